@@ -1,0 +1,11 @@
+#include "admin/RegisterAdminScreens.h"
+
+#include "shell/Screens.h"
+
+namespace caldrin {
+
+void registerAdminScreens()
+{
+}
+
+} // namespace caldrin

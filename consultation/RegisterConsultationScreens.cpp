@@ -1,0 +1,11 @@
+#include "consultation/RegisterConsultationScreens.h"
+
+#include "shell/Screens.h"
+
+namespace caldrin {
+
+void registerConsultationScreens()
+{
+}
+
+} // namespace caldrin

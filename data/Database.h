@@ -1,0 +1,80 @@
+// The connection (`CALDRIN`) over a small storage-engine interface. Table objects use only the
+// Engine interface, so another engine (PostgreSQL) can stand behind it later.
+#pragma once
+
+#include "data/Value.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace caldrin {
+
+struct ColumnDef
+{
+    std::string name;
+    FieldKind kind = FieldKind::Text;
+    int width = 0;           // text(N); 0 otherwise
+    bool autoNumber = false;
+};
+
+/// What the table objects need of a storage engine. Every failure throws DataError.
+class Engine
+{
+public:
+    virtual ~Engine() = default;
+    /// Column definitions of a table, in the table's order; DataError when the table is missing.
+    virtual std::vector<ColumnDef> columns(const std::string &table) = 0;
+    /// Reads every row of the given columns, in the engine's order, handing each to `sink`.
+    virtual void readRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                          const std::function<void(std::vector<Value> &&row)> &sink) = 0;
+    /// Inserts a row (null auto-number left out) and returns the assigned auto-number.
+    virtual std::int64_t insert(const std::string &table, const std::vector<ColumnDef> &cols,
+                                const std::vector<Value> &row) = 0;
+    /// Updates the row identified by `before` only where every column still equals `before`.
+    /// Returns false when no such row exists (changed or removed meanwhile).
+    virtual bool updateWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
+                                      const std::vector<Value> &before,
+                                      const std::vector<Value> &after) = 0;
+    virtual bool deleteWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
+                                      const std::vector<Value> &before) = 0;
+    /// Re-reads one row by its auto-number; false when it is gone.
+    virtual bool readRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                         const std::string &keyColumn, std::int64_t key,
+                         std::vector<Value> &row) = 0;
+    /// Runs `work` in one transaction (commit on return, rollback on exception).
+    virtual void transaction(const std::function<void()> &work) = 0;
+    /// Runs the integrity check; empty text when it passes.
+    virtual std::string integrityCheck() = 0;
+};
+
+class Database
+{
+public:
+    explicit Database(std::unique_ptr<Engine> engine, std::string name = "CALDRIN");
+    ~Database();
+    /// Opens an existing SQLite file (WAL, busy timeout, synchronous=FULL). Never creates one:
+    /// a missing file is DataError.
+    static std::unique_ptr<Database> openSqlite(const std::string &path);
+    /// Creates a new SQLite file from schema.sql (for caldrin-admin init and test fixtures);
+    /// DataError when the file exists.
+    static void createSqlite(const std::string &path, const std::string &schemaSql);
+
+    const std::string &name() const { return m_name; }
+    Engine &engine() { return *m_engine; }
+
+private:
+    std::unique_ptr<Engine> m_engine;
+    std::string m_name;
+};
+
+/// The home folder: CALDRIN_HOME, else C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin
+/// (~/.local/share/caldrin). Always ends without a separator.
+std::string homeFolder();
+/// <home>/BD/Caldrin.db
+std::string databasePath(const std::string &home);
+/// The text of schema.sql (compiled in).
+const std::string &schemaSql();
+
+} // namespace caldrin

@@ -1,0 +1,54 @@
+// The edit-mask notation: "picture;saveLiterals;blank", e.g. "!###\.###\.###\-##;1;_".
+// Picture: 9 optional digit, 0 required digit, # optional digit or sign (+/-), \x literal x,
+// leading ! (unfilled optional positions at the start), / date separator, anything else literal.
+// A pure engine over code points: the controls use it for key acceptance and display.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace caldrin {
+
+class EditMask
+{
+public:
+    EditMask() = default;
+    explicit EditMask(std::string_view mask);
+
+    bool isEmpty() const { return m_slots.empty(); }
+    /// Number of character positions the masked text has.
+    int length() const { return static_cast<int>(m_slots.size()); }
+    bool isLiteral(int pos) const;
+    bool isRequired(int pos) const; // "0"
+    /// Whether the character may go into input position `pos`.
+    bool accepts(int pos, char32_t ch) const;
+    bool saveLiterals() const { return m_saveLiterals; }
+    char32_t blankChar() const { return m_blank; }
+
+    /// Next / previous input position at or after / before `pos` (length() / -1 when none).
+    int nextInput(int pos) const;
+    int previousInput(int pos) const;
+
+    /// The positions filled from a stored text (literals in place, other characters into
+    /// the input positions in order); unfilled positions are U+0000.
+    std::u32string fromStored(std::string_view stored) const;
+    /// Text shown while editing: unfilled positions as the blank character.
+    std::string displayText(const std::u32string &positions) const;
+    /// Text read and stored: literals in place (when saveLiterals), unfilled positions blank ' '.
+    std::string storedText(const std::u32string &positions) const;
+    /// Whether every required position is filled.
+    bool complete(const std::u32string &positions) const;
+    /// The stored text of an untouched edit ("   .   .   -  " for a CPF).
+    std::string emptyText() const { return storedText(std::u32string(m_slots.size(), U'\0')); }
+
+private:
+    enum class Slot { Literal, Digit, RequiredDigit, DigitOrSign };
+    std::vector<Slot> m_slots;
+    std::u32string m_literals; // literal char per slot (U+0000 for inputs)
+    bool m_leftBlanks = false;
+    bool m_saveLiterals = true;
+    char32_t m_blank = U'_';
+};
+
+} // namespace caldrin

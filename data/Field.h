@@ -1,0 +1,38 @@
+// The column object: name, kind and width as the database declares them, and the edit mask the
+// data module gives it (screens may set another at run time).
+#pragma once
+
+#include "data/Value.h"
+
+#include <string>
+
+namespace caldrin {
+
+class Field
+{
+public:
+    Field(std::string name, FieldKind kind, int width, bool secret = false)
+        : m_name(std::move(name)), m_kind(kind), m_width(width), m_secret(secret) {}
+
+    const std::string &name() const { return m_name; }
+    FieldKind kind() const { return m_kind; }
+    /// Text width in characters (code points); 0 for columns that are not text(N).
+    int width() const { return m_width; }
+    /// Password columns: stored as an argon2id hash, read as the stand-in text.
+    bool secret() const { return m_secret; }
+    const std::string &editMask() const { return m_editMask; }
+    void setEditMask(std::string mask) { m_editMask = std::move(mask); }
+    bool isTextual() const { return m_kind == FieldKind::Text || m_kind == FieldKind::Memo; }
+
+    /// What reading a stored secret column gives, never the hash.
+    static constexpr const char *secretStandIn = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";
+
+private:
+    std::string m_name;
+    FieldKind m_kind;
+    int m_width;
+    bool m_secret;
+    std::string m_editMask;
+};
+
+} // namespace caldrin

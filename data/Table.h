@@ -1,0 +1,153 @@
+// The table object: one view of one database table with its own copy of the rows, a current
+// record, a state and the record operations every screen works with.
+//
+// States: Closed; Browse (a current record, unchanged); Insert (a new record, not yet stored, is
+// current); Edit (the current record is being changed).
+//
+// Rows: open() reads every row of the table in the engine's order and keeps them; only rows that
+// pass the filter (switch on and text not empty) are visible. The first visible row becomes
+// current; with no visible row there is no current record and every column reads empty.
+// Visibility: rows that another table object, process or workstation adds, changes or deletes
+// show only after close() + open(); refresh() re-reads the values of the rows already held.
+//
+// Pending change: Insert or Edit. settle() asks the data sources to write their typed text, then
+// posts if the modified flag is set, else cancels. Moving, locate, append, filter changes and
+// refresh settle first. post() of an edited row or remove() only succeeds when the stored row
+// still holds the values read (optimistic concurrency); otherwise DataError and the change stays
+// pending.
+//
+// Errors are DataError with the message "<table object name>: <text>".
+#pragma once
+
+#include "data/Field.h"
+#include "data/Value.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace caldrin {
+
+class Database;
+class Filter;
+
+/// Every error of the data layer. what() is the whole message.
+class DataError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TableState { Closed, Browse, Insert, Edit };
+
+/// What a table object tells its observers (the data sources).
+enum class TableEvent {
+    Opened,
+    Closed,
+    Scrolled,     // the current record moved (or another record is now shown)
+    StateChanged, // entering or leaving Insert/Edit
+    FieldChanged, // a column of the current record was written (column name given)
+    DataChanged,  // rows re-read or the visible set changed (filter, refresh, delete, post)
+    UpdateRecord, // "write your changed text into the record now" (before post / settle)
+};
+
+class TableObserver
+{
+public:
+    virtual ~TableObserver() = default;
+    /// `column` is set for FieldChanged only.
+    virtual void tableEvent(TableEvent event, const std::string &column) = 0;
+};
+
+class Table
+{
+public:
+    /// `columns` empty means every column of the table, in the table's order.
+    Table(Database &db, std::string name, std::string tableName,
+          std::vector<std::string> columns = {});
+    ~Table();
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    const std::string &name() const;
+    const std::string &tableName() const;
+    Database &database() const;
+    TableState state() const;
+    bool active() const { return state() != TableState::Closed; }
+    bool modified() const;
+
+    // Record operations, as the data module defines them.
+    void open();
+    void close();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove(); // "delete"
+    void refresh();
+    /// Exact match, or "begins with" when partial. Settles first. True when found.
+    bool locate(const std::string &column, const std::string &text, bool partial = false);
+    /// Write pending control text, then post when modified, else cancel.
+    void settle();
+
+    // Filter: stored text and switch; see the class comment.
+    void setFilter(const std::string &expression);
+    const std::string &filter() const;
+    void setFiltered(bool on);
+    bool filtered() const;
+
+    // Navigation over the visible rows (each settles first).
+    int recordCount() const;      // visible rows (an inserted record not yet stored is not counted)
+    int recNo() const;            // 0-based index of the current row, -1 when none
+    void moveTo(int index);       // clamps to the visible rows
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool bof() const;
+    bool eof() const;
+    bool isEmpty() const { return recordCount() == 0 && state() != TableState::Insert; }
+
+    // Columns.
+    const std::vector<Field> &fields() const;
+    /// By name, without regard to case; DataError "Field 'X' not found".
+    Field &field(const std::string &column);
+    const Field &field(const std::string &column) const;
+    bool hasField(const std::string &column) const;
+
+    /// The value of the current record; null with no current record.
+    Value value(const std::string &column) const;
+    /// As text: Text/Memo as stored; dates "dd/mm/yy" (time-only "HH:mm:ss", both when both);
+    /// numbers in decimal; currency "1234,56"; yes/no "True"/"False"; secret columns the stand-in.
+    std::string text(const std::string &column) const;
+    /// Write while inserting or editing, else DataError "Dataset not in edit or insert mode".
+    /// Texts are cut to the column width (code points); a text into a date-time column is read
+    /// in the Brazilian short format (DataError naming the text when it is not a date); an empty
+    /// text writes null for non-text columns; "True"/"False" for yes/no.
+    void setValue(const std::string &column, const Value &v);
+    void setText(const std::string &column, const std::string &text);
+
+    /// Secret columns keep an argon2id hash; this checks a typed text against the stored one
+    /// of the current record (false with no current record or an empty stored value).
+    bool verifySecret(const std::string &column, const std::string &typed) const;
+
+    /// Gives the column object a new edit mask; bound controls take it when they next show it.
+    void setEditMask(const std::string &column, const std::string &mask);
+
+    /// Value of a visible row without moving (for grids and lists). 0 <= index < recordCount().
+    Value rowValue(int index, const std::string &column) const;
+    std::string rowText(int index, const std::string &column) const;
+
+    void addObserver(TableObserver *o);
+    void removeObserver(TableObserver *o);
+
+    /// Bytes held for the rows, for the benchmark's memory figure.
+    std::size_t memoryUsage() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace caldrin

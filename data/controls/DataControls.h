@@ -1,0 +1,296 @@
+// The data-bound widgets. A DataSource links one table object to many controls; each control is
+// bound with setDataSource() and, most of them, setDataField(). They behave as the data module
+// describes: the first key typed puts the table object into editing (a refused key is dropped),
+// the typed text goes into the column on leaving the control or when the table object settles,
+// a masked edit reads as its picture with blanks, Esc in a changed control is left to the screen.
+#pragma once
+
+#include "data/EditMask.h"
+#include "data/Table.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace caldrin::controls {
+
+/// Letter case applied to typed letters.
+enum class CharCase { Normal, Upper, Lower };
+
+class DataSource : public QObject, public TableObserver
+{
+    Q_OBJECT
+public:
+    explicit DataSource(Table *table = nullptr, QObject *parent = nullptr);
+    ~DataSource() override;
+    Table *table() const { return m_table; }
+    void setTable(Table *table);
+
+    void tableEvent(TableEvent event, const std::string &column) override;
+
+signals:
+    void opened();
+    void closed();
+    void scrolled();      // current record moved: controls show the record again
+    void stateChanged();
+    void fieldChanged(const QString &column);
+    void dataChanged();   // rows re-read or visible set changed
+    void updateRecord();  // write changed text now
+
+private:
+    Table *m_table = nullptr;
+};
+
+/// Common binding of one control to (data source, column).
+class FieldLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FieldLink(QWidget *control);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+    DataSource *dataSource() const { return m_ds; }
+    Table *table() const;
+    QString dataField() const { return m_field; }
+    bool bound() const;
+    /// Puts the table object into editing when it browses; false when it cannot.
+    bool edit();
+    bool editing() const;
+    /// Marks the control's text as changed by the operator.
+    void setModified(bool on) { m_modified = on; }
+    bool modified() const { return m_modified; }
+
+signals:
+    void refreshControl(); // show the column again
+    void writeControl();   // write the changed text into the column
+
+private:
+    QWidget *m_control;
+    DataSource *m_ds = nullptr;
+    QString m_field;
+    bool m_modified = false;
+    QMetaObject::Connection m_c[5];
+};
+
+/// Bound edit: column mask (or a plain limit of the column's width), letter case, password echo.
+class DBEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit DBEdit(QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+    FieldLink *link() { return &m_link; }
+    void setCharCase(CharCase c) { m_case = c; }
+    CharCase charCase() const { return m_case; }
+    /// A limit other than the column's width (0: the column's width).
+    void setMaxChars(int n);
+    /// The edit's text as it reads (masked: picture with literals and blanks).
+    QString fieldText() const;
+    void setReadOnlyData(bool on); // "ReadOnly" of the original: shown, never typed into
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+
+private:
+    void showField();
+    void writeField();
+    FieldLink m_link;
+    CharCase m_case = CharCase::Normal;
+    int m_maxChars = 0;
+    EditMask m_mask;
+    std::u32string m_positions;
+};
+
+/// A masked edit that is not bound to a column (e.g. the locators' number edit).
+class MaskEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit MaskEdit(QWidget *parent = nullptr);
+    void setEditMask(const QString &mask); // the data layer's notation; empty: plain edit
+    QString editMask() const { return m_maskText; }
+    /// Picture with literals and blanks ("   .   .   -  " untouched).
+    QString maskedText() const;
+    void setMaskedText(const QString &stored);
+    void clearMasked();
+    void setCharCase(CharCase c) { m_case = c; }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void render();
+    QString m_maskText;
+    EditMask m_mask;
+    std::u32string m_positions;
+    CharCase m_case = CharCase::Normal;
+};
+
+/// Lookup list. List-only: shows `listField` of every visible row of the list source; choosing
+/// locates the row whose `keyField` equals the choice (settling first). Column-bound (data
+/// source + data field set): choosing edits the bound table object and writes the key.
+class DBLookupComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget *parent = nullptr);
+    void setListSource(DataSource *ds);
+    void setListField(const QString &column);
+    void setKeyField(const QString &column);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+    /// The chosen entry, or "" while nothing is chosen.
+    QString chosenText() const;
+    void reload(); // re-read the entries from the list source
+
+signals:
+    void chosen(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    void choose(int index);
+    DataSource *m_list = nullptr;
+    QString m_listField, m_keyField;
+    FieldLink m_link;
+    bool m_loading = false;
+};
+
+/// Drop-down list bound to a column: fixed entries, free typing allowed.
+class DBComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DBComboBox(QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+    void setCharCase(CharCase c) { m_case = c; }
+    QString fieldText() const { return currentText(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    void showField();
+    void writeField();
+    FieldLink m_link;
+    CharCase m_case = CharCase::Normal;
+};
+
+/// Check box bound to a yes/no column.
+class DBCheckBox : public QCheckBox
+{
+    Q_OBJECT
+public:
+    explicit DBCheckBox(QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+
+protected:
+    void nextCheckState() override; // the operator's click: edit and write
+
+private:
+    void showField();
+    FieldLink m_link;
+};
+
+/// Memo bound to a memo or text column; behaves as a bound edit.
+class DBMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+    void setCharCase(CharCase c) { m_case = c; }
+    void setMaxChars(int n) { m_maxChars = n; }
+    void setReadOnlyData(bool on);
+    QString fieldText() const { return toPlainText(); }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    void showField();
+    void writeField();
+    FieldLink m_link;
+    CharCase m_case = CharCase::Normal;
+    int m_maxChars = 0;
+};
+
+/// Picture box bound to a bytes column (BMP file bytes), picture stretched.
+class DBImage : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit DBImage(QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+    void setDataField(const QString &column);
+    /// Loads a picture file of any readable kind; it is written as BMP bytes at the next post.
+    /// False (nothing changed) when the file cannot be read as a picture.
+    bool loadFromFile(const QString &path);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void showField();
+    void writeField();
+    FieldLink m_link;
+    QByteArray m_pending;
+    bool m_hasPending = false;
+};
+
+/// Grid over a table object: whole-row selection, no editing; selecting a line moves the
+/// current record; Ctrl+Delete asks "Delete record?" (caption "Confirm", OK/Cancel) and deletes.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+    /// The shown columns and their titles (an empty title shows the column name).
+    void setColumns(const QStringList &columns, const QStringList &titles = {});
+    void setColumnHidden(const QString &column, bool hidden);
+    void setCanDelete(bool on) { m_canDelete = on; }
+    int rowCountShown() const;
+    QString cellText(int row, const QString &column) const;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    class Model;
+    Model *m_model;
+    DataSource *m_ds = nullptr;
+    bool m_canDelete = true;
+};
+
+/// The previous / next navigator buttons of the record screens.
+class DBNavigatorButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    enum class Kind { Prior, Next };
+    explicit DBNavigatorButton(Kind kind, QWidget *parent = nullptr);
+    void setDataSource(DataSource *ds);
+
+private:
+    void updateEnabled();
+    Kind m_kind;
+    DataSource *m_ds = nullptr;
+};
+
+} // namespace caldrin::controls

@@ -1,0 +1,115 @@
+// Adapters for what the desktop platform gives the program: message boxes and the default error
+// box, shell open, e-mail and browser hand-over, sound, video, random source and clock. The
+// application installs the Qt implementations once at start; tests install doubles.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace caldrin::platform {
+
+enum class Icon { None, Information, Warning, Error, Question };
+
+/// Buttons of a message box, combinable; the answer is one of them.
+enum Button : unsigned { Ok = 1, Cancel = 2, Yes = 4, No = 8 };
+
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+    /// Shows a modal box and returns the pressed button (Cancel/No when closed otherwise).
+    /// `\r` in the text is a line break.
+    virtual Button message(const QString &caption, const QString &text, Icon icon,
+                           unsigned buttons) = 0;
+};
+
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+    /// Opens a file with its default handler. Above 32 is success; otherwise 2 (no such
+    /// file), 3 (no such folder) or 31 (no handler for the file's type).
+    virtual int openFile(const QString &path) = 0;
+    /// Hands a "mailto:..." address to the mail program.
+    virtual void mail(const QString &mailto) = 0;
+    /// Opens a browser window at an address (an address without a scheme is opened as http).
+    virtual void browse(const QString &address) = 0;
+};
+
+class Sound
+{
+public:
+    virtual ~Sound() = default;
+    /// Starts playing a sound file without waiting for it; a missing file plays the default beep.
+    virtual void play(const QString &path) = 0;
+};
+
+/// A video shown inside a panel.
+class VideoPlayer
+{
+public:
+    virtual ~VideoPlayer() = default;
+    /// Plays from the current position, or from the start when it has played to its end.
+    virtual void play() = 0;
+    virtual void rewindAndPlay() = 0;
+    virtual void stop() = 0;
+};
+
+class Media
+{
+public:
+    virtual ~Media() = default;
+    /// Opens a video file into `panel`. Throws std::runtime_error with the player's message when
+    /// the file is missing or cannot be played.
+    virtual std::unique_ptr<VideoPlayer> openVideo(const QString &path, QWidget *panel) = 0;
+};
+
+class Random
+{
+public:
+    virtual ~Random() = default;
+    /// Uniform in [0, upper).
+    virtual std::uint32_t uniform(std::uint32_t upper) = 0;
+};
+
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() = 0;
+};
+
+struct Services
+{
+    Dialogs *dialogs = nullptr;
+    Shell *shell = nullptr;
+    Sound *sound = nullptr;
+    Media *media = nullptr;
+    Random *random = nullptr;
+    Clock *clock = nullptr;
+};
+
+/// The installed services (the Qt ones unless a test installed others).
+Services &services();
+/// Installs services; null members keep the production implementation.
+void install(const Services &s);
+/// Puts back the production implementations.
+void installDefaults();
+
+// Shorthands used by the screens.
+inline constexpr const char *messageCaption = "Lumetra";
+/// A box with the caption "Lumetra".
+Button msg(const QString &text, Icon icon, unsigned buttons = Ok);
+/// The default error box: caption = application title, error icon, OK, a full stop added when
+/// the text has none.
+void errorBox(const QString &text);
+/// The application title ".:: CALDRIN - Norvessa Ltda/ME ::.".
+QString applicationTitle();
+QDateTime now();
+
+} // namespace caldrin::platform

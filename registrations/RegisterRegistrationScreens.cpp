@@ -1,0 +1,11 @@
+#include "registrations/RegisterRegistrationScreens.h"
+
+#include "shell/Screens.h"
+
+namespace caldrin {
+
+void registerRegistrationScreens()
+{
+}
+
+} // namespace caldrin

@@ -1,0 +1,11 @@
+#include "restrictions/RegisterRestrictionScreens.h"
+
+#include "shell/Screens.h"
+
+namespace caldrin {
+
+void registerRestrictionScreens()
+{
+}
+
+} // namespace caldrin

@@ -1,0 +1,6 @@
+// Registers this folder's screens with the shell's catalogue.
+#pragma once
+
+namespace caldrin {
+void registerRestrictionScreens();
+}

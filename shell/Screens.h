@@ -1,0 +1,30 @@
+// The catalogue through which the main window (and other screens) open the program's screens
+// by the main window's action names ("CadBanco", "CadCliente", "ConsBaseDados", "ConfSis",
+// "MenuMSG", "Enviar", "Estatisticas", ...). Each subsystem registers its factories at start
+// (app/AllScreens.cpp); an action without a factory does nothing.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace caldrin::shell {
+
+class Screen;
+
+using ScreenFactory = std::function<Screen *()>;
+
+void registerScreen(const QString &action, ScreenFactory factory);
+bool hasScreen(const QString &action);
+/// Creates a fresh instance and shows it modally; returns it (nullptr when none registered).
+Screen *openScreen(const QString &action);
+/// Creates a fresh instance without showing it.
+Screen *createScreen(const QString &action);
+
+/// Log-off: hides the main window and shows a fresh login window.
+void logoff();
+
+/// Opens a file with its default handler and reports a refusal (result table of the shell).
+int AbrirArquivo(const QString &path);
+
+} // namespace caldrin::shell
