@@ -1,0 +1,256 @@
+#include "admin/UntSis.h"
+
+#include "data/UntModuloDados.h"
+#include "data/controls/DataControls.h"
+#include "platform/Platform.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+
+namespace caldrin {
+
+using controls::CharCase;
+using controls::DBEdit;
+using platform::Icon;
+
+TFrmSis *FrmSis = nullptr;
+
+std::function<QString(QWidget *)> TFrmSis::chooseLogoFile = [](QWidget *parent) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName("BuscaFoto");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters{"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)"};
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters[1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+};
+
+namespace {
+
+struct FieldRow
+{
+    const char *name;
+    const char *column;
+    const char *label;
+    CharCase charCase;
+    int maxChars; // 0: the column's width
+};
+
+// In tab order.
+const FieldRow kFields[] = {
+    {"TxtNFantasiaSis", "Nome_Fantasia", "Nome Fantasia", CharCase::Upper, 0},
+    {"TxtRSSis", "Razao_Social", "Razão Social", CharCase::Upper, 0},
+    {"TxtCNPJSis", "CNPJ", "CNPJ", CharCase::Upper, 18},
+    {"TxtIESis", "IE", "Insc. Social", CharCase::Upper, 0},
+    {"TxtEndSis", "Endereco", "Endereço", CharCase::Upper, 0},
+    {"TxtCepSis", "CEP", "CEP", CharCase::Upper, 9},
+    {"TxtCidadeSis", "Cidade", "Cidade", CharCase::Upper, 0},
+    {"TxtUFSis", "UF", "UF", CharCase::Upper, 0},
+    {"TxtFoneSis", "Fone", "Fone", CharCase::Upper, 18},
+    {"TxtFaxSis", "Fax", "Fax", CharCase::Upper, 0},
+    {"TxtEmailSis", "Email", "E-Mail", CharCase::Lower, 0},
+    {"TxtSiteSis", "Site", "Site", CharCase::Lower, 0},
+};
+
+// The texts Save requires, in the order it tests them.
+const char *const kRequired[] = {"TxtNFantasiaSis", "TxtRSSis", "TxtCNPJSis", "TxtIESis",
+                                 "TxtEndSis",       "TxtCepSis", "TxtCidadeSis", "TxtUFSis"};
+
+Table &tbSis() { return ModuloDados()->TbSIS; }
+
+} // namespace
+
+TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
+{
+    if (FrmSis && FrmSis != this)
+        FrmSis->deleteLater();
+    FrmSis = this;
+
+    setObjectName("FrmSis");
+    setWindowTitle("CALDRIN - Configurações do Sistema");
+    setHideOnClose(true);
+    setEscCloses(true);
+
+    m_ds = new controls::DataSource(&tbSis(), this);
+    m_ds->setObjectName("DsSis");
+
+    auto *grid = new QGridLayout(this);
+    QList<QWidget *> order;
+    int row = 0;
+    for (const FieldRow &f : kFields) {
+        auto *edit = new DBEdit(this);
+        edit->setObjectName(f.name);
+        edit->setDataSource(m_ds);
+        edit->setDataField(f.column);
+        edit->setCharCase(f.charCase);
+        if (f.maxChars)
+            edit->setMaxChars(f.maxChars);
+        auto *label = new QLabel(f.label, this);
+        label->setBuddy(edit);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        addEnterMovesFocus(edit);
+        order << edit;
+        ++row;
+    }
+    m_nome = findChild<DBEdit *>("TxtNFantasiaSis");
+    m_email = findChild<DBEdit *>("TxtEmailSis");
+    m_site = findChild<DBEdit *>("TxtSiteSis");
+
+    auto *bdcEmail = new QPushButton("...", this);
+    bdcEmail->setObjectName("BdcEMailSis");
+    grid->addWidget(bdcEmail, 10, 2);
+    auto *bdcSite = new QPushButton("...", this);
+    bdcSite->setObjectName("BdcSiteSis");
+    grid->addWidget(bdcSite, 11, 2);
+
+    m_image = new controls::DBImage(this);
+    m_image->setObjectName("DBImage");
+    m_image->setDataSource(m_ds);
+    m_image->setDataField("Logo");
+    m_image->setMinimumSize(160, 120);
+    m_image->setFrameShape(QFrame::Box);
+    m_image->setFocusPolicy(Qt::StrongFocus);
+    grid->addWidget(m_image, 0, 3, 8, 1);
+    auto *bdcLogo = new QPushButton("Carregar Logotipo", this);
+    bdcLogo->setObjectName("BdcLogo");
+    grid->addWidget(bdcLogo, 8, 3);
+
+    order << bdcLogo << m_image << bdcEmail << bdcSite;
+    for (int i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    m_popup = new QMenu(this);
+    m_popup->setObjectName("PopupMenu1");
+    m_salvar = m_popup->addAction("Salvar");
+    m_salvar->setObjectName("Salvar");
+    m_alterar = m_popup->addAction("Alterar");
+    m_alterar->setObjectName("Alterar");
+    m_cancelar = m_popup->addAction("Cancelar");
+    m_cancelar->setObjectName("Cancelar");
+    for (QAction *a : {m_salvar, m_alterar, m_cancelar})
+        a->setEnabled(false);
+
+    connect(m_salvar, &QAction::triggered, this, &TFrmSis::SalvarClick);
+    connect(m_alterar, &QAction::triggered, this, &TFrmSis::AlterarClick);
+    connect(m_cancelar, &QAction::triggered, this, &TFrmSis::CancelarClick);
+    connect(bdcEmail, &QPushButton::clicked, this, &TFrmSis::BdcEMailSisClick);
+    connect(bdcSite, &QPushButton::clicked, this, &TFrmSis::BdcSiteSisClick);
+    connect(bdcLogo, &QPushButton::clicked, this, &TFrmSis::BdcLogoClick);
+}
+
+TFrmSis::~TFrmSis()
+{
+    if (FrmSis == this)
+        FrmSis = nullptr;
+}
+
+void TFrmSis::FormShow()
+{
+    // Edit on an empty table object inserts the first record.
+    tbSis().edit();
+}
+
+void TFrmSis::FormActivate()
+{
+    if (m_nome->fieldText().isEmpty()) {
+        m_salvar->setEnabled(true);
+        m_cancelar->setEnabled(false);
+    } else {
+        m_alterar->setEnabled(false);
+    }
+}
+
+void TFrmSis::SalvarClick()
+{
+    for (const char *name : kRequired) {
+        auto *edit = findChild<DBEdit *>(name);
+        if (edit->fieldText().isEmpty()) {
+            platform::msg("Dados Insuficiente para realizar este cadastro", Icon::Information);
+            m_nome->setFocus();
+            return;
+        }
+    }
+    tbSis().post();
+    platform::msg("Dados salvo com sucesso", Icon::Information);
+}
+
+void TFrmSis::AlterarClick()
+{
+    tbSis().edit();
+    m_salvar->setEnabled(true);
+    m_cancelar->setEnabled(true);
+    m_alterar->setEnabled(false);
+}
+
+void TFrmSis::CancelarClick()
+{
+    tbSis().cancel();
+    m_salvar->setEnabled(false);
+    m_cancelar->setEnabled(false);
+    m_alterar->setEnabled(true);
+}
+
+void TFrmSis::BdcEMailSisClick()
+{
+    const QString address = m_email->fieldText();
+    if (address.isEmpty()) {
+        platform::msg("O sistema não pode encontrar nenhum endereço de e-mail!!!",
+                      Icon::Information);
+        m_email->setFocus();
+        return;
+    }
+    platform::services().shell->mail("mailto:" + address);
+}
+
+void TFrmSis::BdcSiteSisClick()
+{
+    const QString site = m_site->fieldText();
+    if (site.isEmpty()) {
+        // The same text as the e-mail button's, as the desk has always seen it.
+        platform::msg("O sistema não pode encontrar nenhum endereço de e-mail!!!",
+                      Icon::Information);
+        m_site->setFocus();
+        return;
+    }
+    platform::services().shell->browse(site);
+}
+
+void TFrmSis::BdcLogoClick()
+{
+    const QString path = chooseLogoFile(this);
+    if (path.isEmpty())
+        return;
+    if (!m_image->loadFromFile(path))
+        platform::msg("Não foi possível ler o arquivo como uma imagem:\r" + path +
+                          "\rO logotipo não foi alterado.",
+                      Icon::Information);
+}
+
+void TFrmSis::closeEvent(QCloseEvent *e)
+{
+    // A refused post keeps the screen open with the change pending.
+    e->ignore();
+    Table &t = tbSis();
+    // Post writes the controls' typed text first; a new record is stored even when untouched.
+    if (t.state() == TableState::Insert || t.state() == TableState::Edit)
+        t.post();
+    e->accept();
+    Screen::closeEvent(e);
+}
+
+void TFrmSis::contextMenuEvent(QContextMenuEvent *e)
+{
+    m_popup->popup(e->globalPos());
+}
+
+} // namespace caldrin
