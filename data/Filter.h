@@ -2,6 +2,16 @@
 // Never turned into SQL. Forms: Col='text' | Col='number' | Col='True'/'False'; two or more
 // clauses joined by and/And (also straight after the closing quote); the comparisons =, <>, <, >,
 // <=, >=; '' inside a value is one quote. Names and "and" are matched without regard to case.
+//
+// Comparison by the kind of the clause's column:
+// - text, memo: exact, byte order of the UTF-8 text (code-point order); a null reads as ''.
+// - auto-number, integers, currency: numerically; the quoted text must be a number
+//   ('57', '-3', '12,50' or '12.50', at most 4 decimals).
+// - yes/no: 'True' / 'False' in any letter case.
+// - date-time: the quoted text is read as a Brazilian short date (two-digit year rule of
+//   DateTime::fromBrazilian) and compared with the whole stored value, date and time.
+// - a null value of a non-text column equals nothing: only <> holds for it.
+// A quoted value the column's kind cannot read is an error (DataError), raised by prepare().
 #pragma once
 
 #include "data/Value.h"
@@ -24,19 +34,51 @@ public:
         std::string value; // the quoted text, quotes undoubled
     };
 
-    /// Throws DataError("<owner>: ...") for an expression it cannot read.
+    /// Throws DataError("<owner>: ...") for an expression it cannot read. A blank expression
+    /// gives a filter without clauses, which every row passes.
     static Filter parse(const std::string &expression, const std::string &owner);
 
     const std::vector<Clause> &clauses() const { return m_clauses; }
+    const std::string &expression() const { return m_expression; }
+
+    /// Converts each clause's quoted text once for the kinds of the clauses' columns
+    /// (kinds[i] for clause i). Throws DataError("<owner>: ...") when a value does not fit its
+    /// column's kind (a non-number against a number column, an unreadable date, a yes/no value
+    /// other than True/False, a bytes column) or when kinds has the wrong size.
+    void prepare(const std::vector<FieldKind> &kinds, int currentYear);
+    bool isPrepared() const { return m_prepared; }
+
+    /// Evaluates on a row already prepared for; `valueOf` gives clause i's column value in the
+    /// row being tested. Throws DataError when prepare() was never called.
+    bool matches(const std::function<Value(std::size_t clause)> &valueOf) const;
 
     /// `kindOf` tells each named column's kind (and throws for an unknown one); `valueOf` gives a
     /// column's value in the row being tested. Dates compare as dates, numbers as numbers,
-    /// yes/no with 'True'/'False', texts exactly.
+    /// yes/no with 'True'/'False', texts exactly. Prepares on first use (and again when the
+    /// kinds or the year differ from the prepared ones).
     bool matches(const std::function<Value(std::size_t clause)> &valueOf,
                  const std::vector<FieldKind> &kinds, int currentYear) const;
 
 private:
+    enum class Compare { Text, Number, Boolean, Date };
+    struct Prepared
+    {
+        Compare compare = Compare::Text;
+        std::int64_t number = 0; // ten-thousandths
+        bool boolean = false;
+        DateTime date;
+    };
+    void doPrepare(const std::vector<FieldKind> &kinds, int currentYear) const;
+    [[noreturn]] void fail(const std::string &problem) const;
+
     std::vector<Clause> m_clauses;
+    std::string m_owner;
+    std::string m_expression;
+    // Conversion cache: filled once per (kinds, year), then read for every row.
+    mutable std::vector<Prepared> m_preparedValues;
+    mutable std::vector<FieldKind> m_preparedKinds;
+    mutable int m_preparedYear = 0;
+    mutable bool m_prepared = false;
 };
 
 } // namespace caldrin
