@@ -13,14 +13,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 namespace caldrin::controls {
 
 /// Letter case applied to typed letters.
 enum class CharCase { Normal, Upper, Lower };
 
+/// Bridges one table object's events to Qt signals. Destroy it (or setTable(nullptr)) before
+/// its table object: the data module outlives the screens that own data sources.
 class DataSource : public QObject, public TableObserver
 {
     Q_OBJECT
@@ -69,11 +73,14 @@ signals:
     void writeControl();   // write the changed text into the column
 
 private:
+    void onStateChanged();
+    void onFieldChanged(const QString &column);
+    void onUpdateRecord();
+    void refresh();
     QWidget *m_control;
-    DataSource *m_ds = nullptr;
+    QPointer<DataSource> m_ds;
     QString m_field;
     bool m_modified = false;
-    QMetaObject::Connection m_c[5];
 };
 
 /// Bound edit: column mask (or a plain limit of the column's width), letter case, password echo.
@@ -102,11 +109,13 @@ protected:
 private:
     void showField();
     void writeField();
+    int limit() const;
     FieldLink m_link;
     CharCase m_case = CharCase::Normal;
     int m_maxChars = 0;
     EditMask m_mask;
     std::u32string m_positions;
+    bool m_showing = false;
 };
 
 /// A masked edit that is not bound to a column (e.g. the locators' number edit).
@@ -160,10 +169,14 @@ protected:
 
 private:
     void choose(int index);
-    DataSource *m_list = nullptr;
+    void showField();
+    void selectText(const QString &text);
+    QPointer<DataSource> m_list;
     QString m_listField, m_keyField;
     FieldLink m_link;
     bool m_loading = false;
+    QString m_search;
+    QTimer m_searchTimer;
 };
 
 /// Drop-down list bound to a column: fixed entries, free typing allowed.
@@ -186,6 +199,7 @@ private:
     void writeField();
     FieldLink m_link;
     CharCase m_case = CharCase::Normal;
+    bool m_showing = false;
 };
 
 /// Check box bound to a yes/no column.
@@ -228,6 +242,7 @@ private:
     FieldLink m_link;
     CharCase m_case = CharCase::Normal;
     int m_maxChars = 0;
+    bool m_showing = false;
 };
 
 /// Picture box bound to a bytes column (BMP file bytes), picture stretched.
@@ -264,6 +279,7 @@ public:
     /// The shown columns and their titles (an empty title shows the column name).
     void setColumns(const QStringList &columns, const QStringList &titles = {});
     void setColumnHidden(const QString &column, bool hidden);
+    using QTableView::setColumnHidden;
     void setCanDelete(bool on) { m_canDelete = on; }
     int rowCountShown() const;
     QString cellText(int row, const QString &column) const;
@@ -272,10 +288,12 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    void followTable();
     class Model;
     Model *m_model;
-    DataSource *m_ds = nullptr;
+    QPointer<DataSource> m_ds;
     bool m_canDelete = true;
+    bool m_syncing = false;
 };
 
 /// The previous / next navigator buttons of the record screens.
@@ -289,8 +307,9 @@ public:
 
 private:
     void updateEnabled();
+    void move();
     Kind m_kind;
-    DataSource *m_ds = nullptr;
+    QPointer<DataSource> m_ds;
 };
 
 } // namespace caldrin::controls

@@ -1,0 +1,172 @@
+// The grid: a lazy model over the table object's visible rows (only the rows on screen are
+// read), whole-row selection that follows and moves the current record, Ctrl+Delete.
+#include "data/controls/DataControls.h"
+#include "platform/Platform.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace caldrin::controls {
+
+class DBGrid::Model : public QAbstractTableModel
+{
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    Table *table() const { return m_ds ? m_ds->table() : nullptr; }
+    bool live() const { return table() && table()->active(); }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() || !live() ? 0 : table()->recordCount();
+    }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(columns.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !live() || index.row() >= table()->recordCount())
+            return {};
+        return QString::fromStdString(table()->rowText(index.row(), columns[index.column()]));
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o != Qt::Horizontal || role != Qt::DisplayRole || section >= columnCount())
+            return QAbstractTableModel::headerData(section, o, role);
+        const QString title = section < titles.size() ? titles[section] : QString();
+        return title.isEmpty() ? QString::fromStdString(columns[section]) : title;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void setColumns(const QStringList &names, const QStringList &newTitles)
+    {
+        beginResetModel();
+        columns.clear();
+        for (const QString &c : names)
+            columns.push_back(c.toStdString());
+        titles = newTitles;
+        endResetModel();
+    }
+    void rowChanged(int row)
+    {
+        if (row >= 0 && row < rowCount() && columnCount() > 0)
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+
+    QPointer<DataSource> m_ds;
+    std::vector<std::string> columns;
+    QStringList titles;
+};
+
+DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new Model(this))
+{
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                Table *t = m_model->table();
+                if (m_syncing || !current.isValid() || !m_model->live())
+                    return;
+                if (t->recNo() != current.row())
+                    t->moveTo(current.row()); // settles the pending change first
+            });
+}
+
+void DBGrid::setDataSource(DataSource *ds)
+{
+    if (m_ds)
+        disconnect(m_ds, nullptr, this, nullptr);
+    m_ds = ds;
+    m_model->m_ds = ds;
+    if (ds) {
+        auto reset = [this] {
+            m_syncing = true;
+            m_model->reset();
+            m_syncing = false;
+            followTable();
+        };
+        connect(ds, &DataSource::opened, this, reset);
+        connect(ds, &DataSource::closed, this, reset);
+        connect(ds, &DataSource::dataChanged, this, reset);
+        connect(ds, &DataSource::scrolled, this, &DBGrid::followTable);
+        connect(ds, &DataSource::fieldChanged, this, [this] {
+            if (m_model->live())
+                m_model->rowChanged(m_model->table()->recNo());
+        });
+    }
+    m_model->reset();
+    followTable();
+}
+
+void DBGrid::setColumns(const QStringList &columns, const QStringList &titles)
+{
+    m_model->setColumns(columns, titles);
+    followTable();
+}
+
+void DBGrid::setColumnHidden(const QString &column, bool hidden)
+{
+    for (std::size_t i = 0; i < m_model->columns.size(); ++i)
+        if (QString::fromStdString(m_model->columns[i]).compare(column, Qt::CaseInsensitive) == 0)
+            QTableView::setColumnHidden(static_cast<int>(i), hidden);
+}
+
+int DBGrid::rowCountShown() const
+{
+    return m_model->rowCount();
+}
+
+QString DBGrid::cellText(int row, const QString &column) const
+{
+    Table *t = m_model->table();
+    if (!m_model->live() || row < 0 || row >= t->recordCount())
+        return {};
+    return QString::fromStdString(t->rowText(row, column.toStdString()));
+}
+
+void DBGrid::followTable()
+{
+    // The selection shows the current record; moving it here must not move the table back.
+    m_syncing = true;
+    const int row = m_model->live() ? m_model->table()->recNo() : -1;
+    if (row >= 0 && row < m_model->rowCount() && m_model->columnCount() > 0) {
+        const QModelIndex at = m_model->index(row, 0);
+        selectionModel()->setCurrentIndex(
+            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel()->clear();
+    }
+    m_syncing = false;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Delete && (e->modifiers() & Qt::ControlModifier)) {
+        e->accept();
+        Table *t = m_model->table();
+        if (!m_canDelete || !m_model->live() || t->isEmpty())
+            return;
+        const auto answer = platform::services().dialogs->message(
+            QStringLiteral("Confirm"), QStringLiteral("Delete record?"), platform::Icon::Question,
+            platform::Ok | platform::Cancel);
+        if (answer == platform::Ok)
+            t->remove();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+} // namespace caldrin::controls

@@ -1,0 +1,254 @@
+// The lookup list (list-only or bound to a column) and the bound drop-down list with typing.
+#include "data/controls/DataControls.h"
+#include "data/controls/Typing.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace caldrin::controls {
+
+DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent), m_link(this)
+{
+    setEditable(false);
+    setInsertPolicy(QComboBox::NoInsert);
+    m_searchTimer.setSingleShot(true);
+    connect(&m_searchTimer, &QTimer::timeout, this, [this] { m_search.clear(); });
+    // Mouse choice and arrow keys both end in activated().
+    connect(this, qOverload<int>(&QComboBox::activated), this, &DBLookupComboBox::choose);
+    connect(&m_link, &FieldLink::refreshControl, this, &DBLookupComboBox::showField);
+}
+
+void DBLookupComboBox::setListSource(DataSource *ds)
+{
+    if (m_list)
+        disconnect(m_list, nullptr, this, nullptr);
+    m_list = ds;
+    if (ds) {
+        connect(ds, &DataSource::opened, this, &DBLookupComboBox::reload);
+        connect(ds, &DataSource::closed, this, &DBLookupComboBox::reload);
+        connect(ds, &DataSource::dataChanged, this, &DBLookupComboBox::reload);
+    }
+    reload();
+}
+
+void DBLookupComboBox::setListField(const QString &column)
+{
+    m_listField = column;
+    reload();
+}
+
+void DBLookupComboBox::setKeyField(const QString &column)
+{
+    m_keyField = column;
+    showField();
+}
+
+void DBLookupComboBox::setDataSource(DataSource *ds)
+{
+    m_link.setDataSource(ds);
+}
+
+void DBLookupComboBox::setDataField(const QString &column)
+{
+    m_link.setDataField(column);
+}
+
+QString DBLookupComboBox::chosenText() const
+{
+    return currentIndex() < 0 ? QString() : currentText();
+}
+
+void DBLookupComboBox::reload()
+{
+    const QString was = chosenText();
+    m_loading = true;
+    clear();
+    Table *t = m_list ? m_list->table() : nullptr;
+    if (t && t->active() && !m_listField.isEmpty() && t->hasField(m_listField.toStdString())) {
+        const std::string column = m_listField.toStdString();
+        const int n = t->recordCount();
+        QStringList items;
+        items.reserve(n);
+        for (int i = 0; i < n; ++i)
+            items << QString::fromStdString(t->rowText(i, column));
+        addItems(items);
+    }
+    setCurrentIndex(-1);
+    m_loading = false;
+    if (m_link.bound())
+        showField();
+    else
+        selectText(was); // a re-read list keeps the choice while the entry is still there
+}
+
+void DBLookupComboBox::selectText(const QString &text)
+{
+    m_loading = true;
+    setCurrentIndex(text.isEmpty() ? -1 : findText(text, Qt::MatchExactly));
+    m_loading = false;
+}
+
+void DBLookupComboBox::showField()
+{
+    // Column-bound: show the entry whose key is the bound column's value.
+    if (!m_link.bound())
+        return;
+    Table *bound = m_link.table();
+    Table *list = m_list ? m_list->table() : nullptr;
+    int index = -1;
+    if (bound->active() && list && list->active() && !m_keyField.isEmpty()
+        && list->hasField(m_keyField.toStdString())) {
+        const std::string key = bound->text(m_link.dataField().toStdString());
+        const int n = std::min(count(), list->recordCount());
+        for (int i = 0; i < n && !key.empty(); ++i)
+            if (list->rowText(i, m_keyField.toStdString()) == key) {
+                index = i;
+                break;
+            }
+    }
+    m_loading = true;
+    setCurrentIndex(index);
+    m_loading = false;
+}
+
+void DBLookupComboBox::choose(int index)
+{
+    if (m_loading || index < 0)
+        return;
+    Table *list = m_list ? m_list->table() : nullptr;
+    if (!list || !list->active() || index >= list->recordCount())
+        return;
+    const QString text = itemText(index);
+    const std::string keyColumn = m_keyField.isEmpty() ? m_listField.toStdString()
+                                                       : m_keyField.toStdString();
+    const std::string key = list->rowText(index, keyColumn);
+    if (m_link.bound()) {
+        if (!m_link.edit()) {
+            showField();
+            return;
+        }
+        m_link.table()->setText(m_link.dataField().toStdString(), key);
+    }
+    // Settles a pending change of the list's table object first.
+    list->locate(keyColumn, key);
+    selectText(text);
+    emit chosen(text);
+}
+
+void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
+{
+    // Typed letters choose the first entry that begins with them, in any letter case.
+    if (isTyping(e) && !e->text().at(0).isSpace()) {
+        if (!m_searchTimer.isActive())
+            m_search.clear();
+        m_search += e->text();
+        m_searchTimer.start(QApplication::keyboardInputInterval());
+        int found = findText(m_search, Qt::MatchStartsWith);
+        if (found < 0) {
+            m_search = e->text();
+            found = findText(m_search, Qt::MatchStartsWith);
+        }
+        if (found >= 0 && found != currentIndex()) {
+            m_loading = true;
+            setCurrentIndex(found);
+            m_loading = false;
+            choose(found);
+        }
+        e->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void DBLookupComboBox::focusOutEvent(QFocusEvent *e)
+{
+    m_searchTimer.stop();
+    m_search.clear();
+    QComboBox::focusOutEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(this)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(&m_link, &FieldLink::refreshControl, this, &DBComboBox::showField);
+    connect(&m_link, &FieldLink::writeControl, this, &DBComboBox::writeField);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (m_showing)
+            return;
+        if (!m_link.edit()) {
+            showField();
+            return;
+        }
+        m_link.setModified(true);
+    });
+}
+
+void DBComboBox::setDataSource(DataSource *ds)
+{
+    m_link.setDataSource(ds);
+}
+
+void DBComboBox::setDataField(const QString &column)
+{
+    m_link.setDataField(column);
+}
+
+void DBComboBox::showField()
+{
+    m_showing = true;
+    Table *t = m_link.table();
+    QString text;
+    int width = 0;
+    if (m_link.bound()) {
+        const std::string column = m_link.dataField().toStdString();
+        width = t->field(column).width();
+        if (t->active())
+            text = QString::fromStdString(t->text(column));
+    }
+    if (lineEdit())
+        lineEdit()->setMaxLength(width > 0 ? width : 32767);
+    const int index = findText(text, Qt::MatchExactly);
+    setCurrentIndex(index);
+    setEditText(text);
+    m_showing = false;
+}
+
+void DBComboBox::writeField()
+{
+    if (!m_link.modified() || !m_link.bound() || !m_link.editing())
+        return;
+    m_link.setModified(false);
+    m_link.table()->setText(m_link.dataField().toStdString(), currentText().toStdString());
+}
+
+void DBComboBox::keyPressEvent(QKeyEvent *e)
+{
+    if (!changesText(e)) {
+        QComboBox::keyPressEvent(e);
+        return;
+    }
+    if (!m_link.edit()) {
+        e->accept();
+        return;
+    }
+    m_link.setModified(true);
+    if (isTyping(e) && m_case != CharCase::Normal) {
+        QKeyEvent cased = withText(e, applyCase(e->text(), m_case));
+        QComboBox::keyPressEvent(&cased);
+        e->setAccepted(cased.isAccepted());
+        return;
+    }
+    QComboBox::keyPressEvent(e);
+}
+
+void DBComboBox::focusOutEvent(QFocusEvent *e)
+{
+    QComboBox::focusOutEvent(e);
+    writeField();
+}
+
+} // namespace caldrin::controls

@@ -1,0 +1,41 @@
+// Helpers shared by the data-bound controls' key handling (not part of the controls' contract).
+#pragma once
+
+#include "data/controls/DataControls.h"
+
+#include <functional>
+
+class QKeyEvent;
+
+namespace caldrin::controls {
+
+QString applyCase(const QString &text, CharCase c);
+/// Length in Unicode code points, as the column widths count.
+int codePoints(const QString &text);
+/// A key that types printable text (no Ctrl/Meta).
+bool isTyping(const QKeyEvent *e);
+/// A key that would change an edit's text.
+bool changesText(const QKeyEvent *e);
+/// The same key carrying another text (letter case applied).
+QKeyEvent withText(const QKeyEvent *e, const QString &text);
+
+/// Typing into an edit mask over a line edit: the positions are the truth, the line edit shows
+/// them. `mayChange` is asked before any change (the bound edit puts its table into editing).
+class MaskTyping
+{
+public:
+    enum Result { NotMine, Dropped, Changed, Moved };
+    MaskTyping(QLineEdit *edit, const EditMask &mask, std::u32string &positions);
+    Result key(QKeyEvent *e, CharCase c, bool readOnly, const std::function<bool()> &mayChange);
+    void render(int cursor);
+
+private:
+    int firstInput() const;
+    bool clearSelection(const std::function<bool()> &mayChange);
+    bool typeChar(char32_t ch, const std::function<bool()> &mayChange);
+    QLineEdit *m_edit;
+    const EditMask &m_mask;
+    std::u32string &m_pos;
+};
+
+} // namespace caldrin::controls
