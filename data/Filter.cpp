@@ -176,8 +176,10 @@ public:
             skipBlanks();
             if (atEnd())
                 return;
+            const std::size_t wordStart = m_i;
             const std::string word = readWord();
             if (!equalsNoCase(word, "and")) {
+                m_i = wordStart;
                 if (equalsNoCase(word, "or") || equalsNoCase(word, "not"))
                     m_fail("o operador '" + word + "' não é aceito (só 'and' junta condições)");
                 m_fail("texto inesperado depois do valor: '" + rest() + "'");
