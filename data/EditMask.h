@@ -2,6 +2,10 @@
 // Picture: 9 optional digit, 0 required digit, # optional digit or sign (+/-), \x literal x,
 // leading ! (unfilled optional positions at the start), / date separator, anything else literal.
 // A pure engine over code points: the controls use it for key acceptance and display.
+// With literals saved (";1", every mask in use) the stored text keeps every position where it was
+// typed, an unfilled one as a blank; "!" then changes nothing. It only matters with ";0", where
+// the stored text is the typed characters alone: blanks are trimmed at the start with "!", at the
+// end without it.
 #pragma once
 
 #include <string>
@@ -30,8 +34,10 @@ public:
     int nextInput(int pos) const;
     int previousInput(int pos) const;
 
-    /// The positions filled from a stored text (literals in place, other characters into
-    /// the input positions in order); unfilled positions are U+0000.
+    /// The positions filled from a stored text; unfilled positions are U+0000. A text with the
+    /// literals in place maps position by position; any other text fills the input positions
+    /// in order (a literal character steps over that literal, a blank leaves a position
+    /// unfilled). Characters a position cannot take are dropped.
     std::u32string fromStored(std::string_view stored) const;
     /// Text shown while editing: unfilled positions as the blank character.
     std::string displayText(const std::u32string &positions) const;

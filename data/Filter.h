@@ -74,7 +74,8 @@ private:
     std::vector<Clause> m_clauses;
     std::string m_owner;
     std::string m_expression;
-    // Conversion cache: filled once per (kinds, year), then read for every row.
+    // Conversion cache: filled once per (kinds, year), then read for every row. Filled from a
+    // const matches(); table objects run on the user-interface thread only.
     mutable std::vector<Prepared> m_preparedValues;
     mutable std::vector<FieldKind> m_preparedKinds;
     mutable int m_preparedYear = 0;
