@@ -1,0 +1,350 @@
+// The production platform services and the one place the installed services live.
+#include "platform/Platform.h"
+#include "platform/QtServices.h"
+
+#include <QApplication>
+#include <QAudioDevice> // before QAudioOutput/QMediaDevices: they use it incomplete in Qt 6.4
+#include <QAudioOutput>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSoundEffect>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+#include <sodium.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace caldrin::platform {
+
+// ---- message boxes
+
+QString toDisplayText(const QString &text)
+{
+    QString out = text;
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+namespace {
+
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonPair
+{
+    Button ours;
+    QMessageBox::StandardButton qt;
+};
+constexpr ButtonPair buttonPairs[] = {{Ok, QMessageBox::Ok},
+                                      {Cancel, QMessageBox::Cancel},
+                                      {Yes, QMessageBox::Yes},
+                                      {No, QMessageBox::No}};
+
+} // namespace
+
+Button QtDialogs::message(const QString &caption, const QString &text, Icon icon,
+                          unsigned buttons)
+{
+    if ((buttons & (Ok | Cancel | Yes | No)) == 0)
+        buttons = Ok;
+    QMessageBox box(qtIcon(icon), caption, toDisplayText(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    for (const auto &p : buttonPairs)
+        if (buttons & p.ours)
+            box.addButton(p.qt);
+    box.exec();
+    if (QAbstractButton *clicked = box.clickedButton()) {
+        const auto pressed = box.standardButton(clicked);
+        for (const auto &p : buttonPairs)
+            if (p.qt == pressed && (buttons & p.ours))
+                return p.ours;
+    }
+    // Closed without a button: the refusing answer.
+    return (buttons & No) && !(buttons & Cancel) ? No : Cancel;
+}
+
+// ---- shell
+
+QtShell::QtShell(UrlOpener opener) : m_opener(std::move(opener)) {}
+
+bool QtShell::open(const QUrl &url)
+{
+    return m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
+}
+
+int QtShell::openFile(const QString &path)
+{
+    if (path.isEmpty())
+        return 2;
+    const QFileInfo info(path);
+    if (!QDir(info.absolutePath()).exists())
+        return 3;
+    if (!info.exists())
+        return 2;
+    // Qt reports only whether a handler could be started, so every refusal is "no handler".
+    return open(QUrl::fromLocalFile(info.absoluteFilePath())) ? 42 : 31;
+}
+
+void QtShell::mail(const QString &mailto)
+{
+    const QUrl url(mailto.trimmed());
+    // Only mail addresses go to the mail program, whatever a record holds.
+    if (url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        open(url);
+}
+
+QUrl browseUrl(const QString &address)
+{
+    QString text = address.trimmed();
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression schemeRe(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (!schemeRe.match(text).hasMatch())
+        text.prepend(QLatin1String("http://"));
+    QUrl url(text);
+    const QString scheme = url.scheme().toLower();
+    // A typed address must not launch local files or other programs.
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
+}
+
+void QtShell::browse(const QString &address)
+{
+    const QUrl url = browseUrl(address);
+    if (!url.isEmpty())
+        open(url);
+}
+
+// ---- sound
+
+QtSound::QtSound() = default;
+
+QtSound::~QtSound()
+{
+    // Destroyed at program exit after the application object: a Qt object must not be
+    // deleted then, and the process is ending anyway.
+    if (!QCoreApplication::instance())
+        (void)m_effect.release();
+}
+
+void QtSound::play(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        QApplication::beep();
+        return;
+    }
+    m_effect = std::make_unique<QSoundEffect>();
+    m_effect->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    m_effect->play(); // queued until loaded; returns at once
+}
+
+// ---- video
+
+namespace {
+
+class QtVideoPlayer : public VideoPlayer
+{
+public:
+    QtVideoPlayer(const QString &path, QWidget *panel)
+    {
+        m_player = std::make_unique<QMediaPlayer>();
+        m_widget = new QVideoWidget(panel);
+        m_widget->setObjectName(QStringLiteral("VideoWidget"));
+        if (panel) {
+            QLayout *layout = panel->layout();
+            if (!layout) {
+                layout = new QVBoxLayout(panel);
+                layout->setContentsMargins(0, 0, 0, 0);
+            }
+            layout->addWidget(m_widget);
+        }
+        m_player->setVideoOutput(m_widget.data());
+        // No sound device (a headless machine): play the picture only.
+        if (!QMediaDevices::audioOutputs().isEmpty()) {
+            m_audio = std::make_unique<QAudioOutput>();
+            m_player->setAudioOutput(m_audio.get());
+        }
+        m_player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        if (m_player->error() != QMediaPlayer::NoError) {
+            const QString why = m_player->errorString();
+            cleanUp();
+            throw std::runtime_error(
+                QStringLiteral("Não foi possível reproduzir o vídeo \"%1\": %2")
+                    .arg(path, why)
+                    .toStdString());
+        }
+    }
+
+    ~QtVideoPlayer() override { cleanUp(); }
+
+    void play() override
+    {
+        if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
+            m_player->setPosition(0);
+        m_player->play();
+    }
+
+    void rewindAndPlay() override
+    {
+        m_player->setPosition(0);
+        m_player->play();
+    }
+
+    void stop() override { m_player->stop(); }
+
+private:
+    void cleanUp()
+    {
+        if (m_player) {
+            m_player->stop();
+            m_player->setVideoOutput(static_cast<QObject *>(nullptr));
+        }
+        delete m_widget.data(); // the panel may already have deleted it
+    }
+
+    std::unique_ptr<QAudioOutput> m_audio;
+    std::unique_ptr<QMediaPlayer> m_player;
+    QPointer<QVideoWidget> m_widget;
+};
+
+} // namespace
+
+std::unique_ptr<VideoPlayer> QtMedia::openVideo(const QString &path, QWidget *panel)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        throw std::runtime_error(
+            QStringLiteral("Arquivo de vídeo não encontrado: %1").arg(path).toStdString());
+    if (!info.isReadable())
+        throw std::runtime_error(
+            QStringLiteral("Arquivo de vídeo sem permissão de leitura: %1").arg(path).toStdString());
+    return std::make_unique<QtVideoPlayer>(path, panel);
+}
+
+// ---- random and clock
+
+SodiumRandom::SodiumRandom()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            throw std::runtime_error("libsodium could not be initialised");
+    });
+}
+
+std::uint32_t SodiumRandom::uniform(std::uint32_t upper)
+{
+    return upper < 2 ? 0 : randombytes_uniform(upper);
+}
+
+QDateTime SystemClock::now()
+{
+    return QDateTime::currentDateTime();
+}
+
+// ---- the installed services
+
+namespace {
+
+struct Production
+{
+    QtDialogs dialogs;
+    QtShell shell;
+    QtSound sound;
+    QtMedia media;
+    SodiumRandom random;
+    SystemClock clock;
+    Services services{&dialogs, &shell, &sound, &media, &random, &clock};
+};
+
+Services &installed()
+{
+    static Services current = productionServices();
+    return current;
+}
+
+} // namespace
+
+const Services &productionServices()
+{
+    static Production production;
+    return production.services;
+}
+
+Services &services()
+{
+    return installed();
+}
+
+void install(const Services &s)
+{
+    const Services &p = productionServices();
+    Services &c = installed();
+    c.dialogs = s.dialogs ? s.dialogs : p.dialogs;
+    c.shell = s.shell ? s.shell : p.shell;
+    c.sound = s.sound ? s.sound : p.sound;
+    c.media = s.media ? s.media : p.media;
+    c.random = s.random ? s.random : p.random;
+    c.clock = s.clock ? s.clock : p.clock;
+}
+
+void installDefaults()
+{
+    install(Services{});
+}
+
+// ---- shorthands
+
+Button msg(const QString &text, Icon icon, unsigned buttons)
+{
+    return services().dialogs->message(QString::fromLatin1(messageCaption), text, icon, buttons);
+}
+
+QString withFullStop(const QString &text)
+{
+    if (text.isEmpty() || text.endsWith(QLatin1Char('.')))
+        return text;
+    return text + QLatin1Char('.');
+}
+
+void errorBox(const QString &text)
+{
+    services().dialogs->message(applicationTitle(), withFullStop(text), Icon::Error, Ok);
+}
+
+QString applicationTitle()
+{
+    return QStringLiteral(".:: CALDRIN - Norvessa Ltda/ME ::.");
+}
+
+QDateTime now()
+{
+    return services().clock->now();
+}
+
+} // namespace caldrin::platform

@@ -1,0 +1,289 @@
+// The platform services: the default error box through the application object, the message
+// box texts, the shell's result numbers, the browser and mail hand-over, the random source.
+#include "data/Table.h"
+#include "platform/Application.h"
+#include "platform/QtServices.h"
+#include "support/gui/FakePlatform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace caldrin;
+using namespace caldrin::platform;
+
+namespace {
+
+class ThrowingWidget : public QWidget
+{
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent *) override
+    {
+        ++keys; // done before the failure: stays done
+        throw DataError("TbUsu: Dataset not in edit or insert mode");
+    }
+};
+
+void expectDefaultErrorBox(const test::ShownMessage &m, const QString &text)
+{
+    EXPECT_EQ(m.caption, QStringLiteral(".:: CALDRIN - Norvessa Ltda/ME ::."));
+    EXPECT_EQ(m.text, text);
+    EXPECT_EQ(m.icon, Icon::Error);
+    EXPECT_EQ(m.buttons, unsigned(Ok));
+}
+
+} // namespace
+
+TEST(ApplicationObject, ExceptionLeavingATimerHandlerIsShownAndTheProgramGoesOn)
+{
+    ASSERT_NE(qobject_cast<Application *>(qApp), nullptr);
+    test::FakePlatform fake;
+    bool before = false, later = false;
+    QTimer::singleShot(0, [&] {
+        before = true;
+        throw DataError("TbUsu: Dataset not in edit or insert mode");
+    });
+    QTimer::singleShot(0, [&] { later = true; });
+    QTRY_VERIFY(later);
+    EXPECT_TRUE(before);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    expectDefaultErrorBox(fake.messages[0], "TbUsu: Dataset not in edit or insert mode.");
+}
+
+TEST(ApplicationObject, ExceptionLeavingAKeyHandlerIsShownEachTime)
+{
+    test::FakePlatform fake;
+    ThrowingWidget w;
+    w.show();
+    QTest::keyClick(&w, Qt::Key_A);
+    QTest::keyClick(&w, Qt::Key_B);
+    EXPECT_EQ(w.keys, 2);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    expectDefaultErrorBox(fake.messages[1], "TbUsu: Dataset not in edit or insert mode.");
+}
+
+TEST(ApplicationObject, UnknownExceptionStillGetsTheBox)
+{
+    test::FakePlatform fake;
+    bool later = false;
+    QTimer::singleShot(0, [] { throw 7; });
+    QTimer::singleShot(0, [&] { later = true; });
+    QTRY_VERIFY(later);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].icon, Icon::Error);
+    EXPECT_FALSE(fake.messages[0].text.isEmpty());
+}
+
+TEST(ApplicationObject, PrepareEnvironmentChoosesFfmpegOnlyWhenUnset)
+{
+    const QByteArray saved = qgetenv("QT_MEDIA_BACKEND");
+    qunsetenv("QT_MEDIA_BACKEND");
+    Application::prepareEnvironment();
+    EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), "ffmpeg");
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    Application::prepareEnvironment();
+    EXPECT_EQ(qgetenv("QT_MEDIA_BACKEND"), "gstreamer");
+    if (saved.isNull())
+        qunsetenv("QT_MEDIA_BACKEND");
+    else
+        qputenv("QT_MEDIA_BACKEND", saved);
+}
+
+TEST(ErrorBox, FullStopAddedOnlyWhenMissing)
+{
+    test::FakePlatform fake;
+    const std::pair<QString, QString> cases[] = {
+        {"Field 'X' not found", "Field 'X' not found."},
+        {"Já termina com ponto.", "Já termina com ponto."},
+        {"Pergunta?", "Pergunta?."},
+        {"Reticências...", "Reticências..."},
+        {"", ""},
+    };
+    for (const auto &[in, out] : cases) {
+        errorBox(in);
+        ASSERT_FALSE(fake.messages.empty());
+        expectDefaultErrorBox(fake.messages.back(), out);
+    }
+}
+
+TEST(Messages, MsgUsesTheLumetraCaptionAndTheScriptedAnswer)
+{
+    test::FakePlatform fake;
+    fake.answers = {No};
+    EXPECT_EQ(msg("A T E N Ç Ã O ! ! !\rApagar?", Icon::Question, Yes | No), No);
+    EXPECT_EQ(msg("Registro salvo.", Icon::Warning), Ok);
+    EXPECT_EQ(msg("Cancelar?", Icon::Question, Ok | Cancel), Ok);
+    EXPECT_EQ(msg("Sim?", Icon::Question, Yes | No), Yes);
+    ASSERT_EQ(fake.messages.size(), 4u);
+    EXPECT_EQ(fake.messages[0].caption, "Lumetra");
+    // QString against QString: Qt 6.4 misjudges some UTF-8 literals compared as const char *.
+    EXPECT_EQ(fake.messages[0].text, QStringLiteral("A T E N Ç Ã O ! ! !\rApagar?"));
+    EXPECT_EQ(fake.messages[0].buttons, unsigned(Yes | No));
+}
+
+TEST(Messages, DisplayTextTurnsCarriageReturnsIntoLineBreaks)
+{
+    EXPECT_EQ(toDisplayText("a\rb\r\nc\r\rd"), "a\nb\nc\n\nd");
+}
+
+// The real box: answered through its buttons, or closed with Esc.
+TEST(Messages, QtBoxShowsTextIconButtonsAndReturnsThePressedOne)
+{
+    struct Case
+    {
+        Icon icon;
+        unsigned buttons;
+        QMessageBox::Icon qtIcon;
+        QMessageBox::StandardButton press; // NoButton: Esc
+        Button expected;
+    };
+    const Case cases[] = {
+        {Icon::Question, Yes | No, QMessageBox::Question, QMessageBox::Yes, Yes},
+        {Icon::Question, Yes | No, QMessageBox::Question, QMessageBox::NoButton, No},
+        {Icon::Information, Ok | Cancel, QMessageBox::Information, QMessageBox::NoButton,
+         Cancel},
+        {Icon::Warning, Ok, QMessageBox::Warning, QMessageBox::Ok, Ok},
+        {Icon::None, Ok, QMessageBox::NoIcon, QMessageBox::Ok, Ok},
+        {Icon::Error, Ok, QMessageBox::Critical, QMessageBox::Ok, Ok},
+    };
+    for (const Case &c : cases) {
+        QString seenText, seenCaption;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        int seenButtons = 0;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seenText = box->text();
+            seenCaption = box->windowTitle();
+            seenIcon = box->icon();
+            seenButtons = box->buttons().size();
+            if (c.press == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(c.press)->click();
+        });
+        const Button got = QtDialogs().message("Lumetra", "linha 1\rlinha 2", c.icon, c.buttons);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(seenText, "linha 1\nlinha 2");
+        EXPECT_EQ(seenCaption, "Lumetra");
+        EXPECT_EQ(seenIcon, c.qtIcon);
+        EXPECT_EQ(seenButtons, std::popcount(c.buttons));
+    }
+}
+
+TEST(Shell, OpenFileMapsRefusalsToResultNumbers)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString present = dir.filePath("Ajuda.ppsm");
+    QFile f(present);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    QList<QUrl> asked;
+    bool handler = false;
+    QtShell shell([&](const QUrl &u) {
+        asked << u;
+        return handler;
+    });
+    EXPECT_EQ(shell.openFile(dir.filePath("BD/TORVA.mde")), 3);
+    EXPECT_EQ(shell.openFile(dir.filePath("TORVA.mde")), 2);
+    EXPECT_EQ(shell.openFile(""), 2);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(shell.openFile(present), 31);
+    handler = true;
+    EXPECT_EQ(shell.openFile(present), 42);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], QUrl::fromLocalFile(present));
+}
+
+TEST(Shell, BrowseAddsHttpAndMailPassesMailto)
+{
+    QList<QUrl> asked;
+    QtShell shell([&](const QUrl &u) {
+        asked << u;
+        return true;
+    });
+    shell.browse("www.norvessa.com.br");
+    shell.browse("https://exemplo.com.br/x");
+    shell.browse("site.com.br:8080/a");
+    shell.mail("mailto:contato@norvessa.com.br");
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked[0], QUrl("http://www.norvessa.com.br"));
+    EXPECT_EQ(asked[1], QUrl("https://exemplo.com.br/x"));
+    EXPECT_EQ(asked[2], QUrl("http://site.com.br:8080/a"));
+    EXPECT_EQ(asked[3].scheme(), "mailto");
+    EXPECT_EQ(asked[3].path(), "contato@norvessa.com.br");
+}
+
+TEST(Shell, TypedAddressesCannotLaunchOtherSchemes)
+{
+    QList<QUrl> asked;
+    QtShell shell([&](const QUrl &u) {
+        asked << u;
+        return true;
+    });
+    shell.browse("file:///etc/passwd");
+    shell.browse("   ");
+    shell.mail("file:///etc/passwd");
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(Media, MissingVideoThrowsNamingTheFile)
+{
+    QWidget panel;
+    try {
+        QtMedia().openVideo("/nao/existe/CALDRIN.wmv", &panel);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("/nao/existe/CALDRIN.wmv"), std::string::npos);
+    }
+}
+
+TEST(Random, UniformStaysWithinBoundsAndCoversThem)
+{
+    SodiumRandom random;
+    std::set<std::uint32_t> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const auto v = random.uniform(10);
+        ASSERT_LT(v, 10u);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(random.uniform(1), 0u);
+    EXPECT_EQ(random.uniform(0), 0u);
+}
+
+TEST(FakePlatform, InstallsItselfAndRestoresTheProductionServices)
+{
+    {
+        test::FakePlatform fake;
+        fake.randoms = {17};
+        fake.nowValue = QDateTime(QDate(2026, 12, 20), QTime(8, 0));
+        EXPECT_EQ(services().random->uniform(10), 7u);
+        EXPECT_EQ(now(), fake.nowValue);
+        fake.missingVideos << "Lumetra.wmv";
+        EXPECT_THROW(services().media->openVideo("/home/x/Medias/Lumetra.wmv", nullptr),
+                     std::runtime_error);
+        auto player = services().media->openVideo("/home/x/Medias/CALDRIN.wmv", nullptr);
+        player->play();
+        player->rewindAndPlay();
+        EXPECT_EQ(fake.videoPlays, 2);
+    }
+    EXPECT_EQ(services().dialogs, productionServices().dialogs);
+    EXPECT_EQ(services().random, productionServices().random);
+}
