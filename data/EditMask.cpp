@@ -96,16 +96,26 @@ EditMask::EditMask(std::string_view mask)
         Slot slot = Slot::Literal;
         char32_t literal = 0;
         switch (c) {
-        case U'9': slot = Slot::Digit; break;
-        case U'0': slot = Slot::RequiredDigit; break;
-        case U'#': slot = Slot::DigitOrSign; break;
-        case U'/': literal = U'/'; break; // the Brazilian date separator
+        case U'9':
+            slot = Slot::Digit;
+            break;
+        case U'0':
+            slot = Slot::RequiredDigit;
+            break;
+        case U'#':
+            slot = Slot::DigitOrSign;
+            break;
+        case U'/':
+            literal = U'/';
+            break; // the Brazilian date separator
         case U'\\':
             if (i + 1 < m.size())
                 ++i;
             literal = m[i]; // a trailing lone '\' stands for itself
             break;
-        default: literal = c; break;
+        default:
+            literal = c;
+            break;
         }
         m_slots.push_back(slot);
         m_literals += literal;
@@ -139,10 +149,13 @@ bool EditMask::accepts(int pos, char32_t ch) const
     if (pos < 0 || pos >= length())
         return false;
     switch (m_slots[pos]) {
-    case Slot::Literal: return false;
+    case Slot::Literal:
+        return false;
     case Slot::Digit:
-    case Slot::RequiredDigit: return isDigit(ch);
-    case Slot::DigitOrSign: return isDigit(ch) || ch == U'+' || ch == U'-';
+    case Slot::RequiredDigit:
+        return isDigit(ch);
+    case Slot::DigitOrSign:
+        return isDigit(ch) || ch == U'+' || ch == U'-';
     }
     return false;
 }
@@ -243,7 +256,7 @@ std::string EditMask::storedText(const std::u32string &positions) const
     }
     if (m_leftBlanks)
         out.erase(0, out.find_first_not_of(' ') == std::string::npos ? out.size()
-                                                                      : out.find_first_not_of(' '));
+                                                                     : out.find_first_not_of(' '));
     else
         out.erase(out.find_last_not_of(' ') + 1);
     return out;

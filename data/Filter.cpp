@@ -33,8 +33,8 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i]))
-            != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -128,16 +128,21 @@ std::optional<DateTime> rowDate(const Value &v, int currentYear)
     return std::nullopt;
 }
 
-template <typename T>
-bool compare(const T &a, Filter::Op op, const T &b)
+template <typename T> bool compare(const T &a, Filter::Op op, const T &b)
 {
     switch (op) {
-    case Filter::Op::Eq: return a == b;
-    case Filter::Op::Ne: return a != b;
-    case Filter::Op::Lt: return a < b;
-    case Filter::Op::Gt: return a > b;
-    case Filter::Op::Le: return a <= b;
-    case Filter::Op::Ge: return a >= b;
+    case Filter::Op::Eq:
+        return a == b;
+    case Filter::Op::Ne:
+        return a != b;
+    case Filter::Op::Lt:
+        return a < b;
+    case Filter::Op::Gt:
+        return a > b;
+    case Filter::Op::Le:
+        return a <= b;
+    case Filter::Op::Ge:
+        return a >= b;
     }
     return false;
 }
@@ -145,15 +150,23 @@ bool compare(const T &a, Filter::Op op, const T &b)
 const char *kindName(FieldKind k)
 {
     switch (k) {
-    case FieldKind::AutoNumber: return "auto-numeração";
-    case FieldKind::Text: return "texto";
-    case FieldKind::DateTime: return "data/hora";
-    case FieldKind::Currency: return "moeda";
+    case FieldKind::AutoNumber:
+        return "auto-numeração";
+    case FieldKind::Text:
+        return "texto";
+    case FieldKind::DateTime:
+        return "data/hora";
+    case FieldKind::Currency:
+        return "moeda";
     case FieldKind::SmallInt:
-    case FieldKind::Integer: return "inteiro";
-    case FieldKind::Boolean: return "sim/não";
-    case FieldKind::Memo: return "memorando";
-    case FieldKind::Bytes: return "bytes";
+    case FieldKind::Integer:
+        return "inteiro";
+    case FieldKind::Boolean:
+        return "sim/não";
+    case FieldKind::Memo:
+        return "memorando";
+    case FieldKind::Bytes:
+        return "bytes";
     }
     return "?";
 }
@@ -164,7 +177,9 @@ class Parser
 public:
     Parser(const std::string &text, std::vector<Filter::Clause> &out,
            const std::function<void(const std::string &)> &fail)
-        : m_s(text), m_out(out), m_fail(fail) {}
+        : m_s(text), m_out(out), m_fail(fail)
+    {
+    }
 
     void run()
     {
@@ -322,8 +337,8 @@ void Filter::prepare(const std::vector<FieldKind> &kinds, int currentYear)
 void Filter::doPrepare(const std::vector<FieldKind> &kinds, int currentYear) const
 {
     if (kinds.size() != m_clauses.size())
-        fail("esperados " + std::to_string(m_clauses.size()) + " tipos de coluna, recebidos "
-             + std::to_string(kinds.size()));
+        fail("esperados " + std::to_string(m_clauses.size()) + " tipos de coluna, recebidos " +
+             std::to_string(kinds.size()));
     std::vector<Prepared> values(m_clauses.size());
     for (std::size_t i = 0; i < m_clauses.size(); ++i) {
         const Clause &c = m_clauses[i];
@@ -339,8 +354,8 @@ void Filter::doPrepare(const std::vector<FieldKind> &kinds, int currentYear) con
         case FieldKind::Currency: {
             const auto n = parseNumber(c.value);
             if (!n)
-                fail("'" + c.value + "' não é um número, e a coluna " + c.column + " é do tipo "
-                     + kindName(kinds[i]));
+                fail("'" + c.value + "' não é um número, e a coluna " + c.column + " é do tipo " +
+                     kindName(kinds[i]));
             p.compare = Compare::Number;
             p.number = *n;
             break;
@@ -352,8 +367,8 @@ void Filter::doPrepare(const std::vector<FieldKind> &kinds, int currentYear) con
             else if (equalsNoCase(t, "false"))
                 p.boolean = false;
             else
-                fail("a coluna " + c.column + " é sim/não e só aceita 'True' ou 'False', não '"
-                     + c.value + "'");
+                fail("a coluna " + c.column + " é sim/não e só aceita 'True' ou 'False', não '" +
+                     c.value + "'");
             p.compare = Compare::Boolean;
             break;
         }

@@ -25,10 +25,10 @@ struct MaskCase
 {
     const char *mask;
     int length;
-    const char *untouched;   // stored text of an untouched edit
-    const char *blankShown;  // display text of an untouched edit
-    const char32_t *keys;    // a full entry
-    const char *typed;       // its stored (and shown) text
+    const char *untouched;  // stored text of an untouched edit
+    const char *blankShown; // display text of an untouched edit
+    const char32_t *keys;   // a full entry
+    const char *typed;      // its stored (and shown) text
 };
 
 const MaskCase kMasks[] = {

@@ -36,11 +36,16 @@ std::string lower(std::string s)
 // The columns a row of the tests has, found by name without regard to case as the table object
 // finds them.
 const std::map<std::string, FieldKind> kKinds = {
-    {"cpf", FieldKind::Text},          {"nome", FieldKind::Text},
-    {"numero", FieldKind::Text},       {"obs", FieldKind::Memo},
-    {"descontinuar", FieldKind::Boolean}, {"lida", FieldKind::Boolean},
-    {"id", FieldKind::AutoNumber},     {"qtd", FieldKind::SmallInt},
-    {"valor", FieldKind::Currency},    {"data", FieldKind::DateTime},
+    {"cpf", FieldKind::Text},
+    {"nome", FieldKind::Text},
+    {"numero", FieldKind::Text},
+    {"obs", FieldKind::Memo},
+    {"descontinuar", FieldKind::Boolean},
+    {"lida", FieldKind::Boolean},
+    {"id", FieldKind::AutoNumber},
+    {"qtd", FieldKind::SmallInt},
+    {"valor", FieldKind::Currency},
+    {"data", FieldKind::DateTime},
     {"foto", FieldKind::Bytes},
 };
 
@@ -254,9 +259,8 @@ TEST(Filter, PrepareOnceThenEvaluate)
     int passing = 0;
     for (int id = 0; id < 100; ++id) {
         const bool off = id % 2 == 0;
-        passing += f.matches([&](std::size_t i) {
-            return i == 0 ? Value::integer(id) : Value::boolean(!off);
-        });
+        passing += f.matches(
+            [&](std::size_t i) { return i == 0 ? Value::integer(id) : Value::boolean(!off); });
     }
     EXPECT_EQ(passing, 45); // even ids 10..98
     EXPECT_THROW(f.prepare({FieldKind::Integer}, kYear), DataError);
@@ -265,24 +269,24 @@ TEST(Filter, PrepareOnceThenEvaluate)
 TEST(Filter, UnreadableExpressionsAreDataErrors)
 {
     const char *bad[] = {
-        "CPF='123",                // missing closing quote
-        "CPF='12''3",              // the doubled quote leaves it open
-        "Nome='D'ÁVILA'",          // a quote inside the value not doubled
-        "CPF=='1'",                // unknown operator
+        "CPF='123",       // missing closing quote
+        "CPF='12''3",     // the doubled quote leaves it open
+        "Nome='D'ÁVILA'", // a quote inside the value not doubled
+        "CPF=='1'",       // unknown operator
         "CPF=>'1'",
         "CPF!='1'",
         "CPF LIKE '1'",
-        "CPF '1'",                 // no operator
+        "CPF '1'", // no operator
         "CPF",
         "CPF=",
-        "CPF=1",                   // values are always quoted
-        "CPF='1' x",               // trailing garbage
+        "CPF=1",     // values are always quoted
+        "CPF='1' x", // trailing garbage
         "CPF='1')",
         "CPF='1'or ID='2'",
-        "CPF='1' and",             // nothing after and
+        "CPF='1' and", // nothing after and
         "CPF='1'and",
         "CPF='1' and and ID='2'",
-        "='1'",                    // empty column name
+        "='1'", // empty column name
         "CPF='1' and ='2'",
         "'1'='1'",
         "[CPF='1'",
@@ -303,9 +307,19 @@ TEST(Filter, UnreadableExpressionsAreDataErrors)
 TEST(Filter, ValuesTheColumnCannotHoldAreDataErrors)
 {
     const char *bad[] = {
-        "ID='abc'", "ID=''", "ID='5x'", "ID='1,23456'", "Valor='12,5,0'",
-        "Qtd='-'", "Data='32/01/06'", "Data='x'", "Data=''", "Data='  /  /  '",
-        "Descontinuar='Sim'", "Descontinuar='1'", "Foto='x'",
+        "ID='abc'",
+        "ID=''",
+        "ID='5x'",
+        "ID='1,23456'",
+        "Valor='12,5,0'",
+        "Qtd='-'",
+        "Data='32/01/06'",
+        "Data='x'",
+        "Data=''",
+        "Data='  /  /  '",
+        "Descontinuar='Sim'",
+        "Descontinuar='1'",
+        "Foto='x'",
         "ID='x'' OR ''1''=''1'",
     };
     for (const char *e : bad) {
