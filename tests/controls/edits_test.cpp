@@ -1,0 +1,237 @@
+// Bound edits, masked edits and memos typed into as an operator would, against real table objects.
+#include "data/Database.h"
+#include "data/controls/DataControls.h"
+#include "support/data/TempDatabase.h"
+#include "support/gui/FakePlatform.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace caldrin;
+using namespace caldrin::controls;
+
+namespace {
+
+const char *cpfMask = "!###\\.###\\.###\\-##;1;_";
+
+class EditsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home.exec("INSERT INTO tblBancos(Banco) VALUES('ITAU')");
+        bancos.open();
+        clientes.open();
+        window.resize(300, 200);
+        new QVBoxLayout(&window);
+    }
+
+    template <class W> W *add()
+    {
+        auto *w = new W(&window);
+        window.layout()->addWidget(w);
+        return w;
+    }
+    // A real focus change, so focus-out handlers run as they do for the operator.
+    void focus(QWidget *w)
+    {
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(w->hasFocus());
+    }
+
+    test::TempHome home;
+    test::FakePlatform fake;
+    std::unique_ptr<Database> db = Database::openSqlite(home.dbPath());
+    Table bancos{*db, "CadBanco", "tblBancos"};
+    Table clientes{*db, "TbCadCliente", "Tbl_Clientes"};
+    DataSource dsBancos{&bancos};
+    DataSource dsClientes{&clientes};
+    QWidget window;
+};
+
+TEST_F(EditsTest, TypedTextEntersEditingAndReachesTheColumnAtFocusOutAndAtPost)
+{
+    auto *edit = add<DBEdit>();
+    auto *other = add<QLineEdit>();
+    edit->setDataSource(&dsBancos);
+    edit->setDataField("Banco");
+    EXPECT_EQ(edit->text(), "ITAU");
+
+    focus(edit);
+    edit->end(false);
+    QTest::keyClicks(edit, " SA");
+    EXPECT_EQ(bancos.state(), TableState::Edit);
+    EXPECT_EQ(bancos.text("Banco"), "ITAU"); // not written while the edit has the focus
+    focus(other);
+    EXPECT_EQ(bancos.text("Banco"), "ITAU SA");
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU SA");
+
+    // Posting straight from the edit (no focus change) writes the typed text too.
+    focus(edit);
+    edit->end(false);
+    QTest::keyClicks(edit, "X");
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU SAX");
+
+    // Cancel shows the stored text again.
+    QTest::keyClicks(edit, "YZ");
+    bancos.cancel();
+    EXPECT_EQ(edit->text(), "ITAU SAX");
+}
+
+TEST_F(EditsTest, KeyIsDroppedWhenTheTableCannotEdit)
+{
+    auto *edit = add<DBEdit>();
+    edit->setDataSource(&dsBancos);
+    edit->setDataField("Banco");
+    bancos.close();
+    QTest::keyClicks(edit, "AB");
+    EXPECT_EQ(edit->text(), "");
+    EXPECT_EQ(bancos.state(), TableState::Closed);
+
+    bancos.open();
+    edit->setReadOnlyData(true);
+    QTest::keyClicks(edit, "AB");
+    EXPECT_EQ(edit->text(), "ITAU");
+    EXPECT_EQ(bancos.state(), TableState::Browse);
+}
+
+TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
+{
+    struct Case
+    {
+        const char *column;
+        CharCase charCase;
+        int maxChars;
+        QString typed, shown;
+    };
+    const Case cases[] = {
+        {"UF", CharCase::Upper, 0, QString::fromUtf8("são"), QString::fromUtf8("SÃ")},
+        {"Nome", CharCase::Upper, 0, QString::fromUtf8("joão ação"), QString::fromUtf8("JOÃO AÇÃO")},
+        {"E_MAIL", CharCase::Lower, 0, QString::fromUtf8("JOÃO@AÇÃO.COM"), QString::fromUtf8("joão@ação.com")},
+        {"Cidade", CharCase::Normal, 0, QString::fromUtf8("Ré Ok"), QString::fromUtf8("Ré Ok")},
+        {"Nome", CharCase::Normal, 3, QString::fromUtf8("ÉÇÃOX"), QString::fromUtf8("ÉÇÃ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        clientes.append();
+        DBEdit edit(&window);
+        edit.setDataSource(&dsClientes);
+        edit.setDataField(c.column);
+        edit.setCharCase(c.charCase);
+        edit.setMaxChars(c.maxChars);
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.fieldText(), c.shown);
+        clientes.post();
+        EXPECT_EQ(QString::fromStdString(home.scalar(
+                      std::string("SELECT ") + c.column
+                      + " FROM Tbl_Clientes ORDER BY Codigo_Cliente DESC LIMIT 1")),
+                  c.shown);
+    }
+}
+
+TEST_F(EditsTest, MaskedCpfEditReadsAsThePictureAndTakesOnlyDigits)
+{
+    home.exec("INSERT INTO Tbl_Clientes(Nome, CPF) VALUES('ANA', '987.654.321-00')");
+    clientes.close();
+    clientes.open();
+    clientes.setEditMask("CPF", cpfMask);
+    auto *edit = add<DBEdit>();
+    edit->setDataSource(&dsClientes);
+    edit->setDataField("CPF");
+    EXPECT_EQ(edit->fieldText(), "987.654.321-00");
+
+    clientes.append();
+    EXPECT_EQ(edit->fieldText(), "   .   .   -  ");
+    EXPECT_EQ(edit->text(), "___.___.___-__");
+
+    QTest::keyClicks(edit, "ab-");
+    EXPECT_EQ(edit->fieldText(), "   .   .   -  ");
+    QTest::keyClicks(edit, "1234a5678909");
+    EXPECT_EQ(edit->fieldText(), "123.456.789-09");
+    QTest::keyClicks(edit, "7"); // no input position left
+    EXPECT_EQ(edit->fieldText(), "123.456.789-09");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->fieldText(), "123.456.789-0 ");
+    QTest::keyClicks(edit, "9");
+    clientes.post();
+    EXPECT_EQ(home.scalar("SELECT CPF FROM Tbl_Clientes WHERE Nome IS NULL OR Nome = ''"),
+              "123.456.789-09");
+
+    // Backspace over a literal clears the digit before it.
+    edit->setCursorPosition(4);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->fieldText(), "12 .456.789-09");
+    EXPECT_EQ(clientes.state(), TableState::Edit);
+    clientes.cancel();
+
+    // A mask set on the column object later is taken when the record is shown again.
+    clientes.setEditMask("CPF", "");
+    clientes.first();
+    EXPECT_EQ(edit->fieldText(), "987.654.321-00");
+    EXPECT_EQ(edit->text(), "987.654.321-00");
+}
+
+TEST_F(EditsTest, MaskedCpfKeyRefusedOnClosedTableAndLettersDoNotStartEditing)
+{
+    clientes.setEditMask("CPF", cpfMask);
+    auto *edit = add<DBEdit>();
+    edit->setDataSource(&dsClientes);
+    edit->setDataField("CPF");
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(clientes.state(), TableState::Browse);
+    clientes.close();
+    QTest::keyClicks(edit, "1");
+    EXPECT_EQ(edit->fieldText(), "   .   .   -  ");
+    EXPECT_EQ(clientes.state(), TableState::Closed);
+}
+
+TEST_F(EditsTest, PlainMaskEditTypesIntoThePicture)
+{
+    auto *edit = add<MaskEdit>();
+    edit->setEditMask(cpfMask);
+    EXPECT_EQ(edit->maskedText(), "   .   .   -  ");
+    QTest::keyClicks(edit, "12x3.45678909");
+    EXPECT_EQ(edit->maskedText(), "123.456.789-09");
+    edit->clearMasked();
+    EXPECT_EQ(edit->maskedText(), "   .   .   -  ");
+    edit->setMaskedText("111.222.333-44");
+    EXPECT_EQ(edit->text(), "111.222.333-44");
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_EQ(edit->maskedText(), " 11.222.333-44");
+}
+
+TEST_F(EditsTest, MemoLeavesEnterToTheScreenWhenListedAndWritesAtFocusOut)
+{
+    auto *memo = add<DBMemo>();
+    auto *other = add<QLineEdit>();
+    memo->setDataSource(&dsBancos);
+    memo->setDataField("Banco");
+    memo->setCharCase(CharCase::Upper);
+    memo->setProperty("enterMovesFocus", true);
+    focus(memo);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, " unibanco");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(memo, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(memo->toPlainText(), "ITAU UNIBANCO");
+    focus(other);
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU UNIBANCO");
+
+    memo->setProperty("enterMovesFocus", false);
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(memo->toPlainText(), "ITAU UNIBANCO\n");
+    EXPECT_EQ(bancos.state(), TableState::Edit);
+}
+
+} // namespace
