@@ -80,8 +80,14 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new Model(this))
                 Table *t = m_model->table();
                 if (m_syncing || !current.isValid() || !m_model->live())
                     return;
-                if (t->recNo() != current.row())
+                if (t->recNo() == current.row())
+                    return;
+                try {
                     t->moveTo(current.row()); // settles the pending change first
+                } catch (...) {
+                    followTable(); // the record did not move: neither does the selection
+                    throw;
+                }
             });
 }
 
@@ -144,8 +150,8 @@ void DBGrid::followTable()
     const int row = m_model->live() ? m_model->table()->recNo() : -1;
     if (row >= 0 && row < m_model->rowCount() && m_model->columnCount() > 0) {
         const QModelIndex at = m_model->index(row, 0);
-        selectionModel()->setCurrentIndex(
-            at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                  QItemSelectionModel::Rows);
     } else {
         selectionModel()->clear();
     }

@@ -39,11 +39,11 @@ public:
 signals:
     void opened();
     void closed();
-    void scrolled();      // current record moved: controls show the record again
+    void scrolled(); // current record moved: controls show the record again
     void stateChanged();
     void fieldChanged(const QString &column);
-    void dataChanged();   // rows re-read or visible set changed
-    void updateRecord();  // write changed text now
+    void dataChanged();  // rows re-read or visible set changed
+    void updateRecord(); // write changed text now
 
 private:
     Table *m_table = nullptr;

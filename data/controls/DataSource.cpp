@@ -34,13 +34,27 @@ void DataSource::setTable(Table *table)
 void DataSource::tableEvent(TableEvent event, const std::string &column)
 {
     switch (event) {
-    case TableEvent::Opened: emit opened(); break;
-    case TableEvent::Closed: emit closed(); break;
-    case TableEvent::Scrolled: emit scrolled(); break;
-    case TableEvent::StateChanged: emit stateChanged(); break;
-    case TableEvent::FieldChanged: emit fieldChanged(QString::fromStdString(column)); break;
-    case TableEvent::DataChanged: emit dataChanged(); break;
-    case TableEvent::UpdateRecord: emit updateRecord(); break;
+    case TableEvent::Opened:
+        emit opened();
+        break;
+    case TableEvent::Closed:
+        emit closed();
+        break;
+    case TableEvent::Scrolled:
+        emit scrolled();
+        break;
+    case TableEvent::StateChanged:
+        emit stateChanged();
+        break;
+    case TableEvent::FieldChanged:
+        emit fieldChanged(QString::fromStdString(column));
+        break;
+    case TableEvent::DataChanged:
+        emit dataChanged();
+        break;
+    case TableEvent::UpdateRecord:
+        emit updateRecord();
+        break;
     }
 }
 
@@ -129,8 +143,7 @@ void FieldLink::onUpdateRecord()
 
 // ---------------------------------------------------------------------------------------------
 
-DBNavigatorButton::DBNavigatorButton(Kind kind, QWidget *parent)
-    : QPushButton(parent), m_kind(kind)
+DBNavigatorButton::DBNavigatorButton(Kind kind, QWidget *parent) : QPushButton(parent), m_kind(kind)
 {
     connect(this, &QPushButton::clicked, this, &DBNavigatorButton::move);
     updateEnabled();

@@ -14,9 +14,12 @@ namespace caldrin::controls {
 QString applyCase(const QString &text, CharCase c)
 {
     switch (c) {
-    case CharCase::Upper: return text.toUpper();
-    case CharCase::Lower: return text.toLower();
-    case CharCase::Normal: break;
+    case CharCase::Upper:
+        return text.toUpper();
+    case CharCase::Lower:
+        return text.toLower();
+    case CharCase::Normal:
+        break;
     }
     return text;
 }
@@ -36,11 +39,10 @@ bool isTyping(const QKeyEvent *e)
 
 bool changesText(const QKeyEvent *e)
 {
-    return isTyping(e) || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete
-           || e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut)
-           || e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)
-           || e->matches(QKeySequence::DeleteEndOfWord)
-           || e->matches(QKeySequence::DeleteStartOfWord);
+    return isTyping(e) || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete ||
+           e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) ||
+           e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo) ||
+           e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord);
 }
 
 QKeyEvent withText(const QKeyEvent *e, const QString &text)
@@ -112,8 +114,8 @@ MaskTyping::Result MaskTyping::key(QKeyEvent *e, CharCase c, bool readOnly,
             changed = typeChar(ch, mayChange) || changed;
         return changed ? Changed : Dropped;
     }
-    if (e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo)
-        || e->matches(QKeySequence::Redo))
+    if (e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
+        e->matches(QKeySequence::Redo))
         return Dropped;
     switch (e->key()) {
     case Qt::Key_Backspace: {
@@ -159,7 +161,8 @@ MaskTyping::Result MaskTyping::key(QKeyEvent *e, CharCase c, bool readOnly,
             return Moved;
         }
         return NotMine;
-    default: break;
+    default:
+        break;
     }
     if (isTyping(e)) {
         if (readOnly)
@@ -280,7 +283,8 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
         return true;
     };
     if (!m_mask.isEmpty()) {
-        const auto r = MaskTyping(this, m_mask, m_positions).key(e, m_case, isReadOnly(), mayChange);
+        const auto r =
+            MaskTyping(this, m_mask, m_positions).key(e, m_case, isReadOnly(), mayChange);
         if (r == MaskTyping::NotMine)
             QLineEdit::keyPressEvent(e);
         else
@@ -299,8 +303,7 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
     if (isTyping(e)) {
         const QString typed = applyCase(e->text(), m_case);
         const int max = limit();
-        if (max > 0
-            && codePoints(text()) - codePoints(selectedText()) + codePoints(typed) > max) {
+        if (max > 0 && codePoints(text()) - codePoints(selectedText()) + codePoints(typed) > max) {
             e->accept();
             return;
         }
@@ -402,8 +405,8 @@ void MaskEdit::keyPressEvent(QKeyEvent *e)
         QLineEdit::keyPressEvent(e);
         return;
     }
-    const auto r = MaskTyping(this, m_mask, m_positions).key(e, m_case, isReadOnly(),
-                                                            [] { return true; });
+    const auto r =
+        MaskTyping(this, m_mask, m_positions).key(e, m_case, isReadOnly(), [] { return true; });
     if (r == MaskTyping::NotMine)
         QLineEdit::keyPressEvent(e);
     else

@@ -97,8 +97,8 @@ void DBLookupComboBox::showField()
     Table *bound = m_link.table();
     Table *list = m_list ? m_list->table() : nullptr;
     int index = -1;
-    if (bound->active() && list && list->active() && !m_keyField.isEmpty()
-        && list->hasField(m_keyField.toStdString())) {
+    if (bound->active() && list && list->active() && !m_keyField.isEmpty() &&
+        list->hasField(m_keyField.toStdString())) {
         const std::string key = bound->text(m_link.dataField().toStdString());
         const int n = std::min(count(), list->recordCount());
         for (int i = 0; i < n && !key.empty(); ++i)
@@ -120,8 +120,8 @@ void DBLookupComboBox::choose(int index)
     if (!list || !list->active() || index >= list->recordCount())
         return;
     const QString text = itemText(index);
-    const std::string keyColumn = m_keyField.isEmpty() ? m_listField.toStdString()
-                                                       : m_keyField.toStdString();
+    const std::string keyColumn =
+        m_keyField.isEmpty() ? m_listField.toStdString() : m_keyField.toStdString();
     const std::string key = list->rowText(index, keyColumn);
     if (m_link.bound()) {
         if (!m_link.edit()) {

@@ -27,8 +27,8 @@ void DBCheckBox::setDataField(const QString &column)
 void DBCheckBox::showField()
 {
     Table *t = m_link.table();
-    const bool on = m_link.bound() && t->active()
-                    && t->value(m_link.dataField().toStdString()).asBoolean();
+    const bool on =
+        m_link.bound() && t->active() && t->value(m_link.dataField().toStdString()).asBoolean();
     setChecked(on);
 }
 

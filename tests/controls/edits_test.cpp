@@ -114,8 +114,10 @@ TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
     };
     const Case cases[] = {
         {"UF", CharCase::Upper, 0, QString::fromUtf8("são"), QString::fromUtf8("SÃ")},
-        {"Nome", CharCase::Upper, 0, QString::fromUtf8("joão ação"), QString::fromUtf8("JOÃO AÇÃO")},
-        {"E_MAIL", CharCase::Lower, 0, QString::fromUtf8("JOÃO@AÇÃO.COM"), QString::fromUtf8("joão@ação.com")},
+        {"Nome", CharCase::Upper, 0, QString::fromUtf8("joão ação"),
+         QString::fromUtf8("JOÃO AÇÃO")},
+        {"E_MAIL", CharCase::Lower, 0, QString::fromUtf8("JOÃO@AÇÃO.COM"),
+         QString::fromUtf8("joão@ação.com")},
         {"Cidade", CharCase::Normal, 0, QString::fromUtf8("Ré Ok"), QString::fromUtf8("Ré Ok")},
         {"Nome", CharCase::Normal, 3, QString::fromUtf8("ÉÇÃOX"), QString::fromUtf8("ÉÇÃ")},
     };
@@ -130,9 +132,9 @@ TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
         QTest::keyClicks(&edit, c.typed);
         EXPECT_EQ(edit.fieldText(), c.shown);
         clientes.post();
-        EXPECT_EQ(QString::fromStdString(home.scalar(
-                      std::string("SELECT ") + c.column
-                      + " FROM Tbl_Clientes ORDER BY Codigo_Cliente DESC LIMIT 1")),
+        EXPECT_EQ(QString::fromStdString(
+                      home.scalar(std::string("SELECT ") + c.column +
+                                  " FROM Tbl_Clientes ORDER BY Codigo_Cliente DESC LIMIT 1")),
                   c.shown);
     }
 }
@@ -207,6 +209,30 @@ TEST_F(EditsTest, PlainMaskEditTypesIntoThePicture)
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(edit->maskedText(), " 11.222.333-44");
+}
+
+TEST_F(EditsTest, DropDownListTakesTypingAndChoicesAndWritesAtPost)
+{
+    auto *combo = add<DBComboBox>();
+    combo->addItems({"BRADESCO", "SANTANDER"});
+    combo->setDataSource(&dsBancos);
+    combo->setDataField("Banco");
+    combo->setCharCase(CharCase::Upper);
+    EXPECT_EQ(combo->fieldText(), "ITAU");
+    QTest::keyClicks(combo, " sa");
+    EXPECT_EQ(bancos.state(), TableState::Edit);
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU SA");
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->fieldText(), "BRADESCO");
+    EXPECT_EQ(bancos.state(), TableState::Edit);
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "BRADESCO");
+
+    bancos.close();
+    QTest::keyClicks(combo, "X");
+    EXPECT_EQ(combo->fieldText(), "");
 }
 
 TEST_F(EditsTest, MemoLeavesEnterToTheScreenWhenListedAndWritesAtFocusOut)
