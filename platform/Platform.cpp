@@ -172,9 +172,10 @@ class QtVideoPlayer : public VideoPlayer
 public:
     QtVideoPlayer(const QString &path, QWidget *panel)
     {
-        m_player = std::make_unique<QMediaPlayer>();
         m_widget = new QVideoWidget(panel);
         m_widget->setObjectName(QStringLiteral("VideoWidget"));
+        // Owned by the video widget: if the panel goes first, the player goes with it.
+        m_player = new QMediaPlayer(m_widget);
         if (panel) {
             QLayout *layout = panel->layout();
             if (!layout) {
@@ -185,14 +186,12 @@ public:
         }
         m_player->setVideoOutput(m_widget.data());
         // No sound device (a headless machine): play the picture only.
-        if (!QMediaDevices::audioOutputs().isEmpty()) {
-            m_audio = std::make_unique<QAudioOutput>();
-            m_player->setAudioOutput(m_audio.get());
-        }
+        if (!QMediaDevices::audioOutputs().isEmpty())
+            m_player->setAudioOutput(new QAudioOutput(m_player));
         m_player->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
         if (m_player->error() != QMediaPlayer::NoError) {
             const QString why = m_player->errorString();
-            cleanUp();
+            delete m_widget.data();
             throw std::runtime_error(
                 QStringLiteral("Não foi possível reproduzir o vídeo \"%1\": %2")
                     .arg(path, why)
@@ -200,10 +199,17 @@ public:
         }
     }
 
-    ~QtVideoPlayer() override { cleanUp(); }
+    ~QtVideoPlayer() override
+    {
+        if (m_player)
+            m_player->stop();
+        delete m_widget.data();
+    }
 
     void play() override
     {
+        if (!m_player)
+            return;
         if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia)
             m_player->setPosition(0);
         m_player->play();
@@ -211,25 +217,21 @@ public:
 
     void rewindAndPlay() override
     {
+        if (!m_player)
+            return;
         m_player->setPosition(0);
         m_player->play();
     }
 
-    void stop() override { m_player->stop(); }
-
-private:
-    void cleanUp()
+    void stop() override
     {
-        if (m_player) {
+        if (m_player)
             m_player->stop();
-            m_player->setVideoOutput(static_cast<QObject *>(nullptr));
-        }
-        delete m_widget.data(); // the panel may already have deleted it
     }
 
-    std::unique_ptr<QAudioOutput> m_audio;
-    std::unique_ptr<QMediaPlayer> m_player;
+private:
     QPointer<QVideoWidget> m_widget;
+    QPointer<QMediaPlayer> m_player;
 };
 
 } // namespace

@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMediaPlayer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVideoWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -243,15 +246,56 @@ TEST(Shell, TypedAddressesCannotLaunchOtherSchemes)
     EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST(Media, MissingVideoThrowsNamingTheFile)
+TEST(Media, MissingOrUnplayableVideoThrowsNamingTheFile)
 {
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("Creditos.wmv");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a video");
+    f.close();
     QWidget panel;
-    try {
-        QtMedia().openVideo("/nao/existe/CALDRIN.wmv", &panel);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("/nao/existe/CALDRIN.wmv"), std::string::npos);
+    for (const QString &path : {dir.filePath("CALDRIN.wmv"), bad}) {
+        try {
+            QtMedia().openVideo(path, &panel);
+            ADD_FAILURE() << "no exception for " << path.toStdString();
+        } catch (const std::runtime_error &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(path)) << e.what();
+        }
     }
+    EXPECT_EQ(panel.findChild<QVideoWidget *>(), nullptr); // nothing left behind
+}
+
+// A real (short) video through the FFmpeg backend: it fills the panel, and play() after the
+// end starts it again from the beginning.
+TEST(Media, VideoFillsThePanelAndReplaysAfterItsEnd)
+{
+    QTemporaryDir dir;
+    const QString video = dir.filePath("Lumetra.wmv");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=160x120:rate=10", "-t", "0.5", "-c:v", "wmv2", video});
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        GTEST_SKIP() << "ffmpeg is not available to make a test video";
+
+    QWidget panel;
+    panel.resize(320, 240);
+    panel.show();
+    auto player = QtMedia().openVideo(video, &panel);
+    auto *widget = panel.findChild<QVideoWidget *>();
+    auto *media = panel.findChild<QMediaPlayer *>();
+    ASSERT_NE(widget, nullptr);
+    ASSERT_NE(media, nullptr);
+    player->play();
+    QTRY_COMPARE_WITH_TIMEOUT(media->mediaStatus(), QMediaPlayer::EndOfMedia, 10000);
+    EXPECT_EQ(widget->size(), panel.size());
+    player->play();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_LT(media->position(), 400);
+    player->stop();
+    EXPECT_EQ(media->playbackState(), QMediaPlayer::StoppedState);
+    player.reset();
+    EXPECT_EQ(panel.findChild<QVideoWidget *>(), nullptr);
 }
 
 TEST(Random, UniformStaysWithinBoundsAndCoversThem)
