@@ -1,0 +1,514 @@
+#include "restrictions/UntCadRegistrosRestricao.h"
+
+#include "platform/Platform.h"
+
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace caldrin::restrictions {
+
+namespace {
+
+using controls::CharCase;
+using controls::DataSource;
+using controls::DBCheckBox;
+using controls::DBComboBox;
+using controls::DBEdit;
+using controls::DBLookupComboBox;
+using controls::DBNavigatorButton;
+
+const char *const msgInsuficiente = "Dados Insuficiente para realizar o cadastro!";
+const char *const msgSucesso = "Seu cadastrado foi realizado com sucesso!";
+const char *const msgCancelar = "A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???";
+const char *const msgSemEmail = "O sistema não pode encontrar nenhum endereço de e-mail!!!";
+const char *const msgEmailInvalido =
+    "O endereço de e-mail não é válido!\rDigite somente o endereço, sem espaços nem os "
+    "caracteres ? & #.";
+const char *const msgCepIncompleto =
+    "CEP incompleto!\rDigite os oito números do CEP ou deixe o campo em branco.";
+
+/// Leaving a control, as the operator does it: not the window losing activation, not a popup.
+bool isExit(const QFocusEvent *e)
+{
+    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+/// The bank list; tells its screen when the operator leaves it.
+class BankList : public DBLookupComboBox
+{
+public:
+    using DBLookupComboBox::DBLookupComboBox;
+    std::function<void()> onExit;
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        DBLookupComboBox::focusOutEvent(e);
+        if (onExit && isExit(e))
+            onExit();
+    }
+};
+
+/// The commercial restrictions' CEP edit: it cannot be left holding part of a postal code.
+class CepEdit : public DBEdit
+{
+public:
+    using DBEdit::DBEdit;
+    std::function<bool()> incomplete;
+    std::function<void()> refuse;
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        DBEdit::focusOutEvent(e);
+        if (incomplete && isExit(e) && incomplete()) {
+            // Deferred: the focus change under way must end before the focus comes back.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && incomplete())
+                    refuse();
+            });
+        }
+    }
+};
+
+int digitCount(const QString &s)
+{
+    int n = 0;
+    for (QChar c : s)
+        if (c.isDigit())
+            ++n;
+    return n;
+}
+
+/// A plain address: no blanks, control characters or characters that start mailto: fields.
+bool plainAddress(const QString &a)
+{
+    for (QChar c : a)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == '?' || c == '&' ||
+            c == '#')
+            return false;
+    return true;
+}
+
+} // namespace
+
+RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWidget *parent)
+    : shell::Screen(parent), m_member(member)
+{
+    setObjectName(member.screen);
+    setWindowTitle(QString::fromUtf8(member.designCaption));
+    setEscCloses(true);
+
+    TModuloDados *dm = ModuloDados();
+    Table &moduleTable = dm->*member.table;
+    // A working object of the screen's own, with the module object's name (errors read the
+    // same) and its column masks.
+    m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
+    for (const Field &f : moduleTable.fields())
+        if (m_table->hasField(f.name()))
+            m_table->setEditMask(f.name(), f.editMask());
+
+    m_ds = new DataSource(m_table.get(), this);
+    m_ds->setObjectName(member.dataSource);
+    buildForm();
+    updateMenu();
+}
+
+RestrictionRecordScreen::~RestrictionRecordScreen()
+{
+    // The controls and data sources observe m_table: they go first.
+    const auto kids = children();
+    for (QObject *o : kids)
+        if (o != m_popup)
+            delete o;
+    m_table->close();
+}
+
+void RestrictionRecordScreen::buildForm()
+{
+    auto *top = new QVBoxLayout(this);
+
+    // Header: hint, party's number and name.
+    auto *group1 = new QGroupBox(this);
+    group1->setObjectName("GroupBox1");
+    auto *g1 = new QGridLayout(group1);
+    auto *info = new QLabel(QString::fromUtf8(
+                                "Para excluir o registro, basta marcar a opção descontinuar, que "
+                                "o mesmo não fará mais parte das consultas. Não esqueça de clicar "
+                                "em \"Salvar\" ao término."),
+                            group1);
+    info->setObjectName("LblInfo");
+    info->setAlignment(Qt::AlignCenter);
+    info->setWordWrap(true);
+    info->setStyleSheet("color: blue;");
+    info->hide();
+    m_lblInfo = info;
+    g1->addWidget(info, 0, 0, 1, 2);
+
+    auto addHeaderEdit = [&](int row, const char *label, const char *name, const char *column) {
+        auto *e = new DBEdit(group1);
+        e->setObjectName(name);
+        e->setDataSource(m_ds);
+        e->setDataField(column);
+        e->setEnabled(false);
+        auto *l = new QLabel(QString::fromUtf8(label), group1);
+        l->setBuddy(e);
+        g1->addWidget(l, row, 0);
+        g1->addWidget(e, row, 1);
+    };
+    addHeaderEdit(1, "CPF", m_member.cpfEdit, "CPF");
+    addHeaderEdit(2, "CGC/CNPJ", m_member.cgcEdit, "CGC");
+    m_nameEdit = new QLineEdit(group1);
+    m_nameEdit->setObjectName(m_member.nameEdit);
+    m_nameEdit->setEnabled(m_member.nameEnabled);
+    auto *nameLabel = new QLabel("Nome", group1);
+    nameLabel->setBuddy(m_nameEdit);
+    g1->addWidget(nameLabel, 3, 0);
+    g1->addWidget(m_nameEdit, 3, 1);
+    top->addWidget(group1);
+
+    // Body: the registry's own fields.
+    auto *group2 = new QGroupBox(this);
+    group2->setObjectName("GroupBox2");
+    auto *g2 = new QGridLayout(group2);
+    int row = 0;
+    QList<QWidget *> enterControls;
+    for (const FieldSpec &f : m_member.fields) {
+        QWidget *w = nullptr;
+        switch (f.kind) {
+        case FieldKind::Edit:
+        case FieldKind::DisabledEdit: {
+            DBEdit *e = nullptr;
+            if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
+                auto *cep = new CepEdit(group2);
+                cep->incomplete = [this] { return cepIncomplete(); };
+                cep->refuse = [this] { refuseCep(); };
+                m_cep = cep;
+                e = cep;
+            } else {
+                e = new DBEdit(group2);
+            }
+            e->setCharCase(f.charCase);
+            e->setDataSource(m_ds);
+            e->setDataField(f.column);
+            e->setEnabled(f.kind == FieldKind::Edit);
+            w = e;
+            break;
+        }
+        case FieldKind::BankList: {
+            auto *list = new BankList(group2);
+            m_bankDs = new DataSource(&ModuloDados()->TbLocBancoCadCheqIrregulares, this);
+            list->setListSource(m_bankDs);
+            list->setListField("Banco");
+            list->setKeyField("Banco");
+            list->setDataSource(m_ds);
+            list->setDataField(f.column);
+            if (m_member.copiesBankCode)
+                list->onExit = [this] { TxtLocBancoCadCSFExit(); };
+            m_bankList = list;
+            w = list;
+            break;
+        }
+        case FieldKind::TipoList:
+        case FieldKind::UfList: {
+            auto *list = new DBComboBox(group2);
+            list->setEditable(true);
+            list->addItems(f.kind == FieldKind::TipoList ? tipoEntries() : ufEntries());
+            list->setCharCase(CharCase::Upper);
+            list->setDataSource(m_ds);
+            list->setDataField(f.column);
+            w = list;
+            break;
+        }
+        }
+        w->setObjectName(f.control);
+        auto *label = new QLabel(QString::fromUtf8(f.label), group2);
+        label->setBuddy(w);
+        g2->addWidget(label, row, 0);
+        g2->addWidget(w, row, 1);
+        if (m_member.emailEdit && qstrcmp(f.control, m_member.emailEdit) == 0) {
+            auto *mail = new QPushButton(group2);
+            mail->setObjectName("BdcEnviarEmail");
+            mail->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+            mail->setToolTip("Enviar e-mail");
+            mail->setFocusPolicy(Qt::TabFocus);
+            connect(mail, &QPushButton::clicked, this, [this] { BdcEnviarEmailClick(); });
+            g2->addWidget(mail, row, 2);
+        }
+        if (w->isEnabled())
+            enterControls << w;
+        ++row;
+    }
+
+    const char *hiddenColumns[4] = {"ID", "Codigo_Cliente", "DtCad", "Usuario"};
+    for (int i = 0; i < 4; ++i) {
+        auto *e = new DBEdit(group2);
+        e->setObjectName(m_member.hidden[i]);
+        e->setDataSource(m_ds);
+        e->setDataField(hiddenColumns[i]);
+        e->setReadOnlyData(true);
+        e->setVisible(false);
+    }
+
+    // Navigator group, with the check box when the registry keeps it there.
+    m_group3 = new QGroupBox(m_member.navigatorGroupInBody ? group2 : static_cast<QWidget *>(this));
+    m_group3->setObjectName("GroupBox3");
+    auto *g3 = new QHBoxLayout(m_group3);
+    auto *prior = new DBNavigatorButton(DBNavigatorButton::Kind::Prior, m_group3);
+    prior->setObjectName("NavegadorAnterior");
+    prior->setDataSource(m_ds);
+    prior->hide();
+    auto *next = new DBNavigatorButton(DBNavigatorButton::Kind::Next, m_group3);
+    next->setObjectName("NavagadorProximo");
+    next->setDataSource(m_ds);
+    next->hide();
+    m_prior = prior;
+    m_next = next;
+    g3->addWidget(prior);
+    g3->addWidget(next);
+
+    QWidget *boxParent = m_member.boxIn == BoxPlace::Body ? static_cast<QWidget *>(group2)
+                                                          : static_cast<QWidget *>(m_group3);
+    m_descontinuar = new DBCheckBox(boxParent);
+    m_descontinuar->setObjectName(m_member.descontinuar);
+    m_descontinuar->setText("Descontinuar");
+    m_descontinuar->setDataSource(m_ds);
+    m_descontinuar->setDataField("Descontinuar");
+    if (m_member.boxIn == BoxPlace::Body)
+        g2->addWidget(m_descontinuar, row++, 1);
+    else
+        g3->addWidget(m_descontinuar);
+    enterControls << m_descontinuar;
+
+    if (m_member.navigatorGroupInBody)
+        g2->addWidget(m_group3, row++, 0, 1, 3);
+    top->addWidget(group2);
+    if (!m_member.navigatorGroupInBody)
+        top->addWidget(m_group3);
+    m_group3->setVisible(m_member.navigatorGroupShownAtStart);
+
+    for (QWidget *w : enterControls)
+        addEnterMovesFocus(w);
+
+    // The popup menu: the screen's only commands.
+    m_popup = new QMenu(this);
+    m_popup->setObjectName("PopupMenu");
+    auto addItem = [this](const char *name) {
+        QAction *a = m_popup->addAction(name);
+        a->setObjectName(name);
+        return a;
+    };
+    m_novo = addItem("Novo");
+    m_salvar = addItem("Salvar");
+    m_alterar = addItem("Alterar");
+    m_cancelar = addItem("Cancelar");
+    connect(m_novo, &QAction::triggered, this, [this] { NovoClick(); });
+    connect(m_salvar, &QAction::triggered, this, [this] { SalvarClick(); });
+    connect(m_alterar, &QAction::triggered, this, [this] { AlterarClick(); });
+    connect(m_cancelar, &QAction::triggered, this, [this] { CancelarClick(); });
+    for (QGroupBox *g : {group1, group2, m_group3}) {
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(g, &QWidget::customContextMenuRequested, this,
+                [this, g](const QPoint &pos) { m_popup->popup(g->mapToGlobal(pos)); });
+    }
+}
+
+void RestrictionRecordScreen::updateMenu()
+{
+    const bool start = m_mode == Mode::Start;
+    m_novo->setEnabled(start);
+    m_alterar->setEnabled(start);
+    m_salvar->setEnabled(!start);
+    m_cancelar->setEnabled(m_mode == Mode::NewRecord ||
+                           (m_mode == Mode::Discontinue && m_member.cancelarInDiscontinue));
+}
+
+QWidget *RestrictionRecordScreen::control(const char *name) const
+{
+    return findChild<QWidget *>(name);
+}
+
+QString RestrictionRecordScreen::shownText(QWidget *w) const
+{
+    if (auto *e = qobject_cast<DBEdit *>(w))
+        return e->fieldText();
+    if (auto *l = qobject_cast<DBLookupComboBox *>(w))
+        return l->currentText();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    return {};
+}
+
+void RestrictionRecordScreen::showDiscontinueControls()
+{
+    m_descontinuar->show();
+    m_prior->show();
+    m_next->show();
+    m_lblInfo->show();
+    m_group3->show();
+}
+
+void RestrictionRecordScreen::NovoClick()
+{
+    m_table->open();
+    m_table->append();
+    if (m_member.novoTodayColumn) {
+        const QDate d = platform::now().date();
+        DateTime today;
+        today.year = d.year();
+        today.month = d.month();
+        today.day = d.day();
+        m_table->setValue(m_member.novoTodayColumn, Value::dateTime(today));
+    }
+    m_descontinuar->setChecked(false);
+    if (m_bankList)
+        m_bankList->setEnabled(true);
+    if (QWidget *w = control(m_member.focusAfterNovo))
+        w->setFocus();
+    m_mode = Mode::NewRecord;
+    updateMenu();
+}
+
+void RestrictionRecordScreen::AlterarClick()
+{
+    // The record enters editing only when the operator changes something.
+    m_table->open();
+    m_mode = Mode::Discontinue;
+    updateMenu();
+}
+
+void RestrictionRecordScreen::SalvarClick()
+{
+    for (const char *name : m_member.required) {
+        if (shownText(control(name)).isEmpty()) {
+            platform::msg(QString::fromUtf8(msgInsuficiente), platform::Icon::Information);
+            if (QWidget *w = control(m_member.focusAfterRefusal))
+                w->setFocus();
+            return;
+        }
+    }
+    if (cepIncomplete()) {
+        refuseCep();
+        return;
+    }
+    // Posting an unchanged record fails with the data layer's not-in-edit error, which ends
+    // the handler in the default error box and leaves the screen open.
+    m_table->post();
+    platform::msg(QString::fromUtf8(msgSucesso), platform::Icon::Warning);
+    m_table->close();
+    close();
+}
+
+void RestrictionRecordScreen::CancelarClick()
+{
+    if (platform::msg(QString::fromUtf8(msgCancelar), platform::Icon::Question,
+                      platform::Yes | platform::No) != platform::Yes)
+        return;
+    m_table->cancel();
+    m_table->close();
+    close();
+}
+
+void RestrictionRecordScreen::BdcEnviarEmailClick()
+{
+    auto *edit = qobject_cast<DBEdit *>(control(m_member.emailEdit));
+    if (!edit)
+        return;
+    const QString address = edit->fieldText();
+    if (address.isEmpty()) {
+        platform::msg(QString::fromUtf8(msgSemEmail), platform::Icon::Information);
+        edit->setFocus();
+        return;
+    }
+    // Only the address goes to the mail program: no mailto: fields (attachments, bodies).
+    if (!plainAddress(address)) {
+        platform::msg(QString::fromUtf8(msgEmailInvalido), platform::Icon::Information);
+        edit->setFocus();
+        return;
+    }
+    platform::services().shell->mail("mailto:" + address);
+}
+
+void RestrictionRecordScreen::TxtLocBancoCadCSFExit()
+{
+    Table &t = *m_table;
+    if (!t.active() || !m_bankList)
+        return;
+    Table &banks = ModuloDados()->TbLocBancoCadCheqIrregulares;
+    const QString shown = m_bankList->currentText();
+    if (!shown.isEmpty())
+        banks.locate("Banco", shown.toStdString());
+    const std::string code = banks.text("Codigo");
+    const bool pending = t.state() == TableState::Insert || t.state() == TableState::Edit;
+    if (!pending) {
+        // Merely passing through the list must not write into a browsed record.
+        if (t.isEmpty() || shown.isEmpty() || t.text("Banco") == code)
+            return;
+        t.edit();
+    }
+    t.setText("Banco", code);
+}
+
+bool RestrictionRecordScreen::cepIncomplete() const
+{
+    if (!m_cep)
+        return false;
+    const int digits = digitCount(m_cep->fieldText());
+    return digits > 0 && digits < 8;
+}
+
+void RestrictionRecordScreen::refuseCep()
+{
+    platform::msg(QString::fromUtf8(msgCepIncompleto), platform::Icon::Information);
+    m_cep->setFocus();
+}
+
+void RestrictionRecordScreen::FormClose()
+{
+    // Drops a new or changed record that was not stored.
+    m_table->close();
+}
+
+TFrmCadCheqIrregulares::TFrmCadCheqIrregulares(QWidget *parent)
+    : RestrictionRecordScreen(recordMember(Registry::ChequesIrregulares), parent) {}
+TFrmCadCSF::TFrmCadCSF(QWidget *parent)
+    : RestrictionRecordScreen(recordMember(Registry::CSF), parent) {}
+TFrmCadFalCon::TFrmCadFalCon(QWidget *parent)
+    : RestrictionRecordScreen(recordMember(Registry::FalCon), parent) {}
+TFrmCadProtesto::TFrmCadProtesto(QWidget *parent)
+    : RestrictionRecordScreen(recordMember(Registry::Protesto), parent) {}
+TFrmCadRestCom::TFrmCadRestCom(QWidget *parent)
+    : RestrictionRecordScreen(recordMember(Registry::RestCom), parent) {}
+TFrmCadTeleBloqueio::TFrmCadTeleBloqueio(QWidget *parent)
+    : RestrictionRecordScreen(recordMember(Registry::TeleBloqueio), parent) {}
+
+RestrictionRecordScreen *createRecordScreen(Registry r)
+{
+    switch (r) {
+    case Registry::ChequesIrregulares:
+        return new TFrmCadCheqIrregulares;
+    case Registry::CSF:
+        return new TFrmCadCSF;
+    case Registry::FalCon:
+        return new TFrmCadFalCon;
+    case Registry::Protesto:
+        return new TFrmCadProtesto;
+    case Registry::RestCom:
+        return new TFrmCadRestCom;
+    case Registry::TeleBloqueio:
+        return new TFrmCadTeleBloqueio;
+    }
+    return nullptr;
+}
+
+} // namespace caldrin::restrictions

@@ -1,0 +1,371 @@
+#include "restrictions/UntCadRestricoes.h"
+
+#include "platform/Platform.h"
+#include "restrictions/UntCadRegistrosRestricao.h"
+#include "shell/Identity.h"
+
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace caldrin::restrictions {
+
+namespace {
+
+const char *const cpfMask = "!000\\.000\\.000\\-00;1;_";
+const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
+const char *const msgCpfIncompleto = "CPF incompleto!\rDigite os 11 números do CPF.";
+
+int digitCount(const QString &s)
+{
+    int n = 0;
+    for (QChar c : s)
+        if (c.isDigit())
+            ++n;
+    return n;
+}
+
+/// A value quoted for a filter text: in single quotes, every inner quote doubled.
+std::string quoted(const QString &value)
+{
+    QString v = value;
+    v.replace('\'', "''");
+    return "'" + v.toStdString() + "'";
+}
+
+} // namespace
+
+void NumberEdit::empty()
+{
+    clearMasked();
+    m_typed = false;
+}
+
+void NumberEdit::keyPressEvent(QKeyEvent *e)
+{
+    if (!e->text().isEmpty() || e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
+        m_typed = true;
+    controls::MaskEdit::keyPressEvent(e);
+}
+
+void NumberEdit::focusOutEvent(QFocusEvent *e)
+{
+    controls::MaskEdit::focusOutEvent(e);
+    // Not when the window merely loses activation (a message box, the record screen).
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        emit exited();
+}
+
+RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *parent)
+    : shell::Screen(parent), m_member(member)
+{
+    setObjectName(member.screen);
+    setWindowTitle(QString::fromUtf8(member.caption));
+    setEscCloses(true);
+
+    m_ds = new controls::DataSource(&ModuloDados()->TbCadResFiltro, this);
+    m_ds->setObjectName("DsCadResFiltro");
+
+    auto *top = new QVBoxLayout(this);
+    auto *label1 = new QLabel(QString::fromUtf8("Escolha o documento na opção abaixo e digite seu "
+                                                "número. Após clique em \"Cadastrar\"."),
+                              this);
+    label1->setObjectName("Label1");
+    label1->setAlignment(Qt::AlignCenter);
+    label1->setWordWrap(true);
+    label1->setStyleSheet("color: blue;");
+    top->addWidget(label1);
+
+    auto *group = new QGroupBox("Documento", this);
+    group->setObjectName("GroupBox");
+    auto *gl = new QHBoxLayout(group);
+    m_rbCnpj = new QRadioButton("CGC/CNPJ", group);
+    m_rbCnpj->setObjectName(member.rbCnpj);
+    m_rbCpf = new QRadioButton("CPF", group);
+    m_rbCpf->setObjectName(member.rbCpf);
+    gl->addWidget(m_rbCnpj);
+    gl->addWidget(m_rbCpf);
+    top->addWidget(group);
+
+    auto *fields = new QGridLayout;
+    auto *numberLabel = new QLabel(QString::fromUtf8("Número"), this);
+    numberLabel->setObjectName("LblNumero");
+    m_editCpf = new NumberEdit(this);
+    m_editCpf->setObjectName(member.editCpf);
+    m_editCpf->setEditMask(cpfMask);
+    m_editCpf->setMaxLength(14);
+    m_editCnpj = new NumberEdit(this);
+    m_editCnpj->setObjectName(member.editCnpj);
+    m_editCnpj->setEditMask(cnpjMask);
+    m_editCnpj->setMaxLength(18);
+    m_editCnpj->hide();
+    numberLabel->setBuddy(m_editCpf);
+    auto *numbers = new QHBoxLayout;
+    numbers->addWidget(m_editCpf);
+    numbers->addWidget(m_editCnpj);
+    fields->addWidget(numberLabel, 0, 0);
+    fields->addLayout(numbers, 0, 1);
+
+    m_name = new controls::DBEdit(this);
+    m_name->setObjectName("TxtNFantasiaLocCliFiltro");
+    m_name->setDataSource(m_ds);
+    m_name->setDataField("Razao_Social");
+    m_name->setEnabled(false);
+    m_name->setStyleSheet("color: red; font-weight: bold;");
+    auto *nameLabel = new QLabel("Nome", this);
+    nameLabel->setBuddy(m_name);
+    fields->addWidget(nameLabel, 1, 0);
+    fields->addWidget(m_name, 1, 1);
+    top->addLayout(fields);
+
+    auto *buttons = new QHBoxLayout;
+    m_limpar = new QPushButton("&Limpar", this);
+    m_limpar->setObjectName("BdcLimpar");
+    m_excluir = new QPushButton("&Excluir", this);
+    m_excluir->setObjectName(member.bdcExcluir);
+    m_excluir->setEnabled(false);
+    m_cadastrar = new QPushButton("&Cadastrar", this);
+    m_cadastrar->setObjectName(member.bdcCadastrar);
+    m_cadastrar->setEnabled(false);
+    buttons->addWidget(m_limpar);
+    buttons->addWidget(m_excluir);
+    buttons->addWidget(m_cadastrar);
+    top->addLayout(buttons);
+
+    m_grid = new controls::DBGrid(this);
+    m_grid->setObjectName("DBGrid");
+    m_grid->setDataSource(m_ds);
+    m_grid->setColumns({"Razao_Social", "CGC", "CPF"}, {"Nome", "CNPJ", "CPF"});
+    m_grid->setCanDelete(false);
+    m_grid->horizontalHeader()->hide();
+    m_grid->setFixedHeight(0);
+    top->addWidget(m_grid);
+
+    setEnterMovesFocus({m_rbCnpj, m_rbCpf, m_editCnpj, m_editCpf});
+    setTabOrder(m_rbCnpj, m_rbCpf);
+    setTabOrder(m_rbCpf, m_editCpf);
+    setTabOrder(m_editCpf, m_editCnpj);
+    setTabOrder(m_editCnpj, m_limpar);
+    setTabOrder(m_limpar, m_excluir);
+    setTabOrder(m_excluir, m_cadastrar);
+
+    connect(m_rbCpf, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RBCpfClick();
+    });
+    connect(m_rbCnpj, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            RBCgcCnpjClick();
+    });
+    connect(m_editCpf, &NumberEdit::exited, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
+    connect(m_editCnpj, &NumberEdit::exited, this,
+            [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
+    connect(m_editCpf, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
+    connect(m_editCnpj, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
+    connect(m_limpar, &QPushButton::clicked, this, [this] { BdcLimparClick(); });
+    connect(m_cadastrar, &QPushButton::clicked, this, [this] { BdcCadastrarClick(); });
+    connect(m_excluir, &QPushButton::clicked, this, [this] { BdcExcluirClick(); });
+}
+
+void RestrictionLocator::FormActivate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    Table &parties = ModuloDados()->TbCadResFiltro;
+    parties.open();
+    // An empty record keeps the name display empty until the first search discards it.
+    parties.append();
+    m_rbCpf->setChecked(true);
+}
+
+void RestrictionLocator::FormClose()
+{
+    m_closing = true;
+    ModuloDados()->TbCadResFiltro.close();
+}
+
+void RestrictionLocator::RBCpfClick()
+{
+    if (!m_rbCpf->isChecked())
+        return;
+    m_editCnpj->empty();
+    m_editCnpj->hide();
+    m_editCpf->show();
+    if (auto *l = findChild<QLabel *>("LblNumero"))
+        l->setBuddy(m_editCpf);
+    m_grid->setColumnHidden("CGC", true);
+    m_grid->setColumnHidden("CPF", false);
+    m_editCpf->setFocus();
+    updateHandOver();
+}
+
+void RestrictionLocator::RBCgcCnpjClick()
+{
+    if (!m_rbCnpj->isChecked())
+        return;
+    m_editCpf->empty();
+    m_editCpf->hide();
+    m_editCnpj->show();
+    if (auto *l = findChild<QLabel *>("LblNumero"))
+        l->setBuddy(m_editCnpj);
+    m_grid->setColumnHidden("CPF", true);
+    m_grid->setColumnHidden("CGC", false);
+    m_editCnpj->setFocus();
+    updateHandOver();
+}
+
+void RestrictionLocator::TxtNumeroCPFLocCliFiltroExit()
+{
+    if (m_closing || !m_editCpf->isVisible())
+        return;
+    const int digits = digitCount(m_editCpf->maskedText());
+    if (m_editCpf->typed() && digits > 0 && digits < 11) {
+        // Every digit of the CPF mask is required: the edit keeps the focus, no search.
+        platform::msg(QString::fromUtf8(msgCpfIncompleto), platform::Icon::Information);
+        m_editCpf->setFocus();
+        return;
+    }
+    search(m_editCpf, "CPF", "CPF Válido!");
+}
+
+void RestrictionLocator::TxtNumeroCGCCNPJLocCliFiltroExit()
+{
+    if (m_closing || !m_editCnpj->isVisible())
+        return;
+    search(m_editCnpj, "CGC", "CGC Válido!");
+}
+
+void RestrictionLocator::search(NumberEdit *edit, const char *column, const char *validText)
+{
+    Table &parties = ModuloDados()->TbCadResFiltro;
+    const QString number = edit->maskedText();
+    if (parties.locate(column, number.toStdString())) {
+        m_located = true;
+        m_locatedNumber = number;
+        m_locatedByCpf = edit == m_editCpf;
+        m_grid->setFocus();
+        platform::msg(QString::fromUtf8(validText), platform::Icon::Information);
+        updateHandOver();
+        m_cadastrar->setFocus();
+    } else {
+        edit->empty();
+        // No name is shown for a number that was not found.
+        m_name->clear();
+        updateHandOver();
+    }
+}
+
+void RestrictionLocator::BdcLimparClick()
+{
+    if (!m_member.limparClears)
+        return;
+    m_editCnpj->empty();
+    m_name->clear();
+    m_editCpf->empty();
+    updateHandOver();
+}
+
+bool RestrictionLocator::numberIsLocated() const
+{
+    if (!m_located)
+        return false;
+    const bool cpf = m_rbCpf->isChecked();
+    if (!cpf && !m_rbCnpj->isChecked())
+        return false;
+    if (cpf != m_locatedByCpf)
+        return false;
+    return (cpf ? m_editCpf : m_editCnpj)->maskedText() == m_locatedNumber;
+}
+
+void RestrictionLocator::updateHandOver()
+{
+    // Never hand over a number other than the located party's (a blank one above all).
+    const bool on = numberIsLocated();
+    m_cadastrar->setEnabled(on);
+    m_excluir->setEnabled(on);
+}
+
+RestrictionRecordScreen *RestrictionLocator::BdcCadastrarClick()
+{
+    return handOver(false);
+}
+
+RestrictionRecordScreen *RestrictionLocator::BdcExcluirClick()
+{
+    return handOver(true);
+}
+
+RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
+{
+    if (m_closing || !numberIsLocated())
+        return nullptr;
+    const bool cpf = m_rbCpf->isChecked();
+    const QString number = (cpf ? m_editCpf : m_editCnpj)->maskedText();
+    const std::string column = cpf ? "CPF" : "CGC";
+    Table &party = ModuloDados()->TbCadResFiltro;
+
+    RestrictionRecordScreen *screen = createRecordScreen(m_member.registry);
+    screen->showModeless();
+    const RecordMember &rm = screen->member();
+    Table &records = screen->table();
+    const QString name = QString::fromStdString(party.text("Razao_Social"));
+    if (!discontinue) {
+        screen->setWindowTitle(QString::fromUtf8(rm.newCaption));
+        screen->descontinuarBox()->hide();
+        screen->NovoClick();
+        screen->nameEdit()->setText(name);
+        records.setText(column, number.toStdString());
+        records.setValue("Codigo_Cliente", party.value("Codigo_Cliente"));
+        records.setText("Usuario", shell::identity().login.toStdString());
+        records.setValue("DtCad", party.value("Data_Cad"));
+    } else {
+        screen->setWindowTitle(QString::fromUtf8(rm.discontinueCaption));
+        screen->showDiscontinueControls();
+        screen->AlterarClick();
+        records.setFiltered(true);
+        records.setFilter(column + "=" + quoted(number));
+        screen->nameEdit()->setText(name);
+    }
+    close();
+    return screen;
+}
+
+TFrmCadRestricoes::TFrmCadRestricoes(QWidget *parent)
+    : RestrictionLocator(locatorMember(Registry::ChequesIrregulares), parent) {}
+TFrmCadRestricoesCSF::TFrmCadRestricoesCSF(QWidget *parent)
+    : RestrictionLocator(locatorMember(Registry::CSF), parent) {}
+TFrmCadRestricoesFalCon::TFrmCadRestricoesFalCon(QWidget *parent)
+    : RestrictionLocator(locatorMember(Registry::FalCon), parent) {}
+TFrmCadRestricoesProt::TFrmCadRestricoesProt(QWidget *parent)
+    : RestrictionLocator(locatorMember(Registry::Protesto), parent) {}
+TFrmCadRestricoesCom::TFrmCadRestricoesCom(QWidget *parent)
+    : RestrictionLocator(locatorMember(Registry::RestCom), parent) {}
+TFrmCadRestricoesTeleBloq::TFrmCadRestricoesTeleBloq(QWidget *parent)
+    : RestrictionLocator(locatorMember(Registry::TeleBloqueio), parent) {}
+
+RestrictionLocator *createLocator(Registry r)
+{
+    switch (r) {
+    case Registry::ChequesIrregulares:
+        return new TFrmCadRestricoes;
+    case Registry::CSF:
+        return new TFrmCadRestricoesCSF;
+    case Registry::FalCon:
+        return new TFrmCadRestricoesFalCon;
+    case Registry::Protesto:
+        return new TFrmCadRestricoesProt;
+    case Registry::RestCom:
+        return new TFrmCadRestricoesCom;
+    case Registry::TeleBloqueio:
+        return new TFrmCadRestricoesTeleBloq;
+    }
+    return nullptr;
+}
+
+} // namespace caldrin::restrictions
