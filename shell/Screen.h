@@ -2,6 +2,12 @@
 // application-modal without a nested event loop, deleted on close unless told otherwise, with
 // the shared keyboard conventions (Esc closes when enabled; Enter moves the focus in the listed
 // entry controls and is swallowed; Enter on a focused button presses it).
+//
+// Events: FormShow on every (non-spontaneous) show; FormActivate when the screen is shown and
+// each time it becomes the active screen again after another screen was active (message boxes
+// do not count, as they are not screens); FormClose on close; FormCloseQuery before closing
+// (false keeps the screen open). FormKeyPress sees every key typed in any control of the
+// screen first (key preview); returning true swallows the key.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +21,7 @@ class Screen : public QWidget
     Q_OBJECT
 public:
     explicit Screen(QWidget *parent = nullptr);
+    ~Screen() override;
 
     /// Application-modal, shown, returns at once; `closed` tells when it ends.
     void showModal();
@@ -23,11 +30,17 @@ public:
 
     /// Esc closes the screen (its Part's FormKeyPress).
     void setEscCloses(bool on);
+    bool escCloses() const { return m_escCloses; }
     /// Enter in these controls moves the focus to the next control in tab order.
     void setEnterMovesFocus(std::initializer_list<QWidget *> controls);
     void addEnterMovesFocus(QWidget *control);
     /// Hidden instead of deleted when closed (screens whose Part says so).
     void setHideOnClose(bool on);
+    /// Centred on the desktop each time it is shown.
+    void setCentered(bool on) { m_centered = on; }
+
+    /// Moves the focus from `from` to the next control in tab order (wrapping).
+    void focusNextFrom(QWidget *from);
 
 signals:
     void closed();
@@ -37,6 +50,8 @@ protected:
     virtual void FormShow() {}
     virtual void FormActivate() {}
     virtual void FormClose() {}
+    virtual bool FormCloseQuery() { return true; }
+    virtual bool FormKeyPress(QKeyEvent *) { return false; }
 
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -45,10 +60,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    void activated();
+    bool handleKey(QWidget *target, QKeyEvent *e);
+
     bool m_escCloses = false;
+    bool m_centered = false;
 };
 
 /// Finds a child widget by object name; nullptr when there is none.
-template <class W> W *child(QWidget *w, const char *name) { return w->findChild<W *>(name); }
+template <class W> W *child(QWidget *w, const char *name)
+{
+    return w->findChild<W *>(name);
+}
 
 } // namespace caldrin::shell

@@ -14,6 +14,7 @@ class Screen;
 
 using ScreenFactory = std::function<Screen *()>;
 
+/// Registering an action again replaces its factory.
 void registerScreen(const QString &action, ScreenFactory factory);
 bool hasScreen(const QString &action);
 /// Creates a fresh instance and shows it modally; returns it (nullptr when none registered).
@@ -26,5 +27,15 @@ void logoff();
 
 /// Opens a file with its default handler and reports a refusal (result table of the shell).
 int AbrirArquivo(const QString &path);
+/// The text shown for a refused shell-open result; empty for results not in the table.
+QString shellErrorText(int result);
+
+/// Ends the program: ends the event loop without closing any window first.
+void endProgram();
+/// Replaces what endProgram does (tests); an empty function puts back the default.
+void setEndProgram(std::function<void()> f);
+
+/// A path under the home folder, e.g. homeFile("Medias/Click.wav").
+QString homeFile(const QString &relative);
 
 } // namespace caldrin::shell

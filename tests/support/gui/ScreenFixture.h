@@ -1,6 +1,10 @@
 // The screen tests' fixture: a temporary database, the data module over it, fake platform
 // services, every screen registered, and a logged-in operator. At the end no top-level window
 // is left.
+//
+// SetUp adds one operator account (operatorLogin / operatorPassword, level AVANÇADO) to TbUsu
+// and logs it in; CALDRIN_HOME points at the temporary home for the test's length; ending the
+// program (shell::endProgram) only counts in programEndRequests.
 #pragma once
 
 #include "data/UntModuloDados.h"
@@ -31,6 +35,14 @@ protected:
     static QWidget *topLevel(const char *name);
     /// Lets queued events run (timers at 0, deferred deletes).
     static void settleEvents(int ms = 0);
+
+    // The operator SetUp adds and logs in.
+    const QString operatorLogin = "ADMIN";
+    const QString operatorPassword = "ADMIN";
+    const QString operatorDepartment = "ADMINISTRAÇÃO";
+    const QString operatorAccess = "AVANÇADO";
+    /// How many times the program asked to end (exit, backup, cancelled login).
+    int programEndRequests = 0;
 
     TempHome home;
     FakePlatform fake;

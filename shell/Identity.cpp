@@ -1,0 +1,31 @@
+// The logged operator's identity, kept here so that screens read it without reaching into the
+// main window; the main window listens to show it in its status bar.
+#include "shell/Identity.h"
+
+#include "shell/IdentityListener.h"
+
+namespace caldrin::shell {
+
+namespace {
+Identity g_identity;
+std::function<void(const Identity &)> g_listener;
+} // namespace
+
+const Identity &identity()
+{
+    return g_identity;
+}
+
+void setIdentity(const Identity &id)
+{
+    g_identity = id;
+    if (g_listener)
+        g_listener(g_identity);
+}
+
+void setIdentityListener(std::function<void(const Identity &)> listener)
+{
+    g_listener = std::move(listener);
+}
+
+} // namespace caldrin::shell

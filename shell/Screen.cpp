@@ -1,0 +1,179 @@
+// The screen base: window flags, modality without a nested loop, the form events and the
+// keyboard conventions every screen shares.
+#include "shell/Screen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+
+namespace caldrin::shell {
+
+namespace {
+
+// The screen that was last made active: like the original's active form, message boxes do not
+// change it, so returning from one does not count as a new activation.
+QPointer<Screen> g_lastActive;
+
+const char *const kEnterProperty = "caldrinEnterMovesFocus";
+
+bool isEnter(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+Screen::Screen(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Key preview: keys typed into any control of this screen pass through here first.
+    qApp->installEventFilter(this);
+}
+
+Screen::~Screen()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+void Screen::showModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+void Screen::showModeless()
+{
+    setWindowModality(Qt::NonModal);
+    show();
+}
+
+void Screen::setEscCloses(bool on)
+{
+    m_escCloses = on;
+}
+
+void Screen::setEnterMovesFocus(std::initializer_list<QWidget *> controls)
+{
+    for (QWidget *c : controls)
+        addEnterMovesFocus(c);
+}
+
+void Screen::addEnterMovesFocus(QWidget *control)
+{
+    if (control)
+        control->setProperty(kEnterProperty, true);
+}
+
+void Screen::setHideOnClose(bool on)
+{
+    setAttribute(Qt::WA_DeleteOnClose, !on);
+}
+
+void Screen::focusNextFrom(QWidget *from)
+{
+    if (!from)
+        from = focusWidget() ? focusWidget() : this;
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
+        if (w->window() != this || w == this || w->focusProxy())
+            continue;
+        if (!w->isEnabled() || !w->isVisibleTo(this) || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
+}
+
+void Screen::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous())
+        return;
+    if (m_centered) {
+        if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    FormShow();
+    // A shown screen is the active one at once, as the original's forms were; the window
+    // system's own activation, when it comes, is then not a second one.
+    activated();
+}
+
+void Screen::activated()
+{
+    if (g_lastActive == this)
+        return;
+    g_lastActive = this;
+    FormActivate();
+}
+
+void Screen::closeEvent(QCloseEvent *e)
+{
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    if (g_lastActive == this)
+        g_lastActive = nullptr;
+    e->accept();
+    emit closed();
+}
+
+void Screen::keyPressEvent(QKeyEvent *e)
+{
+    QWidget::keyPressEvent(e);
+}
+
+bool Screen::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && isVisible())
+        activated();
+    return QWidget::event(e);
+}
+
+bool Screen::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->window() == this && handleKey(w, static_cast<QKeyEvent *>(e)))
+            return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool Screen::handleKey(QWidget *target, QKeyEvent *e)
+{
+    if (FormKeyPress(e))
+        return true;
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_escCloses) {
+        close();
+        return true;
+    }
+    if (!isEnter(e))
+        return false;
+    if (auto *button = qobject_cast<QPushButton *>(target)) {
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    for (QWidget *w = target; w && w != this; w = w->parentWidget()) {
+        if (w->property(kEnterProperty).toBool()) {
+            focusNextFrom(w);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace caldrin::shell

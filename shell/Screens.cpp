@@ -1,0 +1,136 @@
+// The screen catalogue, log-off, the shell-open routine and the program's way out.
+#include "shell/Screens.h"
+
+#include "data/Database.h"
+#include "platform/Platform.h"
+#include "shell/Screen.h"
+#include "shell/UntLogin.h"
+#include "shell/UntPrincipal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+
+namespace caldrin::shell {
+
+namespace {
+
+QHash<QString, ScreenFactory> &catalogue()
+{
+    static QHash<QString, ScreenFactory> c;
+    return c;
+}
+
+std::function<void()> &endFunction()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+} // namespace
+
+void registerScreen(const QString &action, ScreenFactory factory)
+{
+    catalogue().insert(action, std::move(factory));
+}
+
+bool hasScreen(const QString &action)
+{
+    const auto it = catalogue().constFind(action);
+    return it != catalogue().constEnd() && *it;
+}
+
+Screen *createScreen(const QString &action)
+{
+    if (!hasScreen(action))
+        return nullptr;
+    // Copied: a factory may register screens itself.
+    const ScreenFactory factory = catalogue().value(action);
+    return factory();
+}
+
+Screen *openScreen(const QString &action)
+{
+    Screen *s = createScreen(action);
+    if (s)
+        s->showModal();
+    return s;
+}
+
+void logoff()
+{
+    if (FrmPrincipal)
+        FrmPrincipal->hide();
+    showFreshLogin();
+}
+
+QString shellErrorText(int result)
+{
+    switch (result) {
+    case 2:
+        return QStringLiteral("The specified file was not found.");
+    case 3:
+        return QStringLiteral("The specified path was not found.");
+    case 5:
+        return QStringLiteral(
+            "Windows 95 only: The operating system denied access to the specified file.");
+    case 8:
+        return QStringLiteral(
+            "Windows 95 only: There was not enough memory to complete the operation.");
+    case 11:
+        return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image).");
+    case 26:
+        return QStringLiteral("A sharing violation occurred.");
+    case 27:
+        return QStringLiteral("The filename association is incomplete or invalid.");
+    case 28:
+        return QStringLiteral(
+            "The DDE transaction could not be completed because the request timed out.");
+    case 29:
+        return QStringLiteral("The DDE transaction failed.");
+    case 30:
+        return QStringLiteral("The DDE transaction could not be completed because other DDE "
+                              "transactions were being processed.");
+    case 31:
+        return QStringLiteral("There is no application associated with the given filename "
+                              "extension.");
+    case 32:
+        return QStringLiteral("Windows 95 only: The specified dynamic-link library was not found.");
+    default:
+        return {};
+    }
+}
+
+int AbrirArquivo(const QString &path)
+{
+    const int result = platform::services().shell->openFile(path);
+    if (result > 32)
+        return result;
+    const QString text = shellErrorText(result);
+    if (!text.isEmpty())
+        platform::services().dialogs->message(platform::applicationTitle(), text,
+                                              platform::Icon::None, platform::Ok);
+    return result;
+}
+
+void endProgram()
+{
+    if (endFunction())
+        endFunction()();
+    else
+        // exit(), not quit(): quit() would first try to close every window, and the main
+        // window's close asks the exit question again.
+        QCoreApplication::exit(0);
+}
+
+void setEndProgram(std::function<void()> f)
+{
+    endFunction() = std::move(f);
+}
+
+QString homeFile(const QString &relative)
+{
+    return QDir(QString::fromStdString(caldrin::homeFolder())).filePath(relative);
+}
+
+} // namespace caldrin::shell

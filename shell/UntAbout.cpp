@@ -1,0 +1,63 @@
+// The About window.
+#include "shell/UntAbout.h"
+
+#include "shell/Screens.h"
+
+#include <QFrame>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace caldrin::shell {
+
+QPointer<TFrmAbout> FrmAbout;
+
+TFrmAbout::TFrmAbout()
+{
+    setObjectName("FrmAbout");
+    setWindowTitle("About CALDRIN");
+    setHideOnClose(true);
+    setCentered(true);
+    resize(520, 320);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName("Panel1");
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Panel1);
+
+    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/Creditos.wmv"), Panel1);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName("Timer");
+    Timer->setInterval(25000);
+    connect(Timer, &QTimer::timeout, this, &TFrmAbout::TimerTimer);
+
+    FrmAbout = this;
+}
+
+TFrmAbout::~TFrmAbout() = default;
+
+void TFrmAbout::FormActivate()
+{
+    MediaPlayer->play();
+    Timer->start();
+}
+
+void TFrmAbout::TimerTimer()
+{
+    close();
+}
+
+void TFrmAbout::FormClose()
+{
+    Timer->stop();
+}
+
+TFrmAbout *aboutWindow()
+{
+    if (!FrmAbout)
+        new TFrmAbout;
+    return FrmAbout;
+}
+
+} // namespace caldrin::shell

@@ -1,0 +1,314 @@
+// The main window.
+#include "shell/UntPrincipal.h"
+
+#include "platform/Formats.h"
+#include "shell/Identity.h"
+#include "shell/IdentityListener.h"
+#include "shell/Screens.h"
+#include "shell/UntAbout.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace caldrin::shell {
+
+using platform::Icon;
+
+QPointer<TFrmPrincipal> FrmPrincipal;
+
+namespace {
+
+struct MenuItem
+{
+    const char *menu; // a new top-level menu when set
+    const char *text; // nullptr: separator
+    const char *action;
+    const char *key;
+};
+
+const MenuItem kMenu[] = {
+    {"&Arquivo", "&Conf. Sistema", "ConfSis", nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, "&BackUp", "BackUp", nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, "Fazer &Logoff", "Logoff", nullptr},
+    {nullptr, "&Encerrar o Sistema", "EncerrarSistema", nullptr},
+    {"&Cadastros", "&Banco", "CadBanco", "F2"},
+    {nullptr, "&Cheque Irregular", "CadCheqIrregular", "F3"},
+    {nullptr, "C&heque sem Fundo", "CadCSF", "F4"},
+    {nullptr, "C&liente", "CadCliente", "F5"},
+    {nullptr, "&Falência/Concordata", "CadFalCon", "F6"},
+    {nullptr, "F&uncionário", "CadFuncionario", "F7"},
+    {nullptr, "&Protesto", "CadProtesto", "F8"},
+    {nullptr, "&Restrições Comerciais", "CadRestCom", "F9"},
+    {nullptr, "&Tele Bloqueio", "CadTeleBloq", "F10"},
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, "U&suário", "CadUsu", "F12"},
+    {nullptr, nullptr, nullptr, nullptr},
+    {"C&onsultas", "&Consulta na Base de Dados", "ConsBaseDados", "Ctrl+B"},
+    {nullptr, "&Estatísticas", "Estatisticas", "F11"},
+    {"&Mensagens", "&Caixa de Entrada", "MenuMSG", nullptr},
+    {nullptr, "&Enviar", "Enviar", nullptr},
+    {"A&juda", "&Tópicos de Ajuda", "Ajuda", "F1"},
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, "&About", "About", nullptr},
+};
+
+const char *const kPanelTexts[TFrmPrincipal::panelCount] = {
+    "Usuário:",         "", "Departamento:",    "", "Acesso:", "",
+    "Hora do Sistema:", "", "Data do Sistema:", ""};
+
+} // namespace
+
+TFrmPrincipal::TFrmPrincipal()
+{
+    setObjectName("FrmPrincipal");
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // One instance for the whole run: hidden by log-off, never freed by a close.
+    setHideOnClose(true);
+    setWindowTitle(".:: CALDRIN - Norvessa Ltda/ME ::.");
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    resize(1024, 700);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    buildMenu();
+    outer->setMenuBar(BarradeMenu);
+
+    auto *desk = new QWidget(this);
+    desk->setObjectName("Desk");
+    auto *grid = new QGridLayout(desk);
+    grid->setContentsMargins(0, 0, 0, 0);
+    Fundo = new QLabel(desk);
+    Fundo->setObjectName("Fundo");
+    Fundo->setScaledContents(true);
+    Fundo->setMinimumSize(1, 1);
+    Fundo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // A missing picture leaves the white background.
+    const QPixmap picture(homeFile("Medias/Fundo.png"));
+    if (!picture.isNull())
+        Fundo->setPixmap(picture);
+    grid->addWidget(Fundo, 0, 0);
+    Panel1 = new QFrame(desk);
+    Panel1->setObjectName("Panel1");
+    Panel1->setFixedSize(480, 270);
+    grid->addWidget(Panel1, 0, 0, Qt::AlignCenter);
+    outer->addWidget(desk, 1);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < panelCount; ++i) {
+        m_panels[i] = new QLabel(QString::fromUtf8(kPanelTexts[i]), StatusBar);
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        m_panels[i]->setMinimumWidth(i % 2 ? 90 : 40);
+        StatusBar->addWidget(m_panels[i], i == 9 ? 1 : 0);
+    }
+    outer->addWidget(StatusBar);
+
+    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/Lumetra.wmv"), Panel1);
+
+    Hora = new QTimer(this);
+    Hora->setObjectName("Hora");
+    Hora->setInterval(1000);
+    connect(Hora, &QTimer::timeout, this, &TFrmPrincipal::HoraTimer);
+    PrimeiroTempo = new QTimer(this);
+    PrimeiroTempo->setObjectName("PrimeiroTempo");
+    PrimeiroTempo->setInterval(40900);
+    connect(PrimeiroTempo, &QTimer::timeout, this, &TFrmPrincipal::PrimeiroTempoTimer);
+    PrimeiroTempo->start();
+
+    // The panels show whatever identity a login wrote, including one written before now.
+    setIdentityListener([this](const Identity &id) {
+        setPanelText(1, id.login);
+        setPanelText(3, id.department);
+        setPanelText(5, id.access);
+    });
+    const Identity &id = identity();
+    setPanelText(1, id.login);
+    setPanelText(3, id.department);
+    setPanelText(5, id.access);
+
+    FrmPrincipal = this;
+}
+
+TFrmPrincipal::~TFrmPrincipal()
+{
+    if (FrmPrincipal == this)
+        setIdentityListener({});
+}
+
+void TFrmPrincipal::buildMenu()
+{
+    BarradeMenu = new QMenuBar(this);
+    BarradeMenu->setObjectName("BarradeMenu");
+    Acoes = new QObject(this);
+    Acoes->setObjectName("Acoes");
+
+    QMenu *menu = nullptr;
+    for (const MenuItem &item : kMenu) {
+        if (item.menu)
+            menu = BarradeMenu->addMenu(QString::fromUtf8(item.menu));
+        if (!item.text) {
+            menu->addSeparator();
+            continue;
+        }
+        auto *a = new QAction(QString::fromUtf8(item.text), Acoes);
+        a->setObjectName(item.action);
+        if (item.key)
+            a->setShortcut(QKeySequence(QString::fromLatin1(item.key)));
+        menu->addAction(a);
+        addAction(a); // the keys work wherever the focus is in this window
+    }
+
+    const auto on = [this](const char *name, void (TFrmPrincipal::*handler)()) {
+        connect(action(name), &QAction::triggered, this, handler);
+    };
+    on("ConfSis", &TFrmPrincipal::ConfSisExecute);
+    on("BackUp", &TFrmPrincipal::BackUpExecute);
+    on("Logoff", &TFrmPrincipal::LogoffExecute);
+    on("EncerrarSistema", &TFrmPrincipal::EncerrarSistemaExecute);
+    on("CadUsu", &TFrmPrincipal::CadUsuExecute);
+    on("ConsBaseDados", &TFrmPrincipal::ConsBaseDadosExecute);
+    on("Ajuda", &TFrmPrincipal::AjudaExecute);
+    on("About", &TFrmPrincipal::AboutExecute);
+    // The rest only open their screen.
+    for (const char *name :
+         {"CadBanco", "CadCheqIrregular", "CadCSF", "CadCliente", "CadFalCon", "CadFuncionario",
+          "CadProtesto", "CadRestCom", "CadTeleBloq", "Estatisticas", "MenuMSG", "Enviar"}) {
+        const QString screen = QString::fromLatin1(name);
+        connect(action(screen), &QAction::triggered, this, [screen] { openScreen(screen); });
+    }
+}
+
+QAction *TFrmPrincipal::action(const QString &name) const
+{
+    return Acoes->findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+QString TFrmPrincipal::panelText(int index) const
+{
+    return index >= 0 && index < panelCount ? m_panels[index]->text() : QString();
+}
+
+void TFrmPrincipal::setPanelText(int index, const QString &text)
+{
+    if (index >= 0 && index < panelCount)
+        m_panels[index]->setText(text);
+}
+
+void TFrmPrincipal::FormShow()
+{
+    MediaPlayer->play();
+}
+
+void TFrmPrincipal::FormActivate()
+{
+    if (!Hora->isActive())
+        Hora->start();
+}
+
+void TFrmPrincipal::HoraTimer()
+{
+    const QDateTime now = platform::now();
+    setPanelText(7, platform::formatLongTime(now.time()));
+    setPanelText(9, platform::formatLongDate(now.date()));
+}
+
+void TFrmPrincipal::PrimeiroTempoTimer()
+{
+    MediaPlayer->play();
+}
+
+bool TFrmPrincipal::FormCloseQuery()
+{
+    confirmExit();
+    return false;
+}
+
+void TFrmPrincipal::confirmExit()
+{
+    if (platform::msg("A T E N Ç Ã O ! ! !\rRealmente deseja encerrar o sistema ? ? ?",
+                      Icon::Question, platform::Yes | platform::No) == platform::Yes)
+        endProgram();
+}
+
+void TFrmPrincipal::EncerrarSistemaExecute()
+{
+    confirmExit();
+}
+
+void TFrmPrincipal::ConfSisExecute()
+{
+    openScreen("ConfSis");
+}
+
+void TFrmPrincipal::BackUpExecute()
+{
+    if (platform::msg("Para que seu backup seja realizado com segurança, o sistema será "
+                      "encerrado. Após a conclusão, o sistema de backup reabrirá o "
+                      "aplicativo\r\r D E S E J A   P R O S S E G U I R ? ? ?",
+                      Icon::Question, platform::Yes | platform::No) != platform::Yes)
+        return;
+    AbrirArquivo(homeFile("BD/TORVA.mde"));
+    endProgram();
+}
+
+void TFrmPrincipal::LogoffExecute()
+{
+    logoff();
+}
+
+void TFrmPrincipal::CadUsuExecute()
+{
+    if (identity().access != QStringLiteral("AVANÇADO")) {
+        platform::msg("Você não tem permissão para acessar este formulário!!!", Icon::Information);
+        return;
+    }
+    openScreen("CadUsu");
+}
+
+void TFrmPrincipal::ConsBaseDadosExecute()
+{
+    const QString login = panelText(1);
+    Screen *s = createScreen("ConsBaseDados");
+    if (!s)
+        return;
+    s->setWindowTitle("...::: CALDRIN - Consulta na Base de Dados - Usuário: " + login + " :::...");
+    s->showModal();
+}
+
+void TFrmPrincipal::AjudaExecute()
+{
+    AbrirArquivo(homeFile("Ajuda.ppsm"));
+}
+
+void TFrmPrincipal::AboutExecute()
+{
+    aboutWindow()->showModal();
+}
+
+TFrmPrincipal *mainWindow()
+{
+    if (!FrmPrincipal)
+        new TFrmPrincipal;
+    return FrmPrincipal;
+}
+
+} // namespace caldrin::shell
