@@ -15,15 +15,35 @@ struct ColumnDef
 {
     std::string name;
     FieldKind kind = FieldKind::Text;
-    int width = 0;           // text(N); 0 otherwise
+    int width = 0; // text(N); 0 otherwise
     bool autoNumber = false;
 };
+
+/// One stored cell in its raw form, as an engine hands it out while scanning rows. `data` and
+/// `size` are valid only during the callback. Integers also carry currency (ten-thousandths) and
+/// yes/no (0/1); date-times are ISO-8601 text.
+struct Cell
+{
+    enum Type : unsigned char { Null, Integer, Text, Blob };
+    Type type = Null;
+    std::int64_t i = 0;
+    const char *data = nullptr;
+    std::size_t size = 0;
+};
+/// Receives one row: one Cell per requested column.
+using CellSink = std::function<void(const Cell *cells)>;
 
 /// What the table objects need of a storage engine. Every failure throws DataError.
 class Engine
 {
 public:
     virtual ~Engine() = default;
+    /// Raw scans used by the table objects (no Value per cell). The defaults go through
+    /// readRows/readRow, so an engine needs to implement them only to be faster.
+    virtual void scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                          const CellSink &sink);
+    virtual bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                         const std::string &keyColumn, std::int64_t key, const CellSink &sink);
     /// Column definitions of a table, in the table's order; DataError when the table is missing.
     virtual std::vector<ColumnDef> columns(const std::string &table) = 0;
     /// Reads every row of the given columns, in the engine's order, handing each to `sink`.

@@ -1,0 +1,78 @@
+// The data module's column objects: initial edit masks and the secret columns, in one table.
+#include "data/ColumnCatalog.h"
+
+#include <cctype>
+
+namespace caldrin {
+
+namespace {
+
+const char *const kDate = "!99/99/00;1;_";
+const char *const kPhone = "!\\(\\0**##\\)\\ ####\\-####;1;_";
+
+struct Entry
+{
+    const char *table;
+    const char *column;
+    const char *mask;
+    int secretWidth;
+};
+
+// Masks a screen sets at run time are not here: the screens set them.
+const Entry kEntries[] = {
+    {"TbUsu", "Senha", "", 10},
+    {"TbUsu", "ConfSenha", "", 10},
+    {"Tbl_Empresa", "CNPJ", "!##\\.###\\.###\\/####\\-##;1;_", 0},
+    {"Tbl_Empresa", "CEP", "!#####\\-###;1;_", 0},
+    {"Tbl_Empresa", "Fone", "!\\(\\0**##\\) -####\\-####;1;_", 0},
+    {"Tbl_Clientes", "Data_Cad", kDate, 0},
+    {"Tbl_Clientes", "Data_Nascimento", kDate, 0},
+    {"Tbl_Clientes", "Senha", "", 30},
+    {"Tbl_Funcionarios", "Data_Cad", kDate, 0},
+    {"Tbl_Funcionarios", "Data_Nascimento", kDate, 0},
+    {"Tbl_Funcionarios", "Data_Emissao", kDate, 0},
+    {"Tbl_Funcionarios", "Senha", "", 4},
+    {"tbl_CSF", "DtCad", kDate, 0},
+    {"tbl_CSF", "Data_Debito", kDate, 0},
+    {"tbl_CSF", "Data_Inclusao", kDate, 0},
+    {"tbl_Cheques_Irregulares", "DtCad", kDate, 0},
+    {"tbl_Cheques_Irregulares", "Data", kDate, 0},
+    {"tbl_Falencia", "DtCad", kDate, 0},
+    {"tbl_Falencia", "Data", kDate, 0},
+    {"tbl_Protesto", "DtCad", kDate, 0},
+    {"tbl_Protesto", "Data", kDate, 0},
+    {"tbl_Restricoes", "DtCad", kDate, 0},
+    {"tbl_Restricoes", "Data_Debito", kDate, 0},
+    {"tbl_Restricoes", "Data_Inclusao", kDate, 0},
+    {"tbl_Restricoes", "Cep_Empr", "!00000\\-000;1;_", 0},
+    {"tbl_Restricoes", "Fone", kPhone, 0},
+    {"tbl_Bloqueio", "DtCad", kDate, 0},
+    {"tbl_Bloqueio", "Data_Debito", kDate, 0},
+    {"tbl_Bloqueio", "Data_Inclusao", kDate, 0},
+    {"tbl_Bloqueio", "Fone_Negat", kPhone, 0},
+};
+
+} // namespace
+
+bool sameName(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+ColumnTraits columnTraits(const std::string &table, const std::string &column)
+{
+    for (const auto &e : kEntries) {
+        if (sameName(table, e.table) && sameName(column, e.column))
+            return ColumnTraits{e.mask, e.secretWidth};
+    }
+    return {};
+}
+
+} // namespace caldrin

@@ -1,0 +1,21 @@
+// What the database does not say about a column: the edit mask the data module gives its column
+// object at start, and the secret (password) columns with the width the program allows for them.
+#pragma once
+
+#include <string>
+
+namespace caldrin {
+
+struct ColumnTraits
+{
+    std::string editMask;
+    int secretWidth = 0; // > 0: a secret column, written texts cut to this many characters
+};
+
+/// Traits of table.column (names without regard to case); empty traits when none.
+ColumnTraits columnTraits(const std::string &table, const std::string &column);
+
+/// ASCII case-insensitive equality of names.
+bool sameName(const std::string &a, const std::string &b);
+
+} // namespace caldrin

@@ -1,0 +1,551 @@
+// The connection and its first engine: SQLite through the C API. Every identifier that reaches
+// SQL text is a table or column name from the schema, quoted; every value is a bound parameter.
+#include "data/Database.h"
+
+#include "data/CellCodec.h"
+#include "data/Table.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+
+namespace caldrin {
+
+extern const char kSchemaText[];
+
+// ---- Engine defaults: raw scans through the Value interface ----
+
+void Engine::scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                      const CellSink &sink)
+{
+    std::vector<std::string> scratch(cols.size());
+    std::vector<Cell> cells(cols.size());
+    readRows(table, cols, [&](std::vector<Value> &&row) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = valueToCell(row[i], scratch[i]);
+        sink(cells.data());
+    });
+}
+
+bool Engine::scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::string &keyColumn, std::int64_t key, const CellSink &sink)
+{
+    std::vector<Value> row;
+    if (!readRow(table, cols, keyColumn, key, row))
+        return false;
+    std::vector<std::string> scratch(cols.size());
+    std::vector<Cell> cells(cols.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = valueToCell(row[i], scratch[i]);
+    sink(cells.data());
+    return true;
+}
+
+namespace {
+
+std::string quoteId(const std::string &name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    return q + '"';
+}
+
+std::string columnList(const std::vector<ColumnDef> &cols)
+{
+    std::string s;
+    for (const auto &c : cols) {
+        if (!s.empty())
+            s += ',';
+        s += quoteId(c.name);
+    }
+    return s;
+}
+
+// Declared type -> kind and width, as schema.sql writes them.
+void mapDeclaredType(const std::string &declared, bool pk, ColumnDef &def)
+{
+    std::string t;
+    for (char c : declared)
+        t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto starts = [&](const char *p) { return t.rfind(p, 0) == 0; };
+    def.width = 0;
+    if (starts("INT") || starts("LONG") || starts("COUNTER") || starts("AUTOINCREMENT")) {
+        def.kind = pk ? FieldKind::AutoNumber : FieldKind::Integer;
+        def.autoNumber = pk;
+    } else if (starts("MEMO") || starts("LONGTEXT")) {
+        def.kind = FieldKind::Memo;
+    } else if (starts("VARCHAR") || starts("NVARCHAR") || starts("CHAR") || starts("TEXT")) {
+        def.kind = FieldKind::Text;
+        const auto open = t.find('(');
+        def.width = open == std::string::npos ? 20 : std::atoi(t.c_str() + open + 1);
+        if (def.width <= 0)
+            def.width = 20;
+    } else if (starts("DATETIME") || starts("DATE") || starts("TIME")) {
+        def.kind = FieldKind::DateTime;
+    } else if (starts("CURRENCY") || starts("MONEY")) {
+        def.kind = FieldKind::Currency;
+    } else if (starts("SMALLINT")) {
+        def.kind = FieldKind::SmallInt;
+    } else if (starts("BOOLEAN") || starts("BIT") || starts("YESNO")) {
+        def.kind = FieldKind::Boolean;
+    } else if (starts("BLOB") || starts("LONGBINARY") || t.empty()) {
+        def.kind = FieldKind::Bytes;
+    } else {
+        def.kind = FieldKind::Text;
+        def.width = 20;
+    }
+}
+
+struct DbCloser
+{
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer
+{
+    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
+};
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// Resets a cached statement when its use ends, so no read transaction stays open.
+class StmtUse
+{
+public:
+    explicit StmtUse(sqlite3_stmt *s) : m_s(s) {}
+    ~StmtUse()
+    {
+        sqlite3_reset(m_s);
+        sqlite3_clear_bindings(m_s);
+    }
+    StmtUse(const StmtUse &) = delete;
+    StmtUse &operator=(const StmtUse &) = delete;
+    sqlite3_stmt *get() const { return m_s; }
+
+private:
+    sqlite3_stmt *m_s;
+};
+
+Cell columnCell(sqlite3_stmt *st, int i)
+{
+    Cell c;
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        c.type = Cell::Null;
+        break;
+    case SQLITE_INTEGER:
+        c.type = Cell::Integer;
+        c.i = sqlite3_column_int64(st, i);
+        break;
+    case SQLITE_BLOB:
+        c.type = Cell::Blob;
+        c.data = static_cast<const char *>(sqlite3_column_blob(st, i));
+        c.size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+        break;
+    default: // text, and any real number read back as its text
+        c.type = Cell::Text;
+        c.data = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        c.size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+        break;
+    }
+    return c;
+}
+
+class SqliteEngine final : public Engine
+{
+public:
+    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path)) {}
+    ~SqliteEngine() override
+    {
+        m_cache.clear(); // statements before the connection
+    }
+
+    std::vector<ColumnDef> columns(const std::string &table) override
+    {
+        StmtUse st(prepare("SELECT name, type, pk FROM pragma_table_info(?1)"));
+        bindText(st.get(), 1, table);
+        std::vector<ColumnDef> out;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            ColumnDef def;
+            def.name = reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0));
+            const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 1));
+            mapDeclaredType(type ? type : "", sqlite3_column_int(st.get(), 2) == 1, def);
+            out.push_back(std::move(def));
+        }
+        check(rc);
+        if (out.empty())
+            throw DataError("Tabela '" + table + "' não encontrada no banco de dados '" + m_path +
+                            "'");
+        return out;
+    }
+
+    void readRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                  const std::function<void(std::vector<Value> &&row)> &sink) override
+    {
+        scanRows(table, cols, [&](const Cell *cells) {
+            std::vector<Value> row;
+            row.reserve(cols.size());
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                row.push_back(cellToValue(cells[i], cols[i].kind));
+            sink(std::move(row));
+        });
+    }
+
+    void scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                  const CellSink &sink) override
+    {
+        StmtUse st(prepare("SELECT " + columnList(cols) + " FROM " + quoteId(table)));
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                 const std::string &keyColumn, std::int64_t key, const CellSink &sink) override
+    {
+        StmtUse st(prepare("SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
+                           quoteId(keyColumn) + " = ?1"));
+        sqlite3_bind_int64(st.get(), 1, key);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW) {
+            std::vector<Cell> cells(cols.size());
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                cells[i] = columnCell(st.get(), static_cast<int>(i));
+            sink(cells.data());
+            return true;
+        }
+        check(rc);
+        return false;
+    }
+
+    bool readRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                 const std::string &keyColumn, std::int64_t key, std::vector<Value> &row) override
+    {
+        return scanRow(table, cols, keyColumn, key, [&](const Cell *cells) {
+            row.clear();
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                row.push_back(cellToValue(cells[i], cols[i].kind));
+        });
+    }
+
+    std::int64_t insert(const std::string &table, const std::vector<ColumnDef> &cols,
+                        const std::vector<Value> &row) override
+    {
+        // Null columns are left out so the schema's defaults (yes/no false) apply.
+        std::string names, params;
+        std::vector<const Value *> bound;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].autoNumber || row[i].isNull())
+                continue;
+            if (!bound.empty()) {
+                names += ',';
+                params += ',';
+            }
+            names += quoteId(cols[i].name);
+            params += '?';
+            bound.push_back(&row[i]);
+        }
+        const std::string sql = bound.empty() ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
+                                              : "INSERT INTO " + quoteId(table) + " (" + names +
+                                                    ") VALUES (" + params + ")";
+        StmtUse st(prepare(sql));
+        for (std::size_t i = 0; i < bound.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), *bound[i]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return sqlite3_last_insert_rowid(m_db.get());
+    }
+
+    bool updateWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
+                              const std::vector<Value> &before,
+                              const std::vector<Value> &after) override
+    {
+        std::string set;
+        for (const auto &c : cols) {
+            if (c.autoNumber)
+                continue;
+            if (!set.empty())
+                set += ',';
+            set += quoteId(c.name) + "=?";
+        }
+        if (set.empty())
+            return rowExists(table, cols, before);
+        StmtUse st(
+            prepare("UPDATE " + quoteId(table) + " SET " + set + " WHERE " + whereUnchanged(cols)));
+        int p = 1;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (!cols[i].autoNumber)
+                bind(st.get(), p++, after[i]);
+        }
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            bind(st.get(), p++, before[i]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return sqlite3_changes(m_db.get()) > 0;
+    }
+
+    bool deleteWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
+                              const std::vector<Value> &before) override
+    {
+        StmtUse st(prepare("DELETE FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)));
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), before[i]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return sqlite3_changes(m_db.get()) > 0;
+    }
+
+    void transaction(const std::function<void()> &work) override
+    {
+        // Nested calls become savepoints of the outer transaction.
+        const bool outer = m_depth == 0;
+        exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
+        ++m_depth;
+        try {
+            work();
+        } catch (...) {
+            --m_depth;
+            sqlite3_exec(m_db.get(), outer ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested",
+                         nullptr, nullptr, nullptr);
+            throw;
+        }
+        --m_depth;
+        try {
+            exec(outer ? "COMMIT" : "RELEASE nested");
+        } catch (...) {
+            if (outer)
+                sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    std::string integrityCheck() override
+    {
+        StmtUse st(prepare("PRAGMA integrity_check"));
+        std::string out;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.get(), 0));
+            const std::string line = t ? t : "";
+            if (line == "ok")
+                continue;
+            if (!out.empty())
+                out += '\n';
+            out += line;
+        }
+        check(rc);
+        return out;
+    }
+
+    void exec(const std::string &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(m_db.get(), sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : sqlite3_errmsg(m_db.get());
+            sqlite3_free(err);
+            throw DataError(msg);
+        }
+    }
+
+private:
+    static std::string whereUnchanged(const std::vector<ColumnDef> &cols)
+    {
+        // The auto-number with "=" so the row is found by its key; the rest NULL-safe.
+        std::string w;
+        for (const auto &c : cols) {
+            if (!w.empty())
+                w += " AND ";
+            w += quoteId(c.name) + (c.autoNumber ? " = ?" : " IS ?");
+        }
+        return w;
+    }
+
+    bool rowExists(const std::string &table, const std::vector<ColumnDef> &cols,
+                   const std::vector<Value> &before)
+    {
+        StmtUse st(prepare("SELECT 1 FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)));
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), before[i]);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW)
+            return true;
+        check(rc);
+        return false;
+    }
+
+    sqlite3_stmt *prepare(const std::string &sql)
+    {
+        auto it = m_cache.find(sql);
+        if (it != m_cache.end())
+            return it->second.get();
+        if (m_cache.size() > 256)
+            m_cache.clear(); // insert column sets vary; keep the cache bounded
+        sqlite3_stmt *raw = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db.get(), sql.c_str(), static_cast<int>(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            check(rc);
+        }
+        return m_cache.emplace(sql, StmtHandle(raw)).first->second.get();
+    }
+
+    void check(int rc)
+    {
+        if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+            return;
+        throw DataError(sqlite3_errmsg(m_db.get()));
+    }
+
+    static void bindText(sqlite3_stmt *st, int i, const std::string &s)
+    {
+        sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+    }
+
+    void bind(sqlite3_stmt *st, int i, const Value &v)
+    {
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i);
+        } else if (v.isText()) {
+            bindText(st, i, v.asText());
+        } else if (v.isInteger()) {
+            sqlite3_bind_int64(st, i, v.asInteger());
+        } else if (v.isCurrency()) {
+            sqlite3_bind_int64(st, i, v.asCurrency().tenThousandths);
+        } else if (v.isBoolean()) {
+            sqlite3_bind_int(st, i, v.asBoolean() ? 1 : 0);
+        } else if (v.isDateTime()) {
+            bindText(st, i, v.asDateTime().toIso());
+        } else if (v.isBytes()) {
+            const auto &b = v.asBytes();
+            if (b.empty())
+                sqlite3_bind_zeroblob(st, i, 0); // a null pointer would bind NULL
+            else
+                sqlite3_bind_blob(st, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        }
+    }
+
+    DbHandle m_db;
+    std::string m_path;
+    std::unordered_map<std::string, StmtHandle> m_cache;
+    int m_depth = 0;
+};
+
+std::string connectionError(const std::string &path, const std::string &why)
+{
+    return "CALDRIN: Não foi possível abrir o banco de dados '" + path + "': " + why;
+}
+
+} // namespace
+
+Database::Database(std::unique_ptr<Engine> engine, std::string name)
+    : m_engine(std::move(engine)), m_name(std::move(name))
+{
+}
+
+Database::~Database() = default;
+
+std::unique_ptr<Database> Database::openSqlite(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DataError(connectionError(path, "o arquivo não existe"));
+    sqlite3 *raw = nullptr;
+    // READWRITE without CREATE: the data layer never makes a database file.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK)
+        throw DataError(connectionError(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, 5000);
+    auto engine = std::make_unique<SqliteEngine>(std::move(db), path);
+    try {
+        // Several instances share the file: WAL, and a post that returned survives a crash.
+        engine->exec("PRAGMA journal_mode=WAL");
+        engine->exec("PRAGMA synchronous=FULL");
+        engine->exec("PRAGMA foreign_keys=OFF");
+    } catch (const DataError &e) {
+        throw DataError(connectionError(path, e.what()));
+    }
+    return std::make_unique<Database>(std::move(engine));
+}
+
+void Database::createSqlite(const std::string &path, const std::string &schemaSql)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        throw DataError("CALDRIN: O banco de dados '" + path + "' já existe; nada foi alterado");
+    sqlite3 *raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbHandle db(raw);
+    auto fail = [&](const std::string &why) {
+        db.reset();
+        std::filesystem::remove(path, ec);
+        std::filesystem::remove(path + "-wal", ec);
+        std::filesystem::remove(path + "-shm", ec);
+        throw DataError("CALDRIN: Não foi possível criar o banco de dados '" + path + "': " + why);
+    };
+    if (rc != SQLITE_OK)
+        fail(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    const std::string script = "PRAGMA journal_mode=WAL; BEGIN; " + schemaSql + "\n; COMMIT;";
+    char *err = nullptr;
+    if (sqlite3_exec(raw, script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string why = err ? err : sqlite3_errmsg(raw);
+        sqlite3_free(err);
+        fail(why);
+    }
+}
+
+std::string homeFolder()
+{
+    auto strip = [](std::string s) {
+        while (s.size() > 1 && (s.back() == '/' || s.back() == '\\'))
+            s.pop_back();
+        return s;
+    };
+    if (const char *h = std::getenv("CALDRIN_HOME"); h && *h)
+        return strip(h);
+#ifdef _WIN32
+    return "C:\\CALDRIN";
+#else
+    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
+        return strip(std::string(x) + "/caldrin");
+    const char *home = std::getenv("HOME");
+    return strip(std::string(home && *home ? home : ".") + "/.local/share/caldrin");
+#endif
+}
+
+std::string databasePath(const std::string &home)
+{
+#ifdef _WIN32
+    return home + "\\BD\\Caldrin.db";
+#else
+    return home + "/BD/Caldrin.db";
+#endif
+}
+
+const std::string &schemaSql()
+{
+    static const std::string text(kSchemaText);
+    return text;
+}
+
+} // namespace caldrin

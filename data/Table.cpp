@@ -1,0 +1,1038 @@
+// The table object (see Table.h for its states and rules). Rows are held packed (RowStore); the
+// record being inserted or edited is held apart as Values until it is posted or dropped.
+#include "data/Table.h"
+
+#include "data/CellCodec.h"
+#include "data/ColumnCatalog.h"
+#include "data/Database.h"
+#include "data/Filter.h"
+#include "data/RowStore.h"
+#include "data/Secret.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+namespace caldrin {
+
+namespace {
+
+const char *const kNotEditing = "Dataset not in edit or insert mode";
+const char *const kClosed = "Cannot perform this operation on a closed dataset";
+const char *const kEmpty = "Cannot perform this operation on an empty dataset";
+const char *const kRowChanged =
+    "Row cannot be located for updating. Some values may have been changed since it was last "
+    "read.";
+
+int currentYear()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
+    localtime_r(&now, &tm);
+#endif
+    return tm.tm_year + 1900;
+}
+
+std::string trim(const std::string &s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+// An untouched masked date edit ("  /  /  ") is an empty date, not a bad one.
+bool blankDateText(const std::string &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return c == ' ' || c == '/' || c == ':' || c == '_' || c == '\t';
+    });
+}
+
+std::optional<std::int64_t> parseInteger(const std::string &text)
+{
+    std::string t = trim(text);
+    if (!t.empty() && t[0] == '+')
+        t.erase(0, 1);
+    std::int64_t v = 0;
+    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size())
+        return std::nullopt;
+    return v;
+}
+
+// "1.234,56", "1234,5678", "1234.56", "R$ 10": ten-thousandths, rounded half away from zero.
+std::optional<std::int64_t> parseCurrency(const std::string &text)
+{
+    std::string t = trim(text);
+    if (t.rfind("R$", 0) == 0)
+        t = trim(t.substr(2));
+    bool neg = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        neg = t[0] == '-';
+        t = trim(t.substr(1));
+    }
+    const bool comma = t.find(',') != std::string::npos;
+    std::string whole, frac;
+    bool inFrac = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9') {
+            (inFrac ? frac : whole) += c;
+        } else if ((comma && c == ',') || (!comma && c == '.')) {
+            if (inFrac)
+                return std::nullopt;
+            inFrac = true;
+        } else if (comma && c == '.') {
+            if (inFrac)
+                return std::nullopt; // thousands separators only before the decimals
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (whole.empty() && frac.empty())
+        return std::nullopt;
+    if (whole.size() > 14)
+        return std::nullopt;
+    std::int64_t v = whole.empty() ? 0 : std::stoll(whole);
+    v *= 10000;
+    while (frac.size() < 5)
+        frac += '0';
+    v += std::stoll(frac.substr(0, 4));
+    if (frac[4] >= '5')
+        v += 1;
+    return neg ? -v : v;
+}
+
+} // namespace
+
+struct Table::Impl
+{
+    Impl(Database &database, std::string n, std::string t, std::vector<std::string> c)
+        : db(database), name(std::move(n)), tableName(std::move(t)), requested(std::move(c))
+    {
+    }
+
+    Database &db;
+    std::string name, tableName;
+    std::vector<std::string> requested;
+
+    bool fieldsLoaded = false;
+    std::vector<Field> fields;
+    std::vector<ColumnDef> defs; // fields, then the auto-number when the subset lacks it
+    int keyIndex = -1;           // the auto-number within defs
+
+    TableState state = TableState::Closed;
+    RowStore store;
+    std::vector<RowStore::Ref> rows;
+    bool filterActive = false;
+    std::vector<std::uint32_t> visible; // indexes into rows while filterActive
+    int cur = -1;                       // index into the visible rows
+    bool bof = true, eof = true;
+
+    std::string filterText;
+    std::optional<Filter> filter;
+    bool filtered = false;
+
+    bool modified = false;
+    std::vector<Value> pending;
+    std::vector<char> written;     // column written since the record entered its state
+    std::vector<char> secretPlain; // secret column holds typed text, not the stored hash
+
+    std::vector<TableObserver *> observers;
+
+    [[noreturn]] void fail(const std::string &text) const { throw DataError(name + ": " + text); }
+
+    bool pendingState() const { return state == TableState::Insert || state == TableState::Edit; }
+    void checkActive() const
+    {
+        if (state == TableState::Closed)
+            fail(kClosed);
+    }
+
+    int count() const { return static_cast<int>(filterActive ? visible.size() : rows.size()); }
+    std::size_t rowIndex(int visibleIndex) const
+    {
+        return filterActive ? visible[static_cast<std::size_t>(visibleIndex)]
+                            : static_cast<std::size_t>(visibleIndex);
+    }
+
+    void notify(TableEvent e, const std::string &column = {})
+    {
+        const auto copy = observers;
+        for (auto *o : copy) {
+            if (std::find(observers.begin(), observers.end(), o) != observers.end())
+                o->tableEvent(e, column);
+        }
+    }
+
+    template <class F> auto engineCall(F &&f) -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (const DataError &e) {
+            fail(e.what());
+        }
+    }
+
+    void loadFields()
+    {
+        if (fieldsLoaded)
+            return;
+        const auto all = engineCall([&] { return db.engine().columns(tableName); });
+        std::vector<ColumnDef> chosen;
+        if (requested.empty()) {
+            chosen = all;
+        } else {
+            for (const auto &want : requested) {
+                auto it = std::find_if(all.begin(), all.end(),
+                                       [&](const ColumnDef &d) { return sameName(d.name, want); });
+                if (it == all.end())
+                    fail("Field '" + want + "' not found");
+                chosen.push_back(*it);
+            }
+        }
+        std::vector<Field> made;
+        for (const auto &d : chosen) {
+            const auto traits = columnTraits(tableName, d.name);
+            const bool secret = traits.secretWidth > 0;
+            Field f(d.name, d.kind, secret ? traits.secretWidth : d.width, secret);
+            f.setEditMask(traits.editMask);
+            made.push_back(std::move(f));
+        }
+        keyIndex = -1;
+        for (std::size_t i = 0; i < chosen.size(); ++i) {
+            if (chosen[i].autoNumber)
+                keyIndex = static_cast<int>(i);
+        }
+        if (keyIndex < 0) {
+            auto it = std::find_if(all.begin(), all.end(),
+                                   [](const ColumnDef &d) { return d.autoNumber; });
+            if (it != all.end()) {
+                chosen.push_back(*it);
+                keyIndex = static_cast<int>(chosen.size() - 1);
+            }
+        }
+        defs = std::move(chosen);
+        fields = std::move(made);
+        fieldsLoaded = true;
+    }
+
+    int fieldIndex(const std::string &column) const
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (sameName(fields[i].name(), column))
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+    int requireField(const std::string &column) const
+    {
+        const int i = fieldIndex(column);
+        if (i < 0)
+            fail("Field '" + column + "' not found");
+        return i;
+    }
+
+    // ---- stored rows ----
+
+    Value storedValue(std::size_t row, int col) const
+    {
+        const Cell c = store.cell(rows[row], static_cast<std::size_t>(col));
+        const Field &f = fields[static_cast<std::size_t>(col)];
+        if (f.secret()) {
+            if (c.type == Cell::Null || (c.type == Cell::Text && c.size == 0))
+                return Value();
+            return Value::text(Field::secretStandIn);
+        }
+        return cellToValue(c, f.kind());
+    }
+
+    std::vector<Value> rawRow(std::size_t row) const
+    {
+        std::vector<Cell> cells(defs.size());
+        store.cells(rows[row], cells.data(), cells.size());
+        std::vector<Value> out;
+        out.reserve(cells.size());
+        for (const auto &c : cells)
+            out.push_back(cellToRawValue(c));
+        return out;
+    }
+
+    std::int64_t rowKey(std::size_t row) const
+    {
+        return store.cell(rows[row], static_cast<std::size_t>(keyIndex)).i;
+    }
+
+    RowStore::Ref packValues(const std::vector<Value> &raw)
+    {
+        std::vector<std::string> scratch(raw.size());
+        std::vector<Cell> cells(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i)
+            cells[i] = valueToCell(raw[i], scratch[i]);
+        return store.add(cells.data(), cells.size());
+    }
+
+    // Re-reads one row by its key into the store; falls back to what was written.
+    RowStore::Ref reread(std::int64_t key, const std::vector<Value> &fallback)
+    {
+        RowStore::Ref ref = 0;
+        bool found = false;
+        if (keyIndex >= 0) {
+            found = engineCall([&] {
+                return db.engine().scanRow(
+                    tableName, defs, defs[keyIndex].name, key,
+                    [&](const Cell *cells) { ref = store.add(cells, defs.size()); });
+            });
+        }
+        return found ? ref : packValues(fallback);
+    }
+
+    // ---- the pending record ----
+
+    Value pendingValue(int col) const { return pending[static_cast<std::size_t>(col)]; }
+
+    void startPending(TableState s)
+    {
+        pending.assign(fields.size(), Value());
+        written.assign(fields.size(), 0);
+        secretPlain.assign(fields.size(), 0);
+        if (s == TableState::Edit) {
+            const std::size_t r = rowIndex(cur);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                pending[i] = storedValue(r, static_cast<int>(i));
+        }
+        state = s;
+        modified = false;
+    }
+
+    void dropPending()
+    {
+        pending.clear();
+        written.clear();
+        secretPlain.clear();
+        modified = false;
+    }
+
+    // The stored form of what the pending record holds in column i.
+    Value storeForm(std::size_t i, const std::vector<Value> *before)
+    {
+        const Field &f = fields[i];
+        if (f.secret()) {
+            if (!secretPlain[i])
+                return before ? (*before)[i] : Value();
+            const std::string plain = pending[i].asText();
+            return plain.empty() ? Value() : Value::text(hashSecret(plain));
+        }
+        std::string scratch;
+        return cellToRawValue(valueToCell(pending[i], scratch));
+    }
+
+    void postPending()
+    {
+        if (state == TableState::Insert) {
+            std::vector<Value> vals(defs.size());
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                vals[i] = storeForm(i, nullptr);
+            const std::int64_t key =
+                engineCall([&] { return db.engine().insert(tableName, defs, vals); });
+            if (keyIndex >= 0)
+                vals[static_cast<std::size_t>(keyIndex)] = Value::integer(key);
+            const RowStore::Ref ref = reread(key, vals);
+            rows.push_back(ref);
+            if (filterActive)
+                visible.push_back(static_cast<std::uint32_t>(rows.size() - 1));
+            cur = count() - 1;
+        } else {
+            const std::size_t r = rowIndex(cur);
+            const std::vector<Value> before = rawRow(r);
+            std::vector<Value> after = before;
+            bool changed = false;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (!written[i])
+                    continue;
+                after[i] = storeForm(i, &before);
+                changed = changed || !(after[i] == before[i]);
+            }
+            if (changed) {
+                const bool ok = engineCall([&] {
+                    return db.engine().updateWhereUnchanged(tableName, defs, before, after);
+                });
+                if (!ok)
+                    fail(kRowChanged);
+                rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
+            }
+        }
+        state = TableState::Browse;
+        dropPending();
+        notify(TableEvent::StateChanged);
+        notify(TableEvent::DataChanged);
+        notify(TableEvent::Scrolled);
+    }
+
+    void cancelPending()
+    {
+        if (!pendingState())
+            return;
+        if (state == TableState::Insert)
+            cur = count() - 1;
+        state = TableState::Browse;
+        dropPending();
+        notify(TableEvent::StateChanged);
+        notify(TableEvent::Scrolled);
+    }
+
+    void settle()
+    {
+        if (!pendingState())
+            return;
+        notify(TableEvent::UpdateRecord);
+        if (!pendingState())
+            return;
+        if (modified)
+            postPending();
+        else
+            cancelPending();
+    }
+
+    // ---- writing a column ----
+
+    Value coerce(const Field &f, const Value &v) const
+    {
+        const std::string &col = f.name();
+        switch (f.kind()) {
+        case FieldKind::AutoNumber:
+            fail("Field '" + col + "' cannot be modified");
+        case FieldKind::Text:
+        case FieldKind::Memo: {
+            if (v.isNull())
+                return v;
+            std::string s = v.asText();
+            if (f.width() > 0 && utf8Length(s) > static_cast<std::size_t>(f.width()))
+                s = utf8Left(s, static_cast<std::size_t>(f.width()));
+            return Value::text(std::move(s));
+        }
+        case FieldKind::DateTime: {
+            if (v.isNull() || v.isDateTime())
+                return v;
+            if (!v.isText())
+                fail("'" + v.asText() + "' não é uma data válida");
+            const std::string s = v.asText();
+            if (blankDateText(s))
+                return Value();
+            auto d = DateTime::fromBrazilian(s, currentYear());
+            if (!d)
+                d = DateTime::fromIso(s);
+            if (!d)
+                fail("'" + s + "' não é uma data válida");
+            return Value::dateTime(*d);
+        }
+        case FieldKind::SmallInt:
+        case FieldKind::Integer: {
+            std::int64_t n;
+            if (v.isNull())
+                return v;
+            if (v.isText()) {
+                if (trim(v.asText()).empty())
+                    return Value();
+                const auto p = parseInteger(v.asText());
+                if (!p)
+                    fail("'" + v.asText() + "' não é um número inteiro válido");
+                n = *p;
+            } else {
+                n = v.asInteger();
+            }
+            const std::int64_t lo = f.kind() == FieldKind::SmallInt ? -32768 : INT32_MIN;
+            const std::int64_t hi = f.kind() == FieldKind::SmallInt ? 32767 : INT32_MAX;
+            if (n < lo || n > hi)
+                fail("O valor " + std::to_string(n) + " está fora dos limites do campo '" + col +
+                     "'");
+            return Value::integer(n);
+        }
+        case FieldKind::Currency: {
+            if (v.isNull() || v.isCurrency())
+                return v;
+            if (v.isInteger())
+                return Value::currency(v.asInteger() * 10000);
+            const std::string s = v.asText();
+            if (trim(s).empty())
+                return Value();
+            const auto p = parseCurrency(s);
+            if (!p)
+                fail("'" + s + "' não é um valor monetário válido");
+            return Value::currency(*p);
+        }
+        case FieldKind::Boolean: {
+            // Yes/no columns are never null: an empty value is false.
+            if (v.isNull())
+                return Value::boolean(false);
+            if (v.isBoolean())
+                return v;
+            if (v.isInteger())
+                return Value::boolean(v.asInteger() != 0);
+            std::string s = trim(v.asText());
+            for (auto &c : s)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (s == "true" || s == "1")
+                return Value::boolean(true);
+            if (s == "false" || s == "0" || s.empty())
+                return Value::boolean(false);
+            fail("'" + v.asText() + "' não é um valor lógico válido");
+        }
+        case FieldKind::Bytes: {
+            if (v.isNull() || v.isBytes())
+                return v;
+            const std::string s = v.asText();
+            return Value::bytes(Value::Bytes(s.begin(), s.end()));
+        }
+        }
+        return v;
+    }
+
+    // ---- rows visible through the filter ----
+
+    void applyFilter()
+    {
+        visible.clear();
+        filterActive = filtered && filter.has_value();
+        if (!filterActive) {
+            visible.shrink_to_fit();
+            return;
+        }
+        const auto &clauses = filter->clauses();
+        std::vector<int> cols;
+        std::vector<FieldKind> kinds;
+        for (const auto &c : clauses) {
+            const int i = requireField(c.column);
+            cols.push_back(i);
+            kinds.push_back(fields[static_cast<std::size_t>(i)].kind());
+        }
+        const int year = currentYear();
+        std::size_t r = 0;
+        const std::function<Value(std::size_t)> valueOf = [&](std::size_t clause) {
+            return storedValue(r, cols[clause]);
+        };
+        for (r = 0; r < rows.size(); ++r) {
+            if (filter->matches(valueOf, kinds, year))
+                visible.push_back(static_cast<std::uint32_t>(r));
+        }
+        visible.shrink_to_fit();
+    }
+
+    void first()
+    {
+        cur = count() > 0 ? 0 : -1;
+        bof = true;
+        eof = count() == 0;
+    }
+
+    void readAll()
+    {
+        RowStore fresh;
+        std::vector<RowStore::Ref> freshRows;
+        engineCall([&] {
+            db.engine().scanRows(tableName, defs, [&](const Cell *cells) {
+                freshRows.push_back(fresh.add(cells, defs.size()));
+            });
+            return 0;
+        });
+        freshRows.shrink_to_fit();
+        store.swap(fresh);
+        rows.swap(freshRows);
+    }
+};
+
+Table::Table(Database &db, std::string name, std::string tableName,
+             std::vector<std::string> columns)
+    : d(std::make_unique<Impl>(db, std::move(name), std::move(tableName), std::move(columns)))
+{
+    // Column objects exist from the start, as the module's persistent fields do; a missing
+    // table shows only when the table object is opened.
+    try {
+        d->loadFields();
+    } catch (const DataError &) {
+    }
+}
+
+Table::~Table() = default;
+
+const std::string &Table::name() const
+{
+    return d->name;
+}
+const std::string &Table::tableName() const
+{
+    return d->tableName;
+}
+Database &Table::database() const
+{
+    return d->db;
+}
+TableState Table::state() const
+{
+    return d->state;
+}
+bool Table::modified() const
+{
+    return d->modified;
+}
+
+void Table::open()
+{
+    if (d->state != TableState::Closed)
+        return;
+    d->loadFields();
+    try {
+        d->readAll();
+        d->applyFilter();
+    } catch (...) {
+        d->rows.clear();
+        d->store.clear();
+        d->visible.clear();
+        d->filterActive = false;
+        throw;
+    }
+    d->first();
+    d->state = TableState::Browse;
+    d->notify(TableEvent::Opened);
+}
+
+void Table::close()
+{
+    if (d->state == TableState::Closed)
+        return;
+    d->dropPending();
+    d->state = TableState::Closed;
+    d->rows.clear();
+    d->rows.shrink_to_fit();
+    d->store.clear();
+    d->visible.clear();
+    d->visible.shrink_to_fit();
+    d->filterActive = false;
+    d->cur = -1;
+    d->bof = d->eof = true;
+    d->notify(TableEvent::Closed);
+}
+
+void Table::append()
+{
+    d->checkActive();
+    d->settle();
+    d->startPending(TableState::Insert);
+    d->eof = true;
+    d->notify(TableEvent::StateChanged);
+    d->notify(TableEvent::Scrolled);
+}
+
+void Table::edit()
+{
+    d->checkActive();
+    if (d->pendingState())
+        return;
+    if (d->cur < 0) {
+        append();
+        return;
+    }
+    d->startPending(TableState::Edit);
+    d->notify(TableEvent::StateChanged);
+}
+
+void Table::post()
+{
+    if (!d->pendingState())
+        d->fail(kNotEditing);
+    d->notify(TableEvent::UpdateRecord);
+    if (!d->pendingState())
+        d->fail(kNotEditing);
+    d->postPending();
+}
+
+void Table::cancel()
+{
+    d->cancelPending();
+}
+
+void Table::remove()
+{
+    d->checkActive();
+    if (d->state == TableState::Insert) {
+        d->cancelPending();
+        return;
+    }
+    if (d->cur < 0)
+        d->fail(kEmpty);
+    const std::size_t r = d->rowIndex(d->cur);
+    const auto before = d->rawRow(r);
+    const bool ok = d->engineCall(
+        [&] { return d->db.engine().deleteWhereUnchanged(d->tableName, d->defs, before); });
+    if (!ok)
+        d->fail(kRowChanged); // an edit in progress stays pending
+    const bool wasEditing = d->state == TableState::Edit;
+    d->state = TableState::Browse;
+    d->dropPending();
+    d->rows.erase(d->rows.begin() + static_cast<std::ptrdiff_t>(r));
+    if (d->filterActive) {
+        d->visible.erase(d->visible.begin() + d->cur);
+        for (auto &v : d->visible) {
+            if (v > r)
+                --v;
+        }
+    }
+    if (d->cur >= d->count())
+        d->cur = d->count() - 1;
+    d->bof = d->cur <= 0;
+    d->eof = d->count() == 0;
+    if (wasEditing)
+        d->notify(TableEvent::StateChanged);
+    d->notify(TableEvent::DataChanged);
+    d->notify(TableEvent::Scrolled);
+}
+
+void Table::refresh()
+{
+    d->checkActive();
+    d->settle();
+    if (d->keyIndex < 0) {
+        d->readAll();
+    } else {
+        const std::int64_t curKey = d->cur >= 0 ? d->rowKey(d->rowIndex(d->cur)) : 0;
+        const bool hadCurrent = d->cur >= 0;
+        std::unordered_map<std::int64_t, std::size_t> held;
+        held.reserve(d->rows.size());
+        for (std::size_t i = 0; i < d->rows.size(); ++i)
+            held.emplace(d->rowKey(i), i);
+        RowStore fresh;
+        std::vector<RowStore::Ref> refs(d->rows.size());
+        std::vector<char> found(d->rows.size(), 0);
+        const auto key = static_cast<std::size_t>(d->keyIndex);
+        d->engineCall([&] {
+            d->db.engine().scanRows(d->tableName, d->defs, [&](const Cell *cells) {
+                auto it = held.find(cells[key].i);
+                if (it == held.end())
+                    return; // rows added by others show only after a reopen
+                refs[it->second] = fresh.add(cells, d->defs.size());
+                found[it->second] = 1;
+            });
+            return 0;
+        });
+        // Rows removed meanwhile drop out.
+        std::vector<RowStore::Ref> kept;
+        kept.reserve(refs.size());
+        for (std::size_t i = 0; i < refs.size(); ++i) {
+            if (found[i])
+                kept.push_back(refs[i]);
+        }
+        d->store.swap(fresh);
+        d->rows.swap(kept);
+        d->applyFilter();
+        d->cur = d->count() > 0 ? 0 : -1;
+        if (hadCurrent) {
+            for (int i = 0; i < d->count(); ++i) {
+                if (d->rowKey(d->rowIndex(i)) == curKey) {
+                    d->cur = i;
+                    break;
+                }
+            }
+        }
+    }
+    d->notify(TableEvent::DataChanged);
+    d->notify(TableEvent::Scrolled);
+}
+
+bool Table::locate(const std::string &column, const std::string &text, bool partial)
+{
+    d->checkActive();
+    d->settle();
+    const int col = d->requireField(column);
+    const Field &f = d->fields[static_cast<std::size_t>(col)];
+    const bool raw = f.isTextual() && !f.secret();
+    const int n = d->count();
+    auto matches = [&](std::string_view s) {
+        return partial ? s.substr(0, text.size()) == text : s == text;
+    };
+    for (int i = 0; i < n; ++i) {
+        const std::size_t r = d->rowIndex(i);
+        bool match;
+        if (raw) {
+            // Text columns compare the stored bytes in place: no copy per row.
+            const Cell c = d->store.cell(d->rows[r], static_cast<std::size_t>(col));
+            if (c.type == Cell::Integer)
+                match = matches(std::to_string(c.i));
+            else
+                match = matches(std::string_view(c.data ? c.data : "", c.size));
+        } else {
+            match = matches(d->storedValue(r, col).asText());
+        }
+        if (match) {
+            d->cur = i;
+            d->bof = d->eof = false;
+            d->notify(TableEvent::Scrolled);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Table::settle()
+{
+    d->settle();
+}
+
+void Table::setFilter(const std::string &expression)
+{
+    if (expression == d->filterText)
+        return;
+    std::optional<Filter> parsed;
+    if (!expression.empty()) {
+        parsed = Filter::parse(expression, d->name);
+        if (d->fieldsLoaded) {
+            for (const auto &c : parsed->clauses())
+                d->requireField(c.column);
+        }
+    }
+    const bool apply = d->state != TableState::Closed && d->filtered;
+    if (apply)
+        d->settle();
+    d->filterText = expression;
+    d->filter = std::move(parsed);
+    if (apply) {
+        d->applyFilter();
+        d->first();
+        d->notify(TableEvent::DataChanged);
+        d->notify(TableEvent::Scrolled);
+    }
+}
+
+const std::string &Table::filter() const
+{
+    return d->filterText;
+}
+
+void Table::setFiltered(bool on)
+{
+    if (on == d->filtered)
+        return;
+    if (d->state == TableState::Closed) {
+        d->filtered = on;
+        return;
+    }
+    d->settle();
+    d->filtered = on;
+    d->applyFilter();
+    d->first();
+    d->notify(TableEvent::DataChanged);
+    d->notify(TableEvent::Scrolled);
+}
+
+bool Table::filtered() const
+{
+    return d->filtered;
+}
+
+int Table::recordCount() const
+{
+    return d->state == TableState::Closed ? 0 : d->count();
+}
+
+int Table::recNo() const
+{
+    if (d->state == TableState::Insert)
+        return d->count();
+    return d->cur;
+}
+
+void Table::moveTo(int index)
+{
+    d->checkActive();
+    d->settle();
+    const int n = d->count();
+    if (n == 0) {
+        d->cur = -1;
+    } else {
+        d->cur = std::clamp(index, 0, n - 1);
+    }
+    d->bof = d->cur <= 0;
+    d->eof = n == 0;
+    d->notify(TableEvent::Scrolled);
+}
+
+void Table::first()
+{
+    d->checkActive();
+    d->settle();
+    d->first();
+    d->notify(TableEvent::Scrolled);
+}
+
+void Table::last()
+{
+    d->checkActive();
+    d->settle();
+    d->cur = d->count() - 1;
+    d->eof = true;
+    d->bof = d->count() == 0;
+    d->notify(TableEvent::Scrolled);
+}
+
+void Table::next()
+{
+    d->checkActive();
+    d->settle();
+    if (d->cur + 1 < d->count()) {
+        ++d->cur;
+        d->bof = d->eof = false;
+        d->notify(TableEvent::Scrolled);
+    } else {
+        d->eof = true;
+    }
+}
+
+void Table::prior()
+{
+    d->checkActive();
+    d->settle();
+    if (d->cur > 0) {
+        --d->cur;
+        d->bof = d->eof = false;
+        d->notify(TableEvent::Scrolled);
+    } else {
+        d->bof = true;
+    }
+}
+
+bool Table::bof() const
+{
+    return d->state == TableState::Closed || d->bof;
+}
+bool Table::eof() const
+{
+    return d->state == TableState::Closed || d->eof;
+}
+
+const std::vector<Field> &Table::fields() const
+{
+    return d->fields;
+}
+
+Field &Table::field(const std::string &column)
+{
+    return d->fields[static_cast<std::size_t>(d->requireField(column))];
+}
+
+const Field &Table::field(const std::string &column) const
+{
+    return d->fields[static_cast<std::size_t>(d->requireField(column))];
+}
+
+bool Table::hasField(const std::string &column) const
+{
+    return d->fieldIndex(column) >= 0;
+}
+
+Value Table::value(const std::string &column) const
+{
+    const int col = d->requireField(column);
+    if (d->pendingState())
+        return d->pendingValue(col);
+    if (d->state == TableState::Closed || d->cur < 0)
+        return Value();
+    return d->storedValue(d->rowIndex(d->cur), col);
+}
+
+std::string Table::text(const std::string &column) const
+{
+    return value(column).asText();
+}
+
+void Table::setValue(const std::string &column, const Value &v)
+{
+    if (!d->pendingState())
+        d->fail(kNotEditing);
+    const int col = d->requireField(column);
+    const auto i = static_cast<std::size_t>(col);
+    const Field &f = d->fields[i];
+    if (f.secret()) {
+        const std::string typed = v.asText();
+        // Writing back what was read keeps the stored hash.
+        const bool hasStored =
+            d->state == TableState::Edit && !d->storedValue(d->rowIndex(d->cur), col).isNull();
+        if (typed == Field::secretStandIn && hasStored) {
+            d->pending[i] = Value::text(Field::secretStandIn);
+            d->secretPlain[i] = 0;
+        } else {
+            d->pending[i] = Value::text(utf8Left(typed, static_cast<std::size_t>(f.width())));
+            d->secretPlain[i] = 1;
+        }
+    } else {
+        d->pending[i] = d->coerce(f, v);
+    }
+    d->written[i] = 1;
+    d->modified = true;
+    d->notify(TableEvent::FieldChanged, f.name());
+}
+
+void Table::setText(const std::string &column, const std::string &text)
+{
+    setValue(column, Value::text(text));
+}
+
+bool Table::verifySecret(const std::string &column, const std::string &typed) const
+{
+    const int col = d->requireField(column);
+    if (!d->fields[static_cast<std::size_t>(col)].secret())
+        return value(column).asText() == typed;
+    if (d->state == TableState::Closed || d->state == TableState::Insert || d->cur < 0)
+        return false;
+    const Cell c = d->store.cell(d->rows[d->rowIndex(d->cur)], static_cast<std::size_t>(col));
+    if (c.type != Cell::Text || c.size == 0)
+        return false;
+    return verifySecretHash(std::string(c.data, c.size), typed);
+}
+
+void Table::setEditMask(const std::string &column, const std::string &mask)
+{
+    field(column).setEditMask(mask);
+}
+
+Value Table::rowValue(int index, const std::string &column) const
+{
+    const int col = d->requireField(column);
+    if (d->state == TableState::Closed || index < 0 || index >= d->count())
+        return Value();
+    if (d->state == TableState::Edit && index == d->cur)
+        return d->pendingValue(col);
+    return d->storedValue(d->rowIndex(index), col);
+}
+
+std::string Table::rowText(int index, const std::string &column) const
+{
+    return rowValue(index, column).asText();
+}
+
+void Table::addObserver(TableObserver *o)
+{
+    if (std::find(d->observers.begin(), d->observers.end(), o) == d->observers.end())
+        d->observers.push_back(o);
+}
+
+void Table::removeObserver(TableObserver *o)
+{
+    d->observers.erase(std::remove(d->observers.begin(), d->observers.end(), o),
+                       d->observers.end());
+}
+
+std::size_t Table::memoryUsage() const
+{
+    return d->store.bytes() + d->rows.capacity() * sizeof(RowStore::Ref) +
+           d->visible.capacity() * sizeof(std::uint32_t);
+}
+
+} // namespace caldrin

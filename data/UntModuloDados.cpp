@@ -1,0 +1,63 @@
+// The data module: the connection CALDRIN and its seventeen table objects, in creation order.
+#include "data/UntModuloDados.h"
+
+namespace caldrin {
+
+namespace {
+
+TModuloDados *g_module = nullptr;
+
+} // namespace
+
+TModuloDados::TModuloDados(const std::string &databaseFile)
+    : TModuloDados(Database::openSqlite(databaseFile))
+{
+}
+
+TModuloDados::TModuloDados(std::unique_ptr<Database> db)
+    : m_db(std::move(db)), TbUsu(*m_db, "TbUsu", "TbUsu"), CadBanco(*m_db, "CadBanco", "tblBancos"),
+      TbCadCliente(*m_db, "TbCadCliente", "Tbl_Clientes"),
+      TbCadFuncionario(*m_db, "TbCadFuncionario", "Tbl_Funcionarios"),
+      TbCadChequesIrregulares(*m_db, "TbCadChequesIrregulares", "tbl_Cheques_Irregulares"),
+      TbCadResFiltro(*m_db, "TbCadResFiltro", "Tbl_Clientes",
+                     {"Codigo_Cliente", "Nome", "CGC", "CPF", "Razao_Social", "Data_Cad"}),
+      TbLocBancoCadCheqIrregulares(*m_db, "TbLocBancoCadCheqIrregulares", "tblBancos",
+                                   {"Codigo", "Banco"}),
+      TbCadCSF(*m_db, "TbCadCSF", "tbl_CSF"), TbCadFalCon(*m_db, "TbCadFalCon", "tbl_Falencia"),
+      TbCadProtesto(*m_db, "TbCadProtesto", "tbl_Protesto"),
+      TbCadRestCom(*m_db, "TbCadRestCom", "tbl_Restricoes"),
+      TbCadTelBloqueio(*m_db, "TbCadTelBloqueio", "tbl_Bloqueio"), TbMSG(*m_db, "TbMSG", "Tb_MSG"),
+      TbEstatistica(*m_db, "TbEstatistica", "tbl_Estatisticas"),
+      TbEstatistica02(*m_db, "TbEstatistica02", "tbl_Estatisticas02"),
+      TbEstatistica03(*m_db, "TbEstatistica03", "tbl_Estatisticas03"),
+      TbSIS(*m_db, "TbSIS", "Tbl_Empresa")
+{
+    // A failure here unwinds every member: nothing is left open.
+    openAtStart();
+}
+
+TModuloDados::~TModuloDados()
+{
+    if (g_module == this)
+        g_module = nullptr;
+    // Members close themselves (dropping pending changes) before the connection goes.
+}
+
+void TModuloDados::openAtStart()
+{
+    TbLocBancoCadCheqIrregulares.open();
+    TbEstatistica03.open();
+    TbSIS.open();
+}
+
+TModuloDados *ModuloDados()
+{
+    return g_module;
+}
+
+void setModuloDados(TModuloDados *module)
+{
+    g_module = module;
+}
+
+} // namespace caldrin
