@@ -1,0 +1,450 @@
+// caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
+#include "data/Secret.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// A fresh empty folder under the system's temporary folder, removed at the end.
+class TempDir
+{
+public:
+    TempDir()
+    {
+        std::string templ = (fs::temp_directory_path() / "caldrin-admin-XXXXXX").string();
+        if (!mkdtemp(templ.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = templ;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path &path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+/// Runs caldrin-admin with stdin from /dev/null (no terminal), with `env` added to the
+/// environment (an empty value removes the variable).
+Result admin(const std::vector<std::string> &args,
+             const std::map<std::string, std::string> &env = {})
+{
+    const char *buildDir = std::getenv("CALDRIN_BUILD_DIR");
+    if (!buildDir)
+        throw std::runtime_error("CALDRIN_BUILD_DIR is not set");
+    const std::string exe = std::string(buildDir) + "/caldrin-admin";
+    TempDir io;
+    const fs::path outFile = io.path() / "out", errFile = io.path() / "err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        unsetenv("CALDRIN_ADMIN_PASSWORD");
+        for (const auto &[k, v] : env) {
+            if (v.empty())
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
+        std::vector<char *> argv{const_cast<char *>(exe.c_str())};
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(outFile);
+    r.err = slurp(errFile);
+    return r;
+}
+
+const std::map<std::string, std::string> password{{"CALDRIN_ADMIN_PASSWORD", "segredo1"}};
+
+Result initHome(const fs::path &home)
+{
+    return admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
+                  "--department", "TI"},
+                 password);
+}
+
+/// Read-only SQL on a database file.
+class Sql
+{
+public:
+    explicit Sql(const fs::path &file)
+    {
+        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + file.string());
+    }
+    ~Sql() { sqlite3_close(m_db); }
+    std::vector<std::vector<std::string>> rows(const std::string &sql) const
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db) + (": " + sql));
+        std::vector<std::vector<std::string>> out;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                auto t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                row.push_back(t ? t : "");
+            }
+            out.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+    std::string scalar(const std::string &sql) const
+    {
+        auto r = rows(sql);
+        return r.empty() || r[0].empty() ? "" : r[0][0];
+    }
+    long long count(const std::string &table) const
+    {
+        return std::stoll(scalar("SELECT count(*) FROM " + table));
+    }
+    void exec(const std::string &sql) const
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string e = err ? err : "";
+            sqlite3_free(err);
+            throw std::runtime_error(e);
+        }
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+// Independent check of the modulo-11 digits, on the punctuated forms the masks store.
+bool validCpf(const std::string &s)
+{
+    static const std::regex form(R"(\d{3}\.\d{3}\.\d{3}-\d{2})");
+    if (!std::regex_match(s, form))
+        return false;
+    std::vector<int> d;
+    for (char c : s)
+        if (isdigit(static_cast<unsigned char>(c)))
+            d.push_back(c - '0');
+    for (int k = 9; k <= 10; ++k) {
+        int sum = 0;
+        for (int i = 0; i < k; ++i)
+            sum += d[i] * (k + 1 - i);
+        int r = sum * 10 % 11 % 10;
+        if (r != d[k])
+            return false;
+    }
+    return true;
+}
+
+bool validCnpj(const std::string &s)
+{
+    static const std::regex form(R"(\d{2}\.\d{3}\.\d{3}/\d{4}-\d{2})");
+    if (!std::regex_match(s, form))
+        return false;
+    std::vector<int> d;
+    for (char c : s)
+        if (isdigit(static_cast<unsigned char>(c)))
+            d.push_back(c - '0');
+    for (int k = 12; k <= 13; ++k) {
+        int sum = 0, w = k - 7; // weights run 5..2,9..2 (first digit) and 6..2,9..2 (second)
+        for (int i = 0; i < k; ++i) {
+            sum += d[i] * w;
+            w = w == 2 ? 9 : w - 1;
+        }
+        int r = sum % 11 < 2 ? 0 : 11 - sum % 11;
+        if (r != d[k])
+            return false;
+    }
+    return true;
+}
+
+const std::vector<std::string> registries = {"tbl_CSF",      "tbl_Cheques_Irregulares",
+                                             "tbl_Falencia", "tbl_Protesto",
+                                             "tbl_Restricoes", "tbl_Bloqueio"};
+const char *const mediaFiles[] = {"CALDRIN.wmv", "Lumetra.wmv", "Creditos.wmv",
+                                  "Intro.wav",   "Click.wav",   "Fundo.png"};
+
+} // namespace
+
+TEST(AdminCheckDigits, KnownDocumentsAndForms)
+{
+    // Guards the test's own checker with published valid and invalid numbers.
+    EXPECT_TRUE(validCpf("123.456.789-09"));
+    EXPECT_FALSE(validCpf("123.456.789-08"));
+    EXPECT_FALSE(validCpf("12345678909"));
+    EXPECT_TRUE(validCnpj("12.345.678/0001-95"));
+    EXPECT_TRUE(validCnpj("11.222.333/0001-81"));
+    EXPECT_FALSE(validCnpj("12.345.678/0001-96"));
+    EXPECT_FALSE(validCnpj("12345678000195"));
+}
+
+TEST(AdminInit, CreatesDatabaseMediaAndOperatorWithHashedPassword)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "caldrin";
+    Result r = initHome(home);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const char *source = std::getenv("CALDRIN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    for (const char *f : mediaFiles) {
+        ASSERT_TRUE(fs::is_regular_file(home / "Medias" / f)) << f;
+        EXPECT_EQ(slurp(home / "Medias" / f), slurp(fs::path(source) / "media" / f)) << f;
+    }
+
+    Sql db(home / "BD" / "Caldrin.db");
+    auto rows = db.rows("SELECT Login, Nome, Departamento, Acesso, Senha, ConfSenha FROM TbUsu");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "ADMIN");
+    EXPECT_EQ(rows[0][1], "MARIA SOUZA");
+    EXPECT_EQ(rows[0][2], "TI");
+    EXPECT_EQ(rows[0][3], "AVANÇADO");
+    for (int c : {4, 5}) {
+        const std::string &hash = rows[0][c];
+        EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
+        EXPECT_EQ(hash.find("segredo1"), std::string::npos);
+        // The login screen types upper case, so the password is kept as it will be typed.
+        EXPECT_TRUE(caldrin::verifySecretHash(hash, "SEGREDO1"));
+        EXPECT_FALSE(caldrin::verifySecretHash(hash, "SEGREDO2"));
+    }
+    // The file is a complete database: the check passes on it as made.
+    Result check = admin({"check", "--home", home.string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST(AdminInit, RefusesAnExistingDatabaseAndLeavesItAlone)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    const std::string before = slurp(file);
+    Result again = admin({"init", "--home", tmp.path().string(), "--login", "OUTRO", "--name",
+                          "Outro", "--department", "TI"},
+                         password);
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.err.find("já existe"), std::string::npos) << again.err;
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(Sql(file).scalar("SELECT group_concat(Login) FROM TbUsu"), "ADMIN");
+}
+
+TEST(AdminInit, WithoutTerminalMissingAnswersFailClearlyAndCreateNothing)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::map<std::string, std::string> env;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--name", "N", "--department", "D"}, password, "--login"},
+        {{"--login", "L", "--department", "D"}, password, "--name"},
+        {{"--login", "L", "--name", "N"}, password, "--department"},
+        {{"--login", "L", "--name", "N", "--department", "D"}, {}, "CALDRIN_ADMIN_PASSWORD"},
+        {{"--login", "L", "--name", "N", "--department", "D"},
+         {{"CALDRIN_ADMIN_PASSWORD", "MUITOLONGA123"}}, "10 caracteres"},
+        {{"--login", "UM LOGIN LONGO DEMAIS", "--name", "N", "--department", "D"}, password,
+         "15 caracteres"},
+    };
+    for (const auto &c : cases) {
+        TempDir tmp;
+        std::vector<std::string> args{"init", "--home", tmp.path().string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = admin(args, c.env);
+        EXPECT_NE(r.status, 0) << c.mentions;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(tmp.path() / "BD" / "Caldrin.db")) << c.mentions;
+    }
+}
+
+TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "3000",
+                         "--records", "6000", "--seed", "7"});
+    ASSERT_EQ(seed.status, 0) << seed.err;
+    Result check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+    Sql db(tmp.path() / "BD" / "Caldrin.db");
+    EXPECT_GT(db.count("tblBancos"), 5);
+    EXPECT_EQ(db.count("Tbl_Clientes"), 3000);
+
+    // Every party is a person with a CPF or a company with a CNPJ, punctuated and valid.
+    std::set<std::string> documents;
+    for (const auto &row : db.rows("SELECT PF_PJ, CPF, CGC, Data_Cad FROM Tbl_Clientes")) {
+        if (row[0] == "PESSOA FÍSICA") {
+            EXPECT_TRUE(validCpf(row[1])) << row[1];
+            EXPECT_EQ(row[2], "");
+            documents.insert(row[1]);
+        } else {
+            ASSERT_EQ(row[0], "PESSOA JURÍDICA");
+            EXPECT_TRUE(validCnpj(row[2])) << row[2];
+            EXPECT_EQ(row[1], "");
+            documents.insert(row[2]);
+        }
+        EXPECT_TRUE(std::regex_match(row[3], std::regex(R"(\d{4}-\d{2}-\d{2} 00:00:00)")))
+            << row[3];
+    }
+    EXPECT_EQ(documents.size(), 3000u) << "documents repeat";
+    EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA FÍSICA'"), 0);
+    EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA JURÍDICA'"), 0);
+
+    // Codes: six digits, unique; passwords: argon2id; the pairs printed log in.
+    const long long coded = db.count("Tbl_Clientes WHERE \"User\" IS NOT NULL");
+    EXPECT_GT(coded, 0);
+    EXPECT_LT(coded, 3000);
+    EXPECT_EQ(db.scalar("SELECT count(DISTINCT \"User\") FROM Tbl_Clientes"),
+              std::to_string(coded));
+    EXPECT_EQ(db.count("Tbl_Clientes WHERE \"User\" IS NOT NULL AND "
+                       "(length(\"User\") <> 6 OR \"User\" GLOB '*[^0-9]*' OR "
+                       "Senha NOT LIKE '$argon2id$%')"),
+              0);
+    std::smatch m;
+    std::string out = seed.out;
+    int pairs = 0;
+    const std::regex pair(R"(c.digo (\d{6})\s+senha (\d{6}))");
+    while (std::regex_search(out, m, pair)) {
+        const std::string hash =
+            db.scalar("SELECT Senha FROM Tbl_Clientes WHERE \"User\" = '" + m[1].str() + "'");
+        EXPECT_TRUE(caldrin::verifySecretHash(hash, m[2].str())) << m[1];
+        EXPECT_FALSE(caldrin::verifySecretHash(hash, "000000x"));
+        ++pairs;
+        out = m.suffix();
+    }
+    EXPECT_GT(pairs, 0) << seed.out;
+
+    // Restriction records: over all six registries, copied from their party.
+    long long total = 0;
+    for (const auto &t : registries) {
+        const long long n = db.count(t);
+        EXPECT_GT(n, 0) << t;
+        total += n;
+        EXPECT_GT(db.count(t + " WHERE Descontinuar = 1"), 0) << t;
+        EXPECT_GT(db.count(t + " WHERE Descontinuar = 0"), 0) << t;
+        EXPECT_EQ(db.count(t + " r JOIN Tbl_Clientes c USING (Codigo_Cliente) WHERE "
+                               "ifnull(r.CPF, '') = ifnull(c.CPF, '') AND "
+                               "ifnull(r.CGC, '') = ifnull(c.CGC, '') AND r.DtCad = c.Data_Cad "
+                               "AND r.Usuario = 'ADMIN'"),
+                  n)
+            << t;
+    }
+    EXPECT_EQ(total, 6000);
+    for (const char *t : {"tbl_Estatisticas", "tbl_Estatisticas02", "tbl_Estatisticas03"})
+        EXPECT_GT(db.count(t), 0) << t;
+    EXPECT_EQ(db.count("tbl_Estatisticas02 WHERE Doc = 'CPF' AND Numero NOT LIKE '___.___.___-__'"),
+              0);
+}
+
+TEST(AdminCheck, FailsOnDamagedStructureOrFile)
+{
+    struct Case
+    {
+        const char *damage;
+        const char *mentions;
+    };
+    const Case cases[] = {
+        {"DROP TABLE tbl_Bloqueio", "tbl_Bloqueio"},
+        {"ALTER TABLE TbUsu DROP COLUMN Acesso", "TbUsu.Acesso"},
+        {"ALTER TABLE Tb_MSG RENAME COLUMN LIDA TO LIDO", "Tb_MSG.LIDA"},
+        {"CREATE TABLE t2 AS SELECT * FROM tblBancos; DROP TABLE tblBancos; "
+         "CREATE TABLE tblBancos (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, Banco TEXT)",
+         "tblBancos.Banco"},
+    };
+    for (const auto &c : cases) {
+        TempDir tmp;
+        ASSERT_EQ(initHome(tmp.path()).status, 0);
+        Sql(tmp.path() / "BD" / "Caldrin.db").exec(c.damage);
+        Result r = admin({"check", "--home", tmp.path().string()});
+        EXPECT_NE(r.status, 0) << c.damage;
+        EXPECT_NE(r.out.find(c.mentions), std::string::npos) << c.damage << "\n" << r.out;
+    }
+
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "BD");
+    std::ofstream(tmp.path() / "BD" / "Caldrin.db") << "this is not a database file, just text";
+    Result r = admin({"check", "--home", tmp.path().string()});
+    EXPECT_NE(r.status, 0) << r.out;
+}
+
+TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path() / "home").status, 0);
+    const std::string home = (tmp.path() / "home").string();
+    std::ofstream(tmp.path() / "plain-file") << "x";
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"seed", "--home", home, "--clients", "abc", "--records", "1"},
+        {"seed", "--home", home, "--clients", "-5", "--records", "1"},
+        {"seed", "--home", home, "--clients", "10x", "--records", "1"},
+        {"seed", "--home", home, "--clients", "", "--records", "1"},
+        {"seed", "--home", home, "--clients", "99999999999999999999", "--records", "1"},
+        {"seed", "--home", home, "--clients", "10"},
+        {"seed", "--home", home, "--clients", "10", "--records", "1", "--seed", "x"},
+        {"seed", "--home", home, "--clients", "10", "--records", "1", "--bogus", "1"},
+        {"seed", "--home", home, "--clients"},
+        {"seed", "--home", (tmp.path() / "missing").string(), "--clients", "1", "--records", "1"},
+        {"check", "--home", (tmp.path() / "missing").string()},
+        {"check", "--home", tmp.path().string()}, // a folder, but not a CALDRIN home
+        {"check", "--home", (tmp.path() / "plain-file").string()},
+        {"init", "--home", (tmp.path() / "plain-file").string(), "--login", "A", "--name", "B",
+         "--department", "C"},
+    };
+    for (const auto &args : cases) {
+        std::string shown;
+        for (const auto &a : args)
+            shown += a + " ";
+        Result r = admin(args, password);
+        EXPECT_NE(r.status, 0) << shown;
+        EXPECT_FALSE(r.err.empty()) << shown;
+    }
+    // None of the refused seeds wrote anything.
+    EXPECT_EQ(Sql(fs::path(home) / "BD" / "Caldrin.db").count("Tbl_Clientes"), 0);
+}

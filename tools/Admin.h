@@ -1,0 +1,54 @@
+// caldrin-admin: the set-up and maintenance command (init, seed, check). Shared pieces of the
+// subcommands: option parsing, the home folder and the failures they report.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace caldrin::admin {
+
+/// Bad command line: the message, the usage text, exit status 2.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A refusal or failure of the work itself (existing database, missing folder, failed check):
+/// the message, exit status 1.
+class Failure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// "--name value" / "--name=value" options; every option takes a value.
+class Options
+{
+public:
+    Options(const std::vector<std::string> &args, const std::vector<std::string> &known);
+    bool has(const std::string &name) const { return m_values.count(name) != 0; }
+    std::string get(const std::string &name, const std::string &fallback = {}) const;
+    /// A whole non-negative decimal number no greater than `max`; UsageError otherwise.
+    long long number(const std::string &name, long long max) const;
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+/// --home when given, else the program's home-folder setting.
+std::filesystem::path homeFrom(const Options &opts);
+/// The home of seed and check: it must be a folder holding BD/Caldrin.db.
+std::filesystem::path existingDatabase(const Options &opts);
+
+int runInit(const std::vector<std::string> &args);
+int runSeed(const std::vector<std::string> &args);
+int runCheck(const std::vector<std::string> &args);
+
+/// Path text for messages.
+inline std::string shown(const std::filesystem::path &p) { return p.string(); }
+
+} // namespace caldrin::admin

@@ -1,0 +1,227 @@
+// caldrin-admin init: the home folder tree, a new database from the schema, the media files
+// and the first operator (access "AVANÇADO"), written through the table object so that its
+// password columns are stored as argon2id hashes.
+#include "tools/Admin.h"
+#include "tools/Sqlite.h"
+#include "tools/Text.h"
+
+#include "data/Database.h"
+#include "data/Table.h"
+#include "data/Value.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#define STDIN_FILENO 0
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace caldrin::admin {
+namespace {
+
+const char *const mediaFiles[] = {"CALDRIN.wmv", "Lumetra.wmv", "Creditos.wmv",
+                                  "Intro.wav",   "Click.wav",   "Fundo.png"};
+
+fs::path executableFolder()
+{
+    std::error_code ec;
+#ifdef _WIN32
+    wchar_t buf[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH)
+        return fs::path(std::wstring(buf, n)).parent_path();
+#else
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        return self.parent_path();
+#endif
+    return {};
+}
+
+/// An installed copy beside the executable first, then the source tree's media/ folder.
+fs::path findMediaFolder()
+{
+    std::vector<fs::path> candidates;
+    if (fs::path exe = executableFolder(); !exe.empty()) {
+        candidates.push_back(exe / "media");
+        candidates.push_back(exe / ".." / "share" / "caldrin" / "media");
+    }
+#ifdef CALDRIN_MEDIA_DIR
+    candidates.push_back(fs::path(CALDRIN_MEDIA_DIR));
+#endif
+    std::string looked;
+    for (const auto &dir : candidates) {
+        bool complete = true;
+        std::error_code ec;
+        for (const char *f : mediaFiles)
+            complete = complete && fs::is_regular_file(dir / f, ec);
+        if (complete)
+            return dir;
+        looked += "\n  " + shown(dir);
+    }
+    throw Failure("Arquivos de mídia não encontrados. Procurados em:" + looked);
+}
+
+bool terminal() { return isatty(STDIN_FILENO); }
+
+std::string ask(const std::string &prompt)
+{
+    std::cerr << prompt << ": " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line))
+        throw Failure("Entrada encerrada antes da resposta.");
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+/// Reads one line with the terminal's echo off, restoring it however the read ends.
+std::string askHidden(const std::string &prompt)
+{
+#ifdef _WIN32
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    GetConsoleMode(in, &mode);
+    SetConsoleMode(in, mode & ~ENABLE_ECHO_INPUT);
+    struct Restore { HANDLE h; DWORD m; ~Restore() { SetConsoleMode(h, m); } } restore{in, mode};
+#else
+    termios old{};
+    tcgetattr(STDIN_FILENO, &old);
+    termios quiet = old;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    struct Restore {
+        termios t;
+        ~Restore() { tcsetattr(STDIN_FILENO, TCSAFLUSH, &t); }
+    } restore{old};
+#endif
+    std::string line = ask(prompt);
+    std::cerr << "\n";
+    return line;
+}
+
+/// One operator field: the option, else the terminal; upper case, as the account screen's
+/// entry edits store it; within the column's width.
+std::string field(const Options &opts, const std::string &option, const std::string &label,
+                  std::size_t width)
+{
+    std::string v;
+    if (opts.has(option)) {
+        v = opts.get(option);
+    } else if (terminal()) {
+        v = ask(label);
+    } else {
+        throw Failure("Falta --" + option + " e não há terminal para perguntar.");
+    }
+    v = trim(upperCase(v));
+    if (v.empty())
+        throw Failure(label + " não pode ser vazio.");
+    if (utf8Length(v) > width)
+        throw Failure(label + " tem mais de " + std::to_string(width) + " caracteres: " + v);
+    return v;
+}
+
+std::string password()
+{
+    std::string p;
+    if (const char *env = std::getenv("CALDRIN_ADMIN_PASSWORD")) {
+        p = env;
+    } else if (terminal()) {
+        p = askHidden("Senha");
+        if (askHidden("Confirme a senha") != p)
+            throw Failure("As senhas digitadas não conferem.");
+    } else {
+        throw Failure("Falta a senha: defina CALDRIN_ADMIN_PASSWORD ou rode num terminal.");
+    }
+    if (p.empty())
+        throw Failure("A senha não pode ser vazia.");
+    // The login screen upper-cases every typed letter, so a stored lower-case letter could
+    // never be typed back.
+    const std::string upper = upperCase(p);
+    if (utf8Length(upper) > 10)
+        throw Failure("A senha tem mais de 10 caracteres (o limite da tela de login).");
+    if (upper != p)
+        std::cerr << "Aviso: a senha foi gravada em maiúsculas, como a tela de login a digita.\n";
+    return upper;
+}
+
+void removeDatabase(const fs::path &db)
+{
+    std::error_code ec;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        fs::remove(fs::path(db.string() + suffix), ec);
+}
+
+} // namespace
+
+int runInit(const std::vector<std::string> &args)
+{
+    Options opts(args, {"home", "login", "name", "department"});
+    const fs::path home = homeFrom(opts);
+    const fs::path db = caldrin::databasePath(home.string());
+    std::error_code ec;
+    if (fs::exists(home, ec) && !fs::is_directory(home, ec))
+        throw Failure("Não é uma pasta: " + shown(home));
+    if (fs::exists(db, ec))
+        throw Failure("O banco de dados já existe e não será alterado: " + shown(db));
+
+    const fs::path media = findMediaFolder();
+    const std::string login = field(opts, "login", "Login", 15);
+    const std::string name = field(opts, "name", "Nome", 50);
+    const std::string department = field(opts, "department", "Departamento", 40);
+    const std::string secret = password();
+
+    fs::create_directories(home / "BD");
+    fs::create_directories(home / "Medias");
+    for (const char *f : mediaFiles) {
+        const fs::path to = home / "Medias" / f;
+        if (!fs::exists(to, ec))
+            fs::copy_file(media / f, to);
+    }
+
+    caldrin::Database::createSqlite(db.string(), caldrin::schemaSql());
+    try {
+        {
+            auto database = caldrin::Database::openSqlite(db.string());
+            caldrin::Table usu(*database, "TbUsu", "TbUsu");
+            usu.open();
+            usu.append();
+            usu.setText("Login", login);
+            usu.setText("Nome", name);
+            usu.setText("Departamento", department);
+            usu.setText("Acesso", "AVANÇADO");
+            usu.setText("Senha", secret);
+            usu.setText("ConfSenha", secret);
+            usu.post();
+            usu.close();
+        }
+        // Never leave a password readable in the file, whatever the table object did.
+        Db raw(db.string(), SQLITE_OPEN_READONLY);
+        Stmt st(raw, "SELECT Senha, ConfSenha FROM TbUsu WHERE Login = ?");
+        st.text(1, login);
+        if (!st.step() || st.columnText(0).rfind("$argon2id$", 0) != 0 ||
+            st.columnText(1).rfind("$argon2id$", 0) != 0)
+            throw Failure("a senha do operador não foi gravada como hash.");
+    } catch (...) {
+        removeDatabase(db);
+        throw;
+    }
+
+    std::cout << "Pasta do CALDRIN: " << shown(home) << "\n"
+              << "Banco de dados criado: " << shown(db) << "\n"
+              << "Mídias em: " << shown(home / "Medias") << "\n"
+              << "Operador " << login << " (" << name << ", " << department
+              << ") gravado com acesso AVANÇADO.\n";
+    return 0;
+}
+
+} // namespace caldrin::admin

@@ -1,0 +1,141 @@
+// caldrin-admin: entry point, subcommand dispatch and the option parsing they share.
+#include "tools/Admin.h"
+
+#include "data/Database.h"
+#include "data/Table.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+
+namespace caldrin::admin {
+
+Options::Options(const std::vector<std::string> &args, const std::vector<std::string> &known)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a.rfind("--", 0) != 0)
+            throw UsageError("Argumento inesperado: " + a);
+        std::string name = a.substr(2), value;
+        bool inline_value = false;
+        if (auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inline_value = true;
+        }
+        bool isKnown = false;
+        for (const auto &k : known)
+            isKnown = isKnown || k == name;
+        if (!isKnown)
+            throw UsageError("Opção desconhecida: --" + name);
+        if (!inline_value) {
+            if (i + 1 >= args.size())
+                throw UsageError("Falta o valor da opção --" + name);
+            value = args[++i];
+        }
+        if (m_values.count(name))
+            throw UsageError("Opção repetida: --" + name);
+        m_values[name] = value;
+    }
+}
+
+std::string Options::get(const std::string &name, const std::string &fallback) const
+{
+    auto it = m_values.find(name);
+    return it == m_values.end() ? fallback : it->second;
+}
+
+long long Options::number(const std::string &name, long long max) const
+{
+    const std::string text = get(name);
+    bool digits = !text.empty() && text.size() <= 18;
+    for (char c : text)
+        digits = digits && c >= '0' && c <= '9';
+    long long v = digits ? std::stoll(text) : -1;
+    if (!digits || v > max)
+        throw UsageError("Número inválido em --" + name + ": \"" + text +
+                         "\" (use um inteiro de 0 a " + std::to_string(max) + ")");
+    return v;
+}
+
+std::filesystem::path homeFrom(const Options &opts)
+{
+    if (opts.has("home")) {
+        if (opts.get("home").empty())
+            throw UsageError("--home não pode ser vazio");
+        return std::filesystem::path(opts.get("home"));
+    }
+    return std::filesystem::path(caldrin::homeFolder());
+}
+
+std::filesystem::path existingDatabase(const Options &opts)
+{
+    namespace fs = std::filesystem;
+    const fs::path home = homeFrom(opts);
+    std::error_code ec;
+    if (!fs::exists(home, ec))
+        throw Failure("Pasta não encontrada: " + shown(home));
+    if (!fs::is_directory(home, ec))
+        throw Failure("Não é uma pasta: " + shown(home));
+    const fs::path db = caldrin::databasePath(home.string());
+    if (!fs::is_regular_file(db, ec))
+        throw Failure("Banco de dados não encontrado: " + shown(db) +
+                      "\nEsta pasta não parece ser a pasta do CALDRIN (use caldrin-admin init).");
+    return db;
+}
+
+} // namespace caldrin::admin
+
+namespace {
+
+const char *usage =
+    "Uso:\n"
+    "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
+    "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
+    "  caldrin-admin check [--home PASTA]\n"
+    "\n"
+    "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
+    "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
+    "  seed   preenche o banco com dados de demonstração.\n"
+    "  check  verifica a integridade e a estrutura do banco de dados.\n"
+    "\n"
+    "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace caldrin::admin;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << usage;
+        return 2;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    try {
+        if (command == "init")
+            return runInit(args);
+        if (command == "seed")
+            return runSeed(args);
+        if (command == "check")
+            return runCheck(args);
+        if (command == "help" || command == "--help" || command == "-h") {
+            std::cout << usage;
+            return 0;
+        }
+        throw UsageError("Subcomando desconhecido: " + command);
+    } catch (const UsageError &e) {
+        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << usage;
+        return 2;
+    } catch (const Failure &e) {
+        std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
+        return 1;
+    } catch (const caldrin::DataError &e) {
+        std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        std::cerr << "caldrin-admin " << command << ": erro: " << e.what() << "\n";
+        return 1;
+    }
+}
