@@ -9,12 +9,26 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 using namespace caldrin;
 using namespace caldrin::controls;
 
 namespace {
 
 const char *cpfMask = "!###\\.###\\.###\\-##;1;_";
+
+// QTest::keyClicks only knows ASCII; the operator also types accented letters.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+}
 
 class EditsTest : public ::testing::Test
 {
@@ -129,7 +143,7 @@ TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
         edit.setDataField(c.column);
         edit.setCharCase(c.charCase);
         edit.setMaxChars(c.maxChars);
-        QTest::keyClicks(&edit, c.typed);
+        typeText(&edit, c.typed);
         EXPECT_EQ(edit.fieldText(), c.shown);
         clientes.post();
         EXPECT_EQ(QString::fromStdString(
@@ -154,7 +168,7 @@ TEST_F(EditsTest, MaskedCpfEditReadsAsThePictureAndTakesOnlyDigits)
     EXPECT_EQ(edit->fieldText(), "   .   .   -  ");
     EXPECT_EQ(edit->text(), "___.___.___-__");
 
-    QTest::keyClicks(edit, "ab-");
+    QTest::keyClicks(edit, "ab.");
     EXPECT_EQ(edit->fieldText(), "   .   .   -  ");
     QTest::keyClicks(edit, "1234a5678909");
     EXPECT_EQ(edit->fieldText(), "123.456.789-09");
@@ -255,6 +269,7 @@ TEST_F(EditsTest, MemoLeavesEnterToTheScreenWhenListedAndWritesAtFocusOut)
     EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU UNIBANCO");
 
     memo->setProperty("enterMovesFocus", false);
+    memo->moveCursor(QTextCursor::End);
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(memo->toPlainText(), "ITAU UNIBANCO\n");
     EXPECT_EQ(bancos.state(), TableState::Edit);

@@ -12,6 +12,12 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 using namespace caldrin;
 using namespace caldrin::controls;
 
