@@ -300,6 +300,17 @@ void DBEdit::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // A secret column shows a stand-in, never the stored value: typing replaces it whole.
+    if (!m_link.modified() && m_link.bound() &&
+        m_link.table()->field(m_link.dataField().toStdString()).secret() &&
+        text() == QString::fromUtf8(Field::secretStandIn)) {
+        clear();
+        if (!isTyping(e)) {
+            m_link.setModified(true);
+            e->accept();
+            return;
+        }
+    }
     if (isTyping(e)) {
         const QString typed = applyCase(e->text(), m_case);
         const int max = limit();

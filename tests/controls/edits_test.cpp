@@ -225,6 +225,27 @@ TEST_F(EditsTest, PlainMaskEditTypesIntoThePicture)
     EXPECT_EQ(edit->maskedText(), " 11.222.333-44");
 }
 
+TEST_F(EditsTest, TypingIntoASecretColumnReplacesItsStandIn)
+{
+    Table usu{*db, "TbUsu", "TbUsu"};
+    DataSource dsUsu{&usu};
+    usu.open();
+    usu.append();
+    usu.setText("Login", "ANA");
+    usu.setText("Senha", "VELHA");
+    usu.post();
+    DBEdit edit(&window);
+    edit.setDataSource(&dsUsu);
+    edit.setDataField("Senha");
+    edit.setEchoMode(QLineEdit::Password);
+    EXPECT_EQ(edit.text(), QString::fromUtf8(Field::secretStandIn));
+    QTest::keyClicks(&edit, "NOVA");
+    EXPECT_EQ(edit.fieldText(), "NOVA");
+    usu.post();
+    EXPECT_TRUE(usu.verifySecret("Senha", "NOVA"));
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM TbUsu WHERE Senha LIKE '%NOVA%'"), "0");
+}
+
 TEST_F(EditsTest, DropDownListTakesTypingAndChoicesAndWritesAtPost)
 {
     auto *combo = add<DBComboBox>();
