@@ -9,9 +9,9 @@ namespace {
 // Own tables: the machine's locale data must not change what the operator sees.
 const char *const weekDays[] = {"segunda-feira", "terça-feira", "quarta-feira", "quinta-feira",
                                 "sexta-feira",   "sábado",      "domingo"};
-const char *const months[] = {"janeiro", "fevereiro", "março",    "abril",
-                              "maio",    "junho",     "julho",    "agosto",
-                              "setembro", "outubro",  "novembro", "dezembro"};
+const char *const months[] = {"janeiro",  "fevereiro", "março",    "abril",
+                              "maio",     "junho",     "julho",    "agosto",
+                              "setembro", "outubro",   "novembro", "dezembro"};
 
 QString twoDigits(int n)
 {
@@ -24,8 +24,8 @@ QString formatLongTime(const QTime &time)
 {
     if (!time.isValid())
         return {};
-    return twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute()) +
-           QLatin1Char(':') + twoDigits(time.second());
+    return twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute()) + QLatin1Char(':') +
+           twoDigits(time.second());
 }
 
 QString formatLongDate(const QDate &date)

@@ -65,8 +65,7 @@ constexpr ButtonPair buttonPairs[] = {{Ok, QMessageBox::Ok},
 
 } // namespace
 
-Button QtDialogs::message(const QString &caption, const QString &text, Icon icon,
-                          unsigned buttons)
+Button QtDialogs::message(const QString &caption, const QString &text, Icon icon, unsigned buttons)
 {
     if ((buttons & (Ok | Cancel | Yes | No)) == 0)
         buttons = Ok;
@@ -243,8 +242,9 @@ std::unique_ptr<VideoPlayer> QtMedia::openVideo(const QString &path, QWidget *pa
         throw std::runtime_error(
             QStringLiteral("Arquivo de vídeo não encontrado: %1").arg(path).toStdString());
     if (!info.isReadable())
-        throw std::runtime_error(
-            QStringLiteral("Arquivo de vídeo sem permissão de leitura: %1").arg(path).toStdString());
+        throw std::runtime_error(QStringLiteral("Arquivo de vídeo sem permissão de leitura: %1")
+                                     .arg(path)
+                                     .toStdString());
     return std::make_unique<QtVideoPlayer>(path, panel);
 }
 

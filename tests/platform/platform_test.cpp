@@ -156,8 +156,7 @@ TEST(Messages, QtBoxShowsTextIconButtonsAndReturnsThePressedOne)
     const Case cases[] = {
         {Icon::Question, Yes | No, QMessageBox::Question, QMessageBox::Yes, Yes},
         {Icon::Question, Yes | No, QMessageBox::Question, QMessageBox::NoButton, No},
-        {Icon::Information, Ok | Cancel, QMessageBox::Information, QMessageBox::NoButton,
-         Cancel},
+        {Icon::Information, Ok | Cancel, QMessageBox::Information, QMessageBox::NoButton, Cancel},
         {Icon::Warning, Ok, QMessageBox::Warning, QMessageBox::Ok, Ok},
         {Icon::None, Ok, QMessageBox::NoIcon, QMessageBox::Ok, Ok},
         {Icon::Error, Ok, QMessageBox::Critical, QMessageBox::Ok, Ok},
