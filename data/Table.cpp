@@ -515,13 +515,13 @@ struct Table::Impl
             cols.push_back(i);
             kinds.push_back(fields[static_cast<std::size_t>(i)].kind());
         }
-        const int year = currentYear();
+        filter->prepare(kinds, currentYear());
         std::size_t r = 0;
         const std::function<Value(std::size_t)> valueOf = [&](std::size_t clause) {
             return storedValue(r, cols[clause]);
         };
         for (r = 0; r < rows.size(); ++r) {
-            if (filter->matches(valueOf, kinds, year))
+            if (filter->matches(valueOf))
                 visible.push_back(static_cast<std::uint32_t>(r));
         }
         visible.shrink_to_fit();
@@ -793,9 +793,14 @@ void Table::setFilter(const std::string &expression)
     std::optional<Filter> parsed;
     if (!expression.empty()) {
         parsed = Filter::parse(expression, d->name);
+        // Unknown columns and values their columns cannot hold are refused now, so a bad
+        // expression leaves the previous filter and rows in place.
         if (d->fieldsLoaded) {
+            std::vector<FieldKind> kinds;
             for (const auto &c : parsed->clauses())
-                d->requireField(c.column);
+                kinds.push_back(
+                    d->fields[static_cast<std::size_t>(d->requireField(c.column))].kind());
+            parsed->prepare(kinds, currentYear());
         }
     }
     const bool apply = d->state != TableState::Closed && d->filtered;
