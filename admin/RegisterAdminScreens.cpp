@@ -1,13 +1,13 @@
 #include "admin/RegisterAdminScreens.h"
 
-#include "admin/UntSis.h"
+#include "admin/UntUsuario.h"
 #include "shell/Screens.h"
 
 namespace caldrin {
 
 void registerAdminScreens()
 {
-    shell::registerScreen("ConfSis", [] { return new TFrmSis; });
+    shell::registerScreen("CadUsu", [] { return new admin::TFrmUsuario; });
 }
 
 } // namespace caldrin

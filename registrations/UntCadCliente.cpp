@@ -1,0 +1,261 @@
+#include "registrations/UntCadCliente.h"
+
+#include "data/UntModuloDados.h"
+#include "platform/Platform.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace caldrin::registrations {
+
+using controls::CharCase;
+
+namespace {
+const QString company = QStringLiteral("PESSOA JURÍDICA");
+const QString person = QStringLiteral("PESSOA FÍSICA");
+} // namespace
+
+QStringList TFrmCadCliente::ufEntries()
+{
+    return {"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+}
+
+controls::DBEdit *TFrmCadCliente::boundEdit(const char *name, const char *column, CharCase c)
+{
+    auto *e = new controls::DBEdit(this);
+    e->setObjectName(name);
+    e->setDataSource(dataSource());
+    e->setDataField(column);
+    e->setCharCase(c);
+    return e;
+}
+
+TFrmCadCliente::TFrmCadCliente(QWidget *parent)
+    : RegistrationScreen(ModuloDados()->TbCadCliente,
+                         {"FrmCadCliente", "CALDRIN - Cadastro de Clientes", "DsCadCliente",
+                          "TxtLocCliente", "Localizar Cliente", "Razao_Social"},
+                         parent)
+{
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    fieldsLayout()->addWidget(PageControl1);
+
+    // Widgets are made in the order the Enter key walks through them.
+    auto *personal = new QWidget;
+    personal->setObjectName("DadosPessoais");
+    auto *pg = new QGridLayout(personal);
+    PageControl1->addTab(personal, "Dados Pessoais");
+
+    TxtCodCadCliente = boundEdit("TxtCodCadCliente", "Codigo_Cliente", CharCase::Upper);
+    // The database assigns the number; a typed one would fake a chosen client for Excluir.
+    TxtCodCadCliente->setReadOnlyData(true);
+    addLabelled(pg, 0, 0, "Código", TxtCodCadCliente);
+    TxtDCadCliente = boundEdit("TxtDCadCliente", "Data_Cad", CharCase::Upper);
+    addLabelled(pg, 0, 2, "Data do Cadastro", TxtDCadCliente);
+
+    TxtLocTipoCadCliente = new controls::DBComboBox(this);
+    TxtLocTipoCadCliente->setObjectName("TxtLocTipoCadCliente");
+    TxtLocTipoCadCliente->setEditable(true);
+    TxtLocTipoCadCliente->addItems({person, company});
+    TxtLocTipoCadCliente->setCharCase(CharCase::Upper);
+    TxtLocTipoCadCliente->setDataSource(dataSource());
+    TxtLocTipoCadCliente->setDataField("PF_PJ");
+    addLabelled(pg, 1, 0, "Física/Jurídica", TxtLocTipoCadCliente);
+
+    TxtRSCadCliente = boundEdit("TxtRSCadCliente", "Razao_Social", CharCase::Upper);
+    LblRS = addLabelled(pg, 2, 0, "Razão Social", TxtRSCadCliente, 3);
+    LblRS->setObjectName("LblRS");
+    TxtNomeFanCadCliente = boundEdit("TxtNomeFanCadCliente", "Nome", CharCase::Upper);
+    addLabelled(pg, 3, 0, "Nome Fantasia", TxtNomeFanCadCliente, 3);
+    TxtDNascCadCliente = boundEdit("TxtDNascCadCliente", "Data_Nascimento", CharCase::Upper);
+    addLabelled(pg, 4, 0, "Data de Nascto.", TxtDNascCadCliente);
+    TxtCNPJCadCliente = boundEdit("TxtCNPJCadCliente", "CGC", CharCase::Upper);
+    addLabelled(pg, 5, 0, "CNPJ", TxtCNPJCadCliente);
+    TxtCPFCadCliente = boundEdit("TxtCPFCadCliente", "CPF", CharCase::Upper);
+    addLabelled(pg, 5, 2, "CPF", TxtCPFCadCliente);
+    TxtIECadCliente = boundEdit("TxtIECadCliente", "IE", CharCase::Upper);
+    addLabelled(pg, 6, 0, "Insc. Estadual", TxtIECadCliente);
+    TxtRGCadCliente = boundEdit("TxtRGCadCliente", "RG", CharCase::Upper);
+    addLabelled(pg, 6, 2, "RG", TxtRGCadCliente);
+
+    TxtOBSCadCliente = new controls::DBMemo(this);
+    TxtOBSCadCliente->setObjectName("TxtOBSCadCliente");
+    TxtOBSCadCliente->setDataSource(dataSource());
+    TxtOBSCadCliente->setDataField("OBS");
+    TxtOBSCadCliente->setCharCase(CharCase::Upper);
+    addLabelled(pg, 7, 0, "Observações", TxtOBSCadCliente, 3);
+
+    auto *codeGroup = new QGroupBox("Código/Senha", personal);
+    auto *cg = new QGridLayout(codeGroup);
+    // Shown, never typed into: only the generator writes them.
+    TxtCodCodSenCadCliente = boundEdit("TxtCodCodSenCadCliente", "User", CharCase::Upper);
+    TxtCodCodSenCadCliente->setEnabled(false);
+    addLabelled(cg, 0, 0, "Código", TxtCodCodSenCadCliente);
+    TxtSenCodSenCadCliente = boundEdit("TxtSenCodSenCadCliente", "Senha", CharCase::Upper);
+    TxtSenCodSenCadCliente->setEnabled(false);
+    addLabelled(cg, 1, 0, "Senha", TxtSenCodSenCadCliente);
+    BdcGerarCodSen = new QPushButton("&Gerar Código/Senha", codeGroup);
+    BdcGerarCodSen->setObjectName("BdcGerarCodSen");
+    BdcGerarCodSen->setAutoDefault(false);
+    cg->addWidget(BdcGerarCodSen, 2, 0, 1, 2);
+    pg->addWidget(codeGroup, 8, 0, 1, 4);
+
+    auto *address = new QWidget;
+    address->setObjectName("DadosEndereco");
+    auto *ag = new QGridLayout(address);
+    PageControl1->addTab(address, "Dados de Endereço");
+
+    TxtEndCadCliente = boundEdit("TxtEndCadCliente", "Endereco", CharCase::Upper);
+    addLabelled(ag, 0, 0, "Endereço", TxtEndCadCliente, 3);
+    TxtCidadeCadCliente = boundEdit("TxtCidadeCadCliente", "Cidade", CharCase::Upper);
+    addLabelled(ag, 1, 0, "Cidade", TxtCidadeCadCliente);
+    TxtCEPCadCliente = boundEdit("TxtCEPCadCliente", "CEP", CharCase::Upper);
+    addLabelled(ag, 1, 2, "CEP", TxtCEPCadCliente);
+    TxtLocUFCadCliente = new controls::DBComboBox(this);
+    TxtLocUFCadCliente->setObjectName("TxtLocUFCadCliente");
+    TxtLocUFCadCliente->setEditable(true);
+    TxtLocUFCadCliente->addItems(ufEntries());
+    TxtLocUFCadCliente->setCharCase(CharCase::Upper);
+    TxtLocUFCadCliente->setDataSource(dataSource());
+    TxtLocUFCadCliente->setDataField("UF");
+    addLabelled(ag, 2, 0, "UF", TxtLocUFCadCliente);
+    TxtFoneCadCliente = boundEdit("TxtFoneCadCliente", "Fone", CharCase::Upper);
+    addLabelled(ag, 3, 0, "Fone", TxtFoneCadCliente);
+    TxtFaxCadCliente = boundEdit("TxtFaxCadCliente", "Fax", CharCase::Upper);
+    addLabelled(ag, 3, 2, "Fax", TxtFaxCadCliente);
+    TxtEMailCadCliente = boundEdit("TxtEMailCadCliente", "E_MAIL", CharCase::Lower);
+    addLabelled(ag, 4, 0, "E-Mail", TxtEMailCadCliente, 2);
+    BdcEMail = new QPushButton("&Enviar E-Mail", address);
+    BdcEMail->setObjectName("BdcEMail");
+    BdcEMail->setAutoDefault(false);
+    ag->addWidget(BdcEMail, 4, 3);
+    TxtSiteCadCliente = boundEdit("TxtSiteCadCliente", "SITE", CharCase::Lower);
+    addLabelled(ag, 5, 0, "Site", TxtSiteCadCliente, 2);
+    BdcSite = new QPushButton("Abrir Home-Page", address);
+    BdcSite->setObjectName("BdcSite");
+    BdcSite->setAutoDefault(false);
+    ag->addWidget(BdcSite, 5, 3);
+    ag->setRowStretch(6, 1);
+
+    PageControl1->setCurrentIndex(0);
+
+    setEnterMovesFocus({TxtCodCadCliente, TxtDCadCliente, TxtLocTipoCadCliente, TxtRSCadCliente,
+                        TxtNomeFanCadCliente, TxtDNascCadCliente, TxtCNPJCadCliente,
+                        TxtCPFCadCliente, TxtIECadCliente, TxtRGCadCliente, TxtOBSCadCliente,
+                        BdcGerarCodSen, TxtEndCadCliente, TxtCidadeCadCliente, TxtCEPCadCliente,
+                        TxtLocUFCadCliente, TxtFoneCadCliente, TxtFaxCadCliente,
+                        TxtEMailCadCliente});
+
+    connect(TxtLocTipoCadCliente, qOverload<int>(&QComboBox::activated), this,
+            &TFrmCadCliente::TxtLocTipoCadClienteClick);
+    connect(locateList(), &controls::DBLookupComboBox::chosen, this,
+            &TFrmCadCliente::TxtLocClienteClick);
+    TxtLocTipoCadCliente->installEventFilter(this);
+    locateList()->installEventFilter(this);
+    connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadCliente::BdcGerarCodSenClick);
+    connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
+    connect(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);
+
+    Params p;
+    p.novoFocus = TxtLocTipoCadCliente;
+    p.required = {TxtDCadCliente, TxtRSCadCliente, TxtCodCodSenCadCliente,
+                  TxtSenCodSenCadCliente};
+    p.failureFocus = TxtRSCadCliente;
+    p.successMessage = "Cliente cadastrado com sucesso!";
+    p.chosenEdit = TxtCodCadCliente;
+    p.extras = {BdcGerarCodSen};
+    configure(std::move(p));
+}
+
+bool TFrmCadCliente::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::FocusOut) {
+        if (watched == TxtLocTipoCadCliente)
+            TxtLocTipoCadClienteExit();
+        else if (watched == locateList())
+            TxtLocClienteExit();
+    }
+    return RegistrationScreen::eventFilter(watched, e);
+}
+
+void TFrmCadCliente::writeNovoValues()
+{
+    const QDate today = platform::now().date();
+    table().setValue("Data_Cad", Value::dateTime(DateTime{today.year(), today.month(),
+                                                          today.day()}));
+    setColumnMask("Data_Nascimento", dateMask);
+}
+
+void TFrmCadCliente::applyPersonCompanyLayout()
+{
+    // Only the edits come and go; their labels stay, and hidden columns keep their values.
+    const QString kind = TxtLocTipoCadCliente->currentText();
+    if (kind == company) {
+        TxtCPFCadCliente->setVisible(false);
+        TxtRGCadCliente->setVisible(false);
+        TxtNomeFanCadCliente->setVisible(true);
+        TxtCNPJCadCliente->setVisible(true);
+        TxtIECadCliente->setVisible(true);
+        LblRS->setText("Razão Social");
+        setColumnMask("CGC", cnpjMask);
+    } else if (kind == person) {
+        TxtNomeFanCadCliente->setVisible(false);
+        TxtCNPJCadCliente->setVisible(false);
+        TxtIECadCliente->setVisible(false);
+        TxtCPFCadCliente->setVisible(true);
+        TxtRGCadCliente->setVisible(true);
+        LblRS->setText("Nome");
+        setColumnMask("RG", cpfMask);
+        setColumnMask("CPF", cpfMask);
+    }
+}
+
+void TFrmCadCliente::TxtLocTipoCadClienteClick() { applyPersonCompanyLayout(); }
+void TFrmCadCliente::TxtLocTipoCadClienteExit() { applyPersonCompanyLayout(); }
+void TFrmCadCliente::TxtLocClienteClick() { applyPersonCompanyLayout(); }
+void TFrmCadCliente::TxtLocClienteExit() { applyPersonCompanyLayout(); }
+
+QStringList TFrmCadCliente::codesOfOtherClients()
+{
+    // A second view over the table, opened now, also sees clients stored elsewhere since
+    // TbCadCliente was opened.
+    Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
+                  {"Codigo_Cliente", "User"});
+    clients.open();
+    const Value self = table().value("Codigo_Cliente");
+    QStringList codes;
+    for (int i = 0; i < clients.recordCount(); ++i) {
+        if (self.isNull() || clients.rowValue(i, "Codigo_Cliente") != self)
+            codes << QString::fromStdString(clients.rowText(i, "User"));
+    }
+    return codes;
+}
+
+void TFrmCadCliente::BdcGerarCodSenClick()
+{
+    // A consultation code identifies one client, so a code another client holds is drawn again.
+    const QStringList taken = codesOfOtherClients();
+    QString code;
+    do {
+        code = drawDigits(6);
+    } while (taken.contains(code));
+    table().setText("User", "");
+    table().setText("User", code.toStdString());
+    table().setText("Senha", "");
+    table().setText("Senha", drawDigits(6).toStdString());
+}
+
+void TFrmCadCliente::BdcEMailClick() { sendMail(TxtEMailCadCliente); }
+
+void TFrmCadCliente::BdcSiteClick()
+{
+    platform::services().shell->browse(TxtSiteCadCliente->fieldText());
+}
+
+} // namespace caldrin::registrations

@@ -1,0 +1,55 @@
+// The client registration screen: persons and companies in Tbl_Clientes, with the
+// person/company layout and the consultation code and password of subscribing clients.
+#pragma once
+
+#include "registrations/RegistrationScreen.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace caldrin::registrations {
+
+class TFrmCadCliente : public RegistrationScreen
+{
+    Q_OBJECT
+public:
+    explicit TFrmCadCliente(QWidget *parent = nullptr);
+
+    /// The 26 entries of the UF lists (the employee screen uses them too).
+    static QStringList ufEntries();
+
+public slots:
+    void TxtLocTipoCadClienteClick();
+    void TxtLocTipoCadClienteExit();
+    void TxtLocClienteClick();
+    void TxtLocClienteExit();
+    void BdcGerarCodSenClick();
+    void BdcEMailClick();
+    void BdcSiteClick();
+
+protected:
+    void writeNovoValues() override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void applyPersonCompanyLayout();
+    /// The consultation codes that other stored clients hold, read afresh from the table.
+    QStringList codesOfOtherClients();
+    controls::DBEdit *boundEdit(const char *name, const char *column, controls::CharCase c);
+
+    QTabWidget *PageControl1;
+    QLabel *LblRS;
+    controls::DBEdit *TxtCodCadCliente, *TxtDCadCliente, *TxtRSCadCliente, *TxtNomeFanCadCliente,
+        *TxtDNascCadCliente, *TxtCNPJCadCliente, *TxtCPFCadCliente, *TxtIECadCliente,
+        *TxtRGCadCliente, *TxtCodCodSenCadCliente, *TxtSenCodSenCadCliente;
+    controls::DBComboBox *TxtLocTipoCadCliente;
+    controls::DBMemo *TxtOBSCadCliente;
+    QPushButton *BdcGerarCodSen;
+    controls::DBEdit *TxtEndCadCliente, *TxtCidadeCadCliente, *TxtCEPCadCliente,
+        *TxtFoneCadCliente, *TxtFaxCadCliente, *TxtEMailCadCliente, *TxtSiteCadCliente;
+    controls::DBComboBox *TxtLocUFCadCliente;
+    QPushButton *BdcEMail, *BdcSite;
+};
+
+} // namespace caldrin::registrations
