@@ -1,5 +1,6 @@
 #include "admin/RegisterAdminScreens.h"
 
+#include "admin/UntSis.h"
 #include "admin/UntUsuario.h"
 #include "shell/Screens.h"
 
@@ -7,6 +8,7 @@ namespace caldrin {
 
 void registerAdminScreens()
 {
+    shell::registerScreen("ConfSis", [] { return new TFrmSis; });
     shell::registerScreen("CadUsu", [] { return new admin::TFrmUsuario; });
 }
 
