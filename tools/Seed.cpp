@@ -425,7 +425,7 @@ struct Seeder
                                   "Cheque_inicial", "Cheque_final", "Tipo", "Obs", "Qtd"}, blo,
                  [&](Insert &ins) {
             const City &c = rnd.pick(cities);
-            const auto debit = rnd.between(1, 1500);
+            const auto debit = rnd.between(3, 1500);
             const std::string company = companyName();
             const auto first = rnd.between(1, 999000), n = rnd.between(1, 20);
             ins.text(cal.date(debit)).text(cal.date(debit - rnd.between(0, 3)))

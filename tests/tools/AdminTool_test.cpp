@@ -348,7 +348,7 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     std::smatch m;
     std::string out = seed.out;
     int pairs = 0;
-    const std::regex pair(R"(c.digo (\d{6})\s+senha (\d{6}))");
+    const std::regex pair(R"((\d{6})\s+senha (\d{6}))");
     while (std::regex_search(out, m, pair)) {
         const std::string hash =
             db.scalar("SELECT Senha FROM Tbl_Clientes WHERE \"User\" = '" + m[1].str() + "'");
