@@ -94,8 +94,16 @@ TEST_F(EditsTest, TypedTextEntersEditingAndReachesTheColumnAtFocusOutAndAtPost)
     bancos.post();
     EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU SAX");
 
-    // Cancel shows the stored text again.
+    // Esc and Enter are left to the screen (key preview, focus chain); Esc does not reset.
     QTest::keyClicks(edit, "YZ");
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+        EXPECT_FALSE(press.isAccepted()) << key;
+    }
+    EXPECT_EQ(edit->text(), "ITAU SAXYZ");
+
+    // Cancel shows the stored text again.
     bancos.cancel();
     EXPECT_EQ(edit->text(), "ITAU SAX");
 }
