@@ -96,7 +96,9 @@ void DBMemo::writeField()
 void DBMemo::keyPressEvent(QKeyEvent *e)
 {
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (enter && property("enterMovesFocus").toBool()) {
+    // The screen base marks the controls it moves the focus from ("caldrinEnterMovesFocus").
+    if (enter &&
+        (property("enterMovesFocus").toBool() || property("caldrinEnterMovesFocus").toBool())) {
         e->ignore(); // the screen moves the focus
         return;
     }
