@@ -1,0 +1,304 @@
+// The main window: menu, access gate, exit, log-off, backup, help, clock, About and the
+// default error box.
+#include "data/UntModuloDados.h"
+#include "shell/Identity.h"
+#include "shell/Screens.h"
+#include "shell/UntAbout.h"
+#include "shell/UntLogin.h"
+#include "shell/UntPrincipal.h"
+#include "support/gui/ScreenFixture.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+using namespace caldrin;
+using namespace caldrin::test;
+using platform::Icon;
+using shell::TFrmPrincipal;
+
+namespace {
+
+const QString kExitQuestion = "A T E N Ç Ã O ! ! !\rRealmente deseja encerrar o sistema ? ? ?";
+const QString kTitle = ".:: CALDRIN - Norvessa Ltda/ME ::.";
+
+class MainWindowTest : public ScreenTest
+{
+protected:
+    TFrmPrincipal *showMain()
+    {
+        TFrmPrincipal *m = shell::mainWindow();
+        m->showMaximized();
+        settleEvents();
+        return m;
+    }
+    // A stand-in screen for an action whose real screen is not the subject here.
+    void stubScreen(const QString &action, const char *name)
+    {
+        shell::registerScreen(action, [name] {
+            auto *s = new shell::Screen;
+            s->setObjectName(name);
+            return s;
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
+{
+    TFrmPrincipal *m = showMain();
+    EXPECT_EQ(m->windowTitle(), kTitle);
+    EXPECT_TRUE(m->isMaximized());
+    EXPECT_TRUE(m->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(m->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QStringList menus;
+    for (QAction *a : m->BarradeMenu->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"&Arquivo", "&Cadastros", "C&onsultas", "&Mensagens", "A&juda"}));
+
+    struct Item
+    {
+        const char *action, *text, *key;
+    };
+    const Item items[] = {
+        {"ConfSis", "&Conf. Sistema", ""},
+        {"BackUp", "&BackUp", ""},
+        {"Logoff", "Fazer &Logoff", ""},
+        {"EncerrarSistema", "&Encerrar o Sistema", ""},
+        {"CadBanco", "&Banco", "F2"},
+        {"CadCheqIrregular", "&Cheque Irregular", "F3"},
+        {"CadCSF", "C&heque sem Fundo", "F4"},
+        {"CadCliente", "C&liente", "F5"},
+        {"CadFalCon", "&Falência/Concordata", "F6"},
+        {"CadFuncionario", "F&uncionário", "F7"},
+        {"CadProtesto", "&Protesto", "F8"},
+        {"CadRestCom", "&Restrições Comerciais", "F9"},
+        {"CadTeleBloq", "&Tele Bloqueio", "F10"},
+        {"CadUsu", "U&suário", "F12"},
+        {"ConsBaseDados", "&Consulta na Base de Dados", "Ctrl+B"},
+        {"Estatisticas", "&Estatísticas", "F11"},
+        {"MenuMSG", "&Caixa de Entrada", ""},
+        {"Enviar", "&Enviar", ""},
+        {"Ajuda", "&Tópicos de Ajuda", "F1"},
+        {"About", "&About", ""},
+    };
+    for (const Item &it : items) {
+        QAction *a = m->action(it.action);
+        ASSERT_TRUE(a) << it.action;
+        EXPECT_EQ(a->text(), QString::fromUtf8(it.text)) << it.action;
+        EXPECT_EQ(a->shortcut(), QKeySequence(it.key)) << it.action;
+    }
+    // Status bar: the fixed texts; identity panels from the login; clock empty before a tick.
+    const char *fixed[] = {
+        "Usuário:", "Departamento:", "Acesso:", "Hora do Sistema:", "Data do Sistema:"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m->panelText(2 * i), QString::fromUtf8(fixed[i]));
+    EXPECT_EQ(m->panelText(1), operatorLogin);
+    EXPECT_EQ(m->panelText(7), "");
+    EXPECT_EQ(m->panelText(9), "");
+}
+
+TEST_F(MainWindowTest, AnEntryWithoutItsScreenDoesNothingAndOneWithItOpensIt)
+{
+    TFrmPrincipal *m = showMain();
+    shell::registerScreen("CadBanco", {});
+    m->action("CadBanco")->trigger();
+    EXPECT_TRUE(fake.messages.empty());
+    stubScreen("CadBanco", "FrmCadBancos");
+    m->action("CadBanco")->trigger();
+    QWidget *s = topLevel("FrmCadBancos");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowModality(), Qt::ApplicationModal);
+}
+
+TEST_F(MainWindowTest, AccessGateOfTheAccountScreen)
+{
+    TFrmPrincipal *m = showMain();
+    stubScreen("CadUsu", "FrmUsuario");
+    for (const char *level : {"MÉDIO", "BÁSICO", "avançado", "AVANÇADO ", ""}) {
+        fake.messages.clear();
+        loginAs("X", "Y", QString::fromUtf8(level));
+        m->action("CadUsu")->trigger();
+        ASSERT_EQ(fake.messages.size(), 1u) << level;
+        EXPECT_EQ(fake.messages[0].text, "Você não tem permissão para acessar este formulário!!!");
+        EXPECT_EQ(fake.messages[0].caption, "Lumetra");
+        EXPECT_EQ(fake.messages[0].icon, Icon::Information);
+        EXPECT_FALSE(topLevel("FrmUsuario")) << level;
+    }
+    fake.messages.clear();
+    loginAs("X", "Y", "AVANÇADO");
+    m->action("CadUsu")->trigger();
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_TRUE(topLevel("FrmUsuario"));
+}
+
+TEST_F(MainWindowTest, F12GoesThroughTheGateToo)
+{
+    TFrmPrincipal *m = showMain();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    stubScreen("CadUsu", "FrmUsuario");
+    loginAs("X", "Y", "BÁSICO");
+    QTest::keyClick(m, Qt::Key_F12);
+    EXPECT_EQ(fake.lastText(), "Você não tem permissão para acessar este formulário!!!");
+    EXPECT_FALSE(topLevel("FrmUsuario"));
+}
+
+TEST_F(MainWindowTest, ExitAnsweredNoThenYes)
+{
+    TFrmPrincipal *m = showMain();
+    // From the title bar: the window is never closed by it.
+    fake.answers = {platform::No};
+    EXPECT_FALSE(m->close());
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, kExitQuestion);
+    EXPECT_EQ(fake.messages[0].icon, Icon::Question);
+    EXPECT_EQ(fake.messages[0].buttons, unsigned(platform::Yes | platform::No));
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(programEndRequests, 0);
+
+    fake.answers = {platform::Yes};
+    EXPECT_FALSE(m->close());
+    EXPECT_EQ(programEndRequests, 1);
+    EXPECT_TRUE(m->isVisible());
+
+    fake.answers = {platform::No, platform::Yes};
+    m->action("EncerrarSistema")->trigger();
+    EXPECT_EQ(programEndRequests, 1);
+    m->action("EncerrarSistema")->trigger();
+    EXPECT_EQ(programEndRequests, 2);
+    EXPECT_EQ(fake.lastText(), kExitQuestion);
+}
+
+TEST_F(MainWindowTest, LogoffHidesAndShowsAFreshLogin)
+{
+    TFrmPrincipal *m = showMain();
+    m->action("Logoff")->trigger();
+    EXPECT_FALSE(m->isVisible());
+    ASSERT_TRUE(shell::FrmLogin);
+    EXPECT_TRUE(shell::FrmLogin->isVisible());
+    EXPECT_EQ(shell::FrmLogin->windowModality(), Qt::ApplicationModal);
+}
+
+TEST_F(MainWindowTest, BackupWithAMissingProgramShowsTheMessageAndEndsAnyway)
+{
+    TFrmPrincipal *m = showMain();
+    fake.answers = {platform::No};
+    m->action("BackUp")->trigger();
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
+    EXPECT_EQ(programEndRequests, 0);
+
+    fake.messages.clear();
+    fake.shellResults = {2};
+    m->action("BackUp")->trigger();
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[0].text,
+              "Para que seu backup seja realizado com segurança, o sistema será encerrado. Após "
+              "a conclusão, o sistema de backup reabrirá o aplicativo\r\r D E S E J A   P R O S "
+              "S E G U I R ? ? ?");
+    EXPECT_EQ(fake.messages[0].icon, Icon::Question);
+    EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("BD/TORVA.mde")});
+    EXPECT_EQ(fake.messages[1].text, "The specified file was not found.");
+    EXPECT_EQ(fake.messages[1].caption, kTitle);
+    EXPECT_EQ(fake.messages[1].icon, Icon::None);
+    EXPECT_EQ(fake.messages[1].buttons, unsigned(platform::Ok));
+    EXPECT_EQ(programEndRequests, 1);
+}
+
+TEST_F(MainWindowTest, HelpWithoutAHandlerShowsResult31AndGoesOn)
+{
+    TFrmPrincipal *m = showMain();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    fake.shellResults = {31};
+    QTest::keyClick(m, Qt::Key_F1);
+    EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("Ajuda.ppsm")});
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text,
+              "There is no application associated with the given filename extension.");
+    EXPECT_EQ(fake.messages[0].caption, kTitle);
+    EXPECT_EQ(programEndRequests, 0);
+    EXPECT_TRUE(m->isVisible());
+}
+
+TEST(ShellOpen, ResultsMapToTheirTexts)
+{
+    FakePlatform fake;
+    fake.shellResults = {33, 3, 5, 32, 1, 12};
+    EXPECT_EQ(shell::AbrirArquivo("a"), 33);
+    EXPECT_EQ(shell::AbrirArquivo("b"), 3);
+    EXPECT_EQ(shell::AbrirArquivo("c"), 5);
+    EXPECT_EQ(shell::AbrirArquivo("d"), 32);
+    EXPECT_EQ(shell::AbrirArquivo("e"), 1); // not in the table: nothing shown
+    EXPECT_EQ(shell::AbrirArquivo("f"), 12);
+    EXPECT_EQ(fake.texts(),
+              (QStringList{"The specified path was not found.",
+                           "Windows 95 only: The operating system denied access to the specified "
+                           "file.",
+                           "Windows 95 only: The specified dynamic-link library was not found."}));
+}
+
+TEST_F(MainWindowTest, ClockStartsOnActivationAndShowsBrazilianTimeAndDate)
+{
+    TFrmPrincipal *m = shell::mainWindow();
+    EXPECT_FALSE(m->Hora->isActive());
+    EXPECT_TRUE(m->PrimeiroTempo->isActive());
+    EXPECT_EQ(m->PrimeiroTempo->interval(), 40900);
+    const int playsBefore = fake.videoPlays;
+    m->showMaximized();
+    EXPECT_EQ(fake.videoPlays, playsBefore + 1);
+    EXPECT_TRUE(m->Hora->isActive());
+    EXPECT_EQ(m->Hora->interval(), 1000);
+    fake.nowValue = QDateTime(QDate(2026, 12, 20), QTime(9, 5, 3));
+    EXPECT_TRUE(QTest::qWaitFor([m] { return !m->panelText(7).isEmpty(); }, 3000));
+    EXPECT_EQ(m->panelText(7), "09:05:03");
+    EXPECT_EQ(m->panelText(9), "domingo, 20 de dezembro de 2026");
+    m->PrimeiroTempoTimer();
+    EXPECT_EQ(fake.videoPlays, playsBefore + 2);
+}
+
+TEST_F(MainWindowTest, AboutShowsTheSameInstanceAndItsTimerHidesIt)
+{
+    TFrmPrincipal *m = showMain();
+    m->action("About")->trigger();
+    QPointer<shell::TFrmAbout> about = shell::FrmAbout;
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About CALDRIN");
+    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(about->Timer->isActive());
+    EXPECT_EQ(about->Timer->interval(), 25000);
+    EXPECT_TRUE(fake.videosOpened.contains(shell::homeFile("Medias/Creditos.wmv")));
+
+    QTest::keyClick(about, Qt::Key_Escape); // no key handling of its own
+    EXPECT_TRUE(about->isVisible());
+    about->TimerTimer();
+    settleEvents();
+    ASSERT_TRUE(about); // hidden, not freed
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_FALSE(about->Timer->isActive());
+
+    m->action("About")->trigger();
+    EXPECT_EQ(shell::FrmAbout, about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->Timer->isActive());
+}
+
+TEST_F(MainWindowTest, DataLayerErrorInAHandlerGoesToTheDefaultErrorBox)
+{
+    TFrmPrincipal *m = showMain();
+    home.exec("DROP TABLE TbUsu");
+    // Log-off hides the window, then the fresh login's activation cannot open TbUsu.
+    m->action("Logoff")->trigger();
+    EXPECT_FALSE(m->isVisible()); // what the handler did before stays done
+    ASSERT_FALSE(fake.messages.empty());
+    const ShownMessage &box = fake.messages.back();
+    EXPECT_EQ(box.caption, kTitle);
+    EXPECT_EQ(box.icon, Icon::Error);
+    EXPECT_EQ(box.buttons, unsigned(platform::Ok));
+    EXPECT_TRUE(box.text.startsWith("TbUsu: ")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(".")) << box.text.toStdString();
+    ASSERT_TRUE(shell::FrmLogin); // the program goes on with the login window
+    EXPECT_TRUE(shell::FrmLogin->isVisible());
+}
