@@ -12,8 +12,11 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSoundEffect>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
@@ -88,7 +91,38 @@ Button QtDialogs::message(const QString &caption, const QString &text, Icon icon
 
 // ---- shell
 
-QtShell::QtShell(UrlOpener opener) : m_opener(std::move(opener)) {}
+QtShell::QtShell(UrlOpener opener, HandlerCheck hasHandler)
+    : m_opener(std::move(opener)), m_hasHandler(std::move(hasHandler))
+{
+}
+
+bool hasDefaultHandler(const QString &absolutePath)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return true;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(absolutePath);
+    // A subtype is opened by its ancestor's program (a C file by the text editor).
+    QStringList names{type.name()};
+    names += type.allAncestors();
+    for (const QString &name : names) {
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), name});
+        if (!query.waitForFinished(3000)) {
+            query.kill();
+            query.waitForFinished(1000);
+            return true; // no answer: let the opener decide
+        }
+        if (!query.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+#else
+    Q_UNUSED(absolutePath);
+    return true;
+#endif
+}
 
 bool QtShell::open(const QUrl &url)
 {
@@ -104,8 +138,11 @@ int QtShell::openFile(const QString &path)
         return 3;
     if (!info.exists())
         return 2;
-    // Qt reports only whether a handler could be started, so every refusal is "no handler".
-    return open(QUrl::fromLocalFile(info.absoluteFilePath())) ? 42 : 31;
+    const QString absolute = info.absoluteFilePath();
+    if (!(m_hasHandler ? m_hasHandler(absolute) : hasDefaultHandler(absolute)))
+        return 31;
+    // Qt reports only whether the opener could be started: any refusal is "no handler".
+    return open(QUrl::fromLocalFile(absolute)) ? 42 : 31;
 }
 
 void QtShell::mail(const QString &mailto)

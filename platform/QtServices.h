@@ -29,8 +29,9 @@ class QtShell : public Shell
 {
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
-    /// `opener` defaults to QDesktopServices::openUrl.
-    explicit QtShell(UrlOpener opener = {});
+    using HandlerCheck = std::function<bool(const QString &absolutePath)>;
+    /// `opener` defaults to QDesktopServices::openUrl; `hasHandler` to hasDefaultHandler().
+    explicit QtShell(UrlOpener opener = {}, HandlerCheck hasHandler = {});
 
     int openFile(const QString &path) override;
     void mail(const QString &mailto) override;
@@ -39,7 +40,13 @@ public:
 private:
     bool open(const QUrl &url);
     UrlOpener m_opener;
+    HandlerCheck m_hasHandler;
 };
+
+/// Whether the desktop has a default program for the file's type. Qt's openUrl only tells
+/// whether the opener started, so the registered default is asked first (xdg-mime); true when
+/// that cannot be asked.
+bool hasDefaultHandler(const QString &absolutePath);
 
 /// The address browse() hands over: http:// prepended when there is no scheme; an empty URL
 /// for schemes other than http and https, which are not handed to the desktop.

@@ -197,20 +197,48 @@ TEST(Shell, OpenFileMapsRefusalsToResultNumbers)
     f.close();
 
     QList<QUrl> asked;
-    bool handler = false;
-    QtShell shell([&](const QUrl &u) {
-        asked << u;
-        return handler;
-    });
+    bool registered = true, started = false;
+    QtShell shell(
+        [&](const QUrl &u) {
+            asked << u;
+            return started;
+        },
+        [&](const QString &) { return registered; });
     EXPECT_EQ(shell.openFile(dir.filePath("BD/TORVA.mde")), 3);
     EXPECT_EQ(shell.openFile(dir.filePath("TORVA.mde")), 2);
     EXPECT_EQ(shell.openFile(""), 2);
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(shell.openFile(present), 31);
-    handler = true;
+    EXPECT_EQ(shell.openFile(present), 31); // the opener could not start
+    started = true;
     EXPECT_EQ(shell.openFile(present), 42);
+    registered = false;
+    EXPECT_EQ(shell.openFile(present), 31); // no program for the type: not even tried
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1], QUrl::fromLocalFile(present));
+}
+
+// The desktop's registered defaults decide "no handler", ancestors of the type included.
+TEST(Shell, DefaultHandlerComesFromTheRegisteredTypes)
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath("xdg-mime"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\n[ \"$3\" = text/plain ] && echo vim.desktop\nexit 0\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString source = dir.filePath("nota.cpp"), show = dir.filePath("Ajuda.ppsm");
+    for (const QString &path : {source, show}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("int main() {}\n");
+    }
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + savedPath);
+    const bool sourceHandled = hasDefaultHandler(source);
+    const bool showHandled = hasDefaultHandler(show);
+    qputenv("PATH", savedPath);
+    EXPECT_TRUE(sourceHandled); // text/x-c++src is a text/plain
+    EXPECT_FALSE(showHandled);
 }
 
 TEST(Shell, BrowseAddsHttpAndMailPassesMailto)
