@@ -270,8 +270,9 @@ void DBEdit::writeField()
     Table *t = m_link.table();
     if (!m_link.modified() || !m_link.bound() || !m_link.editing())
         return;
-    m_link.setModified(false);
+    // Still marked changed when the column refuses the text: the next settle tries again.
     t->setText(m_link.dataField().toStdString(), fieldText().toStdString());
+    m_link.setModified(false);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent *e)

@@ -221,8 +221,8 @@ void DBComboBox::writeField()
 {
     if (!m_link.modified() || !m_link.bound() || !m_link.editing())
         return;
-    m_link.setModified(false);
     m_link.table()->setText(m_link.dataField().toStdString(), currentText().toStdString());
+    m_link.setModified(false);
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent *e)

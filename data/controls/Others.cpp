@@ -89,8 +89,8 @@ void DBMemo::writeField()
 {
     if (!m_link.modified() || !m_link.bound() || !m_link.editing())
         return;
-    m_link.setModified(false);
     m_link.table()->setText(m_link.dataField().toStdString(), toPlainText().toStdString());
+    m_link.setModified(false);
 }
 
 void DBMemo::keyPressEvent(QKeyEvent *e)
@@ -203,9 +203,9 @@ void DBImage::writeField()
     if (!m_hasPending || !m_link.bound() || !m_link.editing())
         return;
     Value::Bytes bytes(m_pending.begin(), m_pending.end());
+    m_link.table()->setValue(m_link.dataField().toStdString(), Value::bytes(std::move(bytes)));
     m_hasPending = false;
     m_link.setModified(false);
-    m_link.table()->setValue(m_link.dataField().toStdString(), Value::bytes(std::move(bytes)));
 }
 
 void DBImage::resizeEvent(QResizeEvent *e)

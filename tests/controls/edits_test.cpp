@@ -203,6 +203,24 @@ TEST_F(EditsTest, MaskedCpfEditReadsAsThePictureAndTakesOnlyDigits)
     EXPECT_EQ(edit->text(), "987.654.321-00");
 }
 
+TEST_F(EditsTest, RefusedTextStaysPendingInsteadOfBeingLost)
+{
+    auto *edit = add<DBEdit>();
+    edit->setDataSource(&dsClientes);
+    edit->setDataField("Data_Cad"); // masked "!99/99/00;1;_" from the start
+    QTest::keyClicks(edit, "999999");
+    EXPECT_EQ(edit->fieldText(), "99/99/99");
+    for (int attempt = 0; attempt < 2; ++attempt)
+        EXPECT_THROW(clientes.post(), DataError) << attempt;
+    EXPECT_EQ(clientes.state(), TableState::Insert);
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Clientes"), "0");
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "010226");
+    clientes.post();
+    EXPECT_EQ(edit->fieldText(), "01/02/26");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Clientes"), "1");
+}
+
 TEST_F(EditsTest, MaskedCpfKeyRefusedOnClosedTableAndLettersDoNotStartEditing)
 {
     clientes.setEditMask("CPF", cpfMask);
