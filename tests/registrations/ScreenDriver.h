@@ -38,12 +38,23 @@ inline void press(QWidget *screen, const char *button)
         QTest::mouseClick(b, Qt::LeftButton);
 }
 
+/// Types a text key by key; letters beyond ASCII go as key events that carry only their text.
+inline void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(w, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 /// Clicks into the control (focus as a user gives it) and types the text.
 inline void typeInto(QWidget *screen, const char *control, const QString &text)
 {
     if (auto *w = get<QWidget>(screen, control)) {
         w->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(w, text);
+        typeText(w, text);
     }
 }
 
@@ -53,7 +64,7 @@ inline void retype(QWidget *screen, const char *control, const QString &text)
     if (auto *w = get<QWidget>(screen, control)) {
         w->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(w, text);
+        typeText(w, text);
     }
 }
 
@@ -62,7 +73,7 @@ inline void choose(QWidget *screen, const char *list, const QString &text)
 {
     if (auto *c = get<QComboBox>(screen, list)) {
         c->hidePopup();
-        QTest::keyClicks(c, text);
+        typeText(c, text);
     }
 }
 

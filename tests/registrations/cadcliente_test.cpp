@@ -1,0 +1,211 @@
+// What the client screen adds to the registration pattern: the person/company layout and the
+// stored mask forms, the code and password generator, the e-mail and home-page hand-overs.
+#include "registrations/ScreenDriver.h"
+
+#include "data/Table.h"
+#include "platform/Platform.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace caldrin::test {
+namespace {
+
+class ClientScreen : public ScreenTest
+{
+protected:
+    /// Stores a client straight through a table object (hashed password).
+    void addClient(const std::string &name, const std::string &kind, const std::string &user,
+                   const std::string &password)
+    {
+        Table t(dm->CALDRIN(), "TbCadCliente", "Tbl_Clientes");
+        t.open();
+        t.append();
+        t.setText("Razao_Social", name);
+        t.setText("PF_PJ", kind);
+        t.setText("User", user);
+        t.setText("Senha", password);
+        t.post();
+    }
+    std::string column(const std::string &col, const std::string &name) const
+    {
+        return home.scalar("SELECT " + col + " FROM Tbl_Clientes WHERE Razao_Social = '" + name +
+                           "'");
+    }
+    bool passwordMatches(const std::string &name, const std::string &typed)
+    {
+        Table t(dm->CALDRIN(), "TbCadCliente", "Tbl_Clientes");
+        t.open();
+        return t.locate("Razao_Social", name) && t.verifySecret("Senha", typed);
+    }
+    /// Chooses an entry of the type list with the arrow keys (a click on the list).
+    static void pickType(QWidget *s, int downPresses)
+    {
+        auto *list = get<QWidget>(s, "TxtLocTipoCadCliente");
+        list->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < downPresses; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+    }
+    static bool visible(QWidget *s, const char *name) { return get<QWidget>(s, name)->isVisible(); }
+};
+
+TEST_F(ClientScreen, PersonAndCompanyLayoutsStoreTheirDocumentsWithPunctuation)
+{
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    auto *lblRS = get<QLabel>(s, "LblRS");
+    EXPECT_EQ(lblRS->text(), "Razão Social");
+    for (const char *e : {"TxtNomeFanCadCliente", "TxtCNPJCadCliente", "TxtIECadCliente",
+                          "TxtCPFCadCliente", "TxtRGCadCliente"})
+        EXPECT_TRUE(visible(s, e)) << e;
+
+    press(s, "BdcNovo");
+    EXPECT_EQ(s->focusWidget()->objectName(), "TxtLocTipoCadCliente");
+    pickType(s, 1); // "PESSOA FÍSICA"
+    EXPECT_EQ(shown(s, "TxtLocTipoCadCliente"), "PESSOA FÍSICA");
+    EXPECT_EQ(lblRS->text(), "Nome");
+    EXPECT_FALSE(visible(s, "TxtNomeFanCadCliente"));
+    EXPECT_FALSE(visible(s, "TxtCNPJCadCliente"));
+    EXPECT_FALSE(visible(s, "TxtIECadCliente"));
+    EXPECT_TRUE(visible(s, "TxtCPFCadCliente"));
+    EXPECT_TRUE(visible(s, "TxtRGCadCliente"));
+    // Only the edits go: their labels stay.
+    for (QLabel *l : s->findChildren<QLabel *>()) {
+        if (l->buddy() && l->buddy()->objectName() == "TxtCNPJCadCliente") {
+            EXPECT_TRUE(l->isVisible());
+        }
+    }
+
+    typeInto(s, "TxtRSCadCliente", "jose da silva");
+    typeInto(s, "TxtCPFCadCliente", "12345678909");
+    typeInto(s, "TxtRGCadCliente", "98765432100");
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("CPF", "JOSE DA SILVA"), "123.456.789-09");
+    EXPECT_EQ(column("RG", "JOSE DA SILVA"), "987.654.321-00");
+    EXPECT_EQ(column("PF_PJ", "JOSE DA SILVA"), "PESSOA FÍSICA");
+
+    press(s, "BdcNovo");
+    pickType(s, 2); // "PESSOA JURÍDICA"
+    EXPECT_EQ(lblRS->text(), "Razão Social");
+    EXPECT_FALSE(visible(s, "TxtCPFCadCliente"));
+    EXPECT_FALSE(visible(s, "TxtRGCadCliente"));
+    EXPECT_TRUE(visible(s, "TxtCNPJCadCliente"));
+    typeInto(s, "TxtRSCadCliente", "ACME LTDA");
+    typeInto(s, "TxtNomeFanCadCliente", "ACME");
+    typeInto(s, "TxtCNPJCadCliente", "12345678000195");
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(column("CGC", "ACME LTDA"), "12.345.678/0001-95");
+    EXPECT_EQ(column("Nome", "ACME LTDA"), "ACME");
+
+    // Choosing a client in the locate list shows that client's layout.
+    press(s, "BdcAlterar");
+    choose(s, "TxtLocCliente", "JOSE");
+    EXPECT_EQ(lblRS->text(), "Nome");
+    EXPECT_FALSE(visible(s, "TxtCNPJCadCliente"));
+    choose(s, "TxtLocCliente", "ACME");
+    EXPECT_EQ(lblRS->text(), "Razão Social");
+    EXPECT_TRUE(visible(s, "TxtCNPJCadCliente"));
+    EXPECT_FALSE(visible(s, "TxtCPFCadCliente"));
+}
+
+TEST_F(ClientScreen, TypedTypeTextTakesEffectOnLeavingTheListAndOtherTextChangesNothing)
+{
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    typeInto(s, "TxtLocTipoCadCliente", "PESSOA JURÍDICA");
+    EXPECT_TRUE(visible(s, "TxtCPFCadCliente")); // nothing before the list is left
+    get<QWidget>(s, "TxtRSCadCliente")->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(visible(s, "TxtCPFCadCliente"));
+    EXPECT_EQ(get<QLabel>(s, "LblRS")->text(), "Razão Social");
+
+    retype(s, "TxtLocTipoCadCliente", "cooperativa");
+    get<QWidget>(s, "TxtRSCadCliente")->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(visible(s, "TxtCPFCadCliente"));
+    EXPECT_TRUE(visible(s, "TxtCNPJCadCliente"));
+    typeInto(s, "TxtRSCadCliente", "COOP");
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(column("PF_PJ", "COOP"), "COOPERATIVA");
+}
+
+TEST_F(ClientScreen, GeneratorDrawsSixDigitsAgainOnEachPressAndNeverAnotherClientsCode)
+{
+    addClient("OUTRO CLIENTE", "PESSOA FÍSICA", "111111", "999999");
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    // Digits are drawn from "1234567890": the first code drawn is the one already in use.
+    fake.randoms = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+    press(s, "BdcGerarCodSen");
+    EXPECT_EQ(shown(s, "TxtCodCodSenCadCliente"), "222222");
+    EXPECT_EQ(shown(s, "TxtSenCodSenCadCliente"), "333333");
+    EXPECT_FALSE(get<QWidget>(s, "TxtCodCodSenCadCliente")->isEnabled());
+    EXPECT_FALSE(get<QWidget>(s, "TxtSenCodSenCadCliente")->isEnabled());
+
+    press(s, "BdcGerarCodSen"); // the fake's own sequence now
+    const QRegularExpression sixDigits("^[0-9]{6}$");
+    const QString code = shown(s, "TxtCodCodSenCadCliente");
+    const QString password = shown(s, "TxtSenCodSenCadCliente");
+    EXPECT_TRUE(sixDigits.match(code).hasMatch()) << code.toStdString();
+    EXPECT_TRUE(sixDigits.match(password).hasMatch()) << password.toStdString();
+    EXPECT_NE(code, "222222");
+    EXPECT_NE(password, "333333");
+
+    typeInto(s, "TxtRSCadCliente", "NOVO CLIENTE");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(column("\"User\"", "NOVO CLIENTE"), code.toStdString());
+    // The password is kept as a hash that checks the handed-over digits.
+    EXPECT_NE(column("Senha", "NOVO CLIENTE"), password.toStdString());
+    EXPECT_TRUE(passwordMatches("NOVO CLIENTE", password.toStdString()));
+
+    // A stored client shows the stand-in; generating at once replaces code and password.
+    press(s, "BdcAlterar");
+    choose(s, "TxtLocCliente", "NOVO");
+    EXPECT_EQ(shown(s, "TxtSenCodSenCadCliente"), QString::fromUtf8(Field::secretStandIn));
+    fake.randoms = {4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5};
+    press(s, "BdcGerarCodSen");
+    EXPECT_EQ(shown(s, "TxtSenCodSenCadCliente"), "666666");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(column("\"User\"", "NOVO CLIENTE"), "555555");
+    EXPECT_TRUE(passwordMatches("NOVO CLIENTE", "666666"));
+    EXPECT_FALSE(passwordMatches("NOVO CLIENTE", password.toStdString()));
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Clientes WHERE Senha IN ('666666', '999999')"),
+              "0");
+}
+
+TEST_F(ClientScreen, MailAndHomePageAreHandedToTheShell)
+{
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    auto *uf = get<QComboBox>(s, "TxtLocUFCadCliente");
+    QStringList entries;
+    for (int i = 0; i < uf->count(); ++i)
+        entries << uf->itemText(i);
+    EXPECT_EQ(entries.join(","), "AC,AL,AM,BA,CE,DF,ES,GO,MA,MG,MS,MT,PA,PB,PE,PI,PR,RJ,RN,RO,"
+                                 "RR,RS,SC,SE,SP,TO");
+
+    press(s, "BdcNovo");
+    get<QTabWidget>(s, "PageControl1")->setCurrentIndex(1);
+    press(s, "BdcEMail");
+    EXPECT_EQ(fake.lastText(), "O sistema não pode encontrar nenhum endereço de e-mail!!!");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(s->focusWidget()->objectName(), "TxtEMailCadCliente");
+    EXPECT_TRUE(fake.mailed.isEmpty());
+
+    press(s, "BdcSite");
+    EXPECT_EQ(fake.browsed, QStringList{""}); // opened even for an empty site
+
+    typeInto(s, "TxtEMailCadCliente", "Contato@ACME.com.br");
+    press(s, "BdcEMail");
+    EXPECT_EQ(fake.mailed, QStringList{"mailto:contato@acme.com.br"});
+    typeInto(s, "TxtSiteCadCliente", "WWW.ACME.COM.BR");
+    press(s, "BdcSite");
+    EXPECT_EQ(fake.browsed.last(), "www.acme.com.br");
+}
+
+} // namespace
+} // namespace caldrin::test
