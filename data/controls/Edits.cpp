@@ -45,6 +45,12 @@ bool changesText(const QKeyEvent *e)
            e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteStartOfWord);
 }
 
+bool leavesControl(const QFocusEvent *e)
+{
+    // The window losing activation (a message box) or a popup menu is not leaving the control.
+    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
 QKeyEvent withText(const QKeyEvent *e, const QString &text)
 {
     return QKeyEvent(e->type(), e->key(), e->modifiers(), text, e->isAutoRepeat(),
@@ -352,7 +358,8 @@ void DBEdit::focusInEvent(QFocusEvent *e)
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    writeField();
+    if (leavesControl(e))
+        writeField();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -248,7 +248,8 @@ void DBComboBox::keyPressEvent(QKeyEvent *e)
 void DBComboBox::focusOutEvent(QFocusEvent *e)
 {
     QComboBox::focusOutEvent(e);
-    writeField();
+    if (leavesControl(e))
+        writeField();
 }
 
 } // namespace caldrin::controls

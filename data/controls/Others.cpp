@@ -136,7 +136,8 @@ void DBMemo::keyPressEvent(QKeyEvent *e)
 void DBMemo::focusOutEvent(QFocusEvent *e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    writeField();
+    if (leavesControl(e))
+        writeField();
 }
 
 // ---------------------------------------------------------------------------------------------

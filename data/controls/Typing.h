@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFocusEvent;
 class QKeyEvent;
 
 namespace caldrin::controls {
@@ -16,6 +17,8 @@ int codePoints(const QString &text);
 bool isTyping(const QKeyEvent *e);
 /// A key that would change an edit's text.
 bool changesText(const QKeyEvent *e);
+/// A focus loss that is the operator leaving the control (not a window or popup taking it).
+bool leavesControl(const QFocusEvent *e);
 /// The same key carrying another text (letter case applied).
 QKeyEvent withText(const QKeyEvent *e, const QString &text);
 
