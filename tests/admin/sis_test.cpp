@@ -1,0 +1,208 @@
+// The company settings screen: first run on an empty table, Save's test, Esc storing the pending
+// change, the logo stored as BMP bytes, and the e-mail and site buttons.
+#include "admin/UntSis.h"
+#include "data/controls/DataControls.h"
+#include "shell/Screens.h"
+#include "support/gui/ScreenFixture.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
+
+using namespace caldrin;
+using namespace caldrin::test;
+using controls::DBEdit;
+using controls::DBImage;
+
+namespace {
+
+class SisTest : public ScreenTest
+{
+protected:
+    TFrmSis *open()
+    {
+        auto *s = qobject_cast<TFrmSis *>(shell::openScreen("ConfSis"));
+        EXPECT_NE(s, nullptr);
+        settleEvents();
+        return s;
+    }
+    static void type(QWidget *screen, const char *edit, const QString &text)
+    {
+        auto *e = get<DBEdit>(screen, edit);
+        e->setFocus();
+        QTest::keyClicks(e, text);
+    }
+    static QAction *item(TFrmSis *s, const char *name)
+    {
+        return s->popupMenu()->findChild<QAction *>(name)
+                   ? s->popupMenu()->findChild<QAction *>(name)
+                   : s->findChild<QAction *>(name);
+    }
+    void fillRequired(TFrmSis *s)
+    {
+        type(s, "TxtNFantasiaSis", "caldrin");
+        type(s, "TxtRSSis", "norvessa ltda");
+        type(s, "TxtIESis", "123");
+        type(s, "TxtEndSis", "rua a, 1");
+        type(s, "TxtCidadeSis", "recife");
+        type(s, "TxtUFSis", "pe");
+    }
+    std::string count() const { return home.scalar("SELECT COUNT(*) FROM Tbl_Empresa"); }
+    std::string column(const char *c) const
+    {
+        return home.scalar(std::string("SELECT ") + c + " FROM Tbl_Empresa ORDER BY ID LIMIT 1");
+    }
+};
+
+TEST_F(SisTest, FirstRunInsertsAndSaveStoresIt)
+{
+    TFrmSis *s = open();
+    EXPECT_EQ(s->windowTitle(), "CALDRIN - Configurações do Sistema");
+    EXPECT_EQ(dm->TbSIS.state(), TableState::Insert);
+    EXPECT_TRUE(item(s, "Salvar")->isEnabled());
+    EXPECT_FALSE(item(s, "Cancelar")->isEnabled());
+    EXPECT_FALSE(item(s, "Alterar")->isEnabled());
+
+    // Nothing typed: refused, focus back on the trade name, nothing stored.
+    item(s, "Salvar")->trigger();
+    EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar este cadastro");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(count(), "0");
+
+    fillRequired(s);
+    item(s, "Salvar")->trigger();
+    EXPECT_EQ(fake.lastText(), "Dados salvo com sucesso");
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(column("Nome_Fantasia"), "CALDRIN");
+    EXPECT_EQ(column("UF"), "PE");
+    // The untouched masked CNPJ and CEP passed the test and are stored empty.
+    EXPECT_EQ(column("COALESCE(TRIM(CNPJ),'')"), "");
+    EXPECT_EQ(column("COALESCE(TRIM(CEP),'')"), "");
+    EXPECT_EQ(dm->TbSIS.state(), TableState::Browse);
+
+    // Save, then Esc: nothing more is written.
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(count(), "1");
+    EXPECT_FALSE(s->isVisible());
+}
+
+TEST_F(SisTest, RefusedSaveFocusesTheTradeName)
+{
+    TFrmSis *s = open();
+    s->activateWindow();
+    fillRequired(s);
+    get<DBEdit>(s, "TxtCidadeSis")->clear();
+    get<DBEdit>(s, "TxtUFSis")->setFocus();
+    item(s, "Salvar")->trigger();
+    EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar este cadastro");
+    EXPECT_EQ(QApplication::focusWidget(), get<DBEdit>(s, "TxtNFantasiaSis"));
+    EXPECT_EQ(count(), "0");
+}
+
+TEST_F(SisTest, EscStoresANewRecordEvenUntouched)
+{
+    TFrmSis *s = open();
+    QTest::keyClick(get<DBEdit>(s, "TxtNFantasiaSis"), Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(column("COALESCE(Nome_Fantasia,'')"), "");
+}
+
+TEST_F(SisTest, FilledRecordOffersNothingAndEscStoresTheChange)
+{
+    home.exec("INSERT INTO Tbl_Empresa (Nome_Fantasia, Razao_Social) VALUES ('CALDRIN', 'X')");
+    dm->TbSIS.close();
+    dm->TbSIS.open();
+    TFrmSis *s = open();
+    EXPECT_EQ(dm->TbSIS.state(), TableState::Edit);
+    for (const char *name : {"Salvar", "Alterar", "Cancelar"})
+        EXPECT_FALSE(item(s, name)->isEnabled()) << name;
+    EXPECT_EQ(get<DBEdit>(s, "TxtNFantasiaSis")->text(), "CALDRIN");
+    type(s, "TxtFaxSis", "3333-4444");
+    QTest::keyClick(get<DBEdit>(s, "TxtFaxSis"), Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(count(), "1");
+    EXPECT_EQ(column("Fax"), "3333-4444");
+}
+
+TEST_F(SisTest, LogoOfAnyReadableKindIsStoredAsBitmap)
+{
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath("logo.bmp"), jpg = dir.filePath("logo.jpg"),
+                  bad = dir.filePath("bad.jpg");
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(jpg, "JPG"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+
+    struct Case
+    {
+        QString file;
+        QRgb colour;
+    };
+    for (const Case &c : {Case{bmp, qRgb(0, 0, 255)}, Case{jpg, qRgb(255, 0, 0)}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        TFrmSis::chooseLogoFile = [&](QWidget *) { return c.file; };
+        TFrmSis *s = open();
+        get<QPushButton>(s, "BdcLogo")->click();
+        QTest::keyClick(s, Qt::Key_Escape);
+        settleEvents();
+        EXPECT_EQ(home.scalar("SELECT substr(CAST(Logo AS TEXT),1,2) FROM Tbl_Empresa"), "BM");
+        // Shown again on the next opening, from the stored bytes.
+        dm->TbSIS.close();
+        dm->TbSIS.open();
+        const Value logo = dm->TbSIS.value("Logo");
+        QImage stored;
+        ASSERT_TRUE(stored.loadFromData(logo.asBytes().data(), int(logo.asBytes().size()), "BMP"));
+        const QRgb px = stored.pixel(5, 5);
+        EXPECT_NEAR(qRed(px), qRed(c.colour), 40);
+        EXPECT_NEAR(qBlue(px), qBlue(c.colour), 40);
+        TFrmSis *again = open();
+        EXPECT_FALSE(get<DBImage>(again, "DBImage")->pixmap().isNull());
+        QTest::keyClick(again, Qt::Key_Escape);
+        settleEvents();
+    }
+
+    // An unreadable file: a clear message, the logo unchanged.
+    const std::string before = home.scalar("SELECT hex(Logo) FROM Tbl_Empresa");
+    TFrmSis::chooseLogoFile = [&](QWidget *) { return bad; };
+    TFrmSis *s = open();
+    fake.messages.clear();
+    get<QPushButton>(s, "BdcLogo")->click();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_TRUE(fake.lastText().contains("imagem"));
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(home.scalar("SELECT hex(Logo) FROM Tbl_Empresa"), before);
+}
+
+TEST_F(SisTest, MailAndSiteButtons)
+{
+    TFrmSis *s = open();
+    const QString none = "O sistema não pode encontrar nenhum endereço de e-mail!!!";
+    get<QPushButton>(s, "BdcEMailSis")->click();
+    EXPECT_EQ(fake.lastText(), none);
+    EXPECT_EQ(QApplication::focusWidget(), get<DBEdit>(s, "TxtEmailSis"));
+    get<QPushButton>(s, "BdcSiteSis")->click();
+    EXPECT_EQ(fake.lastText(), none);
+    EXPECT_EQ(QApplication::focusWidget(), get<DBEdit>(s, "TxtSiteSis"));
+    EXPECT_TRUE(fake.mailed.isEmpty());
+    EXPECT_TRUE(fake.browsed.isEmpty());
+
+    type(s, "TxtEmailSis", "Contato@Caldrin.COM.br");
+    type(s, "TxtSiteSis", "WWW.caldrin.com.br");
+    get<QPushButton>(s, "BdcEMailSis")->click();
+    get<QPushButton>(s, "BdcSiteSis")->click();
+    EXPECT_EQ(fake.mailed, QStringList{"mailto:contato@caldrin.com.br"});
+    EXPECT_EQ(fake.browsed, QStringList{"www.caldrin.com.br"});
+}
+
+} // namespace
