@@ -15,27 +15,25 @@ Value cellToValue(const Cell &cell, FieldKind kind)
         case FieldKind::Boolean:
             return Value::boolean(cell.i != 0);
         case FieldKind::Text:
-        case FieldKind::Memo:
-            return Value::text(std::to_string(cell.i));
+        case FieldKind::Memo: {
+            const std::string digits = std::to_string(cell.i);
+            return cellToRawValue(Cell{Cell::Text, 0, digits.data(), digits.size()});
+        }
         default:
             return Value::integer(cell.i);
         }
-    case Cell::Text: {
-        std::string s(cell.data, cell.size);
+    case Cell::Text:
         if (kind == FieldKind::DateTime) {
-            if (auto d = DateTime::fromIso(s))
+            if (auto d = DateTime::fromIso(std::string_view(cell.data, cell.size)))
                 return Value::dateTime(*d);
         }
         if (kind == FieldKind::Bytes)
-            return Value::bytes(Value::Bytes(s.begin(), s.end()));
-        return Value::text(std::move(s));
-    }
-    case Cell::Blob: {
-        const auto *p = reinterpret_cast<const unsigned char *>(cell.data);
+            return cellToRawValue(Cell{Cell::Blob, 0, cell.data, cell.size});
+        return cellToRawValue(cell);
+    case Cell::Blob:
         if (kind == FieldKind::Text || kind == FieldKind::Memo)
-            return Value::text(std::string(cell.data, cell.size));
-        return Value::bytes(Value::Bytes(p, p + cell.size));
-    }
+            return cellToRawValue(Cell{Cell::Text, 0, cell.data, cell.size});
+        return cellToRawValue(cell);
     }
     return Value();
 }

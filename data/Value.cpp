@@ -127,7 +127,11 @@ std::string formatCurrency(std::int64_t v)
     std::string f(frac);
     while (f.size() > 2 && f.back() == '0')
         f.pop_back();
-    return (neg ? "-" : "") + std::to_string(a / 10000) + "," + f;
+    std::string out = neg ? "-" : "";
+    out += std::to_string(a / 10000);
+    out += ',';
+    out += f;
+    return out;
 }
 
 } // namespace
