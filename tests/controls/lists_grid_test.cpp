@@ -200,7 +200,7 @@ TEST_F(ListsGridTest, GridFollowsTheCurrentRecordAndDeletesOnConfirmation)
     EXPECT_EQ(grid->rowCountShown(), 0);
 }
 
-TEST_F(ListsGridTest, GridOverManyRowsReadsOnlyWhatItShows)
+TEST_F(ListsGridTest, GridOverAHundredThousandRowsShowsAtOnce)
 {
     home.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
               "INSERT INTO tblBancos(Banco) SELECT 'BANCO ' || i FROM n");
