@@ -32,6 +32,8 @@ const char *const msgSemEmail = "O sistema não pode encontrar nenhum endereço 
 const char *const msgEmailInvalido =
     "O endereço de e-mail não é válido!\rDigite somente o endereço, sem espaços nem os "
     "caracteres ? & #.";
+const char *const msgSemRegistro =
+    "Não há registro deste documento para descontinuar!\rNada foi gravado.";
 const char *const msgCepIncompleto =
     "CEP incompleto!\rDigite os oito números do CEP ou deixe o campo em branco.";
 
@@ -389,6 +391,13 @@ void RestrictionRecordScreen::AlterarClick()
 
 void RestrictionRecordScreen::SalvarClick()
 {
+    // Typing into the empty view of a party without records appends a record that carries no
+    // party number: it must not be stored.
+    if (m_mode == Mode::Discontinue && m_table->state() == TableState::Insert) {
+        platform::msg(QString::fromUtf8(msgSemRegistro), platform::Icon::Information);
+        m_table->cancel();
+        return;
+    }
     for (const char *name : m_member.required) {
         if (shownText(control(name)).isEmpty()) {
             platform::msg(QString::fromUtf8(msgInsuficiente), platform::Icon::Information);

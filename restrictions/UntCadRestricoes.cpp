@@ -53,6 +53,14 @@ void NumberEdit::keyPressEvent(QKeyEvent *e)
     controls::MaskEdit::keyPressEvent(e);
 }
 
+void NumberEdit::focusInEvent(QFocusEvent *e)
+{
+    controls::MaskEdit::focusInEvent(e);
+    // Typing starts at the first position, as in the bound masked edits.
+    if (!hasSelectedText())
+        setCursorPosition(0);
+}
+
 void NumberEdit::focusOutEvent(QFocusEvent *e)
 {
     controls::MaskEdit::focusOutEvent(e);
@@ -97,12 +105,12 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     numberLabel->setObjectName("LblNumero");
     m_editCpf = new NumberEdit(this);
     m_editCpf->setObjectName(member.editCpf);
+    m_editCpf->setMaxLength(14); // before the mask: a new limit puts the cursor at the end
     m_editCpf->setEditMask(cpfMask);
-    m_editCpf->setMaxLength(14);
     m_editCnpj = new NumberEdit(this);
     m_editCnpj->setObjectName(member.editCnpj);
-    m_editCnpj->setEditMask(cnpjMask);
     m_editCnpj->setMaxLength(18);
+    m_editCnpj->setEditMask(cnpjMask);
     m_editCnpj->hide();
     numberLabel->setBuddy(m_editCpf);
     auto *numbers = new QHBoxLayout;

@@ -1,0 +1,269 @@
+// What the six registries share: the hand-over in both modes, the stamped columns, Salvar refused
+// and then accepted, discontinuing with the navigators, Esc storing nothing. One table of cases,
+// one suite run over the six members.
+#include "tests/restrictions/RestrictionDriver.h"
+
+#include "data/controls/DataControls.h"
+
+namespace caldrin::test {
+namespace {
+
+using restrictions::recordMember;
+
+struct Typed
+{
+    const char *control;
+    const char *text;
+};
+
+struct MemberCase
+{
+    Registry registry;
+    std::vector<Typed> fill;       // what the operator types for Salvar to accept the record
+    const char *bankList;          // chosen with the key "B" (BANCO DO BRASIL), or nullptr
+    const char *checkColumn;       // one typed column and how it is stored
+    const char *checkStored;
+    const char *seedColumns; // a stored record's required columns, for discontinue mode
+    const char *seedValues;
+};
+
+void PrintTo(const MemberCase &c, std::ostream *os)
+{
+    *os << restrictions::recordMember(c.registry).screen;
+}
+
+const std::vector<MemberCase> &cases()
+{
+    static const std::vector<MemberCase> c = {
+        {Registry::ChequesIrregulares,
+         {{"TxtVlrCadCheqIrregulares", "150"},
+          {"TxtAgenciaCadCheqIrregulares", "1234"},
+          {"TxtContaCadCheqIrregulares", "56a"}},
+         "TxtLocBancoCadCheqIrregulares", "Conta", "56A",
+         "Banco, Valor, Agencia, Conta", "'BANCO DO BRASIL', 1500000, '1', '2'"},
+        {Registry::CSF,
+         {{"TxtAlineaCadCSF", "11"}, {"TxtAgenciaCadCSF", "1234"}, {"TxtContaCadCSF", "5678x"}},
+         "TxtLocBancoCadCSF", "Conta", "5678X",
+         "Nome_Banco, Banco, Alinea, Agencia, Conta", "'BANCO DO BRASIL', '1', '11', '1', '2'"},
+        {Registry::FalCon,
+         {{"TxtVaraCadFalCon", "1a vara"},
+          {"TxtNaturezaCadFalCon", "falencia"},
+          {"TxtCidadeUfCadFalCon", "sao paulo/sp"}},
+         nullptr, "Vara", "1A VARA",
+         "Vara, Natureza, Cidade_uf", "'2A VARA', 'FALENCIA', 'SANTOS/SP'"},
+        {Registry::Protesto,
+         {{"TxtCartorioCadProtesto", "12"},
+          {"TxtNatuCadProtesto", "duplicata"},
+          {"TxtVlrCadProtesto", "100"},
+          {"TxtCidadeUFCadProtesto", "santos/sp"}},
+         nullptr, "Natureza", "DUPLICATA",
+         "Cartorio, Natureza, Valor, Cidade_uf", "'3', 'CHEQUE', 500000, 'SANTOS/SP'"},
+        {Registry::RestCom,
+         {{"TxtEnpreNegCadRestCom", "loja x"},
+          {"TxtCodEmpreCadRestCom", "77"},
+          {"TxtCidadeEmpreCadRestCom", "campinas"}},
+         nullptr, "Cidade_Empr", "CAMPINAS",
+         "Empr_Negat, Codigo_Empr, Cidade_Empr", "'LOJA Z', '9', 'SANTOS'"},
+        {Registry::TeleBloqueio,
+         {{"TxtEmpreNegatCadTeleBloq", "loja y"},
+          {"TxtAgenciaCadTeleBloq", "1"},
+          {"TxtContaCadTeleBloq", "2"},
+          {"TxtLocTipoCadTeleBloq", "SUSTADO"},
+          {"TxtCheqIniCadTeleBloq", "100"},
+          {"TxtCheqFinalCadTeleBloq", "110"},
+          {"TxtQtdeCadTeleBloq", "10"},
+          {"TxtAliCadTeleBloq", "21"}},
+         "TxtLocBancoCadTeleBloq", "Empr_Negat", "LOJA Y",
+         "Empr_Negat, Banco, Agencia, Conta, Tipo, Cheque_inicial, Cheque_final, Qtd, Alinea",
+         "'LOJA Z', 'BANCO DO BRASIL', '1', '2', 'ROUBADO', '1', '9', 9, '21'"},
+    };
+    return c;
+}
+
+class Registries : public RestrictionTest, public ::testing::WithParamInterface<MemberCase>
+{
+protected:
+    const char *table() const { return registryTable(GetParam().registry); }
+    std::string column(const std::string &col, int id = 1) const
+    {
+        return scalar("SELECT " + col + " FROM " + table() + " WHERE ID=" + std::to_string(id));
+    }
+    void fill(RestrictionRecordScreen *s) const
+    {
+        if (GetParam().bankList)
+            typeInto(get<QWidget>(s, GetParam().bankList), "B");
+        for (const Typed &t : GetParam().fill)
+            typeInto(get<QWidget>(s, t.control), t.text);
+    }
+    /// Two records of the located person (ID 1 and 3) and one of another person (ID 2).
+    void seedRecords() const
+    {
+        const std::string values = std::string(", ") + GetParam().seedValues + ", 'OUTRO', 0)";
+        home.exec(std::string("INSERT INTO ") + table() + " (Codigo_Cliente, CPF, " +
+                  GetParam().seedColumns + ", Usuario, Descontinuar) VALUES" +
+                  " (1, '123.456.789-09'" + values + ", (3, '987.654.321-00'" + values +
+                  ", (1, '123.456.789-09'" + values);
+    }
+};
+
+TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(topLevel(restrictions::locatorMember(GetParam().registry).screen), nullptr);
+    EXPECT_EQ(s->windowTitle(), QString::fromUtf8(rm.newCaption));
+    EXPECT_FALSE(get<QWidget>(s, rm.descontinuar)->isVisible());
+    EXPECT_FALSE(get<QWidget>(s, "NavegadorAnterior")->isVisible());
+    EXPECT_FALSE(get<QWidget>(s, "LblInfo")->isVisible());
+    EXPECT_EQ(get<QLineEdit>(s, rm.nameEdit)->text(), "FULANO DE TAL");
+    EXPECT_EQ(get<QLineEdit>(s, rm.cpfEdit)->text(), personCpf);
+    EXPECT_EQ(s->focusWidget(), get<QWidget>(s, rm.focusAfterNovo));
+    // Menu in new-record mode: Novo and Alterar off, Salvar and Cancelar on.
+    QMenu *popup = s->popupMenu();
+    EXPECT_FALSE(popup->findChild<QAction *>("Novo")->isEnabled());
+    EXPECT_TRUE(popup->findChild<QAction *>("Salvar")->isEnabled());
+    EXPECT_FALSE(popup->findChild<QAction *>("Alterar")->isEnabled());
+    EXPECT_TRUE(popup->findChild<QAction *>("Cancelar")->isEnabled());
+
+    // Nothing typed yet: a required text is empty.
+    menu(s, "Salvar");
+    ASSERT_EQ(fake.messages.size(), 2u); // "CPF Válido!", then the refusal
+    EXPECT_EQ(fake.messages[1].text, "Dados Insuficiente para realizar o cadastro!");
+    EXPECT_EQ(fake.messages[1].caption, "Lumetra");
+    EXPECT_EQ(fake.messages[1].icon, platform::Icon::Information);
+    EXPECT_EQ(s->focusWidget(), get<QWidget>(s, rm.focusAfterRefusal));
+    EXPECT_EQ(count(GetParam().registry), "0");
+    ASSERT_EQ(topLevel(rm.screen), s);
+
+    fill(s);
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Warning);
+    settleEvents();
+    EXPECT_EQ(topLevel(rm.screen), nullptr);
+    ASSERT_EQ(count(GetParam().registry), "1");
+    EXPECT_EQ(column("CPF"), personCpf);
+    EXPECT_EQ(column("CGC"), "");
+    EXPECT_EQ(column("Codigo_Cliente"), "1");
+    EXPECT_EQ(column("Usuario"), "ADMIN");
+    EXPECT_EQ(column("DtCad"), "2005-03-02 00:00:00"); // the party's Data_Cad, not today
+    EXPECT_EQ(column("Descontinuar"), "0");
+    EXPECT_EQ(column(GetParam().checkColumn), GetParam().checkStored);
+}
+
+TEST_P(Registries, EscDropsTheNewRecord)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false);
+    ASSERT_NE(s, nullptr);
+    fill(s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(topLevel(rm.screen), nullptr);
+    EXPECT_EQ(count(GetParam().registry), "0");
+    // The module's table object, used again by another screen, holds nothing of it either.
+    Table &module = dm.get()->*rm.table;
+    module.open();
+    EXPECT_EQ(module.recordCount(), 0);
+    module.close();
+    EXPECT_EQ(count(GetParam().registry), "0");
+}
+
+TEST_P(Registries, ExcluirDiscontinuesThePartysRecordsOneByOne)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    seedRecords();
+    RestrictionRecordScreen *s = handOver(GetParam().registry, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->windowTitle(), QString::fromUtf8(rm.discontinueCaption));
+    for (const char *name : {rm.descontinuar, "NavegadorAnterior", "NavagadorProximo", "LblInfo",
+                             "GroupBox3"})
+        EXPECT_TRUE(get<QWidget>(s, name)->isVisible()) << name;
+    EXPECT_EQ(get<QLineEdit>(s, rm.nameEdit)->text(), "FULANO DE TAL");
+    QMenu *popup = s->popupMenu();
+    EXPECT_FALSE(popup->findChild<QAction *>("Novo")->isEnabled());
+    EXPECT_TRUE(popup->findChild<QAction *>("Salvar")->isEnabled());
+    EXPECT_FALSE(popup->findChild<QAction *>("Alterar")->isEnabled());
+    EXPECT_EQ(popup->findChild<QAction *>("Cancelar")->isEnabled(), rm.cancelarInDiscontinue);
+
+    auto *id = get<QLineEdit>(s, rm.hidden[0]);
+    auto *prior = get<QPushButton>(s, "NavegadorAnterior");
+    auto *next = get<QPushButton>(s, "NavagadorProximo");
+    auto *box = get<QCheckBox>(s, rm.descontinuar);
+    EXPECT_EQ(id->text(), "1");
+    EXPECT_FALSE(prior->isEnabled());
+
+    // Ticking the first and moving on stores the first record's change.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(id->text(), "3"); // the other person's record (ID 2) is not reachable
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(column("Descontinuar", 1), "1");
+
+    // Salvar with the second record unchanged: the not-in-edit error box, no success message.
+    const size_t before = fake.messages.size();
+    menu(s, "Salvar");
+    ASSERT_EQ(fake.messages.size(), before + 1);
+    EXPECT_EQ(fake.messages.back().caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
+    EXPECT_EQ(fake.messages.back().text,
+              QString::fromStdString((dm.get()->*rm.table).name()) +
+                  ": Dataset not in edit or insert mode.");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Error);
+    ASSERT_EQ(topLevel(rm.screen), s);
+    EXPECT_EQ(column("Descontinuar", 3), "0");
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    settleEvents();
+    EXPECT_EQ(topLevel(rm.screen), nullptr);
+    EXPECT_EQ(column("Descontinuar", 3), "1");
+    EXPECT_EQ(column("Descontinuar", 2), "0");
+    EXPECT_EQ(count(GetParam().registry), "3");
+}
+
+TEST_P(Registries, EscInDiscontinueModeDropsOnlyTheCurrentRecordsChange)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    seedRecords();
+    RestrictionRecordScreen *s = handOver(GetParam().registry, true);
+    ASSERT_NE(s, nullptr);
+    auto *box = get<QCheckBox>(s, rm.descontinuar);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(get<QPushButton>(s, "NavagadorProximo"), Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(topLevel(rm.screen), nullptr);
+    EXPECT_EQ(column("Descontinuar", 1), "1");
+    EXPECT_EQ(column("Descontinuar", 3), "0");
+}
+
+TEST_P(Registries, CadastrarByCnpjWritesTheCnpjAndAShortenedLogin)
+{
+    loginAs("OPERADORLONGO", "ADMINISTRAÇÃO", "AVANÇADO"); // 13 characters
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(get<QLineEdit>(s, recordMember(GetParam().registry).nameEdit)->text(),
+              "EMPRESA XYZ LTDA");
+    fill(s);
+    menu(s, "Salvar");
+    ASSERT_EQ(count(GetParam().registry), "1");
+    EXPECT_EQ(column("CGC"), companyCgc);
+    EXPECT_EQ(column("CPF"), "");
+    EXPECT_EQ(column("Codigo_Cliente"), "2");
+    EXPECT_EQ(column("Usuario"), "OPERADORLO");
+    EXPECT_EQ(column("DtCad"), "2004-07-15 00:00:00");
+}
+
+std::string caseName(const ::testing::TestParamInfo<MemberCase> &info)
+{
+    return restrictions::recordMember(info.param.registry).screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Six, Registries, ::testing::ValuesIn(cases()), caseName);
+
+} // namespace
+} // namespace caldrin::test
