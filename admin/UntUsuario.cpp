@@ -120,7 +120,9 @@ bool TFrmUsuario::eventFilter(QObject *watched, QEvent *e)
         auto *edit = static_cast<controls::DBEdit *>(watched);
         auto *key = static_cast<QKeyEvent *>(e);
         const bool erases = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
-        const bool types = !key->text().isEmpty() && key->text().at(0).isPrint();
+        const bool types = (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                            !(key->modifiers() & Qt::ControlModifier)) ||
+                           key->matches(QKeySequence::Paste);
         if ((erases || types) && edit->text() == QString::fromUtf8(Field::secretStandIn) &&
             edit->link()->edit()) {
             // Typing into the stand-in starts a new password instead of extending it.

@@ -3,7 +3,9 @@
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -182,6 +184,17 @@ bool TFrmCadCliente::eventFilter(QObject *watched, QEvent *e)
             TxtLocClienteExit();
     }
     return RegistrationScreen::eventFilter(watched, e);
+}
+
+bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)
+{
+    // On this screen Enter on the generator walks on instead of pressing it.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && QApplication::focusWidget() == BdcGerarCodSen) {
+        focusNextFrom(BdcGerarCodSen);
+        return true;
+    }
+    return false;
 }
 
 void TFrmCadCliente::writeNovoValues()

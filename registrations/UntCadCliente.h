@@ -30,6 +30,7 @@ public slots:
 
 protected:
     void writeNovoValues() override;
+    bool FormKeyPress(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:

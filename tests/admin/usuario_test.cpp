@@ -82,6 +82,10 @@ TEST_F(AccountScreen, MismatchEmptiesBothPasswordsAndASavedAccountLogsInWithItsP
     EXPECT_EQ(s->focusWidget()->objectName(), "TxtNomUsu");
 
     typeInto(s, "TxtDep", "ti");
+    // Enter walks the fields and ends on the first enabled button.
+    get<QWidget>(s, "TxtAcesso")->setFocus();
+    QTest::keyClick(get<QWidget>(s, "TxtAcesso"), Qt::Key_Return);
+    EXPECT_EQ(s->focusWidget()->objectName(), "BdcSalvar");
     press(s, "BdcSalvar");
     EXPECT_EQ(fake.lastText(), mismatch);
     EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);

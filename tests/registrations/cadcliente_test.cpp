@@ -76,6 +76,15 @@ TEST_F(ClientScreen, PersonAndCompanyLayoutsStoreTheirDocumentsWithPunctuation)
         }
     }
 
+    // Enter walks on from the memo and from the generator without pressing it.
+    auto *memo = get<QWidget>(s, "TxtOBSCadCliente");
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(s->focusWidget()->objectName(), "BdcGerarCodSen");
+    QTest::keyClick(s->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(shown(s, "TxtCodCodSenCadCliente"), "");
+    EXPECT_NE(s->focusWidget()->objectName(), "BdcGerarCodSen");
+
     typeInto(s, "TxtRSCadCliente", "jose da silva");
     typeInto(s, "TxtCPFCadCliente", "12345678909");
     typeInto(s, "TxtRGCadCliente", "98765432100");
