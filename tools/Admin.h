@@ -49,6 +49,9 @@ int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 
 /// Path text for messages.
-inline std::string shown(const std::filesystem::path &p) { return p.string(); }
+inline std::string shown(const std::filesystem::path &p)
+{
+    return p.string();
+}
 
 } // namespace caldrin::admin

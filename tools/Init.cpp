@@ -71,7 +71,10 @@ fs::path findMediaFolder()
     throw Failure("Arquivos de mídia não encontrados. Procurados em:" + looked);
 }
 
-bool terminal() { return isatty(STDIN_FILENO); }
+bool terminal()
+{
+    return isatty(STDIN_FILENO);
+}
 
 std::string ask(const std::string &prompt)
 {
@@ -92,14 +95,20 @@ std::string askHidden(const std::string &prompt)
     DWORD mode = 0;
     GetConsoleMode(in, &mode);
     SetConsoleMode(in, mode & ~ENABLE_ECHO_INPUT);
-    struct Restore { HANDLE h; DWORD m; ~Restore() { SetConsoleMode(h, m); } } restore{in, mode};
+    struct Restore
+    {
+        HANDLE h;
+        DWORD m;
+        ~Restore() { SetConsoleMode(h, m); }
+    } restore{in, mode};
 #else
     termios old{};
     tcgetattr(STDIN_FILENO, &old);
     termios quiet = old;
     quiet.c_lflag &= ~tcflag_t(ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    struct Restore {
+    struct Restore
+    {
         termios t;
         ~Restore() { tcsetattr(STDIN_FILENO, TCSAFLUSH, &t); }
     } restore{old};

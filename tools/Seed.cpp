@@ -19,59 +19,83 @@ namespace caldrin::admin {
 namespace {
 
 const char *const firstNames[] = {
-    "JOÃO",    "MARIA",   "JOSÉ",    "ANA",      "PEDRO",   "FRANCISCA", "ANTÔNIO", "ADRIANA",
-    "CARLOS",  "JULIANA", "PAULO",   "MÁRCIA",   "LUCAS",   "FERNANDA",  "MARCOS",  "PATRÍCIA",
-    "RAFAEL",  "ALINE",   "LUIZ",    "SANDRA",   "GABRIEL", "CAMILA",    "DANIEL",  "BRUNA",
-    "RODRIGO", "LETÍCIA", "EDUARDO", "CONCEIÇÃO", "FELIPE", "BEATRIZ",   "SÉRGIO",  "VÂNIA"};
+    "JOÃO",    "MARIA",   "JOSÉ",    "ANA",       "PEDRO",   "FRANCISCA", "ANTÔNIO", "ADRIANA",
+    "CARLOS",  "JULIANA", "PAULO",   "MÁRCIA",    "LUCAS",   "FERNANDA",  "MARCOS",  "PATRÍCIA",
+    "RAFAEL",  "ALINE",   "LUIZ",    "SANDRA",    "GABRIEL", "CAMILA",    "DANIEL",  "BRUNA",
+    "RODRIGO", "LETÍCIA", "EDUARDO", "CONCEIÇÃO", "FELIPE",  "BEATRIZ",   "SÉRGIO",  "VÂNIA"};
 const char *const surnames[] = {
-    "SILVA",    "SANTOS",   "OLIVEIRA", "SOUZA",  "RODRIGUES", "FERREIRA", "ALVES",   "PEREIRA",
-    "LIMA",     "GOMES",    "COSTA",    "RIBEIRO", "MARTINS",  "CARVALHO", "ARAÚJO",  "MELO",
-    "BARBOSA",  "ROCHA",    "DIAS",     "NASCIMENTO", "ANDRADE", "MOREIRA", "NUNES",  "MARQUES",
-    "MACHADO",  "MENDES",   "FREITAS",  "CARDOSO", "RAMOS",    "GONÇALVES", "SANTANA", "TEIXEIRA"};
+    "SILVA",   "SANTOS", "OLIVEIRA", "SOUZA",      "RODRIGUES", "FERREIRA",  "ALVES",   "PEREIRA",
+    "LIMA",    "GOMES",  "COSTA",    "RIBEIRO",    "MARTINS",   "CARVALHO",  "ARAÚJO",  "MELO",
+    "BARBOSA", "ROCHA",  "DIAS",     "NASCIMENTO", "ANDRADE",   "MOREIRA",   "NUNES",   "MARQUES",
+    "MACHADO", "MENDES", "FREITAS",  "CARDOSO",    "RAMOS",     "GONÇALVES", "SANTANA", "TEIXEIRA"};
 const char *const companyWords[] = {
-    "ALFA",     "BOA VISTA", "CENTRAL", "PROGRESSO", "ESTRELA", "HORIZONTE", "UNIÃO",   "NOVA ERA",
-    "PLANALTO", "LITORAL",   "AURORA",  "PIONEIRA",  "SERRANA", "IMPERIAL",  "GLOBAL",  "PAULISTA",
-    "MINEIRA",  "NORDESTE",  "ATLÂNTICO", "BANDEIRANTE", "CRUZEIRO", "TROPICAL", "VALE", "SOL"};
-const char *const companyKinds[] = {
-    "COMÉRCIO DE ALIMENTOS", "MATERIAIS DE CONSTRUÇÃO", "AUTO PEÇAS", "CONFECÇÕES",
-    "DISTRIBUIDORA",         "TRANSPORTES",             "INFORMÁTICA", "FARMÁCIA",
-    "MÓVEIS",                "SUPERMERCADO",            "PAPELARIA",   "CALÇADOS"};
+    "ALFA",      "BOA VISTA",   "CENTRAL",  "PROGRESSO", "ESTRELA", "HORIZONTE",
+    "UNIÃO",     "NOVA ERA",    "PLANALTO", "LITORAL",   "AURORA",  "PIONEIRA",
+    "SERRANA",   "IMPERIAL",    "GLOBAL",   "PAULISTA",  "MINEIRA", "NORDESTE",
+    "ATLÂNTICO", "BANDEIRANTE", "CRUZEIRO", "TROPICAL",  "VALE",    "SOL"};
+const char *const companyKinds[] = {"COMÉRCIO DE ALIMENTOS",
+                                    "MATERIAIS DE CONSTRUÇÃO",
+                                    "AUTO PEÇAS",
+                                    "CONFECÇÕES",
+                                    "DISTRIBUIDORA",
+                                    "TRANSPORTES",
+                                    "INFORMÁTICA",
+                                    "FARMÁCIA",
+                                    "MÓVEIS",
+                                    "SUPERMERCADO",
+                                    "PAPELARIA",
+                                    "CALÇADOS"};
 const char *const companySuffixes[] = {"LTDA", "LTDA ME", "S/A", "EIRELI", "ME"};
 const char *const streets[] = {
-    "RUA DAS FLORES", "AV. BRASIL", "RUA SÃO JOÃO", "RUA XV DE NOVEMBRO", "AV. GETÚLIO VARGAS",
-    "RUA SETE DE SETEMBRO", "RUA DA CONSOLAÇÃO", "AV. PAULISTA", "RUA DOS ANDRADAS",
-    "RUA BARÃO DO RIO BRANCO", "AV. SANTOS DUMONT", "RUA TIRADENTES"};
+    "RUA DAS FLORES",          "AV. BRASIL",         "RUA SÃO JOÃO",
+    "RUA XV DE NOVEMBRO",      "AV. GETÚLIO VARGAS", "RUA SETE DE SETEMBRO",
+    "RUA DA CONSOLAÇÃO",       "AV. PAULISTA",       "RUA DOS ANDRADAS",
+    "RUA BARÃO DO RIO BRANCO", "AV. SANTOS DUMONT",  "RUA TIRADENTES"};
 struct City
 {
     const char *name, *uf, *ddd;
 };
-const City cities[] = {
-    {"SÃO PAULO", "SP", "011"},      {"CAMPINAS", "SP", "019"},     {"SANTOS", "SP", "013"},
-    {"RIO DE JANEIRO", "RJ", "021"}, {"NITERÓI", "RJ", "021"},      {"BELO HORIZONTE", "MG", "031"},
-    {"UBERLÂNDIA", "MG", "034"},     {"CURITIBA", "PR", "041"},     {"LONDRINA", "PR", "043"},
-    {"PORTO ALEGRE", "RS", "051"},   {"FLORIANÓPOLIS", "SC", "048"}, {"SALVADOR", "BA", "071"},
-    {"RECIFE", "PE", "081"},         {"FORTALEZA", "CE", "085"},    {"GOIÂNIA", "GO", "062"},
-    {"BRASÍLIA", "DF", "061"},       {"MANAUS", "AM", "092"},       {"BELÉM", "PA", "091"}};
-const char *const banks[] = {
-    "BANCO DO BRASIL", "CAIXA ECONÔMICA FEDERAL", "BRADESCO", "ITAÚ UNIBANCO", "SANTANDER",
-    "BANRISUL", "BANCO DO NORDESTE", "SICOOB", "SICREDI", "BANCO INTER", "BANCO SAFRA",
-    "BANESTES", "BRB - BANCO DE BRASÍLIA", "BANCO DA AMAZÔNIA", "NUBANK"};
-const char *const alineasCsf[] = {
-    "11 - SEM FUNDOS 1ª APRESENTAÇÃO", "12 - SEM FUNDOS 2ª APRESENTAÇÃO",
-    "13 - CONTA ENCERRADA", "14 - PRÁTICA ESPÚRIA"};
+const City cities[] = {{"SÃO PAULO", "SP", "011"},     {"CAMPINAS", "SP", "019"},
+                       {"SANTOS", "SP", "013"},        {"RIO DE JANEIRO", "RJ", "021"},
+                       {"NITERÓI", "RJ", "021"},       {"BELO HORIZONTE", "MG", "031"},
+                       {"UBERLÂNDIA", "MG", "034"},    {"CURITIBA", "PR", "041"},
+                       {"LONDRINA", "PR", "043"},      {"PORTO ALEGRE", "RS", "051"},
+                       {"FLORIANÓPOLIS", "SC", "048"}, {"SALVADOR", "BA", "071"},
+                       {"RECIFE", "PE", "081"},        {"FORTALEZA", "CE", "085"},
+                       {"GOIÂNIA", "GO", "062"},       {"BRASÍLIA", "DF", "061"},
+                       {"MANAUS", "AM", "092"},        {"BELÉM", "PA", "091"}};
+const char *const banks[] = {"BANCO DO BRASIL",
+                             "CAIXA ECONÔMICA FEDERAL",
+                             "BRADESCO",
+                             "ITAÚ UNIBANCO",
+                             "SANTANDER",
+                             "BANRISUL",
+                             "BANCO DO NORDESTE",
+                             "SICOOB",
+                             "SICREDI",
+                             "BANCO INTER",
+                             "BANCO SAFRA",
+                             "BANESTES",
+                             "BRB - BANCO DE BRASÍLIA",
+                             "BANCO DA AMAZÔNIA",
+                             "NUBANK"};
+const char *const alineasCsf[] = {"11 - SEM FUNDOS 1ª APRESENTAÇÃO",
+                                  "12 - SEM FUNDOS 2ª APRESENTAÇÃO", "13 - CONTA ENCERRADA",
+                                  "14 - PRÁTICA ESPÚRIA"};
 const char *const alineasIrregulares[] = {
-    "20 - FOLHA CANCELADA PELO CORRENTISTA", "21 - CONTRA-ORDEM", "25 - TALONÁRIO CANCELADO",
-    "28 - CONTRA-ORDEM POR FURTO OU ROUBO", "35 - CHEQUE FRAUDADO", "31 - ERRO FORMAL"};
+    "20 - FOLHA CANCELADA PELO CORRENTISTA", "21 - CONTRA-ORDEM",    "25 - TALONÁRIO CANCELADO",
+    "28 - CONTRA-ORDEM POR FURTO OU ROUBO",  "35 - CHEQUE FRAUDADO", "31 - ERRO FORMAL"};
 const char *const varas[] = {"1ª VARA CÍVEL", "2ª VARA CÍVEL", "3ª VARA CÍVEL",
                              "VARA DE FALÊNCIAS E RECUPERAÇÕES", "VARA EMPRESARIAL"};
 const char *const naturezasFalencia[] = {"FALÊNCIA", "CONCORDATA PREVENTIVA",
                                          "CONCORDATA SUSPENSIVA", "RECUPERAÇÃO JUDICIAL"};
-const char *const naturezasProtesto[] = {"DUPLICATA MERCANTIL", "NOTA PROMISSÓRIA", "CHEQUE",
-                                         "DUPLICATA DE SERVIÇO", "CONTRATO", "LETRA DE CÂMBIO"};
+const char *const naturezasProtesto[] = {
+    "DUPLICATA MERCANTIL",  "NOTA PROMISSÓRIA", "CHEQUE",
+    "DUPLICATA DE SERVIÇO", "CONTRATO",         "LETRA DE CÂMBIO"};
 const char *const cartorios[] = {"1º", "2º", "3º", "4º", "5º", "6º", "7º", "8º", "9º", "10º"};
 const char *const tipos[] = {"SUSTADO", "ROUBADO", "FURTADO", "ESTRAVIADO", "FALSIFICADO"};
-const char *const obsTexts[] = {"", "", "", "DÉBITO EM NEGOCIAÇÃO", "CLIENTE NOTIFICADO",
-                                "AGUARDANDO BAIXA", "REINCIDENTE"};
+const char *const obsTexts[] = {
+    "", "", "", "DÉBITO EM NEGOCIAÇÃO", "CLIENTE NOTIFICADO", "AGUARDANDO BAIXA", "REINCIDENTE"};
 
 /// Plain ASCII for e-mail and site names.
 std::string slug(const std::string &s)
@@ -87,9 +111,13 @@ std::string slug(const std::string &s)
             out += char(c);
         else if (c == 0xC3 && i + 1 < s.size()) {
             unsigned char n = static_cast<unsigned char>(s[++i]) | 0x20;
-            out += n >= 0xA0 && n <= 0xA5 ? 'a' : n == 0xA7 ? 'c' : n >= 0xA8 && n <= 0xAB ? 'e'
-                 : n >= 0xAC && n <= 0xAF ? 'i' : n >= 0xB2 && n <= 0xB6 ? 'o'
-                 : n >= 0xB9 && n <= 0xBC ? 'u' : 'x';
+            out += n >= 0xA0 && n <= 0xA5   ? 'a'
+                   : n == 0xA7              ? 'c'
+                   : n >= 0xA8 && n <= 0xAB ? 'e'
+                   : n >= 0xAC && n <= 0xAF ? 'i'
+                   : n >= 0xB2 && n <= 0xB6 ? 'o'
+                   : n >= 0xB9 && n <= 0xBC ? 'u'
+                                            : 'x';
         }
     }
     return out;
@@ -136,8 +164,14 @@ public:
 #endif
         m_today = DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}.serial();
     }
-    DateTime daysAgo(std::int64_t days) const { return DateTime::fromSerial(m_today - double(days)); }
-    std::string date(std::int64_t days) const { return daysAgo(days).toIso(); }
+    DateTime daysAgo(std::int64_t days) const
+    {
+        return DateTime::fromSerial(m_today - double(days));
+    }
+    std::string date(std::int64_t days) const
+    {
+        return daysAgo(days).toIso();
+    }
     static std::string time(int seconds)
     {
         DateTime t;
@@ -159,7 +193,11 @@ public:
         : m_st(db, sql(table, cols)), m_n(int(cols.size()))
     {
     }
-    Insert &text(const std::string &s) { m_st.text(++m_i, s); return *this; }
+    Insert &text(const std::string &s)
+    {
+        m_st.text(++m_i, s);
+        return *this;
+    }
     /// Empty text is stored as null, as the table objects store an unwritten column.
     Insert &textOrNull(const std::string &s)
     {
@@ -169,8 +207,16 @@ public:
             m_st.text(++m_i, s);
         return *this;
     }
-    Insert &integer(std::int64_t v) { m_st.integer(++m_i, v); return *this; }
-    Insert &null() { m_st.null(++m_i); return *this; }
+    Insert &integer(std::int64_t v)
+    {
+        m_st.integer(++m_i, v);
+        return *this;
+    }
+    Insert &null()
+    {
+        m_st.null(++m_i);
+        return *this;
+    }
     std::int64_t run(Db &db)
     {
         if (m_i != m_n)
@@ -212,18 +258,27 @@ struct Seeder
     std::vector<size_t> askers; // parties with a consultation code
     std::unordered_set<std::string> documents, codes;
 
-    std::string phone(const City &c) { return "(" + std::string(c.ddd) + ") " +
-                                              rnd.digits(4) + "-" + rnd.digits(4); }
+    std::string phone(const City &c)
+    {
+        return "(" + std::string(c.ddd) + ") " + rnd.digits(4) + "-" + rnd.digits(4);
+    }
     std::string cep() { return rnd.digits(5) + "-" + rnd.digits(3); }
-    std::string address() { return std::string(rnd.pick(streets)) + ", " +
-                                   std::to_string(rnd.between(1, 3999)); }
-    std::string money() { return std::to_string(rnd.between(50, 50000) * 10000 +
-                                                rnd.between(0, 99) * 100); }
+    std::string address()
+    {
+        return std::string(rnd.pick(streets)) + ", " + std::to_string(rnd.between(1, 3999));
+    }
+    std::string money()
+    {
+        return std::to_string(rnd.between(50, 50000) * 10000 + rnd.between(0, 99) * 100);
+    }
     std::string companyName()
     {
         return std::string(rnd.pick(companyWords)) + " " + rnd.pick(companyKinds);
     }
-    std::string operatorLogin() { return utf8Left(operators[rnd.between(0, operators.size() - 1)], 10); }
+    std::string operatorLogin()
+    {
+        return utf8Left(operators[rnd.between(0, operators.size() - 1)], 10);
+    }
     std::string agency() { return rnd.digits(4) + "-" + rnd.digits(1); }
     std::string account() { return rnd.digits(5) + "-" + rnd.digits(1); }
 
@@ -240,8 +295,8 @@ struct Seeder
         Stmt c(db, "SELECT Codigo_Cliente, CPF, CGC, Data_Cad, Razao_Social, \"User\" "
                    "FROM Tbl_Clientes");
         while (c.step()) {
-            Party p{c.columnInt(0), c.columnText(1), c.columnText(2), c.columnText(3),
-                    c.columnText(4), c.columnText(5)};
+            Party p{c.columnInt(0),  c.columnText(1), c.columnText(2),
+                    c.columnText(3), c.columnText(4), c.columnText(5)};
             if (!p.cpf.empty())
                 documents.insert(p.cpf);
             if (!p.cgc.empty())
@@ -297,10 +352,11 @@ struct Seeder
                      const std::vector<std::pair<std::string, std::string>> &passwords,
                      std::vector<std::string> &examples)
     {
-        Insert ins(db, "Tbl_Clientes",
-                   {"Data_Cad", "PF_PJ", "Nome", "Data_Nascimento", "CPF", "IE", "CGC",
-                    "Razao_Social", "RG", "Fone", "Fax", "E_MAIL", "SITE", "Endereco", "Cidade",
-                    "CEP", "UF", "OBS", "User", "Senha"});
+        Insert ins(db, "Tbl_Clientes", {"Data_Cad", "PF_PJ",    "Nome",   "Data_Nascimento",
+                                        "CPF",      "IE",       "CGC",    "Razao_Social",
+                                        "RG",       "Fone",     "Fax",    "E_MAIL",
+                                        "SITE",     "Endereco", "Cidade", "CEP",
+                                        "UF",       "OBS",      "User",   "Senha"});
         // Spread the coded clients evenly through the run.
         const double step = withCode > 0 ? double(count) / double(withCode) : 0;
         double nextCoded = 0;
@@ -319,9 +375,13 @@ struct Seeder
                 mail = slug(p.name.substr(0, p.name.find(' '))) + "." +
                        slug(p.name.substr(p.name.rfind(' ') + 1)) + rnd.digits(3) +
                        "@exemplo.com.br";
-                ins.text("PESSOA FÍSICA").null()
+                ins.text("PESSOA FÍSICA")
+                    .null()
                     .text(cal.date(rnd.between(18 * 365, 80 * 365)))
-                    .text(p.cpf).null().null().text(p.name)
+                    .text(p.cpf)
+                    .null()
+                    .null()
+                    .text(p.name)
                     .text(rnd.digits(3) + "." + rnd.digits(3) + "." + rnd.digits(3) + "-" +
                           rnd.digits(2));
             } else {
@@ -330,12 +390,23 @@ struct Seeder
                 p.cgc = newCnpj();
                 site = "www." + slug(trade) + ".com.br";
                 mail = "contato@" + slug(trade) + ".com.br";
-                ins.text("PESSOA JURÍDICA").text(trade).null().null()
+                ins.text("PESSOA JURÍDICA")
+                    .text(trade)
+                    .null()
+                    .null()
                     .text(rnd.digits(3) + "." + rnd.digits(3) + "." + rnd.digits(3))
-                    .text(p.cgc).text(p.name).null();
+                    .text(p.cgc)
+                    .text(p.name)
+                    .null();
             }
-            ins.text(phone(city)).textOrNull(person ? "" : phone(city)).text(mail)
-                .textOrNull(site).text(address()).text(city.name).text(cep()).text(city.uf)
+            ins.text(phone(city))
+                .textOrNull(person ? "" : phone(city))
+                .text(mail)
+                .textOrNull(site)
+                .text(address())
+                .text(city.name)
+                .text(cep())
+                .text(city.uf)
                 .textOrNull(rnd.pick(obsTexts));
             if (withCode > 0 && double(i) >= nextCoded) {
                 nextCoded += step;
@@ -343,8 +414,8 @@ struct Seeder
                 const auto &pw = passwords[size_t(rnd.between(0, passwords.size() - 1))];
                 ins.text(p.user).text(pw.second);
                 if (examples.size() < 5)
-                    examples.push_back("código " + p.user + "  senha " + pw.first + "  (" +
-                                       p.name + ")");
+                    examples.push_back("código " + p.user + "  senha " + pw.first + "  (" + p.name +
+                                       ")");
             } else {
                 ins.null().null();
             }
@@ -366,8 +437,8 @@ struct Seeder
         Insert ins(db, table, cols);
         for (long long i = 0; i < count; ++i) {
             const Party &p = parties[size_t(rnd.between(0, parties.size() - 1))];
-            ins.integer(p.code).textOrNull(p.cpf).textOrNull(p.cgc).textOrNull(p.dataCad)
-                .text(operatorLogin());
+            ins.integer(p.code).textOrNull(p.cpf).textOrNull(p.cgc).textOrNull(p.dataCad).text(
+                operatorLogin());
             body(ins);
             ins.integer(rnd.chance(0.1) ? 1 : 0).run(db);
         }
@@ -376,65 +447,100 @@ struct Seeder
     void seedRecords(long long total)
     {
         // Shares of the six registries, in thousandths; the last takes the remainder.
-        const long long csf = total * 300 / 1000, irr = total * 150 / 1000,
-                        fal = total * 50 / 1000, pro = total * 200 / 1000,
-                        res = total * 200 / 1000, blo = total - csf - irr - fal - pro - res;
+        const long long csf = total * 300 / 1000, irr = total * 150 / 1000, fal = total * 50 / 1000,
+                        pro = total * 200 / 1000, res = total * 200 / 1000,
+                        blo = total - csf - irr - fal - pro - res;
         auto bank = [&]() -> const std::pair<std::int64_t, std::string> & {
             return bankRows[size_t(rnd.between(0, bankRows.size() - 1))];
         };
-        registry("tbl_CSF", {"Data_Debito", "Data_Inclusao", "Alinea", "Banco", "Nome_Banco",
-                             "Agencia", "Conta", "Qtd"}, csf, [&](Insert &ins) {
-            const auto debit = rnd.between(5, 2000);
-            const auto &b = bank();
-            ins.text(cal.date(debit)).text(cal.date(debit - rnd.between(0, 5)))
-                .text(rnd.pick(alineasCsf)).text(std::to_string(b.first)).text(b.second)
-                .text(agency()).text(account()).integer(rnd.between(1, 5));
-        });
-        registry("tbl_Cheques_Irregulares", {"Data", "Alinea", "Banco", "Agencia", "Conta",
-                                             "Cheque", "Valor", "Cidade"}, irr, [&](Insert &ins) {
-            const City &c = rnd.pick(cities);
-            ins.text(cal.date(rnd.between(0, 2000))).text(rnd.pick(alineasIrregulares))
-                .text(bank().second).text(agency()).text(account()).text(rnd.digits(6))
-                .integer(std::stoll(money())).text(std::string(c.name) + "/" + c.uf);
-        });
+        registry("tbl_CSF",
+                 {"Data_Debito", "Data_Inclusao", "Alinea", "Banco", "Nome_Banco", "Agencia",
+                  "Conta", "Qtd"},
+                 csf, [&](Insert &ins) {
+                     const auto debit = rnd.between(5, 2000);
+                     const auto &b = bank();
+                     ins.text(cal.date(debit))
+                         .text(cal.date(debit - rnd.between(0, 5)))
+                         .text(rnd.pick(alineasCsf))
+                         .text(std::to_string(b.first))
+                         .text(b.second)
+                         .text(agency())
+                         .text(account())
+                         .integer(rnd.between(1, 5));
+                 });
+        registry("tbl_Cheques_Irregulares",
+                 {"Data", "Alinea", "Banco", "Agencia", "Conta", "Cheque", "Valor", "Cidade"}, irr,
+                 [&](Insert &ins) {
+                     const City &c = rnd.pick(cities);
+                     ins.text(cal.date(rnd.between(0, 2000)))
+                         .text(rnd.pick(alineasIrregulares))
+                         .text(bank().second)
+                         .text(agency())
+                         .text(account())
+                         .text(rnd.digits(6))
+                         .integer(std::stoll(money()))
+                         .text(std::string(c.name) + "/" + c.uf);
+                 });
         registry("tbl_Falencia", {"Data", "Vara", "Natureza", "Cidade_uf"}, fal, [&](Insert &ins) {
             const City &c = rnd.pick(cities);
-            ins.text(cal.date(rnd.between(0, 3000))).text(rnd.pick(varas))
-                .text(rnd.pick(naturezasFalencia)).text(std::string(c.name) + "/" + c.uf);
+            ins.text(cal.date(rnd.between(0, 3000)))
+                .text(rnd.pick(varas))
+                .text(rnd.pick(naturezasFalencia))
+                .text(std::string(c.name) + "/" + c.uf);
         });
         registry("tbl_Protesto", {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"}, pro,
                  [&](Insert &ins) {
-            const City &c = rnd.pick(cities);
-            ins.text(cal.date(rnd.between(0, 2000))).text(rnd.pick(cartorios))
-                .text(rnd.pick(naturezasProtesto)).integer(std::stoll(money()))
-                .text(std::string(c.name) + "/" + c.uf);
-        });
-        registry("tbl_Restricoes", {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr",
-                                    "Ender_Empr", "Cidade_Empr", "Cep_Empr", "Uf_Empr", "Fone",
-                                    "Fax", "Email", "Obs"}, res, [&](Insert &ins) {
-            const City &c = rnd.pick(cities);
-            const auto debit = rnd.between(10, 2000);
-            const std::string company = companyName();
-            ins.text(cal.date(debit)).text(cal.date(debit - rnd.between(0, 9)))
-                .text(company + " LTDA").text(rnd.digits(6)).text(address()).text(c.name)
-                .text(cep()).text(c.uf).text(phone(c)).textOrNull(rnd.chance(0.5) ? phone(c) : "")
-                .text("cobranca@" + slug(company) + ".com.br").textOrNull(rnd.pick(obsTexts));
-        });
-        registry("tbl_Bloqueio", {"Data_Debito", "Data_Inclusao", "Alinea", "Empr_Negat",
-                                  "Fone_Negat", "Email_Negat", "Banco", "Agencia", "Conta",
-                                  "Cheque_inicial", "Cheque_final", "Tipo", "Obs", "Qtd"}, blo,
-                 [&](Insert &ins) {
-            const City &c = rnd.pick(cities);
-            const auto debit = rnd.between(3, 1500);
-            const std::string company = companyName();
-            const auto first = rnd.between(1, 999000), n = rnd.between(1, 20);
-            ins.text(cal.date(debit)).text(cal.date(debit - rnd.between(0, 3)))
-                .text(rnd.pick(alineasIrregulares)).text(company + " LTDA").text(phone(c))
-                .text("financeiro@" + slug(company) + ".com.br").text(bank().second)
-                .text(agency()).text(account()).text(std::to_string(first))
-                .text(std::to_string(first + n - 1)).text(rnd.pick(tipos))
-                .textOrNull(rnd.pick(obsTexts)).integer(n);
-        });
+                     const City &c = rnd.pick(cities);
+                     ins.text(cal.date(rnd.between(0, 2000)))
+                         .text(rnd.pick(cartorios))
+                         .text(rnd.pick(naturezasProtesto))
+                         .integer(std::stoll(money()))
+                         .text(std::string(c.name) + "/" + c.uf);
+                 });
+        registry("tbl_Restricoes",
+                 {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Ender_Empr",
+                  "Cidade_Empr", "Cep_Empr", "Uf_Empr", "Fone", "Fax", "Email", "Obs"},
+                 res, [&](Insert &ins) {
+                     const City &c = rnd.pick(cities);
+                     const auto debit = rnd.between(10, 2000);
+                     const std::string company = companyName();
+                     ins.text(cal.date(debit))
+                         .text(cal.date(debit - rnd.between(0, 9)))
+                         .text(company + " LTDA")
+                         .text(rnd.digits(6))
+                         .text(address())
+                         .text(c.name)
+                         .text(cep())
+                         .text(c.uf)
+                         .text(phone(c))
+                         .textOrNull(rnd.chance(0.5) ? phone(c) : "")
+                         .text("cobranca@" + slug(company) + ".com.br")
+                         .textOrNull(rnd.pick(obsTexts));
+                 });
+        registry("tbl_Bloqueio",
+                 {"Data_Debito", "Data_Inclusao", "Alinea", "Empr_Negat", "Fone_Negat",
+                  "Email_Negat", "Banco", "Agencia", "Conta", "Cheque_inicial", "Cheque_final",
+                  "Tipo", "Obs", "Qtd"},
+                 blo, [&](Insert &ins) {
+                     const City &c = rnd.pick(cities);
+                     const auto debit = rnd.between(3, 1500);
+                     const std::string company = companyName();
+                     const auto first = rnd.between(1, 999000), n = rnd.between(1, 20);
+                     ins.text(cal.date(debit))
+                         .text(cal.date(debit - rnd.between(0, 3)))
+                         .text(rnd.pick(alineasIrregulares))
+                         .text(company + " LTDA")
+                         .text(phone(c))
+                         .text("financeiro@" + slug(company) + ".com.br")
+                         .text(bank().second)
+                         .text(agency())
+                         .text(account())
+                         .text(std::to_string(first))
+                         .text(std::to_string(first + n - 1))
+                         .text(rnd.pick(tipos))
+                         .textOrNull(rnd.pick(obsTexts))
+                         .integer(n);
+                 });
     }
 
     /// The consultation log: one 02 and one 03 row per logged consultation, and the
@@ -455,18 +561,29 @@ struct Seeder
             const int start = int(rnd.between(8 * 3600, 18 * 3600)),
                       length = int(rnd.between(5, 240));
             const bool cpf = !party.cpf.empty();
-            e02.text(day).text(Calendar::time(start + length)).text(login).text(asker.name)
-                .text(party.name).text(cpf ? "CPF" : "CGC").text(cpf ? party.cpf : party.cgc)
+            e02.text(day)
+                .text(Calendar::time(start + length))
+                .text(login)
+                .text(asker.name)
+                .text(party.name)
+                .text(cpf ? "CPF" : "CGC")
+                .text(cpf ? party.cpf : party.cgc)
                 .run(db);
-            e03.text(day).textOrNull(asker.user).text(asker.name).text(utf8Left(login, 50))
-                .text(Calendar::time(start)).text(Calendar::time(start + length))
-                .text(Calendar::time(length)).run(db);
+            e03.text(day)
+                .textOrNull(asker.user)
+                .text(asker.name)
+                .text(utf8Left(login, 50))
+                .text(Calendar::time(start))
+                .text(Calendar::time(start + length))
+                .text(Calendar::time(length))
+                .run(db);
         }
         Insert e(db, "tbl_Estatisticas", {"Data", "Usuario", "Qtd"});
         for (long long i = 0; i < consultations / 10 + 1; ++i)
             e.text(cal.date(rnd.between(0, 720)))
                 .text(operators[size_t(rnd.between(0, operators.size() - 1))])
-                .integer(rnd.between(1, 40)).run(db);
+                .integer(rnd.between(1, 40))
+                .run(db);
     }
 };
 
@@ -516,9 +633,8 @@ int runSeed(const std::vector<std::string> &args)
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "Semente " << seed << ": " << clients << " clientes ("
                   << s.askers.size() - codedBefore << " com código de consulta), " << records
-                  << " registros de restrição, " << consultations
-                  << " consultas nas estatísticas, " << s.bankRows.size() << " bancos; "
-                  << seconds << " s.\n";
+                  << " registros de restrição, " << consultations << " consultas nas estatísticas, "
+                  << s.bankRows.size() << " bancos; " << seconds << " s.\n";
         if (!examples.empty()) {
             std::cout << "Alguns clientes para consulta (todos os códigos usam uma destas "
                       << passwords.size() << " senhas):\n";

@@ -203,8 +203,8 @@ bool validCnpj(const std::string &s)
     return true;
 }
 
-const std::vector<std::string> registries = {"tbl_CSF",      "tbl_Cheques_Irregulares",
-                                             "tbl_Falencia", "tbl_Protesto",
+const std::vector<std::string> registries = {"tbl_CSF",        "tbl_Cheques_Irregulares",
+                                             "tbl_Falencia",   "tbl_Protesto",
                                              "tbl_Restricoes", "tbl_Bloqueio"};
 const char *const mediaFiles[] = {"CALDRIN.wmv", "Lumetra.wmv", "Creditos.wmv",
                                   "Intro.wav",   "Click.wav",   "Fundo.png"};
@@ -286,8 +286,10 @@ TEST(AdminInit, WithoutTerminalMissingAnswersFailClearlyAndCreateNothing)
         {{"--login", "L", "--name", "N"}, password, "--department"},
         {{"--login", "L", "--name", "N", "--department", "D"}, {}, "CALDRIN_ADMIN_PASSWORD"},
         {{"--login", "L", "--name", "N", "--department", "D"},
-         {{"CALDRIN_ADMIN_PASSWORD", "MUITOLONGA123"}}, "10 caracteres"},
-        {{"--login", "UM LOGIN LONGO DEMAIS", "--name", "N", "--department", "D"}, password,
+         {{"CALDRIN_ADMIN_PASSWORD", "MUITOLONGA123"}},
+         "10 caracteres"},
+        {{"--login", "UM LOGIN LONGO DEMAIS", "--name", "N", "--department", "D"},
+         password,
          "15 caracteres"},
     };
     for (const auto &c : cases) {
@@ -305,8 +307,8 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
 {
     TempDir tmp;
     ASSERT_EQ(initHome(tmp.path()).status, 0);
-    Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "3000",
-                         "--records", "6000", "--seed", "7"});
+    Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "3000", "--records",
+                         "6000", "--seed", "7"});
     ASSERT_EQ(seed.status, 0) << seed.err;
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
