@@ -92,10 +92,18 @@ TFrmUsuario::TFrmUsuario(QWidget *parent)
     addLabelled(grid, 4, 0, "Acesso", TxtAcesso);
 
     // Fields first, then the button panel, then the locate list.
-    QWidget *order[] = {TxtNomUsu,           TxtLogin,           TxtDep,
-                        TxtSenha,            TxtConf,            TxtAcesso,
-                        button("BdcNovo"),   button("BdcSalvar"), button("BdcAlterar"),
-                        button("BdcExcluir"), button("BdcCancelar"), locateList()};
+    QWidget *order[] = {TxtNomUsu,
+                        TxtLogin,
+                        TxtDep,
+                        TxtSenha,
+                        TxtConf,
+                        TxtAcesso,
+                        button("BdcNovo"),
+                        button("BdcSalvar"),
+                        button("BdcAlterar"),
+                        button("BdcExcluir"),
+                        button("BdcCancelar"),
+                        locateList()};
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 

@@ -18,9 +18,9 @@ using platform::Icon;
 
 namespace {
 
-const QString nothingChosenMessage = QStringLiteral(
-    "Não existe cadastro selecionado para ser excluido...\r"
-    "Volte e selecione o cadastro que deseja exluir...");
+const QString nothingChosenMessage =
+    QStringLiteral("Não existe cadastro selecionado para ser excluido...\r"
+                   "Volte e selecione o cadastro que deseja exluir...");
 const QString cancelQuestion =
     QStringLiteral("A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???");
 const QString noAddressMessage =
@@ -103,8 +103,7 @@ RegistrationScreen::RegistrationScreen(Table &table, const Names &names, QWidget
             &RegistrationScreen::BdcExcluirClick);
     connect(button("BdcCancelar"), &QPushButton::clicked, this,
             &RegistrationScreen::BdcCancelarClick);
-    connect(m_locate, &controls::DBLookupComboBox::chosen, this,
-            &RegistrationScreen::recordChosen);
+    connect(m_locate, &controls::DBLookupComboBox::chosen, this, &RegistrationScreen::recordChosen);
 }
 
 void RegistrationScreen::configure(Params params)

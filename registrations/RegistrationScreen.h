@@ -49,12 +49,12 @@ protected:
     /// Names fixed by the screen before its fields are built.
     struct Names
     {
-        QString objectName;     // "FrmCadBancos"
-        QString caption;        // window title
-        QString dataSource;     // "DsCadBanco"
-        QString locateList;     // "TxtLocBanco"
-        QString locateLabel;    // "Localizar Banco:"
-        QString keyColumn;      // locate list's key and shown column
+        QString objectName;  // "FrmCadBancos"
+        QString caption;     // window title
+        QString dataSource;  // "DsCadBanco"
+        QString locateList;  // "TxtLocBanco"
+        QString locateLabel; // "Localizar Banco:"
+        QString keyColumn;   // locate list's key and shown column
     };
 
     /// The pattern's parameters, in the screen's own terms.
@@ -64,9 +64,10 @@ protected:
         std::vector<QWidget *> required; // tested in order by Salvar
         QWidget *failureFocus = nullptr;
         QString successMessage;
-        QWidget *chosenEdit = nullptr;   // empty text: nothing chosen yet (Excluir)
-        std::vector<QWidget *> extras;   // enabled with the editing buttons
-        QString insufficientMessage = QStringLiteral("Dados Insuficiente para realizar o cadastro!");
+        QWidget *chosenEdit = nullptr; // empty text: nothing chosen yet (Excluir)
+        std::vector<QWidget *> extras; // enabled with the editing buttons
+        QString insufficientMessage =
+            QStringLiteral("Dados Insuficiente para realizar o cadastro!");
         QString deleteQuestion =
             QStringLiteral("A T E N Ç Ã O...\rDeseja realmente excluir este registro?");
         QString deletedMessage = QStringLiteral("Registro excluido com sucesso...");

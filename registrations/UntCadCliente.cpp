@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -166,8 +166,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
 
     Params p;
     p.novoFocus = TxtLocTipoCadCliente;
-    p.required = {TxtDCadCliente, TxtRSCadCliente, TxtCodCodSenCadCliente,
-                  TxtSenCodSenCadCliente};
+    p.required = {TxtDCadCliente, TxtRSCadCliente, TxtCodCodSenCadCliente, TxtSenCodSenCadCliente};
     p.failureFocus = TxtRSCadCliente;
     p.successMessage = "Cliente cadastrado com sucesso!";
     p.chosenEdit = TxtCodCadCliente;
@@ -200,8 +199,8 @@ bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)
 void TFrmCadCliente::writeNovoValues()
 {
     const QDate today = platform::now().date();
-    table().setValue("Data_Cad", Value::dateTime(DateTime{today.year(), today.month(),
-                                                          today.day()}));
+    table().setValue("Data_Cad",
+                     Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
     setColumnMask("Data_Nascimento", dateMask);
 }
 
@@ -229,10 +228,22 @@ void TFrmCadCliente::applyPersonCompanyLayout()
     }
 }
 
-void TFrmCadCliente::TxtLocTipoCadClienteClick() { applyPersonCompanyLayout(); }
-void TFrmCadCliente::TxtLocTipoCadClienteExit() { applyPersonCompanyLayout(); }
-void TFrmCadCliente::TxtLocClienteClick() { applyPersonCompanyLayout(); }
-void TFrmCadCliente::TxtLocClienteExit() { applyPersonCompanyLayout(); }
+void TFrmCadCliente::TxtLocTipoCadClienteClick()
+{
+    applyPersonCompanyLayout();
+}
+void TFrmCadCliente::TxtLocTipoCadClienteExit()
+{
+    applyPersonCompanyLayout();
+}
+void TFrmCadCliente::TxtLocClienteClick()
+{
+    applyPersonCompanyLayout();
+}
+void TFrmCadCliente::TxtLocClienteExit()
+{
+    applyPersonCompanyLayout();
+}
 
 QStringList TFrmCadCliente::codesOfOtherClients()
 {
@@ -264,7 +275,10 @@ void TFrmCadCliente::BdcGerarCodSenClick()
     table().setText("Senha", drawDigits(6).toStdString());
 }
 
-void TFrmCadCliente::BdcEMailClick() { sendMail(TxtEMailCadCliente); }
+void TFrmCadCliente::BdcEMailClick()
+{
+    sendMail(TxtEMailCadCliente);
+}
 
 void TFrmCadCliente::BdcSiteClick()
 {

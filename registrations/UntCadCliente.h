@@ -47,8 +47,8 @@ private:
     controls::DBComboBox *TxtLocTipoCadCliente;
     controls::DBMemo *TxtOBSCadCliente;
     QPushButton *BdcGerarCodSen;
-    controls::DBEdit *TxtEndCadCliente, *TxtCidadeCadCliente, *TxtCEPCadCliente,
-        *TxtFoneCadCliente, *TxtFaxCadCliente, *TxtEMailCadCliente, *TxtSiteCadCliente;
+    controls::DBEdit *TxtEndCadCliente, *TxtCidadeCadCliente, *TxtCEPCadCliente, *TxtFoneCadCliente,
+        *TxtFaxCadCliente, *TxtEMailCadCliente, *TxtSiteCadCliente;
     controls::DBComboBox *TxtLocUFCadCliente;
     QPushButton *BdcEMail, *BdcSite;
 };

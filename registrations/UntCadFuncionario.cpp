@@ -26,8 +26,7 @@ const char *const rgMask = "!#\\.###\\.###\\-#;1;_";
 const char *const cepMask = "!#####\\-###;1;_";
 } // namespace
 
-controls::DBEdit *TFrmCadFuncionario::boundEdit(const char *name, const char *column,
-                                                CharCase c)
+controls::DBEdit *TFrmCadFuncionario::boundEdit(const char *name, const char *column, CharCase c)
 {
     auto *e = new controls::DBEdit(this);
     e->setObjectName(name);
@@ -53,8 +52,8 @@ controls::DBComboBox *TFrmCadFuncionario::boundList(const char *name, const char
 TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
     : RegistrationScreen(ModuloDados()->TbCadFuncionario,
                          {"FrmCadFuncionario", "CALDRIN - Cadastro de Funcionários",
-                          "DsCadFuncionario", "TxtLocFuncionario", "Localizar Funcionário:",
-                          "Nome"},
+                          "DsCadFuncionario", "TxtLocFuncionario",
+                          "Localizar Funcionário:", "Nome"},
                          parent)
 {
     PageControl1 = new QTabWidget(this);
@@ -154,13 +153,12 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
     PageControl1->setCurrentIndex(0);
 
     setEnterMovesFocus({TxtCodCadFund, TxtDCadCadFunc, TxtNomeCadFunc, TxtProfissaoCadFunc,
-                        TxtLocSexoCadFunc, TxtLocEstCivilCadFunc, TxtDNascCadFunc,
-                        TxtNascioCadFunc, TxtRGCadFunc, TxtOrgEmiCadFunc, TxtDEmiCadFunc,
-                        TxtCPFCadFunc, TxtOBSCadFunc, TxtEndCadFunc, TxtCidadeCadFunc,
-                        TxtBairroCadFunc, TxtCEPCadFunc, TxtLocUFCadFunc, TxtFoneCadFunc});
+                        TxtLocSexoCadFunc, TxtLocEstCivilCadFunc, TxtDNascCadFunc, TxtNascioCadFunc,
+                        TxtRGCadFunc, TxtOrgEmiCadFunc, TxtDEmiCadFunc, TxtCPFCadFunc,
+                        TxtOBSCadFunc, TxtEndCadFunc, TxtCidadeCadFunc, TxtBairroCadFunc,
+                        TxtCEPCadFunc, TxtLocUFCadFunc, TxtFoneCadFunc});
 
-    connect(BdcGerarCodSen, &QPushButton::clicked, this,
-            &TFrmCadFuncionario::BdcGerarCodSenClick);
+    connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadFuncionario::BdcGerarCodSenClick);
     connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadFuncionario::BdcEMailClick);
 
     Params p;
@@ -178,8 +176,8 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
 void TFrmCadFuncionario::writeNovoValues()
 {
     const QDate today = platform::now().date();
-    table().setValue("Data_Cad", Value::dateTime(DateTime{today.year(), today.month(),
-                                                          today.day()}));
+    table().setValue("Data_Cad",
+                     Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
     setColumnMask("Data_Nascimento", dateMask);
     setColumnMask("RG", rgMask);
     setColumnMask("Data_Emissao", dateMask);
@@ -208,6 +206,9 @@ void TFrmCadFuncionario::BdcGerarCodSenClick()
     table().setText("Senha", drawDigits(6).toStdString());
 }
 
-void TFrmCadFuncionario::BdcEMailClick() { sendMail(TxtEMailCadFunc); }
+void TFrmCadFuncionario::BdcEMailClick()
+{
+    sendMail(TxtEMailCadFunc);
+}
 
 } // namespace caldrin::registrations

@@ -46,9 +46,9 @@ struct PatternCase
     const char *name;
     Steps steps;
     std::vector<Expected> messages;
-    const char *flags;   // nullptr: the screen is closed
-    const char *focus;   // object name of the focused control; nullptr: not checked
-    const char *banks;   // tblBancos names in Codigo order, "|"-separated
+    const char *flags;               // nullptr: the screen is closed
+    const char *focus;               // object name of the focused control; nullptr: not checked
+    const char *banks;               // tblBancos names in Codigo order, "|"-separated
     const char *nameShown = nullptr; // what TxtCadBanco shows; nullptr: not checked
     const char *codeShown = nullptr; // what TxtCadCodBanco shows; nullptr: not checked
 };
@@ -80,14 +80,23 @@ void alterarAndChoose(QWidget *s, const char *bank)
 
 const PatternCase patternCases[] = {
     {"Opened", [](auto &, auto) {}, {}, idle, nullptr, "ITAU|BRADESCO", "", ""},
-    {"Novo", [](auto &, auto s) { press(s, "BdcNovo"); }, {}, entering, "TxtCadBanco",
-     "ITAU|BRADESCO", "", ""},
+    {"Novo",
+     [](auto &, auto s) { press(s, "BdcNovo"); },
+     {},
+     entering,
+     "TxtCadBanco",
+     "ITAU|BRADESCO",
+     "",
+     ""},
     {"SalvarWithEmptyNameStaysOpen",
      [](auto &, auto s) {
          press(s, "BdcNovo");
          press(s, "BdcSalvar");
      },
-     {insufficient}, entering, "TxtCadBanco", "ITAU|BRADESCO"},
+     {insufficient},
+     entering,
+     "TxtCadBanco",
+     "ITAU|BRADESCO"},
     {"SalvarAgainAfterTheRefusalStores",
      [](auto &, auto s) {
          press(s, "BdcNovo");
@@ -95,7 +104,12 @@ const PatternCase patternCases[] = {
          typeInto(s, "TxtCadBanco", "safra");
          press(s, "BdcSalvar");
      },
-     {insufficient, saved}, idle, nullptr, "ITAU|BRADESCO|SAFRA", "", ""},
+     {insufficient, saved},
+     idle,
+     nullptr,
+     "ITAU|BRADESCO|SAFRA",
+     "",
+     ""},
     {"CancelarAnsweredNoChangesNothing",
      [](auto &t, auto s) {
          press(s, "BdcNovo");
@@ -103,64 +117,106 @@ const PatternCase patternCases[] = {
          t.answer(platform::No);
          press(s, "BdcCancelar");
      },
-     {cancelQuestion}, entering, nullptr, "ITAU|BRADESCO", "SAFRA"},
+     {cancelQuestion},
+     entering,
+     nullptr,
+     "ITAU|BRADESCO",
+     "SAFRA"},
     {"CancelarAnsweredYesDropsTheNewBank",
      [](auto &, auto s) {
          press(s, "BdcNovo");
          typeInto(s, "TxtCadBanco", "SAFRA");
          press(s, "BdcCancelar");
      },
-     {cancelQuestion}, idle, nullptr, "ITAU|BRADESCO", ""},
+     {cancelQuestion},
+     idle,
+     nullptr,
+     "ITAU|BRADESCO",
+     ""},
     {"AlterarDropsTheLocateListDown",
-     [](auto &, auto s) { press(s, "BdcAlterar"); }, {}, changing, "TxtLocBanco",
-     "ITAU|BRADESCO", "", ""},
+     [](auto &, auto s) { press(s, "BdcAlterar"); },
+     {},
+     changing,
+     "TxtLocBanco",
+     "ITAU|BRADESCO",
+     "",
+     ""},
     {"ExcluirBeforeChoosing",
      [](auto &, auto s) {
          press(s, "BdcAlterar");
          get<QComboBox>(s, "TxtLocBanco")->hidePopup();
          press(s, "BdcExcluir");
      },
-     {nothingChosen}, changing, "TxtLocBanco", "ITAU|BRADESCO"},
+     {nothingChosen},
+     changing,
+     "TxtLocBanco",
+     "ITAU|BRADESCO"},
     {"ExcluirAnsweredNoKeepsTheBank",
      [](auto &t, auto s) {
          alterarAndChoose(s, "BRADESCO");
          t.answer(platform::No);
          press(s, "BdcExcluir");
      },
-     {deleteQuestion}, changing, nullptr, "ITAU|BRADESCO", "BRADESCO", "2"},
+     {deleteQuestion},
+     changing,
+     nullptr,
+     "ITAU|BRADESCO",
+     "BRADESCO",
+     "2"},
     {"ExcluirAnsweredYesDeletes",
      [](auto &, auto s) {
          alterarAndChoose(s, "BRADESCO");
          press(s, "BdcExcluir");
      },
-     {deleteQuestion, deleted}, idle, nullptr, "ITAU", ""},
+     {deleteQuestion, deleted},
+     idle,
+     nullptr,
+     "ITAU",
+     ""},
     {"SalvarAChosenBankUntouched",
      [](auto &, auto s) {
          alterarAndChoose(s, "ITAU");
          press(s, "BdcSalvar");
      },
-     {saved}, idle, nullptr, "ITAU|BRADESCO", ""},
+     {saved},
+     idle,
+     nullptr,
+     "ITAU|BRADESCO",
+     ""},
     {"SalvarAChangedBank",
      [](auto &, auto s) {
          alterarAndChoose(s, "ITAU");
          retype(s, "TxtCadBanco", "ITAU UNIBANCO");
          press(s, "BdcSalvar");
      },
-     {saved}, idle, nullptr, "ITAU UNIBANCO|BRADESCO"},
+     {saved},
+     idle,
+     nullptr,
+     "ITAU UNIBANCO|BRADESCO"},
     {"TypedIntoTheBlankRecordThenChosenStoresTheTypedBank",
      [](auto &, auto s) {
          press(s, "BdcAlterar");
          typeInto(s, "TxtCadBanco", "SAFRA");
          choose(s, "TxtLocBanco", "BRADESCO");
      },
-     {}, changing, nullptr, "ITAU|BRADESCO|SAFRA", "BRADESCO", "2"},
+     {},
+     changing,
+     nullptr,
+     "ITAU|BRADESCO|SAFRA",
+     "BRADESCO",
+     "2"},
     {"AChangedBankIsStoredByChoosingAnother",
      [](auto &, auto s) {
          alterarAndChoose(s, "ITAU");
          retype(s, "TxtCadBanco", "ITAU UNIBANCO");
          choose(s, "TxtLocBanco", "BRADESCO");
      },
-     {}, changing, nullptr, "ITAU UNIBANCO|BRADESCO", "BRADESCO", "2"},
+     {},
+     changing,
+     nullptr,
+     "ITAU UNIBANCO|BRADESCO",
+     "BRADESCO",
+     "2"},
     {"TwoBanksWithOneNameChooseTheFirst",
      [](auto &t, auto s) {
          t.db().exec("INSERT INTO tblBancos (Banco) VALUES ('ITAU')");
@@ -171,14 +227,22 @@ const PatternCase patternCases[] = {
          for (int i = 0; i < 3; ++i)
              QTest::keyClick(list, Qt::Key_Down);
      },
-     {}, changing, nullptr, "ITAU|BRADESCO|ITAU", "ITAU", "1"},
+     {},
+     changing,
+     nullptr,
+     "ITAU|BRADESCO|ITAU",
+     "ITAU",
+     "1"},
     {"EscDropsANewBank",
      [](auto &, auto s) {
          press(s, "BdcNovo");
          typeInto(s, "TxtCadBanco", "SAFRA");
          QTest::keyClick(get<QWidget>(s, "TxtCadBanco"), Qt::Key_Escape);
      },
-     {}, nullptr, nullptr, "ITAU|BRADESCO"},
+     {},
+     nullptr,
+     nullptr,
+     "ITAU|BRADESCO"},
     {"APostTheDatabaseRefusesKeepsTheState",
      [](auto &t, auto s) {
          alterarAndChoose(s, "ITAU");
@@ -186,7 +250,11 @@ const PatternCase patternCases[] = {
          t.db().exec("UPDATE tblBancos SET Banco = 'OUTRO' WHERE Codigo = 1");
          press(s, "BdcSalvar");
      },
-     {refusedPost}, changing, nullptr, "OUTRO|BRADESCO", "ITAU UNIBANCO"},
+     {refusedPost},
+     changing,
+     nullptr,
+     "OUTRO|BRADESCO",
+     "ITAU UNIBANCO"},
 };
 
 TEST_P(BankScreenTest, Path)
