@@ -56,9 +56,19 @@ void NumberEdit::keyPressEvent(QKeyEvent *e)
 void NumberEdit::focusInEvent(QFocusEvent *e)
 {
     controls::MaskEdit::focusInEvent(e);
-    // Typing starts at the first position, as in the bound masked edits.
-    if (!hasSelectedText())
-        setCursorPosition(0);
+    // Typing goes on at the first unfilled position (the start of an empty edit).
+    if (hasSelectedText())
+        return;
+    const EditMask mask(editMask().toStdString());
+    const std::u32string text = maskedText().toStdU32String();
+    int pos = 0;
+    for (int i = 0; i < mask.length() && i < static_cast<int>(text.size()); ++i) {
+        if (!mask.isLiteral(i) && text[i] == U' ') {
+            pos = i;
+            break;
+        }
+    }
+    setCursorPosition(pos);
 }
 
 void NumberEdit::focusOutEvent(QFocusEvent *e)

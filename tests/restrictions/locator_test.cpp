@@ -1,0 +1,208 @@
+// The locator screens: activation, the CPF/CNPJ choice, the exact search on leaving the number
+// edit, Limpar, when Cadastrar and Excluir may be pressed, and leaving with Esc.
+#include "tests/restrictions/RestrictionDriver.h"
+
+#include "data/controls/DataControls.h"
+
+namespace caldrin::test {
+namespace {
+
+using restrictions::locatorMember;
+using restrictions::recordMember;
+
+class Locator : public RestrictionTest
+{
+protected:
+    struct Parts
+    {
+        QRadioButton *rbCpf, *rbCnpj;
+        QLineEdit *cpf, *cnpj, *name;
+        QPushButton *limpar, *excluir, *cadastrar;
+    };
+    static Parts parts(RestrictionLocator *loc)
+    {
+        const auto &m = loc->member();
+        return {get<QRadioButton>(loc, m.rbCpf),        get<QRadioButton>(loc, m.rbCnpj),
+                get<QLineEdit>(loc, m.editCpf),         get<QLineEdit>(loc, m.editCnpj),
+                get<QLineEdit>(loc, "TxtNFantasiaLocCliFiltro"),
+                get<QPushButton>(loc, "BdcLimpar"),     get<QPushButton>(loc, m.bdcExcluir),
+                get<QPushButton>(loc, m.bdcCadastrar)};
+    }
+    static QString masked(QLineEdit *e)
+    {
+        return static_cast<controls::MaskEdit *>(e)->maskedText();
+    }
+};
+
+TEST_F(Locator, ActivationChoosesCpfAndASearchFindsTheParty)
+{
+    RestrictionLocator *loc = openLocator(Registry::CSF);
+    ASSERT_NE(loc, nullptr);
+    Parts p = parts(loc);
+    EXPECT_EQ(loc->windowTitle(), "CALDRIN - Cheques sem Fundo");
+    EXPECT_TRUE(p.rbCpf->isChecked());
+    EXPECT_TRUE(p.cpf->isVisible());
+    EXPECT_FALSE(p.cnpj->isVisible());
+    EXPECT_EQ(loc->focusWidget(), p.cpf);
+    EXPECT_EQ(p.name->text(), "");
+    EXPECT_FALSE(p.cadastrar->isEnabled());
+    EXPECT_FALSE(p.excluir->isEnabled());
+    EXPECT_TRUE(dm->TbCadResFiltro.active());
+
+    typeNumber(loc, true, "12345678909");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "CPF Válido!");
+    EXPECT_EQ(fake.messages[0].caption, "Lumetra");
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Information);
+    EXPECT_EQ(p.name->text(), "FULANO DE TAL");
+    EXPECT_TRUE(p.cadastrar->isEnabled());
+    EXPECT_TRUE(p.excluir->isEnabled());
+    EXPECT_EQ(loc->focusWidget(), p.cadastrar);
+
+    // The CNPJ choice empties and hides the CPF edit; the company is found by its CGC.
+    typeNumber(loc, false, "12345678000190");
+    EXPECT_FALSE(p.cpf->isVisible());
+    EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
+    EXPECT_EQ(fake.lastText(), "CGC Válido!");
+    EXPECT_EQ(p.name->text(), "EMPRESA XYZ LTDA");
+    EXPECT_TRUE(p.cadastrar->isEnabled());
+}
+
+TEST_F(Locator, AnUnknownNumberEmptiesTheEditAndNothingElse)
+{
+    RestrictionLocator *loc = openLocator(Registry::FalCon);
+    ASSERT_NE(loc, nullptr);
+    Parts p = parts(loc);
+    typeNumber(loc, true, "11122233344");
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
+    EXPECT_EQ(p.name->text(), "");
+    EXPECT_FALSE(p.cadastrar->isEnabled());
+    EXPECT_FALSE(p.excluir->isEnabled());
+    // A CNPJ typed in part is searched with its blanks and finds nothing either.
+    typeNumber(loc, false, "1234");
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(masked(p.cnpj), "  .   .   /    -  ");
+}
+
+TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
+{
+    enum class Then { FailedSearch, Limpar, SwitchToCnpj, TypeAnotherDigit };
+    for (Then then : {Then::FailedSearch, Then::Limpar, Then::SwitchToCnpj, Then::TypeAnotherDigit}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        RestrictionLocator *loc = openLocator(Registry::Protesto);
+        ASSERT_NE(loc, nullptr);
+        Parts p = parts(loc);
+        typeNumber(loc, true, "12345678909");
+        ASSERT_TRUE(p.cadastrar->isEnabled());
+        switch (then) {
+        case Then::FailedSearch:
+            p.cpf->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(p.cpf, "99999999999");
+            QTest::keyClick(p.cpf, Qt::Key_Return);
+            EXPECT_EQ(p.name->text(), "");
+            break;
+        case Then::Limpar:
+            QTest::mouseClick(p.limpar, Qt::LeftButton);
+            EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
+            EXPECT_EQ(masked(p.cnpj), "  .   .   /    -  ");
+            EXPECT_EQ(p.name->text(), "");
+            break;
+        case Then::SwitchToCnpj:
+            QTest::mouseClick(p.rbCnpj, Qt::LeftButton);
+            break;
+        case Then::TypeAnotherDigit:
+            p.cpf->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(p.cpf, Qt::Key_5);
+            break;
+        }
+        EXPECT_FALSE(p.cadastrar->isEnabled());
+        EXPECT_FALSE(p.excluir->isEnabled());
+        // A click on the disabled button opens nothing.
+        QTest::mouseClick(p.cadastrar, Qt::LeftButton);
+        settleEvents();
+        EXPECT_EQ(topLevel("FrmCadProtesto"), nullptr);
+        QTest::keyClick(loc, Qt::Key_Escape);
+        settleEvents();
+        fake.messages.clear();
+    }
+    EXPECT_EQ(count(Registry::Protesto), "0");
+}
+
+TEST_F(Locator, LimparDoesNothingOnTheIrregularChequeLocator)
+{
+    RestrictionLocator *loc = openLocator(Registry::ChequesIrregulares);
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc->windowTitle(), "CALDRIN - Cheques Irregulares");
+    Parts p = parts(loc);
+    EXPECT_FALSE(p.cnpj->isVisible());
+    typeNumber(loc, true, "12345678909");
+    QTest::mouseClick(p.limpar, Qt::LeftButton);
+    EXPECT_EQ(masked(p.cpf), personCpf);
+    EXPECT_EQ(p.name->text(), "FULANO DE TAL");
+    EXPECT_TRUE(p.cadastrar->isEnabled());
+}
+
+TEST_F(Locator, AnIncompleteCpfKeepsTheFocusAndIsNotSearched)
+{
+    RestrictionLocator *loc = openLocator(Registry::RestCom);
+    ASSERT_NE(loc, nullptr);
+    Parts p = parts(loc);
+    typeNumber(loc, true, "1234567");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, "CPF incompleto!\rDigite os 11 números do CPF.");
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Information);
+    EXPECT_EQ(loc->focusWidget(), p.cpf);
+    EXPECT_EQ(masked(p.cpf), "123.456.7  -  ");
+    // Completing it runs the search.
+    QTest::keyClicks(p.cpf, "8909");
+    QTest::keyClick(p.cpf, Qt::Key_Return);
+    EXPECT_EQ(fake.lastText(), "CPF Válido!");
+}
+
+TEST_F(Locator, OfTwoClientsWithTheSameCpfTheFirstIsTaken)
+{
+    home.exec("INSERT INTO Tbl_Clientes (Data_Cad, CPF, Razao_Social) VALUES"
+              " ('2020-05-05 00:00:00', '123.456.789-09', 'HOMONIMO')");
+    RestrictionRecordScreen *s = handOver(Registry::TeleBloqueio, false);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(get<QLineEdit>(s, "TxtNomeCadTeleBloq")->text(), "FULANO DE TAL");
+    EXPECT_EQ(s->table().text("Codigo_Cliente"), "1");
+}
+
+TEST_F(Locator, EscClosesItOpeningAndWritingNothing)
+{
+    RestrictionLocator *loc = openLocator(Registry::TeleBloqueio);
+    ASSERT_NE(loc, nullptr);
+    EXPECT_EQ(loc->windowTitle(), "CALDRIN - Tele Bloqueio");
+    typeNumber(loc, true, "12345678909");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(topLevel("FrmCadRestricoesTeleBloq"), nullptr);
+    EXPECT_EQ(topLevel("FrmCadTeleBloqueio"), nullptr);
+    EXPECT_FALSE(dm->TbCadResFiltro.active());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Tbl_Clientes"), "3");
+    EXPECT_EQ(count(Registry::TeleBloqueio), "0");
+}
+
+TEST_F(Locator, ExcluirForAPartyWithoutRecordsStoresNothing)
+{
+    RestrictionRecordScreen *s = handOver(Registry::FalCon, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(get<QLineEdit>(s, "TxtNomeCadFalCon")->text(), "FULANO DE TAL");
+    EXPECT_EQ(get<QLineEdit>(s, "TxtVaraCadFalCon")->text(), "");
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
+    // Typing into the empty view would add a record without the party's number: refused.
+    for (auto [control, text] : {std::pair{"TxtVaraCadFalCon", "1A"},
+                                 {"TxtNaturezaCadFalCon", "X"}, {"TxtCidadeUfCadFalCon", "Y"}})
+        typeInto(get<QWidget>(s, control), text);
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Não há registro deste documento para descontinuar!\rNada foi "
+                               "gravado.");
+    EXPECT_EQ(count(Registry::FalCon), "0");
+    ASSERT_NE(topLevel("FrmCadFalCon"), nullptr);
+}
+
+} // namespace
+} // namespace caldrin::test
