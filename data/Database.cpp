@@ -115,15 +115,17 @@ struct StmtFinalizer
 };
 using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
-// Resets a cached statement when its use ends, so no read transaction stays open.
+// Resets a cached statement when its use ends, so no read transaction stays open; counts the
+// uses in progress so the cache is never emptied under one.
 class StmtUse
 {
 public:
-    explicit StmtUse(sqlite3_stmt *s) : m_s(s) {}
+    StmtUse(sqlite3_stmt *s, int &active) : m_s(s), m_active(active) { ++m_active; }
     ~StmtUse()
     {
         sqlite3_reset(m_s);
         sqlite3_clear_bindings(m_s);
+        --m_active;
     }
     StmtUse(const StmtUse &) = delete;
     StmtUse &operator=(const StmtUse &) = delete;
@@ -131,6 +133,7 @@ public:
 
 private:
     sqlite3_stmt *m_s;
+    int &m_active;
 };
 
 Cell columnCell(sqlite3_stmt *st, int i)
@@ -169,7 +172,7 @@ public:
 
     std::vector<ColumnDef> columns(const std::string &table) override
     {
-        StmtUse st(prepare("SELECT name, type, pk FROM pragma_table_info(?1)"));
+        StmtUse st(prepare("SELECT name, type, pk FROM pragma_table_info(?1)"), m_active);
         bindText(st.get(), 1, table);
         std::vector<ColumnDef> out;
         int rc;
@@ -202,7 +205,7 @@ public:
     void scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
                   const CellSink &sink) override
     {
-        StmtUse st(prepare("SELECT " + columnList(cols) + " FROM " + quoteId(table)));
+        StmtUse st(prepare("SELECT " + columnList(cols) + " FROM " + quoteId(table)), m_active);
         const int n = static_cast<int>(cols.size());
         std::vector<Cell> cells(cols.size());
         int rc;
@@ -218,7 +221,8 @@ public:
                  const std::string &keyColumn, std::int64_t key, const CellSink &sink) override
     {
         StmtUse st(prepare("SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
-                           quoteId(keyColumn) + " = ?1"));
+                           quoteId(keyColumn) + " = ?1"),
+                   m_active);
         sqlite3_bind_int64(st.get(), 1, key);
         const int rc = sqlite3_step(st.get());
         if (rc == SQLITE_ROW) {
@@ -262,7 +266,7 @@ public:
         const std::string sql = bound.empty() ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
                                               : "INSERT INTO " + quoteId(table) + " (" + names +
                                                     ") VALUES (" + params + ")";
-        StmtUse st(prepare(sql));
+        StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < bound.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), *bound[i]);
         const int rc = sqlite3_step(st.get());
@@ -286,7 +290,8 @@ public:
         if (set.empty())
             return rowExists(table, cols, before);
         StmtUse st(
-            prepare("UPDATE " + quoteId(table) + " SET " + set + " WHERE " + whereUnchanged(cols)));
+            prepare("UPDATE " + quoteId(table) + " SET " + set + " WHERE " + whereUnchanged(cols)),
+            m_active);
         int p = 1;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             if (!cols[i].autoNumber)
@@ -303,7 +308,8 @@ public:
     bool deleteWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::vector<Value> &before) override
     {
-        StmtUse st(prepare("DELETE FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)));
+        StmtUse st(prepare("DELETE FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)),
+                   m_active);
         for (std::size_t i = 0; i < cols.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), before[i]);
         const int rc = sqlite3_step(st.get());
@@ -338,7 +344,7 @@ public:
 
     std::string integrityCheck() override
     {
-        StmtUse st(prepare("PRAGMA integrity_check"));
+        StmtUse st(prepare("PRAGMA integrity_check"), m_active);
         std::string out;
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -380,7 +386,8 @@ private:
     bool rowExists(const std::string &table, const std::vector<ColumnDef> &cols,
                    const std::vector<Value> &before)
     {
-        StmtUse st(prepare("SELECT 1 FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)));
+        StmtUse st(prepare("SELECT 1 FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)),
+                   m_active);
         for (std::size_t i = 0; i < cols.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), before[i]);
         const int rc = sqlite3_step(st.get());
@@ -395,7 +402,7 @@ private:
         auto it = m_cache.find(sql);
         if (it != m_cache.end())
             return it->second.get();
-        if (m_cache.size() > 256)
+        if (m_cache.size() > 256 && m_active == 0)
             m_cache.clear(); // insert column sets vary; keep the cache bounded
         sqlite3_stmt *raw = nullptr;
         const int rc = sqlite3_prepare_v3(m_db.get(), sql.c_str(), static_cast<int>(sql.size()),
@@ -445,6 +452,7 @@ private:
     DbHandle m_db;
     std::string m_path;
     std::unordered_map<std::string, StmtHandle> m_cache;
+    int m_active = 0; // statements in use
     int m_depth = 0;
 };
 

@@ -373,6 +373,7 @@ struct Table::Impl
         }
         state = TableState::Browse;
         dropPending();
+        bof = eof = false;
         notify(TableEvent::StateChanged);
         notify(TableEvent::DataChanged);
         notify(TableEvent::Scrolled);
@@ -382,8 +383,11 @@ struct Table::Impl
     {
         if (!pendingState())
             return;
-        if (state == TableState::Insert)
+        if (state == TableState::Insert) {
             cur = count() - 1;
+            bof = cur <= 0;
+            eof = true;
+        }
         state = TableState::Browse;
         dropPending();
         notify(TableEvent::StateChanged);
