@@ -26,12 +26,12 @@ const QString cancelQuestion =
 const QString noAddressMessage =
     QStringLiteral("O sistema não pode encontrar nenhum endereço de e-mail!!!");
 
-struct ButtonSpec
+struct ButtonDef
 {
     const char *name;
     const char *caption;
 };
-constexpr ButtonSpec buttonSpecs[] = {
+constexpr ButtonDef buttonDefs[] = {
     {"BdcNovo", "&Novo"},       {"BdcSalvar", "&Salvar"},     {"BdcAlterar", "&Alterar"},
     {"BdcExcluir", "&Excluir"}, {"BdcCancelar", "&Cancelar"},
 };
@@ -68,9 +68,9 @@ RegistrationScreen::RegistrationScreen(Table &table, const Names &names, QWidget
     buttons->setObjectName("PnBDCUsu");
     buttons->setFrameShape(QFrame::StyledPanel);
     auto *buttonRow = new QHBoxLayout(buttons);
-    for (const ButtonSpec &spec : buttonSpecs) {
-        auto *b = new QPushButton(QString::fromUtf8(spec.caption), buttons);
-        b->setObjectName(spec.name);
+    for (const ButtonDef &def : buttonDefs) {
+        auto *b = new QPushButton(QString::fromUtf8(def.caption), buttons);
+        b->setObjectName(def.name);
         b->setAutoDefault(false);
         buttonRow->addWidget(b);
     }
