@@ -587,3 +587,28 @@ TEST_F(TableTest, MemoryPerRowStaysCloseToTheText)
     EXPECT_LE(t.memoryUsage(), 2 * textBytes) << t.memoryUsage() << " vs " << textBytes;
     EXPECT_EQ(t.rowText(19999, "Hora"), "10:11:12");
 }
+
+TEST_F(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
+{
+    home.exec(
+        "INSERT INTO Tb_MSG (DE, PARA, LIDA, DATA) VALUES "
+        "('ANA', 'BETO', 0, '2026-11-30 00:00:00'), ('ANA', 'BETO', 1, '2026-12-01 00:00:00'),"
+        "('CAIO', 'BETO', 0, '2026-12-31 00:00:00'), ('ANA', 'CAIO', 0, '2027-01-01 00:00:00')");
+    Table &t = module.TbMSG;
+    t.open();
+    t.setFiltered(true);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"DATA>='01/12/26'and DATA<='31/12/26'", "2,3"},
+        {"Para='BETO'and Lida='False'", "1,3"},
+        {"PARA='BETO'And LIDA='True'", "2"},
+        {"DE<>'ANA'", "3"},
+        {"ID>'2'", "3,4"},
+    };
+    for (const auto &[expr, ids] : cases) {
+        t.setFilter(expr);
+        std::string got;
+        for (int i = 0; i < t.recordCount(); ++i)
+            got += (i ? "," : "") + t.rowText(i, "ID");
+        EXPECT_EQ(got, ids) << expr;
+    }
+}
