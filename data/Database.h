@@ -39,7 +39,8 @@ class Engine
 public:
     virtual ~Engine() = default;
     /// Raw scans used by the table objects (no Value per cell). The defaults go through
-    /// readRows/readRow, so an engine needs to implement them only to be faster.
+    /// readRows/readRow, so an engine needs to implement them only to be faster. A sink must
+    /// not call back into the engine.
     virtual void scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
                           const CellSink &sink);
     virtual bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,

@@ -123,8 +123,10 @@ public:
     std::string text(const std::string &column) const;
     /// Write while inserting or editing, else DataError "Dataset not in edit or insert mode".
     /// Texts are cut to the column width (code points); a text into a date-time column is read
-    /// in the Brazilian short format (DataError naming the text when it is not a date); an empty
-    /// text writes null for non-text columns; "True"/"False" for yes/no.
+    /// in the Brazilian short format (DataError naming the text when it is not a date; a blank
+    /// masked date such as "  /  /  " is null); an empty text writes null for non-text columns,
+    /// except yes/no, which is never null (empty is False); "True"/"False" for yes/no. Numbers
+    /// out of the column's range are DataError.
     void setValue(const std::string &column, const Value &v);
     void setText(const std::string &column, const std::string &text);
 

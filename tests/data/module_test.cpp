@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 using namespace caldrin;
 
@@ -136,6 +138,17 @@ TEST(Module, AMissingDatabaseFileIsNeverCreated)
     const std::string other = home.home() + "/BD/Outro.db";
     EXPECT_NE(errorOf([&] { Database::openSqlite(other); }), "");
     EXPECT_FALSE(std::filesystem::exists(other));
+    // A file that is not a database is refused with its name.
+    const std::string junk = home.home() + "/BD/Lixo.db";
+    {
+        std::FILE *f = std::fopen(junk.c_str(), "wb");
+        std::fputs("isto nao e um banco de dados, apenas texto comum repetido ", f);
+        for (int i = 0; i < 200; ++i)
+            std::fputs("0123456789", f);
+        std::fclose(f);
+    }
+    const std::string junkErr = errorOf([&] { Database::openSqlite(junk); });
+    EXPECT_NE(junkErr.find(junk), std::string::npos) << junkErr;
     // Creating refuses an existing file.
     EXPECT_NE(errorOf([&] { Database::createSqlite(home.dbPath(), schemaSql()); }), "");
     home.exec("INSERT INTO tblBancos (Banco) VALUES ('FICA')");
