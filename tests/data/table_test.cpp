@@ -607,8 +607,11 @@ TEST_F(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
     for (const auto &[expr, ids] : cases) {
         t.setFilter(expr);
         std::string got;
-        for (int i = 0; i < t.recordCount(); ++i)
-            got += (i ? "," : "") + t.rowText(i, "ID");
+        for (int i = 0; i < t.recordCount(); ++i) {
+            if (i)
+                got += ',';
+            got += t.rowText(i, "ID");
+        }
         EXPECT_EQ(got, ids) << expr;
     }
 }
