@@ -1,0 +1,47 @@
+// What the consultation does with the data module's table objects, apart from its widgets: the
+// seven table objects it opens and closes, the document lookup with its six filters, and the
+// count of today's consultations. No widgets here, so the benchmark runs it as the screen does.
+#pragma once
+
+#include "data/UntModuloDados.h"
+
+#include <array>
+#include <string>
+
+namespace caldrin::consultation {
+
+enum class DocKind { CPF, CGC };
+
+/// TbCadCSF, TbCadChequesIrregulares, TbCadFalCon, TbCadProtesto, TbCadRestCom,
+/// TbCadTelBloqueio, TbCadCliente: the order activation opens them and closing closes them.
+std::array<Table *, 7> consultationTables(TModuloDados &dm);
+/// Opens the seven in order; one already open stays as it is.
+void openConsultationTables(TModuloDados &dm);
+/// Closes the seven in order; their filters stay on them.
+void closeConsultationTables(TModuloDados &dm);
+
+/// The six registries in the order the lookup filters them: TbCadChequesIrregulares,
+/// TbCadFalCon, TbCadProtesto, TbCadRestCom, TbCadTelBloqueio, TbCadCSF.
+std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm);
+
+/// The column of Tbl_Clientes and of the registries that holds the document ("CPF" / "CGC").
+const char *documentColumn(DocKind kind);
+/// "CPF='<number>'and Descontinuar='False'" (or CGC=...), every quote in the number doubled so
+/// that typed text can never change the expression.
+std::string documentFilter(DocKind kind, const std::string &number);
+
+struct DocumentLookup
+{
+    bool registered = false;
+    std::string name; // Razao_Social of the party when registered
+};
+
+/// Locates the party in TbCadCliente by its document (exactly), then filters each registry to
+/// that number and Descontinuar False. Registered when the located record holds the number.
+DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number);
+
+/// How many consultation records of TbEstatistica03 have `login` and the date `today`. The
+/// table object is read whole (its filter set aside for the count) and left as it was found.
+int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today);
+
+} // namespace caldrin::consultation

@@ -1,0 +1,30 @@
+// The statistics records of the consultation screen: one consultation record in
+// tbl_Estatisticas02 and one client record in tbl_Estatisticas03 for each registered document
+// consulted, and one closing record in tbl_Estatisticas for each closing of the screen. Neither
+// operation shows or asks anything; data-layer errors go up to the handler that called it.
+#pragma once
+
+#include "data/Value.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace caldrin::consultation {
+
+/// The time of day of `t` to the whole second, with the zero date part.
+DateTime wholeSecond(const QDateTime &t);
+/// The current time of day to the whole second (the platform clock).
+DateTime currentTimeWholeSecond();
+/// H_Fim minus H_In as a time of day; a consultation that spans midnight adds one day, so the
+/// length is never negative.
+DateTime duracao(const DateTime &hIn, const DateTime &hFim);
+
+/// Writes the consultation record and then the client record, stamped with the logged
+/// operator's login and the platform clock; returns the end time (H_Fim).
+DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
+                                   const QString &consultado, const QString &doc,
+                                   const QString &numero, const DateTime &horaIni);
+/// Writes the closing record with the count of consultations.
+void GravarEstatisticaFechamento(int qtdConsultas);
+
+} // namespace caldrin::consultation

@@ -1,0 +1,554 @@
+#include "consultation/UntConsBaseDados.h"
+
+#include "consultation/ConsultaBase.h"
+#include "consultation/GravarEstatistica.h"
+#include "data/UntModuloDados.h"
+#include "platform/Platform.h"
+#include "shell/Identity.h"
+#include "shell/Screens.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace caldrin::consultation {
+
+namespace {
+
+using platform::Icon;
+
+const char *const cpfMask = "###\\.###\\.###\\-##;1;_";
+const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
+const char *const greyBackground = "QLineEdit { background-color: palette(button); }";
+const char *const displayStyle =
+    "QLineEdit { background-color: #FFFFE1; color: #000080; font-weight: bold; }";
+
+ConsultationValues g_values;
+
+struct GridSpec
+{
+    const char *label, *labelName, *grid, *dataSource;
+    Table TModuloDados::*table;
+    QStringList columns, titles;
+};
+
+// The six result pairs, top to bottom.
+const std::array<GridSpec, 6> &gridSpecs()
+{
+    static const std::array<GridSpec, 6> specs = {{
+        {"Cheques Irregulares",
+         "LblCheqIrre",
+         "DbConsCheqIrregular",
+         "DsConsCheqIrregular",
+         &TModuloDados::TbCadChequesIrregulares,
+         {"Data", "Banco", "Agencia", "Conta", "Cheque", "Alinea", "Valor", "Cidade"},
+         {"", "Nome Banco", "Agência", "", "", "", "", ""}},
+        {"Cheques sem Fundo",
+         "LblCheqSF",
+         "DbConsCheqSFundo",
+         "DsConsCheqSFundo",
+         &TModuloDados::TbCadCSF,
+         {"Data_Debito", "Data_Inclusao", "Banco", "Nome_Banco", "Agencia", "Conta", "Qtd"},
+         {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."}},
+        {"Falência/Concordata",
+         "LblFalencia",
+         "DbConsFalencia",
+         "DsConsFalencia",
+         &TModuloDados::TbCadFalCon,
+         {"Data", "Vara", "Natureza", "Cidade_uf"},
+         {"", "", "", "Cidade/UF"}},
+        {"Protestos",
+         "LblProtesto",
+         "DBConsProtesto",
+         "DsConsProtesto",
+         &TModuloDados::TbCadProtesto,
+         {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"},
+         {"", "Cartório", "", "", "Cidade/UF"}},
+        {"Restrições Comerciais",
+         "LblRest",
+         "DbRestCom",
+         "DsRestCom",
+         &TModuloDados::TbCadRestCom,
+         {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Fone", "Email"},
+         {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""}},
+        {"Tele Bloqueio",
+         "LblTeleBloq",
+         "DbConsTeleBloq",
+         "DsConsTeleBloq",
+         &TModuloDados::TbCadTelBloqueio,
+         {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Banco", "Agencia", "Cheque_inicial",
+          "Cheque_final", "Tipo"},
+         {"Dt. Débito", "Dt. Inclusão", "Nome Empresa", "", "Agência", "CH. Inicial", "CH. Final",
+          ""}},
+    }};
+    return specs;
+}
+
+QString formatTime(const DateTime &t)
+{
+    return QString::asprintf("%02d:%02d:%02d", t.hour, t.minute, t.second);
+}
+
+DateTime today()
+{
+    const QDate d = platform::now().date();
+    return DateTime{d.year(), d.month(), d.day()};
+}
+
+} // namespace
+
+ConsultationValues &consultationValues()
+{
+    return g_values;
+}
+
+void ConsultaEdit::focusInEvent(QFocusEvent *e)
+{
+    controls::MaskEdit::focusInEvent(e);
+    // A window coming back (after a message box) or a popup closing is no entering.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+        return;
+    m_hasFocus = true;
+    emit entered();
+}
+
+void ConsultaEdit::focusOutEvent(QFocusEvent *e)
+{
+    controls::MaskEdit::focusOutEvent(e);
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+        return;
+    if (!m_hasFocus)
+        return;
+    m_hasFocus = false;
+    emit exited();
+}
+
+TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
+{
+    setObjectName("FrmConsBaseDados");
+    setWindowTitle("CALDRIN -   Consulta na Base de Dados");
+    setEscCloses(true);
+
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QMenuBar(this);
+    bar->setObjectName("MenuConsulta");
+    buildMenu(bar);
+    top->setMenuBar(bar);
+
+    // Heading band.
+    auto *heading = new QHBoxLayout;
+    heading->setContentsMargins(8, 4, 8, 4);
+    auto *picture = new QLabel(this);
+    picture->setObjectName("ImgBusca");
+    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
+    auto *title = new QLabel(QString::fromUtf8("Busca Avançada"), this);
+    title->setObjectName("LblBuscaAvancada");
+    title->setStyleSheet("font-size: 16pt; font-weight: bold;");
+    m_contador = new QLineEdit(this);
+    m_contador->setObjectName("TxtContador");
+    m_contador->setReadOnly(true);
+    m_contador->setMaximumWidth(80);
+    auto *contadorLabel = new QLabel("Cons. Efetuadas Hoje", this);
+    contadorLabel->setBuddy(m_contador);
+    m_tempo = new QLineEdit(this);
+    m_tempo->setObjectName("TempoC");
+    m_tempo->setReadOnly(true);
+    m_tempo->setMaximumWidth(80);
+    auto *tempoLabel = new QLabel("Tempo de consulta:", this);
+    tempoLabel->setBuddy(m_tempo);
+    heading->addWidget(picture);
+    heading->addWidget(title);
+    heading->addStretch();
+    heading->addWidget(contadorLabel);
+    heading->addWidget(m_contador);
+    heading->addWidget(tempoLabel);
+    heading->addWidget(m_tempo);
+    top->addLayout(heading);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(8, 0, 8, 0);
+    top->addLayout(body, 1);
+
+    auto makeDisplay = [this](const char *name) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(name);
+        e->setEnabled(false);
+        e->setStyleSheet(displayStyle);
+        return e;
+    };
+    auto addField = [](QGridLayout *grid, int column, const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, field->parentWidget());
+        label->setBuddy(field);
+        grid->addWidget(label, 0, column);
+        grid->addWidget(field, 1, column);
+    };
+
+    // Group "Código e Senha".
+    auto *ident = new QGroupBox(QString::fromUtf8("Código e Senha"), this);
+    ident->setObjectName("GbCodigoSenha");
+    auto *ig = new QGridLayout(ident);
+    m_codigo = new ConsultaEdit(ident);
+    m_codigo->setObjectName("TxtCodConsBaseDado");
+    m_codigo->setCharCase(controls::CharCase::Upper);
+    m_codigo->setEnabled(false);
+    m_senha = new ConsultaEdit(ident);
+    m_senha->setObjectName("TxtSenhaConsBaseDado");
+    m_senha->setCharCase(controls::CharCase::Upper);
+    // The client's password is never shown on the operator's screen.
+    m_senha->setEchoMode(QLineEdit::Password);
+    m_senha->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
+    m_senha->setEnabled(false);
+    m_nomeX = makeDisplay("TxtNomeX");
+    m_nomeX->setParent(ident);
+    addField(ig, 0, QString::fromUtf8("Código"), m_codigo);
+    addField(ig, 1, "Senha", m_senha);
+    addField(ig, 2, "Nome", m_nomeX);
+    ig->setColumnStretch(2, 1);
+    body->addWidget(ident);
+
+    // Group of the consulted party.
+    auto *party = new QGroupBox("Qual Campo Filtrar?  -   Dados do Consultado", this);
+    party->setObjectName("GbDadosConsultado");
+    auto *pg = new QGridLayout(party);
+    m_cpf = new ConsultaEdit(party);
+    m_cpf->setObjectName("TxtCPFConsBaseDado");
+    m_cpf->setEditMask(cpfMask);
+    m_cpf->setMaxLength(14);
+    m_cpf->setEnabled(false);
+    m_cgc = new ConsultaEdit(party);
+    m_cgc->setObjectName("TxtCGCConsBaseDado");
+    m_cgc->setEditMask(cnpjMask);
+    m_cgc->setMaxLength(18);
+    m_cgc->setEnabled(false);
+    setDocumentBackground(false);
+    m_nomeY = makeDisplay("TxtNomeY");
+    m_nomeY->setParent(party);
+    addField(pg, 0, "CPF", m_cpf);
+    addField(pg, 1, "CGC/CNPJ", m_cgc);
+    addField(pg, 2, "Nome", m_nomeY);
+    pg->setColumnStretch(2, 1);
+    body->addWidget(party);
+
+    // The six result pairs.
+    m_resultado = new QGroupBox("Resultado da Consulta", this);
+    m_resultado->setObjectName("GbResultado");
+    auto *rl = new QVBoxLayout(m_resultado);
+    for (std::size_t i = 0; i < gridSpecs().size(); ++i) {
+        const GridSpec &spec = gridSpecs()[i];
+        auto *label = new QLabel(QString::fromUtf8(spec.label), m_resultado);
+        label->setObjectName(spec.labelName);
+        label->setStyleSheet("font-weight: bold;");
+        auto *ds = new controls::DataSource(&(ModuloDados()->*spec.table), this);
+        ds->setObjectName(spec.dataSource);
+        auto *grid = new controls::DBGrid(m_resultado);
+        grid->setObjectName(spec.grid);
+        grid->setDataSource(ds);
+        grid->setColumns(spec.columns, spec.titles);
+        label->setBuddy(grid);
+        label->hide();
+        grid->hide();
+        rl->addWidget(label);
+        rl->addWidget(grid, 1);
+        m_results[i] = {label, grid};
+    }
+    rl->addStretch();
+    body->addWidget(m_resultado, 1);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName("LblStatus");
+    m_status->setStyleSheet("color: blue; font-weight: bold; padding: 2px 8px;");
+    top->addWidget(m_status);
+
+    setTabOrder(m_codigo, m_senha);
+    setTabOrder(m_senha, m_nomeX);
+    setTabOrder(m_nomeX, m_cpf);
+    setTabOrder(m_cpf, m_cgc);
+    setTabOrder(m_cgc, m_nomeY);
+    QWidget *previous = m_nomeY;
+    for (const ResultPair &r : m_results) {
+        setTabOrder(previous, r.grid);
+        previous = r.grid;
+    }
+    setTabOrder(previous, m_tempo);
+    setTabOrder(m_tempo, m_contador);
+    setEnterMovesFocus({m_codigo, m_senha, m_cpf, m_cgc});
+
+    connect(m_codigo, &QLineEdit::textChanged, this,
+            [this] { m_status->setText("Consultando..."); });
+    connect(m_senha, &QLineEdit::textChanged, this,
+            [this] { m_status->setText("Consultando..."); });
+    connect(m_cpf, &QLineEdit::textChanged, this,
+            [this] { m_status->setText("Consultando CPF ..."); });
+    connect(m_cgc, &QLineEdit::textChanged, this,
+            [this] { m_status->setText("Consultando CGC/CNPJ ..."); });
+    connect(m_codigo, &ConsultaEdit::exited, this, [this] { TxtCodConsBaseDadoExit(); });
+    connect(m_senha, &ConsultaEdit::exited, this, [this] { TxtSenhaConsBaseDadoExit(); });
+    connect(m_cpf, &ConsultaEdit::entered, this, [this] { TxtCPFConsBaseDadoEnter(); });
+    connect(m_cpf, &ConsultaEdit::exited, this, [this] { TxtCPFConsBaseDadoExit(); });
+    connect(m_cgc, &ConsultaEdit::entered, this, [this] { TxtCGCConsBaseDadoEnter(); });
+    connect(m_cgc, &ConsultaEdit::exited, this, [this] { TxtCGCConsBaseDadoExit(); });
+}
+
+TFrmConsBaseDados::~TFrmConsBaseDados() = default;
+
+void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
+{
+    auto action = [this](const char *name, const QString &text, const QKeySequence &keys) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setShortcut(keys);
+        // Also on the screen itself, so the shortcut works wherever the focus is.
+        addAction(a);
+        return a;
+    };
+    QAction *novo = action("ConsultarNovo", "&Consultar novo CPF/CNPJ", QKeySequence("Ctrl+N"));
+    QAction *reiniciar = action("Reiniciar", "&Reiniciar Consulta", QKeySequence("Ctrl+R"));
+    QAction *imprimir =
+        action("Imprimir", QString::fromUtf8("&Imprimir Restrições"), QKeySequence("Ctrl+P"));
+    imprimir->setEnabled(false); // no operation yet: shown greyed
+    QAction *logoff = action("Logoff", "Fazer  &Logoff", QKeySequence("Ctrl+L"));
+    QAction *fechar = action("Fechar", "&Fechar Consulta", QKeySequence());
+    QAction *teleBloq = action("CadTeleBloq", "Tele Bloqueio", QKeySequence(Qt::Key_F3));
+
+    QMenu *arquivo = bar->addMenu("&Arquivo");
+    arquivo->setObjectName("MnArquivo");
+    QMenu *consulta = arquivo->addMenu("&Consulta");
+    consulta->setObjectName("MnConsulta");
+    consulta->addAction(novo);
+    consulta->addAction(reiniciar);
+    arquivo->addSeparator();
+    arquivo->addAction(imprimir);
+    arquivo->addSeparator();
+    arquivo->addAction(logoff);
+    arquivo->addAction(fechar);
+    QMenu *cadastros = bar->addMenu("&Cadastros");
+    cadastros->setObjectName("MnCadastros");
+    cadastros->addAction(teleBloq);
+
+    connect(novo, &QAction::triggered, this, [this] { ConsultarNovoExecute(); });
+    connect(reiniciar, &QAction::triggered, this, [this] { ReiniciarExecute(); });
+    connect(logoff, &QAction::triggered, this, [this] { LogoffExecute(); });
+    connect(fechar, &QAction::triggered, this, [this] { FecharExecute(); });
+    connect(teleBloq, &QAction::triggered, this, [this] { CadTeleBloqExecute(); });
+}
+
+void TFrmConsBaseDados::FormShow()
+{
+    // A fixed window over the desktop's work area.
+    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+        setGeometry(s->availableGeometry());
+}
+
+void TFrmConsBaseDados::FormActivate()
+{
+    g_values.QtdConsultas = 0;
+    TModuloDados &dm = *ModuloDados();
+    openConsultationTables(dm);
+    m_today = consultationsOn(dm, shell::identity().login.toStdString(), today());
+    m_contador->setText(QString::number(m_today));
+}
+
+void TFrmConsBaseDados::FormClose()
+{
+    // Once per closing, however often the window is asked to close.
+    if (m_closed)
+        return;
+    m_closed = true;
+    closeConsultationTables(*ModuloDados());
+    GravarEstatisticaFechamento(g_values.QtdConsultas);
+}
+
+void TFrmConsBaseDados::setResultsVisible(bool on)
+{
+    // A focused grid about to hide would pass the focus on to the next field, and leaving that
+    // field later would run its exit checks although the operator never went there.
+    if (!on) {
+        QWidget *f = focusWidget();
+        if (f && m_resultado->isAncestorOf(f))
+            setFocus(Qt::OtherFocusReason);
+    }
+    for (const ResultPair &r : m_results) {
+        r.label->setVisible(on);
+        r.grid->setVisible(on);
+    }
+}
+
+void TFrmConsBaseDados::setDocumentBackground(bool normal)
+{
+    m_cpf->setStyleSheet(normal ? "" : greyBackground);
+    m_cgc->setStyleSheet(normal ? "" : greyBackground);
+}
+
+void TFrmConsBaseDados::showLastLength()
+{
+    m_tempo->setText(formatTime(duracao(g_values.HoraIni, g_values.HoraFim)));
+}
+
+void TFrmConsBaseDados::ConsultarNovoExecute()
+{
+    ++g_values.QtdConsultas;
+    m_codigo->setEnabled(true);
+    m_senha->setEnabled(true);
+    m_codigo->clearMasked();
+    m_senha->clearMasked();
+    m_cpf->clearMasked();
+    m_cpf->setEnabled(true);
+    m_cgc->clearMasked();
+    m_nomeY->clear();
+    m_cgc->setEnabled(true);
+    setResultsVisible(false);
+}
+
+void TFrmConsBaseDados::ReiniciarExecute()
+{
+    m_codigo->clearMasked();
+    m_senha->clearMasked();
+    m_codigo->setEnabled(true);
+    m_senha->setEnabled(true);
+    m_nomeX->clear();
+    // Emptied before disabled: a focused field then leaves blank, which checks nothing.
+    m_cpf->clearMasked();
+    m_cgc->clearMasked();
+    m_cpf->setEnabled(false);
+    m_cgc->setEnabled(false);
+    m_nomeY->clear();
+    setResultsVisible(false);
+    g_values.ClienteAceito = 0;
+    g_values.HoraIni = DateTime();
+    g_values.HoraFim = DateTime();
+    m_tempo->clear();
+}
+
+void TFrmConsBaseDados::LogoffExecute()
+{
+    close();
+    shell::logoff();
+}
+
+void TFrmConsBaseDados::FecharExecute()
+{
+    close();
+}
+
+void TFrmConsBaseDados::CadTeleBloqExecute()
+{
+    // Modal over this screen; activation runs again when this screen is active once more.
+    shell::openScreen("CadTeleBloq");
+}
+
+void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
+{
+    if (m_closed)
+        return;
+    const QString typed = m_codigo->fieldText();
+    Table &parties = ModuloDados()->TbCadCliente;
+    // The code must name a client exactly; an empty code names nobody (parties that are not
+    // subscribers have an empty User).
+    const std::string code = typed.toStdString();
+    const bool accepted =
+        !code.empty() && parties.locate("User", code) && parties.text("User") == code;
+    if (accepted) {
+        g_values.ClienteAceito = parties.value("Codigo_Cliente").asInteger();
+        return;
+    }
+    g_values.ClienteAceito = 0;
+    platform::msg(QString::fromUtf8("Código inválido ou não existe!!!"), Icon::Information);
+    m_codigo->clearMasked();
+    m_codigo->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
+{
+    if (m_closed)
+        return;
+    const std::string typed = m_senha->fieldText().toStdString();
+    Table &parties = ModuloDados()->TbCadCliente;
+    // The password is checked against the stored hash of the client whose code was accepted,
+    // never against whichever client happens to have the same password.
+    bool accepted = false;
+    if (!typed.empty() && g_values.ClienteAceito != 0 &&
+        parties.locate("Codigo_Cliente", std::to_string(g_values.ClienteAceito)))
+        accepted = parties.verifySecret("Senha", typed);
+    if (!accepted) {
+        m_nomeX->clear();
+        platform::msg(QString::fromUtf8("Senha e código informados não conferem!!!"),
+                      Icon::Information);
+        m_senha->clearMasked();
+        m_senha->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_nomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
+    m_cpf->setEnabled(true);
+    m_cgc->setEnabled(true);
+    setDocumentBackground(true);
+}
+
+void TFrmConsBaseDados::documentEntered(ConsultaEdit *other)
+{
+    g_values.HoraIni = currentTimeWholeSecond();
+    m_codigo->setEnabled(false);
+    m_senha->setEnabled(false);
+    other->clearMasked();
+    other->setEnabled(false);
+    m_nomeY->clear();
+}
+
+void TFrmConsBaseDados::TxtCPFConsBaseDadoEnter()
+{
+    documentEntered(m_cgc);
+}
+
+void TFrmConsBaseDados::TxtCGCConsBaseDadoEnter()
+{
+    documentEntered(m_cpf);
+}
+
+void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
+{
+    if (m_closed)
+        return;
+    const QString text = field->fieldText();
+    // Nothing typed (the first position is blank): nothing to look up.
+    if (text.toStdString() < std::string("0"))
+        return;
+    const DocKind kind = cpf ? DocKind::CPF : DocKind::CGC;
+    const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString());
+    if (!found.registered) {
+        m_nomeY->clear();
+        platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"
+                                            : "Nada consta para este CGC/CNPJ consultado!!!"),
+                      Icon::Information);
+        field->clearMasked();
+        return;
+    }
+    m_nomeY->setText(QString::fromStdString(found.name));
+    setResultsVisible(true);
+    field->setEnabled(false);
+    m_results[0].grid->setFocus(Qt::OtherFocusReason);
+    g_values.TipoDoc = cpf ? "CPF" : "CGC";
+    g_values.NumDoc = text;
+    g_values.HoraFim =
+        GravarEstatisticaConsulta(m_codigo->fieldText(), m_nomeX->text(), m_nomeY->text(),
+                                  g_values.TipoDoc, g_values.NumDoc, g_values.HoraIni);
+    m_contador->setText(QString::number(++m_today));
+    showLastLength();
+}
+
+void TFrmConsBaseDados::TxtCPFConsBaseDadoExit()
+{
+    documentExit(m_cpf, true);
+}
+
+void TFrmConsBaseDados::TxtCGCConsBaseDadoExit()
+{
+    documentExit(m_cgc, false);
+}
+
+} // namespace caldrin::consultation

@@ -1,0 +1,110 @@
+// The consultation screen FrmConsBaseDados: a subscribing client identifies itself by its code
+// and password, the operator types the consulted CPF or CNPJ, and the six result grids show
+// every record of the six registries for that document that is not discontinued. Each
+// consultation of a registered party and each closing of the screen is recorded.
+#pragma once
+
+#include "data/Value.h"
+#include "data/controls/DataControls.h"
+#include "shell/Screen.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <array>
+
+class QMenuBar;
+
+namespace caldrin::consultation {
+
+/// The screen's values kept in memory for the whole run; the next opening meets them again.
+struct ConsultationValues
+{
+    /// Codigo_Cliente of the client whose code was accepted (0: none). It stands in for the
+    /// client's password: the typed password is checked against that client's stored hash.
+    std::int64_t ClienteAceito = 0;
+    QString TipoDoc;               // "CPF" or "CGC" of the last registered document consulted
+    QString NumDoc;                // its number, mask punctuation included
+    std::int32_t QtdConsultas = 0; // ConsultarNovo since the last activation
+    DateTime HoraIni;              // entering a document field, to the whole second; zero: none
+    DateTime HoraFim;              // recording, to the whole second; zero: none
+};
+ConsultationValues &consultationValues();
+
+/// The screen's entry fields: a masked (or plain) edit that tells when the operator enters and
+/// leaves it. Only a focus the edit really had counts as leaving, so a focus taken back while
+/// another control was receiving it causes no second exit there.
+class ConsultaEdit : public controls::MaskEdit
+{
+    Q_OBJECT
+public:
+    using controls::MaskEdit::MaskEdit;
+    /// The text as the screen reads it (masked: picture with blanks).
+    QString fieldText() const { return maskedText(); }
+
+signals:
+    void entered();
+    void exited();
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    bool m_hasFocus = false;
+};
+
+class TFrmConsBaseDados : public shell::Screen
+{
+    Q_OBJECT
+public:
+    explicit TFrmConsBaseDados(QWidget *parent = nullptr);
+    ~TFrmConsBaseDados() override;
+
+    // Actions.
+    void ConsultarNovoExecute();
+    void ReiniciarExecute();
+    void LogoffExecute();
+    void FecharExecute();
+    void CadTeleBloqExecute();
+
+    // Field events.
+    void TxtCodConsBaseDadoExit();
+    void TxtSenhaConsBaseDadoExit();
+    void TxtCPFConsBaseDadoEnter();
+    void TxtCPFConsBaseDadoExit();
+    void TxtCGCConsBaseDadoEnter();
+    void TxtCGCConsBaseDadoExit();
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose() override;
+
+private:
+    struct ResultPair
+    {
+        QLabel *label;
+        controls::DBGrid *grid;
+    };
+    void buildMenu(QMenuBar *bar);
+    void documentEntered(ConsultaEdit *other);
+    void documentExit(ConsultaEdit *field, bool cpf);
+    void setResultsVisible(bool on);
+    void setDocumentBackground(bool normal);
+    void showLastLength();
+
+    ConsultaEdit *m_codigo = nullptr, *m_senha = nullptr;
+    ConsultaEdit *m_cpf = nullptr, *m_cgc = nullptr;
+    QLineEdit *m_nomeX = nullptr, *m_nomeY = nullptr;
+    QLineEdit *m_contador = nullptr, *m_tempo = nullptr;
+    QLabel *m_status = nullptr;
+    QGroupBox *m_resultado = nullptr;
+    std::array<ResultPair, 6> m_results{};
+    bool m_closed = false;
+    int m_today = 0; // consultations this operator recorded today
+};
+
+} // namespace caldrin::consultation

@@ -1,0 +1,582 @@
+// The consultation screen driven as an operator: shortcuts, keys typed into the real fields,
+// Enter and clicks to move between them; checked against what the screen shows, the messages
+// it gives and the statistics rows the database holds afterwards.
+#include "support/gui/ScreenFixture.h"
+
+#include "consultation/ConsultaBase.h"
+#include "consultation/UntConsBaseDados.h"
+#include "data/controls/DataControls.h"
+#include "shell/Screens.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace caldrin::test {
+namespace {
+
+using consultation::consultationValues;
+using controls::DBGrid;
+
+const QString codeA = "123456", passwordA = "654321", nameA = "LOJA ALFA LTDA";
+const QString codeB = "222222", nameB = "BAZAR BETA ME"; // same password as A, stored first
+const QString cpfP = "123.456.789-09", nameP = QString::fromUtf8("JOSÉ DA SILVA");
+const QString cpfQ = "987.654.321-00", nameQ = "MARIA SOUZA"; // every record discontinued
+const QString cnpjC = "22.333.444/0001-55", nameC = "COMERCIO GAMA LTDA";
+
+const char *const codeRefused = "Código inválido ou não existe!!!";
+const char *const passwordRefused = "Senha e código informados não conferem!!!";
+
+QDateTime at(int h, int m, int s, int ms = 0, int day = 20)
+{
+    return QDateTime(QDate(2026, 12, day), QTime(h, m, s, ms));
+}
+
+class ConsultationTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        consultationValues() = {};
+        fake.nowValue = at(10, 0, 0);
+        addClient(nameB, "PESSOA JURÍDICA", "", "11.111.111/0001-11", codeB, passwordA);
+        addClient(nameA, "PESSOA JURÍDICA", "", "33.333.333/0001-33", codeA, passwordA);
+        addClient(nameP, "PESSOA FÍSICA", cpfP, "", "", "");
+        addClient(nameQ, "PESSOA FÍSICA", cpfQ, "", "", "");
+        addClient(nameC, "PESSOA JURÍDICA", "", cnpjC, "", "");
+        // P: records in four registries, one of them discontinued in two.
+        home.exec("INSERT INTO tbl_Cheques_Irregulares (CPF, Cheque, Banco, Descontinuar) VALUES "
+                  "('123.456.789-09', '000101', 'ITAU', 0), ('123.456.789-09', '000102', "
+                  "'ITAU', 1), ('987.654.321-00', '000900', 'ITAU', 1)");
+        home.exec("INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES "
+                  "('123.456.789-09', '1111-1', 2, 0), ('123.456.789-09', '2222-2', 1, 0), "
+                  "('123.456.789-09', '3333-3', 1, 1), ('111.222.333-44', '4444-4', 1, 0)");
+        home.exec("INSERT INTO tbl_Protesto (CPF, Natureza, Descontinuar) VALUES "
+                  "('123.456.789-09', 'DUPLICATA MERCANTIL', 1), ('987.654.321-00', 'CHEQUE', 1)");
+        home.exec("INSERT INTO tbl_Bloqueio (CPF, Tipo, Descontinuar) VALUES "
+                  "('123.456.789-09', 'ROUBADO', 0)");
+        home.exec("INSERT INTO tbl_Restricoes (CGC, Empr_Negat, Descontinuar) VALUES "
+                  "('22.333.444/0001-55', 'EMPRESA NEGATIVADORA', 0)");
+    }
+
+    void addClient(const QString &name, const QString &kind, const QString &cpf, const QString &cgc,
+                   const QString &user, const QString &password)
+    {
+        Table &t = dm->TbCadCliente;
+        t.open();
+        t.append();
+        t.setText("Razao_Social", name.toStdString());
+        t.setText("PF_PJ", kind.toStdString());
+        t.setText("CPF", cpf.toStdString());
+        t.setText("CGC", cgc.toStdString());
+        t.setText("User", user.toStdString());
+        t.setText("Senha", password.toStdString()); // stored as its hash
+        t.post();
+        t.close();
+    }
+
+    consultation::TFrmConsBaseDados *open()
+    {
+        auto *s =
+            qobject_cast<consultation::TFrmConsBaseDados *>(shell::createScreen("ConsBaseDados"));
+        if (!s) {
+            ADD_FAILURE() << "ConsBaseDados is not registered";
+            return nullptr;
+        }
+        m_screen = s;
+        s->showModal();
+        activate();
+        return s;
+    }
+    // What the window system does when the screen becomes the active window.
+    void activate()
+    {
+        m_screen->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_screen))
+            ADD_FAILURE() << "the consultation screen never became active";
+    }
+
+    QWidget *focused() const
+    {
+        QWidget *f = QApplication::focusWidget();
+        return f ? f : m_screen.data();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), k, m);
+    }
+    void ctrl(Qt::Key k) { key(k, Qt::ControlModifier); }
+
+    template <class W = QWidget> W *w(const char *name) { return get<W>(m_screen, name); }
+    /// Clicks into the field (as the mouse gives focus) and types.
+    void typeInto(const char *field, const QString &text)
+    {
+        QWidget *f = w(field);
+        f->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), f) << field << " did not take the focus";
+        QTest::keyClicks(f, text);
+    }
+    QString text(const char *field) { return w<QLineEdit>(field)->text(); }
+    QString fieldText(const char *field)
+    {
+        return w<consultation::ConsultaEdit>(field)->fieldText();
+    }
+    bool enabled(const char *name) { return w(name)->isEnabled(); }
+    /// '1'/'0' for code, password, CPF and CNPJ enabled, then '1'/'0' for the results shown.
+    std::string state()
+    {
+        std::string s;
+        for (const char *f : {"TxtCodConsBaseDado", "TxtSenhaConsBaseDado", "TxtCPFConsBaseDado",
+                              "TxtCGCConsBaseDado"})
+            s += enabled(f) ? '1' : '0';
+        s += '/';
+        for (const char *n : {"LblCheqIrre", "LblCheqSF", "LblFalencia", "LblProtesto", "LblRest",
+                              "LblTeleBloq", "DbConsCheqIrregular", "DbConsCheqSFundo",
+                              "DbConsFalencia", "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"})
+            s += w(n)->isVisible() ? '1' : '0';
+        return s;
+    }
+    static constexpr const char *hidden = "000000000000";
+    static constexpr const char *shown = "111111111111";
+
+    /// Code and password typed, each left with Enter.
+    void identify(const QString &code, const QString &password)
+    {
+        typeInto("TxtCodConsBaseDado", code);
+        key(Qt::Key_Return);
+        QTest::keyClicks(focused(), password);
+        key(Qt::Key_Return);
+    }
+    /// Clicks into a document field at `enter`, types the digits and leaves it with Enter at
+    /// `leave`.
+    void consult(const char *field, const QString &digits, const QDateTime &enter,
+                 const QDateTime &leave)
+    {
+        fake.nowValue = enter;
+        typeInto(field, digits);
+        fake.nowValue = leave;
+        key(Qt::Key_Return);
+    }
+
+    std::string rows(const std::string &table, const std::string &columns)
+    {
+        return home.scalar("SELECT group_concat(r, '|') FROM (SELECT " + columns + " AS r FROM " +
+                           table + " ORDER BY ID)");
+    }
+    std::string count(const std::string &table)
+    {
+        return home.scalar("SELECT count(*) FROM " + table);
+    }
+    QStringList gridColumn(const char *grid, const QString &column)
+    {
+        QStringList out;
+        auto *g = w<DBGrid>(grid);
+        for (int i = 0; i < g->rowCountShown(); ++i)
+            out << g->cellText(i, column);
+        return out;
+    }
+
+    QPointer<consultation::TFrmConsBaseDados> m_screen;
+};
+
+TEST_F(ConsultationTest, StartStatesMenuAndShortcuts)
+{
+    auto *s = open();
+    EXPECT_EQ(state(), std::string("0000/") + hidden);
+    EXPECT_EQ(w<QLabel>("LblStatus")->text(), "");
+    EXPECT_FALSE(enabled("TxtNomeX"));
+    EXPECT_FALSE(enabled("TxtNomeY"));
+    EXPECT_EQ(text("TxtContador"), "0");
+    EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
+    EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
+
+    // The menu as the operator sees it: entries, separators, shortcuts, the greyed print entry.
+    QStringList entries;
+    for (QAction *top : s->findChild<QMenuBar *>()->actions()) {
+        entries << top->text();
+        for (QAction *a : top->menu()->actions()) {
+            entries << (a->isSeparator() ? "-"
+                                         : "  " + a->text() + " " + a->shortcut().toString() +
+                                               (a->isEnabled() ? "" : " (off)"));
+            if (a->menu())
+                for (QAction *b : a->menu()->actions())
+                    entries << "    " + b->text() + " " + b->shortcut().toString();
+        }
+    }
+    EXPECT_EQ(entries.join("\n").toStdString(),
+              QString::fromUtf8("&Arquivo\n  &Consulta \n    &Consultar novo CPF/CNPJ Ctrl+N\n"
+                                "    &Reiniciar Consulta Ctrl+R\n-\n"
+                                "  &Imprimir Restrições Ctrl+P (off)\n-\n"
+                                "  Fazer  &Logoff Ctrl+L\n  &Fechar Consulta \n"
+                                "&Cadastros\n  Tele Bloqueio F3")
+                  .toStdString());
+
+    ctrl(Qt::Key_P); // greyed: nothing happens
+    EXPECT_EQ(state(), std::string("0000/") + hidden);
+    ctrl(Qt::Key_R);
+    EXPECT_EQ(state(), std::string("1100/") + hidden);
+    ctrl(Qt::Key_N);
+    EXPECT_EQ(state(), std::string("1111/") + hidden);
+    ctrl(Qt::Key_R);
+    EXPECT_EQ(state(), std::string("1100/") + hidden);
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+}
+
+struct IdentifyCase
+{
+    const char *name;
+    QString code, password;
+    const char *message; // nullptr: accepted
+    QString nameShown;
+    const char *focus;
+};
+
+class Identification : public ConsultationTest, public ::testing::WithParamInterface<IdentifyCase>
+{
+};
+
+TEST_P(Identification, CodeAndPassword)
+{
+    const IdentifyCase &c = GetParam();
+    open();
+    ctrl(Qt::Key_R);
+    typeInto("TxtCodConsBaseDado", c.code);
+    key(Qt::Key_Return);
+    if (QApplication::focusWidget() == w("TxtSenhaConsBaseDado")) {
+        QTest::keyClicks(focused(), c.password);
+        EXPECT_EQ(w<QLineEdit>("TxtSenhaConsBaseDado")->displayText(),
+                  QString(c.password.size(), '*'));
+        key(Qt::Key_Return);
+    }
+    EXPECT_EQ(fake.texts().join(" / "), c.message ? QString::fromUtf8(c.message) : QString());
+    if (!fake.messages.empty()) {
+        EXPECT_EQ(fake.messages.back().caption, "Lumetra");
+        EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    }
+    EXPECT_EQ(text("TxtNomeX"), c.nameShown);
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "",
+              c.focus);
+    // Only an accepted password opens the document fields.
+    EXPECT_EQ(state(), std::string(c.message ? "1100/" : "1111/") + hidden);
+    if (c.message) {
+        EXPECT_EQ(text(c.focus), "");
+    }
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consultation, Identification,
+    ::testing::Values(
+        // A shares its password with B, who is stored first: A is named all the same.
+        IdentifyCase{"Accepted", codeA, passwordA, nullptr, nameA, "TempoC"},
+        IdentifyCase{"WrongCode", "999999", passwordA, codeRefused, "", "TxtCodConsBaseDado"},
+        IdentifyCase{"ShortCode", "12345", passwordA, codeRefused, "", "TxtCodConsBaseDado"},
+        IdentifyCase{"EmptyCode", "", passwordA, codeRefused, "", "TxtCodConsBaseDado"},
+        IdentifyCase{"WrongPassword", codeB, "111111", passwordRefused, "", "TxtSenhaConsBaseDado"},
+        IdentifyCase{"ShortPassword", codeA, "65432", passwordRefused, "", "TxtSenhaConsBaseDado"},
+        IdentifyCase{"EmptyPassword", codeA, "", passwordRefused, "", "TxtSenhaConsBaseDado"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConsultationTest, PasswordOfAnotherClientIsRefused)
+{
+    addClient("CLIENTE DELTA", "PESSOA JURÍDICA", "", "44.444.444/0001-44", "333333", "999999");
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, "999999"); // Delta's password, A's code
+    EXPECT_EQ(fake.texts(), QStringList{passwordRefused});
+    EXPECT_EQ(text("TxtNomeX"), "");
+    EXPECT_EQ(state(), std::string("1100/") + hidden);
+    // Retyped correctly, the same screen accepts it and names A.
+    QTest::keyClicks(focused(), passwordA);
+    key(Qt::Key_Return);
+    EXPECT_EQ(text("TxtNomeX"), nameA);
+    EXPECT_EQ(state(), std::string("1111/") + hidden);
+}
+
+TEST_F(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
+{
+    auto *s = open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0, 700), at(10, 0, 5, 250));
+
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameP);
+    EXPECT_EQ(state(), std::string("0000/") + shown);
+    EXPECT_EQ(QApplication::focusWidget(), w("DbConsCheqIrregular"));
+    EXPECT_EQ(gridColumn("DbConsCheqIrregular", "Cheque"), QStringList{"000101"});
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2"}));
+    EXPECT_EQ(gridColumn("DbConsFalencia", "Vara"), QStringList{});
+    EXPECT_EQ(gridColumn("DBConsProtesto", "Natureza"), QStringList{});
+    EXPECT_EQ(gridColumn("DbRestCom", "Empr_Negat"), QStringList{});
+    EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{"ROUBADO"});
+    EXPECT_EQ(dm->TbCadCSF.filter(), "CPF='123.456.789-09'and Descontinuar='False'");
+    auto *csf = w<DBGrid>("DbConsCheqSFundo");
+    QStringList titles;
+    for (int i = 0; i < csf->model()->columnCount(); ++i)
+        titles << csf->model()->headerData(i, Qt::Horizontal).toString();
+    EXPECT_EQ(titles.join(","), QString::fromUtf8("Dt. Débito,Dt. Inclusão,Banco,Nome Banco,"
+                                                  "Agência,Conta,Qtd."));
+    EXPECT_EQ(csf->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(csf->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    EXPECT_EQ(rows("tbl_Estatisticas02",
+                   "Data||'/'||Hora||'/'||Usuario||'/'||Empresa||'/'||Consultado||'/'||Doc||'/'||"
+                   "Numero"),
+              ("2026-12-20 00:00:00/1899-12-30 10:00:05.250/ADMIN/LOJA ALFA LTDA/" +
+               nameP.toStdString() + "/CPF/123.456.789-09"));
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Data||'/'||Codigo||'/'||Empresa||'/'||Usuario||'/'||"
+                                         "H_In||'/'||H_Fim||'/'||Duracao"),
+              "2026-12-20 00:00:00/123456/LOJA ALFA LTDA/ADMIN/1899-12-30 10:00:00/"
+              "1899-12-30 10:00:05/1899-12-30 00:00:05");
+    EXPECT_EQ(text("TxtContador"), "1");
+    EXPECT_EQ(text("TempoC"), "00:00:05");
+    EXPECT_EQ(consultationValues().TipoDoc, "CPF");
+    EXPECT_EQ(consultationValues().NumDoc, cpfP);
+
+    // Ctrl+Delete in a result grid asks the grid's confirmation; Cancel keeps the record.
+    fake.answers.push_back(platform::Cancel);
+    QTest::keyClick(w("DbConsCheqIrregular"), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(fake.lastText(), "Delete record?");
+    EXPECT_EQ(count("tbl_Cheques_Irregulares"), "3");
+
+    s->close();
+    EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
+}
+
+TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "11122233344", at(10, 0, 0), at(10, 0, 3));
+    EXPECT_EQ(fake.texts(), QStringList{"Nada consta para este CPF consultado!!!"});
+    EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
+    EXPECT_TRUE(enabled("TxtCPFConsBaseDado"));
+    EXPECT_EQ(text("TxtNomeY"), "");
+    EXPECT_EQ(state(), std::string("0010/") + hidden);
+    EXPECT_EQ(w<QLabel>("LblStatus")->text(), "Consultando CPF ...");
+
+    ctrl(Qt::Key_N);
+    consult("TxtCGCConsBaseDado", "99888777000166", at(10, 1, 0), at(10, 1, 3));
+    EXPECT_EQ(fake.lastText(), "Nada consta para este CGC/CNPJ consultado!!!");
+    EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
+    EXPECT_EQ(state(), std::string("0001/") + hidden);
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "0");
+    EXPECT_EQ(text("TxtContador"), "0");
+    // A field left blank does nothing at all.
+    fake.messages.clear();
+    w("TxtCGCConsBaseDado")->setFocus(Qt::MouseFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCGCConsBaseDado", "22333444000155", at(10, 0, 0), at(10, 0, 1));
+    EXPECT_EQ(text("TxtNomeY"), nameC);
+    EXPECT_EQ(gridColumn("DbRestCom", "Empr_Negat"), QStringList{"EMPRESA NEGATIVADORA"});
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), QStringList{});
+
+    // Q's records are all discontinued: six empty grids, and still recorded.
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "98765432100", at(10, 2, 0), at(10, 2, 2));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameQ);
+    EXPECT_EQ(state(), std::string("0000/") + shown);
+    for (const char *g : {"DbConsCheqIrregular", "DbConsCheqSFundo", "DbConsFalencia",
+                          "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"})
+        EXPECT_EQ(w<DBGrid>(g)->rowCountShown(), 0) << g;
+    // Ctrl+N kept the name but emptied the code: the second one is recorded without a code.
+    EXPECT_EQ(rows("tbl_Estatisticas02", "Doc||'/'||Numero||'/'||Empresa||'/'||Consultado"),
+              "CGC/22.333.444/0001-55/LOJA ALFA LTDA/COMERCIO GAMA LTDA|"
+              "CPF/987.654.321-00/LOJA ALFA LTDA/MARIA SOUZA");
+    EXPECT_EQ(rows("tbl_Estatisticas03", "quote(Codigo)||'/'||Empresa||'/'||Duracao"),
+              "'123456'/LOJA ALFA LTDA/1899-12-30 00:00:01|"
+              "''/LOJA ALFA LTDA/1899-12-30 00:00:02");
+    EXPECT_EQ(text("TxtNomeX"), nameA);
+    EXPECT_EQ(text("TxtCodConsBaseDado"), "");
+    EXPECT_EQ(text("TxtContador"), "2");
+}
+
+TEST_F(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
+{
+    open();
+    ctrl(Qt::Key_N);
+    typeInto("TxtCPFConsBaseDado", "123");
+    EXPECT_EQ(state(), std::string("0010/") + hidden);
+    ctrl(Qt::Key_N);
+    EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
+    typeInto("TxtCGCConsBaseDado", "223");
+    EXPECT_EQ(w<QLabel>("LblStatus")->text(), "Consultando CGC/CNPJ ...");
+    EXPECT_EQ(state(), std::string("0001/") + hidden);
+    key(Qt::Key_Return); // an incomplete CNPJ is not registered either
+    EXPECT_EQ(fake.texts(), QStringList{"Nada consta para este CGC/CNPJ consultado!!!"});
+    EXPECT_EQ(state(), std::string("0001/") + hidden);
+    EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
+}
+
+TEST_F(ConsultationTest, ConsultationSpanningMidnight)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(23, 59, 58, 400), at(0, 0, 3, 0, 21));
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Data||'/'||H_In||'/'||H_Fim||'/'||Duracao"),
+              "2026-12-21 00:00:00/1899-12-30 23:59:58/1899-12-30 00:00:03/"
+              "1899-12-30 00:00:05");
+    EXPECT_EQ(text("TempoC"), "00:00:05");
+    // Reiniciar empties the length and the times, without a message.
+    ctrl(Qt::Key_R);
+    EXPECT_EQ(text("TempoC"), "");
+    EXPECT_EQ(consultationValues().HoraIni, DateTime());
+    EXPECT_EQ(consultationValues().HoraFim, DateTime());
+    EXPECT_EQ(text("TxtNomeX"), "");
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(ConsultationTest, TodaysCountIsThisOperatorsRecordsOfToday)
+{
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Usuario) VALUES "
+              "('2026-12-20 00:00:00', 'ADMIN'), ('2026-12-20 00:00:00', 'ADMIN'), "
+              "('2026-12-20 00:00:00', 'OUTRO'), ('2026-12-19 00:00:00', 'ADMIN')");
+    // A filter another screen left on the object does not hide rows from the count.
+    dm->TbEstatistica03.close();
+    dm->TbEstatistica03.setFilter("Usuario='OUTRO'");
+    dm->TbEstatistica03.setFiltered(true);
+    open();
+    EXPECT_EQ(text("TxtContador"), "2");
+    EXPECT_EQ(dm->TbEstatistica03.filter(), "Usuario='OUTRO'");
+    EXPECT_TRUE(dm->TbEstatistica03.filtered());
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
+    EXPECT_EQ(text("TxtContador"), "3");
+}
+
+struct ClosingCase
+{
+    const char *name;
+    int novos;       // Ctrl+N presses (then one Ctrl+R, which is not counted)
+    const char *how; // "esc", "fechar", "logoff"
+};
+
+class Closing : public ConsultationTest, public ::testing::WithParamInterface<ClosingCase>
+{
+};
+
+TEST_P(Closing, WritesExactlyOneClosingRecord)
+{
+    const ClosingCase &c = GetParam();
+    auto *s = open();
+    for (int i = 0; i < c.novos; ++i)
+        ctrl(Qt::Key_N);
+    ctrl(Qt::Key_R);
+    fake.nowValue = at(18, 30, 0);
+    const std::string how = c.how;
+    if (how == "esc")
+        key(Qt::Key_Escape);
+    else if (how == "fechar")
+        s->findChild<QAction *>("Fechar")->trigger();
+    else
+        ctrl(Qt::Key_L);
+    settleEvents();
+    EXPECT_TRUE(m_screen.isNull()) << "the screen was not freed";
+    EXPECT_EQ(rows("tbl_Estatisticas", "Data||'/'||Usuario||'/'||Qtd"),
+              "2026-12-20 00:00:00/ADMIN/" + std::to_string(c.novos));
+    // Its table objects are closed; their filters stay.
+    for (Table *t : consultation::consultationTables(*dm))
+        EXPECT_FALSE(t->active()) << t->name();
+    EXPECT_EQ(topLevel("FrmLogin") != nullptr, how == "logoff");
+    // Closing again (the program ending) writes no second record.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        top->close();
+    EXPECT_EQ(count("tbl_Estatisticas"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Consultation, Closing,
+                         ::testing::Values(ClosingCase{"Esc", 0, "esc"},
+                                           ClosingCase{"Fechar", 2, "fechar"},
+                                           ClosingCase{"Logoff", 3, "logoff"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConsultationTest, ModuleValuesSurviveTheNextOpening)
+{
+    auto *s = open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 4));
+    s->close();
+    settleEvents();
+    // Reopened: the client accepted before still stands, so Ctrl+N and a document suffice.
+    open();
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "98765432100", at(11, 0, 0), at(11, 0, 2));
+    EXPECT_EQ(count("tbl_Estatisticas02"), "2");
+    EXPECT_EQ(consultationValues().NumDoc, cpfQ);
+    EXPECT_EQ(consultationValues().HoraFim.hour, 11);
+    EXPECT_EQ(consultationValues().QtdConsultas, 1);
+}
+
+TEST_F(ConsultationTest, TeleBloqueioLocatorAndReturnResetTheCount)
+{
+    open();
+    ctrl(Qt::Key_N);
+    ctrl(Qt::Key_N);
+    EXPECT_EQ(consultationValues().QtdConsultas, 2);
+    key(Qt::Key_F3);
+    QWidget *locator = topLevel("FrmCadRestricoesTeleBloq");
+    ASSERT_NE(locator, nullptr);
+    EXPECT_TRUE(locator->isModal());
+    // The locator closes a table object the consultation had open; the return opens it again.
+    dm->TbCadCliente.close();
+    QTest::keyClick(locator, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(topLevel("FrmCadRestricoesTeleBloq"), nullptr);
+    activate();
+    EXPECT_EQ(consultationValues().QtdConsultas, 0);
+    EXPECT_TRUE(dm->TbCadCliente.active());
+    ctrl(Qt::Key_N);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(rows("tbl_Estatisticas", "Qtd"), "1");
+}
+
+TEST_F(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
+{
+    addClient(QString::fromUtf8("D'ÁVILA COMÉRCIO"), "PESSOA JURÍDICA", "", "55.555.555/0001-55",
+              "AB'C", "777777");
+    open();
+    ctrl(Qt::Key_R);
+    identify("ab'c", "777777"); // typed in lower case, entered in upper case
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeX"), QString::fromUtf8("D'ÁVILA COMÉRCIO"));
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"),
+              QString::fromUtf8("AB'C/D'ÁVILA COMÉRCIO").toStdString());
+
+    // A quote in the number stays inside its value: it finds only the record that holds it
+    // and can never widen the expression.
+    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('1''or CPF<>''', 'Q', 0)");
+    addClient("PARTE ESTRANHA", "PESSOA FÍSICA", "1'or CPF<>'", "", "", "");
+    dm->TbCadCSF.close();
+    dm->TbCadCliente.close();
+    consultation::openConsultationTables(*dm);
+    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'"),
+              "CPF='1''or CPF<>'''and Descontinuar='False'");
+    const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF, "1'or CPF<>'");
+    EXPECT_TRUE(found.registered);
+    EXPECT_EQ(found.name, "PARTE ESTRANHA");
+    ASSERT_EQ(dm->TbCadCSF.recordCount(), 1);
+    EXPECT_EQ(dm->TbCadCSF.text("Conta"), "Q");
+}
+
+} // namespace
+} // namespace caldrin::test
