@@ -1,0 +1,298 @@
+#include "messages/UntMenuMSG.h"
+
+#include "data/UntModuloDados.h"
+#include "messages/UntLerMSG.h"
+#include "platform/Platform.h"
+#include "shell/Identity.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace caldrin::messages {
+
+using platform::Icon;
+
+namespace {
+
+const QString kEmptyList =
+    QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
+
+/// A value in single quotes, its own quotes doubled.
+QString quoted(const QString &value)
+{
+    QString v = value;
+    v.replace('\'', QStringLiteral("''"));
+    return '\'' + v + '\'';
+}
+
+bool isEnter(const QKeyEvent *e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+/// A double-click anywhere in a grid, rows or the empty space below them.
+class DoubleClick : public QObject
+{
+public:
+    DoubleClick(QWidget *area, std::function<void()> handler)
+        : QObject(area), m_handler(std::move(handler))
+    {
+        area->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            m_handler();
+            return true;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+} // namespace
+
+QString TFrmMenuMSG::novasFilter(const QString &login)
+{
+    return "Para=" + quoted(login) + "And Lida=" + quoted("False");
+}
+
+QString TFrmMenuMSG::enviadasFilter(const QString &login)
+{
+    return "DE=" + quoted(login);
+}
+
+QString TFrmMenuMSG::recebidasFilter(const QString &login)
+{
+    return "Para=" + quoted(login);
+}
+
+TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
+{
+    setObjectName("FrmMenuMSG");
+    setWindowTitle("CALDRIN - Caixa de Mensagem");
+    setCentered(true);
+    setEscCloses(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0x00, 0x00, 0xC0));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(640, 420);
+
+    Database &db = ModuloDados()->CALDRIN();
+    TbMenuMSGN = std::make_unique<Table>(db, "TbMenuMSGN", "Tb_MSG");
+    TbMenuMSGE = std::make_unique<Table>(db, "TbMenuMSGE", "Tb_MSG");
+    TbMenuMSGR = std::make_unique<Table>(db, "TbMenuMSGR", "Tb_MSG");
+    DsMenuMSGN = new controls::DataSource(TbMenuMSGN.get(), this);
+    DsMenuMSGN->setObjectName("DsMenuMSGN");
+    DsMenuMSGE = new controls::DataSource(TbMenuMSGE.get(), this);
+    DsMenuMSGE->setObjectName("DsMenuMSGE");
+    DsMenuMSGR = new controls::DataSource(TbMenuMSGR.get(), this);
+    DsMenuMSGR->setObjectName("DsMenuMSGR");
+
+    auto *outer = new QVBoxLayout(this);
+    auto *headingRow = new QHBoxLayout;
+    auto *picture = new QLabel(this);
+    picture->setObjectName("ImgMSG");
+    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
+    auto *heading = new QLabel("Caixa de Mensagem", this);
+    heading->setObjectName("LblTitulo");
+    QFont f = heading->font();
+    f.setPointSize(16);
+    f.setBold(true);
+    heading->setFont(f);
+    headingRow->addWidget(picture);
+    headingRow->addWidget(heading, 1);
+    outer->addLayout(headingRow);
+
+    PgMSG = new QTabWidget(this);
+    PgMSG->setObjectName("PgMSG");
+    auto addTab = [&](controls::DBGrid *&grid, const char *name, controls::DataSource *ds,
+                      const QStringList &columns, const QStringList &titles, const char *tab) {
+        grid = new controls::DBGrid(PgMSG);
+        grid->setObjectName(name);
+        grid->setDataSource(ds);
+        grid->setColumns(columns, titles);
+        PgMSG->addTab(grid, tab);
+    };
+    addTab(DBNovas, "DBNovas", DsMenuMSGN, {"DATA", "DE", "ASSUNTO"}, {"", "REMETENTE", ""},
+           "Novas");
+    addTab(DBEnviadas, "DBEnviadas", DsMenuMSGE, {"DATA", "PARA", "ASSUNTO"}, {}, "Enviadas");
+    addTab(DBRecebidas, "DBRecebidas", DsMenuMSGR, {"DATA", "DE", "ASSUNTO"},
+           {"", "REMETENTE", ""}, "Recebidas");
+    PgMSG->setCurrentIndex(0);
+    outer->addWidget(PgMSG, 1);
+
+    auto *hint = new QLabel(QStringLiteral("Dê dois cliques na mensagem para abri-la"), this);
+    hint->setObjectName("LblDica");
+    outer->addWidget(hint);
+
+    auto makeTimer = [&](QTimer *&timer, const char *name, void (TFrmMenuMSG::*tick)()) {
+        timer = new QTimer(this);
+        timer->setObjectName(name);
+        timer->setInterval(2);
+        connect(timer, &QTimer::timeout, this, tick);
+    };
+    makeTimer(TimerN, "TimerN", &TFrmMenuMSG::TimerNTimer);
+    makeTimer(TimerE, "TimerE", &TFrmMenuMSG::TimerETimer);
+    makeTimer(TimerR, "TimerR", &TFrmMenuMSG::TimerRTimer);
+
+    new DoubleClick(DBNovas->viewport(), [this] { DBNovasDblClick(); });
+    new DoubleClick(DBEnviadas->viewport(), [this] { DBEnviadasDblClick(); });
+    new DoubleClick(DBRecebidas->viewport(), [this] { DBRecebidasDblClick(); });
+}
+
+TFrmMenuMSG::~TFrmMenuMSG()
+{
+    // The grids and data sources go before the table objects they observe.
+    delete DBNovas;
+    delete DBEnviadas;
+    delete DBRecebidas;
+    delete DsMenuMSGN;
+    delete DsMenuMSGE;
+    delete DsMenuMSGR;
+}
+
+void TFrmMenuMSG::FormActivate()
+{
+    TimerN->start();
+    TimerE->start();
+    TimerR->start();
+    m_login = shell::identity().login;
+}
+
+void TFrmMenuMSG::FormClose()
+{
+    TimerN->stop();
+    TimerE->stop();
+    TimerR->stop();
+    TbMenuMSGN->close();
+    TbMenuMSGE->close();
+    TbMenuMSGR->close();
+}
+
+void TFrmMenuMSG::loadList(QTimer *timer, Table &list, const QString &filter)
+{
+    // Stopped while it works, so a failing open shows one error box, not one every 2 ms.
+    timer->stop();
+    list.open();
+    list.setFiltered(true);
+    list.setFilter(filter.toStdString()); // unchanged text: nothing happens
+    timer->start();
+}
+
+void TFrmMenuMSG::TimerNTimer()
+{
+    loadList(TimerN, *TbMenuMSGN, novasFilter(m_login));
+}
+
+void TFrmMenuMSG::TimerETimer()
+{
+    loadList(TimerE, *TbMenuMSGE, enviadasFilter(m_login));
+}
+
+void TFrmMenuMSG::TimerRTimer()
+{
+    loadList(TimerR, *TbMenuMSGR, recebidasFilter(m_login));
+}
+
+void TFrmMenuMSG::DBNovasDblClick()
+{
+    openMessage(Tab::Novas);
+}
+
+void TFrmMenuMSG::DBEnviadasDblClick()
+{
+    openMessage(Tab::Enviadas);
+}
+
+void TFrmMenuMSG::DBRecebidasDblClick()
+{
+    openMessage(Tab::Recebidas);
+}
+
+bool TFrmMenuMSG::DBNovasKeyPress(QKeyEvent *e)
+{
+    if (!isEnter(e))
+        return false;
+    openMessage(Tab::Novas);
+    return true;
+}
+
+bool TFrmMenuMSG::DBEnviadasKeyPress(QKeyEvent *e)
+{
+    if (!isEnter(e))
+        return false;
+    openMessage(Tab::Enviadas);
+    return true;
+}
+
+bool TFrmMenuMSG::DBRecebidasKeyPress(QKeyEvent *e)
+{
+    if (!isEnter(e))
+        return false;
+    openMessage(Tab::Recebidas);
+    return true;
+}
+
+bool TFrmMenuMSG::FormKeyPress(QKeyEvent *e)
+{
+    // Keys reach the grid that has the focus.
+    if (DBNovas->hasFocus())
+        return DBNovasKeyPress(e);
+    if (DBEnviadas->hasFocus())
+        return DBEnviadasKeyPress(e);
+    if (DBRecebidas->hasFocus())
+        return DBRecebidasKeyPress(e);
+    return false;
+}
+
+void TFrmMenuMSG::openMessage(Tab tab)
+{
+    Table &list = tab == Tab::Novas      ? *TbMenuMSGN
+                  : tab == Tab::Enviadas ? *TbMenuMSGE
+                                         : *TbMenuMSGR;
+    controls::DBGrid *grid = tab == Tab::Novas      ? DBNovas
+                             : tab == Tab::Enviadas ? DBEnviadas
+                                                    : DBRecebidas;
+    const std::string id = list.active() ? list.text("ID") : std::string();
+    if (id.empty()) {
+        platform::msg(kEmptyList, Icon::Warning);
+        grid->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+
+    // Read again: TbMSG may have stayed open since before this message was stored. Nothing
+    // is pending on it here (the answers have table objects of their own).
+    Table &shown = ModuloDados()->TbMSG;
+    shown.close();
+    shown.setFiltered(true);
+    shown.setFilter(("ID=" + quoted(QString::fromStdString(id))).toStdString());
+    shown.open();
+
+    if (tab == Tab::Novas) {
+        list.edit();
+        list.setValue("LIDA", Value::boolean(true));
+        list.post();
+        list.refresh();
+    }
+
+    auto *reading = new TFrmLerMSG;
+    if (tab == Tab::Recebidas)
+        reading->setAnswering(TbMenuMSGR.get(), this);
+    reading->showModal();
+}
+
+} // namespace caldrin::messages
