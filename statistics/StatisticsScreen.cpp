@@ -1,0 +1,517 @@
+#include "statistics/StatisticsScreen.h"
+
+#include "platform/Platform.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace caldrin::statistics {
+
+namespace {
+
+const char *const dateMask = "!99/99/00;1;_";
+
+const char *const msgDatas = "Informe as Datas Inicial e Final do Período...";
+const char *const msgDataFinalMenor = "A Data Final tem que ser maior que a Data Inicial";
+const char *const msgCodigoInexistente = "Código Inexistente!!!";
+
+/// Our own message for a date edit whose text is not a calendar date (31/02/26, 99/99/99).
+QString invalidDateText(const char *field, const QString &typed)
+{
+    return QString::fromUtf8("A %1 \"%2\" não é uma data válida.\rInforme dia, mês e ano "
+                             "(dd/mm/aa).")
+        .arg(QString::fromUtf8(field), typed);
+}
+
+/// A value quoted for a filter text: in single quotes, every inner quote doubled.
+std::string quoted(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return "'" + v.toStdString() + "'";
+}
+
+bool beginsWithDigit(const QString &text)
+{
+    return !text.isEmpty() && text.at(0).isDigit();
+}
+
+/// Centres a grid column's cells.
+class CentredDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
+
+} // namespace
+
+// Hidden columns stay in the grid's column list so that they are part of the grid, not shown.
+const StatisticsLayout byOperator{
+    "FrmEstatisticas",
+    "CALDRIN - Estatísticas de Acesso por Usuário",
+    &TModuloDados::TbEstatistica,
+    "DsEstatistica",
+    "TxtLocUsuEstatisticas",
+    nullptr,
+    nullptr,
+    nullptr,
+    false,
+    true,
+    {{"RadioButton2", "Por Período", Mode::Period},
+     {"RadioButton1", "Por Usuário", Mode::Operator}},
+    -1,
+    "Qtde de Consultas por Usuário",
+    {{"ID", "ID"}, {"Data", "Data"}, {"Usuario", "Usuário"}, {"Qtd", "Qtd.", true}},
+    {"ID"},
+    {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica},
+    true,
+};
+
+const StatisticsLayout byClient{
+    "FrmEstatisticasCliente",
+    "CALDRIN - Estatísticas de Acesso por Cliente",
+    &TModuloDados::TbEstatistica03,
+    "DsEstatistica03",
+    "TxtLocUsuEstatisticasCliente",
+    "TxtLocEmpresaEstatisticasCliente",
+    "Empresa",
+    "Empresa",
+    false,
+    false,
+    {{"RadioButton3", "Por Empresa", Mode::Client},
+     {"RadioButton1", "Por Usuário", Mode::Operator},
+     {"RadioButton2", "Por Período", Mode::Period}},
+    0,
+    "Qtde de Consultas por Cliente",
+    {{"ID", "ID"},
+     {"Codigo", "Codigo"},
+     {"Empresa", "Empresa Que Solicitou a Consulta"},
+     {"Data", "Data Cons."},
+     {"H_In", "Hora Início"},
+     {"H_Fim", "Hora Final"},
+     {"Duracao", "Duração"},
+     {"Usuario", "Usuário"}},
+    {"ID", "Codigo"},
+    {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica03, &TModuloDados::TbCadCliente},
+    false,
+};
+
+const StatisticsLayout byConsulted{
+    "FrmEstatisticasAcessi",
+    "CALDRIN - Estatísticas de Acesso por Consultado",
+    &TModuloDados::TbEstatistica02,
+    "DsEstatistica02",
+    "TxtLocUsuEstatisticasCliente",
+    "TxtLocEmpresaEstatisticasCliente",
+    "Consultado",
+    "Consultado",
+    true,
+    false,
+    {{"RadioButton3", "Por Consultado", Mode::Client},
+     {"RadioButton1", "Por Usuário", Mode::Operator},
+     {"RadioButton2", "Por Período", Mode::Period},
+     {"RadioButton4", "Por Nº Documento", Mode::Number}},
+    0,
+    "Qtde de Consultas por Cliente",
+    {{"ID", "ID"},
+     {"Empresa", "Empresa"},
+     {"Consultado", "Pessoa Consultada"},
+     {"Data", "Data Cons."},
+     {"Hora", "Hora Cons."},
+     {"Doc", "Tipo Doc."},
+     {"Numero", "Número Doc."},
+     {"Usuario", "Usuário que Consultou"}},
+    {"ID", "Empresa"},
+    {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica02, &TModuloDados::TbCadCliente},
+    false,
+};
+
+StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *parent)
+    : shell::Screen(parent), m_layout(layout)
+{
+    setObjectName(layout.screen);
+    setWindowTitle(QString::fromUtf8(layout.caption));
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setEscCloses(true);
+    setCentered(true);
+    resize(760, 520);
+
+    TModuloDados &dm = *ModuloDados();
+    m_dsStatistics = new controls::DataSource(&(dm.*layout.statistics), this);
+    m_dsStatistics->setObjectName(layout.dataSource);
+    m_dsUsu = new controls::DataSource(&dm.TbUsu, this);
+    m_dsUsu->setObjectName("DsUsu");
+    if (layout.clientList) {
+        m_dsClientes = new controls::DataSource(&dm.TbCadCliente, this);
+        m_dsClientes->setObjectName("DsCadCliente");
+    }
+
+    auto *top = new QVBoxLayout(this);
+
+    auto *modes = new QGroupBox(QStringLiteral("Tipo de Pesquisa"), this);
+    modes->setObjectName("GrpTipoPesquisa");
+    auto *modeRow = new QHBoxLayout(modes);
+    for (const ModeButton &b : layout.modes) {
+        auto *rb = new QRadioButton(QString::fromUtf8(b.caption), modes);
+        rb->setObjectName(b.name);
+        modeRow->addWidget(rb);
+        m_modeButtons.push_back(rb);
+        const Mode mode = b.mode;
+        // Checking from code runs the selection too, as the activation relies on.
+        connect(rb, &QRadioButton::toggled, this, [this, mode](bool on) {
+            if (!on)
+                return;
+            switch (mode) {
+            case Mode::Operator: RadioButton1Click(); break;
+            case Mode::Period: RadioButton2Click(); break;
+            case Mode::Client: RadioButton3Click(); break;
+            case Mode::Number: RadioButton4Click(); break;
+            }
+        });
+    }
+    modeRow->addStretch();
+    top->addWidget(modes);
+
+    auto *filters = new QGridLayout;
+    int col = 0;
+    const auto addField = [&](QLabel *label, QWidget *control) {
+        label->setBuddy(control);
+        filters->addWidget(label, 0, col);
+        filters->addWidget(control, 1, col);
+        ++col;
+    };
+
+    if (layout.clientList) {
+        m_lblCliente = new QLabel(QString::fromUtf8(layout.clientLabel), this);
+        m_lblCliente->setObjectName("LblEmpresa");
+        m_clientList = new LeavingList(this);
+        m_clientList->setObjectName(layout.clientList);
+        m_clientList->setListSource(m_dsClientes);
+        m_clientList->setListField("Razao_Social");
+        m_clientList->setKeyField("Razao_Social");
+        m_clientList->setMinimumWidth(220);
+        m_clientList->onExit = [this] { TxtLocEmpresaEstatisticasClienteExit(); };
+        addField(m_lblCliente, m_clientList);
+    }
+
+    m_lblUsuario = new QLabel(QString::fromUtf8("Usuário"), this);
+    m_lblUsuario->setObjectName("LblUsuario");
+    m_operatorList = new LeavingList(this);
+    m_operatorList->setObjectName(layout.operatorList);
+    m_operatorList->setListSource(m_dsUsu);
+    m_operatorList->setListField("Login");
+    m_operatorList->setKeyField("Login");
+    m_operatorList->setMinimumWidth(140);
+    m_operatorList->onExit = [this] { operatorListExit(); };
+    addField(m_lblUsuario, m_operatorList);
+
+    const auto dateEdit = [this](const char *name) {
+        auto *e = new LeavingMaskEdit(this);
+        e->setObjectName(name);
+        e->setMaxLength(8);
+        e->setEditMask(QString::fromLatin1(dateMask));
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 12);
+        return e;
+    };
+    m_lblDataIni = new QLabel(QStringLiteral("Data Inicial"), this);
+    m_lblDataIni->setObjectName("LblDataInicial");
+    m_datIni = dateEdit("MaskDatIni");
+    addField(m_lblDataIni, m_datIni);
+    m_lblDataFim = new QLabel(QStringLiteral("Data Final"), this);
+    m_lblDataFim->setObjectName("LblDataFinal");
+    m_datFim = dateEdit("MaskDatFim");
+    addField(m_lblDataFim, m_datFim);
+
+    if (layout.numberSearch) {
+        m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
+        m_lblCodigo->setObjectName("LblCodigo");
+        m_codigo = new LeavingEdit(this);
+        m_codigo->setObjectName("TxtCodigo");
+        m_codigo->setMaxLength(25);
+        m_codigo->onExit = [this] { TxtCodigoExit(); };
+        addField(m_lblCodigo, m_codigo);
+    }
+
+    m_filtrar = new QPushButton(QStringLiteral("&Filtrar"), this);
+    m_filtrar->setObjectName("BdcFiltrar");
+    m_limpar = new QPushButton(QStringLiteral("&Limpar"), this);
+    m_limpar->setObjectName("BdLimpar");
+    filters->addWidget(m_filtrar, 1, col++);
+    filters->addWidget(m_limpar, 1, col++);
+    filters->setColumnStretch(col, 1);
+    top->addLayout(filters);
+
+    m_gridGroup = new QGroupBox(QString::fromUtf8(layout.groupCaption), this);
+    m_gridGroup->setObjectName("GrpConsultas");
+    auto *gridBox = new QVBoxLayout(m_gridGroup);
+    m_grid = new controls::DBGrid(m_gridGroup);
+    m_grid->setObjectName("DBGridEstatisticas");
+    QStringList names, titles;
+    for (const GridColumn &c : layout.columns) {
+        names << QString::fromLatin1(c.column);
+        titles << QString::fromUtf8(c.title);
+    }
+    m_grid->setColumns(names, titles);
+    for (int i = 0; i < static_cast<int>(layout.columns.size()); ++i)
+        if (layout.columns[i].centred)
+            m_grid->setItemDelegateForColumn(i, new CentredDelegate(m_grid));
+    for (const char *h : layout.hidden)
+        m_grid->setColumnHidden(QString::fromLatin1(h), true);
+    m_grid->setDataSource(m_dsStatistics);
+    gridBox->addWidget(m_grid);
+    top->addWidget(m_gridGroup, 1);
+
+    m_bottom = new QWidget(this);
+    m_bottom->setObjectName("PnBotoes");
+    top->addWidget(m_bottom);
+
+    // Tab order: modes, filters in their row, Filtrar, Limpar, grid.
+    QWidget *prev = nullptr;
+    const auto chain = [&prev, this](QWidget *w) {
+        if (!w)
+            return;
+        if (prev)
+            setTabOrder(prev, w);
+        prev = w;
+    };
+    for (QRadioButton *rb : m_modeButtons)
+        chain(rb);
+    chain(m_clientList);
+    chain(m_operatorList);
+    chain(m_datIni);
+    chain(m_datFim);
+    chain(m_codigo);
+    chain(m_filtrar);
+    chain(m_limpar);
+    chain(m_grid);
+
+    setEnterMovesFocus({m_operatorList, m_datIni, m_datFim});
+    addEnterMovesFocus(m_clientList);
+    addEnterMovesFocus(m_codigo);
+    if (layout.modesShowAndHide)
+        for (QRadioButton *rb : m_modeButtons)
+            addEnterMovesFocus(rb);
+
+    connect(m_filtrar, &QPushButton::clicked, this, [this] { BdcFiltrarClick(); });
+    connect(m_limpar, &QPushButton::clicked, this, [this] { BdLimparClick(); });
+
+    // Before any mode: the by-operator screen hides every filter control, the others show all
+    // of them disabled.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_lblUsuario, m_operatorList, m_lblDataIni,
+                                                      m_datIni, m_lblDataFim, m_datFim,
+                                                      m_filtrar}) {
+        if (layout.modesShowAndHide)
+            w->hide();
+        else if (!qobject_cast<QLabel *>(w))
+            w->setEnabled(false);
+    }
+    if (m_clientList)
+        m_clientList->setEnabled(false);
+    if (m_codigo)
+        m_codigo->setEnabled(false);
+}
+
+Table &StatisticsScreen::statistics() const
+{
+    return ModuloDados()->*m_layout.statistics;
+}
+
+void StatisticsScreen::FormActivate()
+{
+    // Runs again whenever the screen becomes active after another screen, which may have
+    // closed TbUsu or TbCadCliente on its own close.
+    TModuloDados &dm = *ModuloDados();
+    for (Table TModuloDados::*t : m_layout.tables)
+        (dm.*t).open();
+    if (m_layout.startMode >= 0)
+        m_modeButtons[static_cast<std::size_t>(m_layout.startMode)]->setChecked(true);
+}
+
+void StatisticsScreen::FormClose()
+{
+    m_closing = true;
+    TModuloDados &dm = *ModuloDados();
+    for (Table TModuloDados::*t : m_layout.tables)
+        (dm.*t).close();
+}
+
+QRadioButton *StatisticsScreen::modeButton(Mode mode) const
+{
+    for (std::size_t i = 0; i < m_layout.modes.size(); ++i)
+        if (m_layout.modes[i].mode == mode)
+            return m_modeButtons[i];
+    return nullptr;
+}
+
+void StatisticsScreen::selectMode(Mode mode)
+{
+    const bool period = mode == Mode::Period;
+    const bool byOperator = mode == Mode::Operator;
+    if (m_layout.modesShowAndHide) {
+        m_lblUsuario->setVisible(byOperator);
+        m_operatorList->setVisible(byOperator);
+        for (QWidget *w : std::initializer_list<QWidget *>{m_lblDataIni, m_datIni, m_lblDataFim,
+                                                          m_datFim, m_filtrar})
+            w->setVisible(period);
+        return;
+    }
+    // Focus first, so that no control loses the focus by being disabled.
+    QWidget *focus = nullptr;
+    switch (mode) {
+    case Mode::Client: focus = m_clientList; break;
+    case Mode::Operator: focus = m_operatorList; break;
+    case Mode::Period: focus = m_datIni; break;
+    case Mode::Number: focus = m_codigo; break;
+    }
+    if (focus) {
+        focus->setEnabled(true);
+        focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_clientList)
+        m_clientList->setEnabled(mode == Mode::Client);
+    m_operatorList->setEnabled(byOperator);
+    m_datIni->setEnabled(period);
+    m_datFim->setEnabled(period);
+    m_filtrar->setEnabled(period);
+    if (m_codigo)
+        m_codigo->setEnabled(mode == Mode::Number);
+    if (auto *list = qobject_cast<QComboBox *>(focus))
+        list->showPopup();
+}
+
+void StatisticsScreen::RadioButton1Click()
+{
+    selectMode(Mode::Operator);
+}
+
+void StatisticsScreen::RadioButton2Click()
+{
+    selectMode(Mode::Period);
+}
+
+void StatisticsScreen::RadioButton3Click()
+{
+    selectMode(Mode::Client);
+}
+
+void StatisticsScreen::RadioButton4Click()
+{
+    selectMode(Mode::Number);
+}
+
+void StatisticsScreen::applyEquality(const char *column, const QString &text)
+{
+    Table &t = statistics();
+    t.setFilter(column + std::string("=") + quoted(text));
+    t.setFiltered(true);
+}
+
+void StatisticsScreen::operatorListExit()
+{
+    if (m_closing)
+        return;
+    applyEquality("Usuario", m_operatorList->chosenText());
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void StatisticsScreen::TxtLocEmpresaEstatisticasClienteExit()
+{
+    if (m_closing || !m_clientList)
+        return;
+    applyEquality(m_layout.clientColumn, m_clientList->chosenText());
+    m_grid->setFocus(Qt::OtherFocusReason);
+}
+
+void StatisticsScreen::TxtCodigoExit()
+{
+    if (m_closing || !m_codigo)
+        return;
+    const QString typed = m_codigo->text();
+    // An empty edit is no number: leaving it must not keep the operator there.
+    if (typed.isEmpty())
+        return;
+    Table &t = statistics();
+    // Each filter replaces the last: the number is looked for among all the rows, not only
+    // among those a previous filter left visible.
+    t.setFiltered(false);
+    QString number = typed;
+    if (t.locate("Numero", typed.toStdString(), true))
+        number = QString::fromStdString(t.text("Numero"));
+    // With no number beginning so, the typed text itself matches no row: the grid is empty.
+    t.setFilter("Numero=" + quoted(number));
+    t.setFiltered(true);
+    if (number != typed) {
+        platform::msg(QString::fromUtf8(msgCodigoInexistente), platform::Icon::Information);
+        m_codigo->clear();
+        m_codigo->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool StatisticsScreen::acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date)
+{
+    const QString text = edit->maskedText();
+    const auto d = DateTime::fromBrazilian(text.toStdString(), QDate::currentDate().year());
+    if (d && !d->hasTime()) {
+        date = *d;
+        return true;
+    }
+    platform::msg(invalidDateText(field, text.trimmed()), platform::Icon::Information);
+    edit->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void StatisticsScreen::BdcFiltrarClick()
+{
+    const QString ini = m_datIni->maskedText();
+    const QString fim = m_datFim->maskedText();
+    if (!beginsWithDigit(ini) || !beginsWithDigit(fim)) {
+        platform::msg(QString::fromUtf8(msgDatas), platform::Icon::Information);
+        m_datIni->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    DateTime from, to;
+    if (!acceptDate(m_datIni, "Data Inicial", from) || !acceptDate(m_datFim, "Data Final", to))
+        return;
+    if (to < from) {
+        platform::msg(QString::fromUtf8(msgDataFinalMenor), platform::Icon::Information);
+        m_datFim->clearMasked();
+        m_datFim->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Table &t = statistics();
+    t.setFilter("Data>=" + quoted(ini) + "and Data<=" + quoted(fim));
+    t.setFiltered(true);
+}
+
+void StatisticsScreen::BdLimparClick()
+{
+    m_datIni->clearMasked();
+    m_datFim->clearMasked();
+    if (m_codigo)
+        m_codigo->clear();
+    m_operatorList->setCurrentIndex(-1);
+    if (m_clientList)
+        m_clientList->setCurrentIndex(-1);
+    Table &t = statistics();
+    t.setFiltered(false);
+    if (m_layout.clearReopens) {
+        t.close();
+        t.open();
+    } else {
+        t.refresh();
+    }
+}
+
+} // namespace caldrin::statistics

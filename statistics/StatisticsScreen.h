@@ -1,0 +1,143 @@
+// The access-statistics layout shared by the three statistics screens: a "Tipo de Pesquisa"
+// frame of mode buttons, the filter controls, Filtrar and Limpar, and a grid over the screen's
+// statistics table object. What differs between the screens (mode buttons, filter controls,
+// grid columns, table objects, how modes show their controls) is one row of a table of layouts.
+#pragma once
+
+#include "data/UntModuloDados.h"
+#include "data/controls/DataControls.h"
+#include "shell/Screen.h"
+
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <functional>
+#include <vector>
+
+namespace caldrin::statistics {
+
+/// The filter a mode button offers; the button's object name is the same on every screen.
+enum class Mode { Client, Operator, Period, Number };
+
+struct ModeButton
+{
+    const char *name;
+    const char *caption;
+    Mode mode;
+};
+
+struct GridColumn
+{
+    const char *column;
+    const char *title;
+    bool centred = false;
+};
+
+/// One screen's configuration.
+struct StatisticsLayout
+{
+    const char *screen;
+    const char *caption;
+    Table TModuloDados::*statistics; // the table object the grid lists and the filters narrow
+    const char *dataSource;
+    const char *operatorList;
+    const char *clientList;   // nullptr: no client list
+    const char *clientLabel;
+    const char *clientColumn; // the column the client filter compares
+    bool numberSearch;        // TxtCodigo
+    bool modesShowAndHide;    // otherwise every control is visible and modes enable them
+    std::vector<ModeButton> modes;
+    int startMode;            // index into modes selected on activation; -1: none
+    const char *groupCaption;
+    std::vector<GridColumn> columns;
+    std::vector<const char *> hidden; // listed columns the grid keeps out of sight
+    std::vector<Table TModuloDados::*> tables; // opened on activation, closed on close
+    bool clearReopens; // Limpar re-reads by closing and opening, otherwise by refresh
+};
+
+extern const StatisticsLayout byOperator;
+extern const StatisticsLayout byClient;
+extern const StatisticsLayout byConsulted;
+
+/// A control that tells when the operator leaves it for another control of the same screen;
+/// a message box or another window taking the activation, or its own popup, is not leaving.
+template <class Base> class Leaving : public Base
+{
+public:
+    using Base::Base;
+    std::function<void()> onExit;
+
+protected:
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        Base::focusOutEvent(e);
+        if (onExit && e->reason() != Qt::ActiveWindowFocusReason &&
+            e->reason() != Qt::PopupFocusReason)
+            onExit();
+    }
+};
+
+using LeavingList = Leaving<controls::DBLookupComboBox>;
+using LeavingMaskEdit = Leaving<controls::MaskEdit>;
+using LeavingEdit = Leaving<QLineEdit>;
+
+class StatisticsScreen : public shell::Screen
+{
+    Q_OBJECT
+public:
+    explicit StatisticsScreen(const StatisticsLayout &layout, QWidget *parent = nullptr);
+
+    const StatisticsLayout &layoutRow() const { return m_layout; }
+    Table &statistics() const;
+
+    // Mode buttons (the same object names carry the same mode on every screen).
+    void RadioButton1Click(); // "Por Usuário"
+    void RadioButton2Click(); // "Por Período"
+    void RadioButton3Click(); // "Por Empresa" / "Por Consultado"
+    void RadioButton4Click(); // "Por Nº Documento"
+
+    void operatorListExit(); // TxtLocUsuEstatisticasExit / TxtLocUsuEstatisticasClienteExit
+    void TxtLocEmpresaEstatisticasClienteExit();
+    void TxtCodigoExit();
+    void BdcFiltrarClick();
+    void BdLimparClick();
+
+    controls::DBGrid *grid() const { return m_grid; }
+
+protected:
+    void FormActivate() override;
+    void FormClose() override;
+
+    /// Where a screen adds controls below the grid.
+    QWidget *bottomArea() const { return m_bottom; }
+
+private:
+    void selectMode(Mode mode);
+    void applyEquality(const char *column, const QString &text);
+    QRadioButton *modeButton(Mode mode) const;
+    bool acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date);
+
+    const StatisticsLayout &m_layout;
+    bool m_closing = false;
+
+    controls::DataSource *m_dsStatistics = nullptr;
+    controls::DataSource *m_dsUsu = nullptr;
+    controls::DataSource *m_dsClientes = nullptr;
+
+    std::vector<QRadioButton *> m_modeButtons;
+    QLabel *m_lblUsuario = nullptr, *m_lblCliente = nullptr;
+    QLabel *m_lblDataIni = nullptr, *m_lblDataFim = nullptr, *m_lblCodigo = nullptr;
+    LeavingList *m_operatorList = nullptr;
+    LeavingList *m_clientList = nullptr;
+    LeavingMaskEdit *m_datIni = nullptr, *m_datFim = nullptr;
+    LeavingEdit *m_codigo = nullptr;
+    QPushButton *m_filtrar = nullptr, *m_limpar = nullptr;
+    QGroupBox *m_gridGroup = nullptr;
+    controls::DBGrid *m_grid = nullptr;
+    QWidget *m_bottom = nullptr;
+};
+
+} // namespace caldrin::statistics
