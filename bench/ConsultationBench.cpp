@@ -27,6 +27,7 @@ namespace {
 struct BenchData
 {
     std::string home, db;
+    std::string madeFolder; // removed at the end when the benchmark made the database
     std::string registeredCpf, unregisteredCpf = "000.000.000-00";
     long long rows = 0; // rows of the seven tables
     int shownForRegistered = 0;
@@ -73,7 +74,8 @@ void prepareDatabase()
         char tmpl[] = "/tmp/caldrin-bench-consulta-XXXXXX";
         if (!mkdtemp(tmpl))
             throw std::runtime_error("mkdtemp");
-        g.home = std::string(tmpl) + "/home";
+        g.madeFolder = tmpl;
+        g.home = g.madeFolder + "/home";
         const std::string admin = CALDRIN_ADMIN_EXE;
         run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + g.home +
             " --login ADMIN --name BENCH --department BENCH > /dev/null");
@@ -275,6 +277,8 @@ int main(int argc, char **argv)
                 g.registeredCpf.c_str(), g.shownForRegistered);
     std::printf("lookup, unregistered CPF: %8.1f ms   (goal < 50 ms)\n", unreg);
     g.dm.reset();
+    if (!g.madeFolder.empty())
+        std::filesystem::remove_all(g.madeFolder);
     benchmark::Shutdown();
     return 0;
 }
