@@ -83,8 +83,9 @@ protected:
 
     static bool activate(QWidget *w)
     {
-        QApplication::setActiveWindow(w);
-        return QTest::qWaitForWindowActive(w);
+        if (QApplication::activeWindow() != w)
+            QApplication::setActiveWindow(w);
+        return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; }, 2000);
     }
 
     shell::TFrmPrincipal *mainWindow()
@@ -130,11 +131,15 @@ protected:
             return nullptr;
         typeNumber(loc, cpf, cpf ? "12345678909" : "12345678000190");
         const auto &m = loc->member();
+        const QString screenName = restrictions::recordMember(r).screen;
+        const QWidgetList before = QApplication::topLevelWidgets();
         QTest::mouseClick(get<QPushButton>(loc, discontinue ? m.bdcExcluir : m.bdcCadastrar),
                           Qt::LeftButton);
         settleEvents();
-        auto *s = qobject_cast<RestrictionRecordScreen *>(
-            topLevel(restrictions::recordMember(r).screen));
+        RestrictionRecordScreen *s = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == screenName && !before.contains(w))
+                s = qobject_cast<RestrictionRecordScreen *>(w);
         if (!s) {
             ADD_FAILURE() << "no record screen " << restrictions::recordMember(r).screen;
             return nullptr;
