@@ -17,7 +17,7 @@ TFrmAbout::TFrmAbout()
     setWindowTitle("About CALDRIN");
     setHideOnClose(true);
     setCentered(true);
-    resize(520, 320);
+    setFixedSize(480, 360); // the credits video is 4:3
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");

@@ -23,7 +23,7 @@ TFrmInicial::TFrmInicial()
     setHideOnClose(true);
     setCentered(true);
     setCursor(Qt::WaitCursor);
-    resize(640, 400);
+    setFixedSize(480, 384); // the 4:3 video and the credit line
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName("Panel1");

@@ -92,7 +92,7 @@ TFrmLogin::TFrmLogin()
     auto *panelLayout = new QVBoxLayout(PnLogin);
     panelLayout->addLayout(form);
     panelLayout->addLayout(buttons);
-    resize(380, 250);
+    setFixedSize(380, 250);
 
     setTabOrder(BdcEntrar, BdcCancelar);
     setTabOrder(BdcCancelar, TxtLocUsoLogin);

@@ -106,7 +106,7 @@ TFrmPrincipal::TFrmPrincipal()
     grid->addWidget(Fundo, 0, 0);
     Panel1 = new QFrame(desk);
     Panel1->setObjectName("Panel1");
-    Panel1->setFixedSize(480, 270);
+    Panel1->setFixedSize(480, 360); // the videos are 4:3
     grid->addWidget(Panel1, 0, 0, Qt::AlignCenter);
     outer->addWidget(desk, 1);
 
