@@ -108,6 +108,7 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     setObjectName(member.screen);
     setWindowTitle(QString::fromUtf8(member.designCaption));
     setEscCloses(true);
+    setCentered(true);
 
     TModuloDados *dm = ModuloDados();
     Table &moduleTable = dm->*member.table;
@@ -413,6 +414,13 @@ void RestrictionRecordScreen::SalvarClick()
     // Posting an unchanged record fails with the data layer's not-in-edit error, which ends
     // the handler in the default error box and leaves the screen open.
     m_table->post();
+    // Readers of the module's object (the consultation's grids) meet the stored record, as
+    // they would after reopening it.
+    Table &module = ModuloDados()->*m_member.table;
+    if (module.state() == TableState::Browse) {
+        module.close();
+        module.open();
+    }
     platform::msg(QString::fromUtf8(msgSucesso), platform::Icon::Warning);
     m_table->close();
     close();

@@ -85,6 +85,7 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     setObjectName(member.screen);
     setWindowTitle(QString::fromUtf8(member.caption));
     setEscCloses(true);
+    setCentered(true);
 
     m_ds = new controls::DataSource(&ModuloDados()->TbCadResFiltro, this);
     m_ds->setObjectName("DsCadResFiltro");
@@ -163,6 +164,7 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     m_grid->horizontalHeader()->hide();
     m_grid->setFixedHeight(0);
     top->addWidget(m_grid);
+    top->setSizeConstraint(QLayout::SetFixedSize);
 
     setEnterMovesFocus({m_rbCnpj, m_rbCpf, m_editCnpj, m_editCpf});
     setTabOrder(m_rbCnpj, m_rbCpf);

@@ -334,10 +334,9 @@ TEST_F(Members, TheConsultationReopeningTheRegistryObjectLeavesAPendingRecordAlo
     menu(s, "Salvar");
     ASSERT_EQ(count(Registry::TeleBloqueio), "1");
     EXPECT_EQ(column(Registry::TeleBloqueio, "Empr_Negat"), "PENDENTE");
-    // The module's object meets the stored record when it is next opened.
-    module.close();
-    module.open();
+    // The consultation's object, still open with its filter, now shows the stored record.
     EXPECT_EQ(module.recordCount(), 1);
+    EXPECT_EQ(module.text("Empr_Negat"), "PENDENTE");
     module.close();
 }
 
