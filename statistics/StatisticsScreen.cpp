@@ -447,12 +447,13 @@ void StatisticsScreen::TxtCodigoExit()
     // among those a previous filter left visible.
     t.setFiltered(false);
     QString number = typed;
-    if (t.locate("Numero", typed.toStdString(), true))
+    const bool found = t.locate("Numero", typed.toStdString(), true);
+    if (found)
         number = QString::fromStdString(t.text("Numero"));
     // With no number beginning so, the typed text itself matches no row: the grid is empty.
     t.setFilter("Numero=" + quoted(number));
     t.setFiltered(true);
-    if (number != typed) {
+    if (!found || number != typed) {
         platform::msg(QString::fromUtf8(msgCodigoInexistente), platform::Icon::Information);
         m_codigo->clear();
         m_codigo->setFocus(Qt::OtherFocusReason);

@@ -8,6 +8,7 @@
 #include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -74,8 +75,12 @@ protected:
     void focusOutEvent(QFocusEvent *e) override
     {
         Base::focusOutEvent(e);
+        // The focus went to another control of this screen (a list's own popup view lies in
+        // a window of its own).
+        QWidget *now = QApplication::focusWidget();
         if (onExit && e->reason() != Qt::ActiveWindowFocusReason &&
-            e->reason() != Qt::PopupFocusReason)
+            e->reason() != Qt::PopupFocusReason && now && now != this &&
+            now->window() == this->window())
             onExit();
     }
 };

@@ -1,0 +1,534 @@
+// The access-statistics screens, driven as an operator: mode buttons and the controls they
+// offer, the operator, client, period and document-number filters over a small log spread over
+// several days, operators, clients and numbers, Limpar, Esc, the filter that outlives the screen,
+// the return to the by-operator screen and the grid's delete.
+#include "statistics/UntEstatisticas.h"
+
+#include "shell/Screens.h"
+#include "shell/UntPrincipal.h"
+#include "support/gui/ScreenFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QRadioButton>
+
+using namespace caldrin;
+using namespace caldrin::test;
+using platform::Icon;
+using statistics::TFrmEstatisticas;
+
+namespace {
+
+const QString kDatas = QString::fromUtf8("Informe as Datas Inicial e Final do Período...");
+const QString kFinalMenor = QString::fromUtf8("A Data Final tem que ser maior que a Data Inicial");
+const QString kInexistente = QString::fromUtf8("Código Inexistente!!!");
+
+class StatisticsTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        addOperator("JOAO", "J1", "JOAO DA SILVA", "BALCAO", "BÁSICO");
+        addOperator("MARIA", "M1", "MARIA SOUZA", "BALCAO", "MÉDIO");
+        home.exec("INSERT INTO Tbl_Clientes (Razao_Social) VALUES ('ALFA COMERCIO LTDA'), "
+                  "('BETA S/A'), ('D''AVILA LTDA')");
+        // One row per closing of the consultation screen; IDs 1..6.
+        home.exec("INSERT INTO tbl_Estatisticas (Data, Usuario, Qtd) VALUES "
+                  "('2006-01-14 00:00:00', 'MARIA', 3), ('2006-01-15 00:00:00', 'MARIA', 1), "
+                  "('2006-01-20 00:00:00', 'JOAO', 2), ('2006-02-02 00:00:00', 'MARIA', 5), "
+                  "('2006-02-03 00:00:00', 'JOAO', 4), ('2026-12-01 00:00:00', 'ADMIN', 7)");
+        // Consultations; IDs 1..5.
+        home.exec("INSERT INTO tbl_Estatisticas02 (Data, Hora, Usuario, Empresa, Consultado, Doc, "
+                  "Numero) VALUES "
+                  "('2006-01-15 00:00:00', '1899-12-30 09:00:00', 'MARIA', 'ALFA COMERCIO LTDA', "
+                  "'BETA S/A', 'CGC', '12.345.678/0001-95'), "
+                  "('2006-01-20 00:00:00', '1899-12-30 10:00:00', 'JOAO', 'ALFA COMERCIO LTDA', "
+                  "'D''AVILA LTDA', 'CPF', '123.456.789-09'), "
+                  "('2006-02-02 00:00:00', '1899-12-30 11:00:00', 'MARIA', 'BETA S/A', "
+                  "'D''AVILA LTDA', 'CPF', '123.456.789-09'), "
+                  "('2006-02-03 00:00:00', '1899-12-30 12:00:00', 'JOAO', 'BETA S/A', "
+                  "'ALFA COMERCIO LTDA', 'CPF', '123.999.000-11'), "
+                  "('2026-12-01 00:00:00', '1899-12-30 13:00:00', 'ADMIN', 'D''AVILA LTDA', "
+                  "'BETA S/A', 'CGC', '12.345.678/0001-95')");
+        home.exec("INSERT INTO tbl_Estatisticas03 (Data, Codigo, Empresa, Usuario, H_In, H_Fim, "
+                  "Duracao) VALUES "
+                  "('2006-01-15 00:00:00', '111111', 'ALFA COMERCIO LTDA', 'MARIA', "
+                  "'1899-12-30 09:00:00', '1899-12-30 09:01:00', '1899-12-30 00:01:00'), "
+                  "('2006-01-20 00:00:00', '111111', 'ALFA COMERCIO LTDA', 'JOAO', "
+                  "'1899-12-30 10:00:00', '1899-12-30 10:02:00', '1899-12-30 00:02:00'), "
+                  "('2006-02-02 00:00:00', '222222', 'BETA S/A', 'MARIA', "
+                  "'1899-12-30 11:00:00', '1899-12-30 11:03:00', '1899-12-30 00:03:00'), "
+                  "('2026-12-01 00:00:00', '333333', 'D''AVILA LTDA', 'ADMIN', "
+                  "'1899-12-30 13:00:00', '1899-12-30 13:04:00', '1899-12-30 00:04:00')");
+        // Open since start-up: reopened, as after a consultation screen wrote and closed it.
+        dm->TbEstatistica03.close();
+    }
+
+    static void activate(QWidget *w)
+    {
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << w->objectName().toStdString();
+    }
+
+    TFrmEstatisticas *openByOperator()
+    {
+        auto *s = qobject_cast<TFrmEstatisticas *>(shell::openScreen("Estatisticas"));
+        EXPECT_TRUE(s);
+        if (s)
+            activate(s);
+        return s;
+    }
+
+    /// The by-client (client) or by-consulted screen, opened from the by-operator screen's button.
+    statistics::StatisticsScreen *openOther(bool byClient)
+    {
+        TFrmEstatisticas *op = openByOperator();
+        if (!op)
+            return nullptr;
+        QTest::mouseClick(get<QPushButton>(op, byClient ? "BdcConsCliente" : "ConsCPFCGC"),
+                          Qt::LeftButton);
+        auto *s = qobject_cast<statistics::StatisticsScreen *>(
+            topLevel(byClient ? "FrmEstatisticasCliente" : "FrmEstatisticasAcessi"));
+        EXPECT_TRUE(s);
+        if (s)
+            activate(s);
+        return s;
+    }
+
+    /// Esc in a dropped-down list closes the list only.
+    static void closePopup(QWidget *s, const char *list)
+    {
+        auto *c = get<QComboBox>(s, list);
+        ASSERT_TRUE(c->view()->isVisible());
+        QTest::keyClick(c->view(), Qt::Key_Escape);
+        EXPECT_FALSE(c->view()->isVisible());
+        EXPECT_TRUE(s->isVisible());
+    }
+
+    static void clickMode(QWidget *s, const char *button)
+    {
+        for (auto *c : s->findChildren<QComboBox *>())
+            c->hidePopup();
+        QTest::mouseClick(get<QRadioButton>(s, button), Qt::LeftButton);
+    }
+
+    /// Chooses a list entry by typing its first letters, then leaves the list with Tab.
+    static void chooseAndLeave(QWidget *s, const char *list, const QString &letters)
+    {
+        auto *c = get<QComboBox>(s, list);
+        c->hidePopup();
+        c->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(c, letters);
+        QTest::keyClick(c, Qt::Key_Tab);
+    }
+
+    static void typeDigits(QWidget *s, const char *edit, const QString &digits)
+    {
+        auto *e = get<QWidget>(s, edit);
+        e->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(e, digits);
+    }
+
+    /// The grid's rows as one column's texts joined by "|".
+    static std::string column(QWidget *s, const char *col)
+    {
+        auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+        QStringList out;
+        for (int r = 0; g && r < g->rowCountShown(); ++r)
+            out << g->cellText(r, col);
+        return out.join('|').toStdString();
+    }
+
+    static std::string focused(QWidget *s)
+    {
+        QWidget *f = s->focusWidget();
+        return f ? f->objectName().toStdString() : std::string();
+    }
+
+    QStringList texts() const { return fake.texts(); }
+};
+
+// '1' per control enabled and shown, in this order: client list, operator list, MaskDatIni,
+// MaskDatFim, BdcFiltrar, TxtCodigo (the ones the screen has).
+std::string offered(QWidget *s, const char *operatorList)
+{
+    std::string row;
+    for (const char *name : {"TxtLocEmpresaEstatisticasCliente", operatorList, "MaskDatIni",
+                             "MaskDatFim", "BdcFiltrar", "TxtCodigo"}) {
+        if (auto *w = s->findChild<QWidget *>(name))
+            row += w->isEnabled() && w->isVisibleTo(s) ? '1' : '0';
+    }
+    return row;
+}
+
+} // namespace
+
+TEST_F(StatisticsTest, F11OpensTheByOperatorScreenWhoseModesShowAndHide)
+{
+    shell::TFrmPrincipal *m = shell::mainWindow();
+    m->showMaximized();
+    activate(m);
+    QTest::keyClick(m, Qt::Key_F11);
+    auto *s = qobject_cast<TFrmEstatisticas *>(topLevel("FrmEstatisticas"));
+    ASSERT_TRUE(s);
+    activate(s);
+    EXPECT_EQ(s->windowTitle(), QString::fromUtf8("CALDRIN - Estatísticas de Acesso por Usuário"));
+    EXPECT_EQ(s->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(s->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(get<QGroupBox>(s, "GrpConsultas")->title(),
+              QString::fromUtf8("Qtde de Consultas por Usuário"));
+    EXPECT_FALSE(get<QRadioButton>(s, "RadioButton1")->isChecked());
+    EXPECT_FALSE(get<QRadioButton>(s, "RadioButton2")->isChecked());
+    EXPECT_EQ(offered(s, "TxtLocUsuEstatisticas"), "0000");
+    EXPECT_FALSE(get<QLabel>(s, "LblUsuario")->isVisibleTo(s));
+
+    // Every row, oldest first; ID is in the grid but not shown.
+    EXPECT_EQ(column(s, "Usuario"), "MARIA|MARIA|JOAO|MARIA|JOAO|ADMIN");
+    EXPECT_EQ(column(s, "Data"), "14/01/06|15/01/06|20/01/06|02/02/06|03/02/06|01/12/26");
+    auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+    QStringList titles;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (!g->isColumnHidden(c))
+            titles << g->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"Data", QString::fromUtf8("Usuário"), "Qtd."}));
+    EXPECT_EQ(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(g->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    clickMode(s, "RadioButton2");
+    EXPECT_EQ(offered(s, "TxtLocUsuEstatisticas"), "0111");
+    EXPECT_TRUE(get<QLabel>(s, "LblDataInicial")->isVisibleTo(s));
+    // Enter moves on from the mode button and from the date edits.
+    get<QWidget>(s, "RadioButton2")->setFocus();
+    QTest::keyClick(get<QWidget>(s, "RadioButton2"), Qt::Key_Return);
+    EXPECT_EQ(focused(s), "MaskDatIni");
+    QTest::keyClick(get<QWidget>(s, "MaskDatIni"), Qt::Key_Return);
+    EXPECT_EQ(focused(s), "MaskDatFim");
+
+    clickMode(s, "RadioButton1");
+    EXPECT_EQ(offered(s, "TxtLocUsuEstatisticas"), "1000");
+    EXPECT_TRUE(get<QLabel>(s, "LblUsuario")->isVisibleTo(s));
+    EXPECT_FALSE(get<QLabel>(s, "LblDataFinal")->isVisibleTo(s));
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocUsuEstatisticas")->count(), 3); // ADMIN, JOAO, MARIA
+
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmEstatisticas"));
+    EXPECT_FALSE(dm->TbUsu.active());
+    EXPECT_FALSE(dm->TbEstatistica.active());
+}
+
+struct OtherScreenCase
+{
+    bool byClient;
+    const char *screen, *caption, *clientMode, *clientLabel;
+    std::vector<const char *> modes; // object names, left to right
+    // Per mode, in the order of `modes`: offered() and the focused control.
+    std::vector<std::pair<std::string, const char *>> selection;
+};
+
+class OtherScreenModes : public StatisticsTest,
+                         public ::testing::WithParamInterface<OtherScreenCase>
+{
+};
+
+TEST_P(OtherScreenModes, ModesEnableOneFilterAndFocusIt)
+{
+    const OtherScreenCase &c = GetParam();
+    statistics::StatisticsScreen *s = openOther(c.byClient);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowTitle(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(s->objectName(), c.screen);
+    EXPECT_EQ(get<QLabel>(s, "LblEmpresa")->text(), QString::fromUtf8(c.clientLabel));
+    QStringList buttons;
+    for (auto *rb : get<QGroupBox>(s, "GrpTipoPesquisa")->findChildren<QRadioButton *>())
+        buttons << rb->objectName();
+    QStringList expected;
+    for (const char *m : c.modes)
+        expected << m;
+    EXPECT_EQ(buttons, expected);
+
+    // Activation selected the first mode: its list dropped down and focused.
+    EXPECT_TRUE(get<QRadioButton>(s, c.clientMode)->isChecked());
+    EXPECT_TRUE(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->view()->isVisible());
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->count(), 3);
+    EXPECT_EQ(offered(s, "TxtLocUsuEstatisticasCliente"), c.selection[0].first);
+    EXPECT_EQ(focused(s), c.selection[0].second);
+
+    for (std::size_t i = c.modes.size(); i-- > 0;) {
+        clickMode(s, c.modes[i]);
+        EXPECT_EQ(offered(s, "TxtLocUsuEstatisticasCliente"), c.selection[i].first) << c.modes[i];
+        EXPECT_EQ(focused(s), c.selection[i].second) << c.modes[i];
+    }
+    EXPECT_TRUE(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->view()->isVisible());
+    EXPECT_TRUE(dm->TbCadCliente.active());
+    closePopup(s, "TxtLocEmpresaEstatisticasCliente");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_FALSE(topLevel(c.screen));
+    EXPECT_FALSE(dm->TbCadCliente.active());
+    EXPECT_FALSE(dm->TbUsu.active());
+    EXPECT_TRUE(topLevel("FrmEstatisticas"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, OtherScreenModes,
+    ::testing::Values(
+        OtherScreenCase{true,
+                        "FrmEstatisticasCliente",
+                        "CALDRIN - Estatísticas de Acesso por Cliente",
+                        "RadioButton3",
+                        "Empresa",
+                        {"RadioButton3", "RadioButton1", "RadioButton2"},
+                        {{"10000", "TxtLocEmpresaEstatisticasCliente"},
+                         {"01000", "TxtLocUsuEstatisticasCliente"},
+                         {"00111", "MaskDatIni"}}},
+        OtherScreenCase{false,
+                        "FrmEstatisticasAcessi",
+                        "CALDRIN - Estatísticas de Acesso por Consultado",
+                        "RadioButton3",
+                        "Consultado",
+                        {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton4"},
+                        {{"100000", "TxtLocEmpresaEstatisticasCliente"},
+                         {"010000", "TxtLocUsuEstatisticasCliente"},
+                         {"001110", "MaskDatIni"},
+                         {"000001", "TxtCodigo"}}}),
+    [](const auto &info) { return std::string(info.param.byClient ? "ByClient" : "ByConsulted"); });
+
+TEST_F(StatisticsTest, OperatorFilterOnLeavingTheListAndLimparRereads)
+{
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    clickMode(s, "RadioButton1");
+    chooseAndLeave(s, "TxtLocUsuEstatisticas", "M");
+    EXPECT_EQ(column(s, "Usuario"), "MARIA|MARIA|MARIA");
+    EXPECT_EQ(column(s, "Qtd"), "3|1|5");
+    EXPECT_EQ(focused(s), "DBGridEstatisticas");
+    EXPECT_EQ(dm->TbEstatistica.filter(), "Usuario='MARIA'");
+
+    chooseAndLeave(s, "TxtLocUsuEstatisticas", "J");
+    EXPECT_EQ(column(s, "Qtd"), "2|4");
+
+    // Limpar re-reads the table: a row stored meanwhile by another workstation shows up.
+    home.exec("INSERT INTO tbl_Estatisticas (Data, Usuario, Qtd) VALUES "
+              "('2026-12-02 00:00:00', 'JOAO', 9)");
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7|9");
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocUsuEstatisticas")->currentIndex(), -1);
+    EXPECT_FALSE(dm->TbEstatistica.filtered());
+    EXPECT_TRUE(fake.messages.empty()) << texts().join(" / ").toStdString();
+}
+
+struct PeriodCase
+{
+    const char *name;
+    const char *ini, *fim; // digits typed into the date edits
+    const char *qtds;      // Qtd of the rows shown afterwards
+    QString message;       // empty: none
+    const char *focus;     // nullptr: not checked
+    const char *fimAfter;  // MaskDatFim's text afterwards; nullptr: not checked
+};
+
+class PeriodFilter : public StatisticsTest, public ::testing::WithParamInterface<PeriodCase>
+{
+};
+
+// Before each case a filter left on the table object shows JOAO's rows (Qtd 2 and 4): a refused
+// period keeps them.
+TEST_P(PeriodFilter, RowsAndMessages)
+{
+    const PeriodCase &c = GetParam();
+    dm->TbEstatistica.setFilter("Usuario='JOAO'");
+    dm->TbEstatistica.setFiltered(true);
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Qtd"), "2|4");
+    clickMode(s, "RadioButton2");
+    typeDigits(s, "MaskDatIni", c.ini);
+    typeDigits(s, "MaskDatFim", c.fim);
+    QTest::mouseClick(get<QPushButton>(s, "BdcFiltrar"), Qt::LeftButton);
+
+    EXPECT_EQ(column(s, "Qtd"), c.qtds);
+    if (c.message.isEmpty()) {
+        EXPECT_TRUE(fake.messages.empty()) << texts().join(" / ").toStdString();
+    } else {
+        ASSERT_EQ(fake.messages.size(), 1u) << texts().join(" / ").toStdString();
+        EXPECT_EQ(fake.messages[0].text, c.message);
+        EXPECT_EQ(fake.messages[0].caption, "Lumetra");
+        EXPECT_EQ(fake.messages[0].icon, Icon::Information);
+        EXPECT_EQ(fake.messages[0].buttons, unsigned(platform::Ok));
+    }
+    if (c.focus) {
+        EXPECT_EQ(focused(s), c.focus);
+    }
+    if (c.fimAfter) {
+        EXPECT_EQ(get<controls::MaskEdit>(s, "MaskDatFim")->maskedText(), c.fimAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PeriodFilter,
+    ::testing::Values(
+        // The final date sorts first as text but is later: the rows of those 19 days.
+        PeriodCase{"NineteenDays", "150106", "020206", "1|2|5", {}, nullptr, "02/02/06"},
+        PeriodCase{"EqualDates", "200106", "200106", "2", {}, nullptr, nullptr},
+        PeriodCase{"TwoDigitYearOfThisCentury", "011226", "311226", "7", {}, nullptr, nullptr},
+        PeriodCase{"FinalEmpty", "150106", "", "2|4", kDatas, "MaskDatIni", "  /  /  "},
+        PeriodCase{"InitialEmpty", "", "020206", "2|4", kDatas, "MaskDatIni", nullptr},
+        PeriodCase{"FinalBeforeInitial", "020206", "150106", "2|4", kFinalMenor, "MaskDatFim",
+                   "  /  /  "},
+        PeriodCase{"InitialNotADate", "310226", "010326", "2|4",
+                   QString::fromUtf8("A Data Inicial \"31/02/26\" não é uma data válida.\r"
+                                     "Informe dia, mês e ano (dd/mm/aa)."),
+                   "MaskDatIni", "01/03/26"},
+        PeriodCase{"FinalNotADate", "010106", "999999", "2|4",
+                   QString::fromUtf8("A Data Final \"99/99/99\" não é uma data válida.\r"
+                                     "Informe dia, mês e ano (dd/mm/aa)."),
+                   "MaskDatFim", "99/99/99"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
+{
+    statistics::StatisticsScreen *s = openOther(true);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Empresa"), "ALFA COMERCIO LTDA|ALFA COMERCIO LTDA|BETA S/A|D'AVILA LTDA");
+    // Leaving the dropped-down list without choosing filters on an empty name.
+    closePopup(s, "TxtLocEmpresaEstatisticasCliente");
+    QTest::keyClick(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente"), Qt::Key_Tab);
+    EXPECT_EQ(column(s, "Empresa"), "");
+    EXPECT_EQ(focused(s), "DBGridEstatisticas");
+
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "D");
+    EXPECT_EQ(column(s, "Codigo"), "333333");
+    EXPECT_EQ(dm->TbEstatistica03.filter(), "Empresa='D''AVILA LTDA'");
+
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "A");
+    EXPECT_EQ(column(s, "Usuario"), "MARIA|JOAO");
+    EXPECT_EQ(column(s, "H_In"), "09:00:00|10:00:00");
+
+    // Clicking another mode leaves the list (its filter first), then offers the operator list.
+    clickMode(s, "RadioButton1");
+    chooseAndLeave(s, "TxtLocUsuEstatisticasCliente", "M");
+    EXPECT_EQ(column(s, "Empresa"), "ALFA COMERCIO LTDA|BETA S/A");
+    EXPECT_TRUE(fake.messages.empty()) << texts().join(" / ").toStdString();
+
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(column(s, "Codigo"), "111111|111111|222222|333333");
+}
+
+TEST_F(StatisticsTest, ConsultedFilterAndDocumentNumberSearch)
+{
+    statistics::StatisticsScreen *s = openOther(false);
+    ASSERT_TRUE(s);
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "D");
+    EXPECT_EQ(column(s, "Numero"), "123.456.789-09|123.456.789-09");
+
+    clickMode(s, "RadioButton4");
+    auto *codigo = get<QLineEdit>(s, "TxtCodigo");
+    struct Step
+    {
+        const char *typed;
+        const char *numbers; // Numero of the rows shown
+        bool message;
+    };
+    const Step steps[] = {
+        // The exact number: its rows, no message.
+        {"12.345.678/0001-95", "12.345.678/0001-95|12.345.678/0001-95", false},
+        // Another exact number right after: found among all rows, not only the filtered ones.
+        {"123.999.000-11", "123.999.000-11", false},
+        // A beginning: the rows of the first number that begins so, and the message.
+        {"123.", "123.456.789-09|123.456.789-09", true},
+        // Nothing begins so: no rows, and the message.
+        {"999", "", true},
+    };
+    for (const Step &st : steps) {
+        fake.messages.clear();
+        codigo->setFocus(Qt::MouseFocusReason);
+        codigo->clear();
+        QTest::keyClicks(codigo, st.typed);
+        QTest::keyClick(codigo, Qt::Key_Return); // Enter moves on, which leaves the edit
+        EXPECT_EQ(column(s, "Numero"), st.numbers) << st.typed;
+        if (st.message) {
+            EXPECT_EQ(texts(), QStringList{kInexistente}) << st.typed;
+            EXPECT_EQ(codigo->text(), "") << st.typed;
+            EXPECT_EQ(focused(s), "TxtCodigo") << st.typed;
+        } else {
+            EXPECT_TRUE(fake.messages.empty()) << st.typed;
+            EXPECT_EQ(codigo->text(), st.typed);
+            EXPECT_NE(focused(s), "TxtCodigo") << st.typed;
+        }
+    }
+    // Leaving the emptied edit asks nothing again.
+    fake.messages.clear();
+    QTest::keyClick(codigo, Qt::Key_Tab);
+    EXPECT_TRUE(fake.messages.empty());
+
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(column(s, "Consultado"),
+              "BETA S/A|D'AVILA LTDA|D'AVILA LTDA|ALFA COMERCIO LTDA|BETA S/A");
+}
+
+TEST_F(StatisticsTest, AFilterOutlivesTheScreenUntilLimpar)
+{
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    clickMode(s, "RadioButton1");
+    chooseAndLeave(s, "TxtLocUsuEstatisticas", "J");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+    ASSERT_FALSE(topLevel("FrmEstatisticas"));
+
+    s = openByOperator();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Usuario"), "JOAO|JOAO");
+    EXPECT_FALSE(get<QRadioButton>(s, "RadioButton1")->isChecked());
+    EXPECT_FALSE(get<QRadioButton>(s, "RadioButton2")->isChecked());
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(column(s, "Usuario"), "MARIA|MARIA|JOAO|MARIA|JOAO|ADMIN");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+
+    s = openByOperator();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7");
+}
+
+TEST_F(StatisticsTest, TheOperatorListWorksAgainAfterTheByClientScreen)
+{
+    statistics::StatisticsScreen *client = openOther(true);
+    ASSERT_TRUE(client);
+    auto *op = qobject_cast<TFrmEstatisticas *>(topLevel("FrmEstatisticas"));
+    ASSERT_TRUE(op);
+    closePopup(client, "TxtLocEmpresaEstatisticasCliente");
+    QTest::keyClick(client, Qt::Key_Escape);
+    settleEvents();
+    ASSERT_FALSE(topLevel("FrmEstatisticasCliente"));
+    EXPECT_FALSE(dm->TbUsu.active()); // closed by the by-client screen
+
+    activate(op);
+    EXPECT_TRUE(dm->TbUsu.active());
+    clickMode(op, "RadioButton1");
+    EXPECT_EQ(get<QComboBox>(op, "TxtLocUsuEstatisticas")->count(), 3);
+    chooseAndLeave(op, "TxtLocUsuEstatisticas", "M");
+    EXPECT_EQ(column(op, "Qtd"), "3|1|5");
+}
+
+TEST_F(StatisticsTest, CtrlDeleteAsksTheGridsConfirmation)
+{
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+    g->setFocus();
+    fake.answers = {platform::Cancel};
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].caption, "Confirm");
+    EXPECT_EQ(fake.messages[0].text, "Delete record?");
+    EXPECT_EQ(fake.messages[0].icon, Icon::Question);
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_Estatisticas"), "6");
+
+    fake.answers = {platform::Ok};
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(home.scalar("SELECT group_concat(Qtd, '|') FROM tbl_Estatisticas"), "1|2|5|4|7");
+    EXPECT_EQ(column(s, "Qtd"), "1|2|5|4|7");
+}
