@@ -54,7 +54,6 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QString recipient() const;

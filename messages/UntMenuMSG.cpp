@@ -249,12 +249,13 @@ bool TFrmMenuMSG::DBRecebidasKeyPress(QKeyEvent *e)
 
 bool TFrmMenuMSG::FormKeyPress(QKeyEvent *e)
 {
-    // Keys reach the grid that has the focus.
-    if (DBNovas->hasFocus())
+    // Keys go to the screen's focused control.
+    QWidget *target = focusWidget();
+    if (target == DBNovas)
         return DBNovasKeyPress(e);
-    if (DBEnviadas->hasFocus())
+    if (target == DBEnviadas)
         return DBEnviadasKeyPress(e);
-    if (DBRecebidas->hasFocus())
+    if (target == DBRecebidas)
         return DBRecebidasKeyPress(e);
     return false;
 }

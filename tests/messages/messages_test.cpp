@@ -1,0 +1,651 @@
+// Internal messages between two operators, ADMIN (the fixture's) and BETA: composing with its
+// four checks, the mailbox's three lists, reading, and answering beside the mailbox.
+// Mouse input goes through the windows, as a user's does, so a window blocked by a modal one
+// does not get it.
+#define QTEST_QPA_MOUSE_HANDLING
+#include "registrations/ScreenDriver.h"
+
+#include "data/UntModuloDados.h"
+#include "messages/UntEnviarMSG.h"
+#include "messages/UntLerMSG.h"
+#include "messages/UntMenuMSG.h"
+#include "platform/Platform.h"
+#include "shell/Identity.h"
+#include "shell/UntPrincipal.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <functional>
+#include <ostream>
+
+// Readable failures: QString is printed as its text.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace caldrin::test {
+namespace {
+
+using messages::TFrmEnviarMSG;
+using messages::TFrmLerMSG;
+using messages::TFrmMenuMSG;
+using platform::Icon;
+
+const QString kNoRecipient = QStringLiteral("Escolha o destinário desta mensagem!!!");
+const QString kNoSubject = QStringLiteral("Você não pode enviar a mensagem sem assunto!!!");
+const QString kNoText = QStringLiteral("Digite alguma mensagem antes de enviar!!!");
+const QString kSameUser =
+    QStringLiteral("Escolha outro destinário desta mensagem!!!\rVocê não pode enviar uma "
+                   "menssagem para o mesmo usuário de origem!!!");
+const QString kSent = QStringLiteral("Sua mensagem foi enviada com sucesso!!!");
+const QString kEmptyList =
+    QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
+
+enum TabIndex { Novas = 0, Enviadas = 1, Recebidas = 2 };
+
+/// Runs `f` when a widget named `name` is shown (to look at the database at that moment).
+class ShowSpy : public QObject
+{
+public:
+    ShowSpy(const char *name, std::function<void()> f) : m_name(name), m_f(std::move(f))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowSpy() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->objectName() == QLatin1String(m_name))
+            m_f();
+        return false;
+    }
+
+private:
+    const char *m_name;
+    std::function<void()> m_f;
+};
+
+class MessagesTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        addOperator("BETA", "BETA", "BETA DA SILVA", "VENDAS", QStringLiteral("BÁSICO"));
+        fake.nowValue = QDateTime(QDate(2026, 12, 20), QTime(15, 42, 7));
+    }
+
+    void as(const QString &login) { loginAs(login, "VENDAS", QStringLiteral("BÁSICO")); }
+
+    /// A message stored straight into the file, as another workstation would; its ID.
+    std::string store(const std::string &de, const std::string &para, const std::string &subject,
+                      const std::string &text = "TEXTO", bool read = false)
+    {
+        auto q = [](std::string s) {
+            for (std::size_t i = s.find('\''); i != std::string::npos; i = s.find('\'', i + 2))
+                s.insert(i, 1, '\'');
+            return "'" + s + "'";
+        };
+        home.exec("INSERT INTO Tb_MSG (DE, PARA, ASSUNTO, MSG, LIDA, DATA) VALUES (" + q(de) +
+                  "," + q(para) + "," + q(subject) + "," + q(text) + "," + (read ? "1" : "0") +
+                  ",'2026-12-19 00:00:00')");
+        return home.scalar("SELECT max(ID) FROM Tb_MSG");
+    }
+    std::string column(const std::string &id, const std::string &col)
+    {
+        return home.scalar("SELECT " + col + " FROM Tb_MSG WHERE ID=" + id);
+    }
+    std::string count() { return home.scalar("SELECT count(*) FROM Tb_MSG"); }
+
+    TFrmEnviarMSG *openEnviar() { return dynamic_cast<TFrmEnviarMSG *>(openActive("Enviar")); }
+
+    TFrmMenuMSG *openMailbox()
+    {
+        auto *m = dynamic_cast<TFrmMenuMSG *>(openActive("MenuMSG"));
+        if (m && !QTest::qWaitFor([m] {
+                return m->TbMenuMSGN->active() && m->TbMenuMSGE->active() &&
+                       m->TbMenuMSGR->active();
+            }))
+            ADD_FAILURE() << "the mailbox's lists were never loaded";
+        return m;
+    }
+
+    static void showTab(TFrmMenuMSG *m, TabIndex tab)
+    {
+        QTabBar *bar = m->PgMSG->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    }
+    static controls::DBGrid *grid(TFrmMenuMSG *m, TabIndex tab)
+    {
+        return tab == Novas ? m->DBNovas : tab == Enviadas ? m->DBEnviadas : m->DBRecebidas;
+    }
+    /// The rows of a tab as "DATA|<2nd column>|ASSUNTO" lines.
+    static QStringList rows(TFrmMenuMSG *m, TabIndex tab)
+    {
+        controls::DBGrid *g = grid(m, tab);
+        const QString second = tab == Enviadas ? "PARA" : "DE";
+        QStringList out;
+        for (int r = 0; r < g->rowCountShown(); ++r)
+            out << g->cellText(r, "DATA") + "|" + g->cellText(r, second) + "|" +
+                       g->cellText(r, "ASSUNTO");
+        return out;
+    }
+    static QStringList titles(controls::DBGrid *g)
+    {
+        QStringList out;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            out << g->model()->headerData(c, Qt::Horizontal).toString();
+        return out;
+    }
+    /// Shows the tab and double-clicks its row; returns the reading screen.
+    TFrmLerMSG *openRow(TFrmMenuMSG *m, TabIndex tab, int row)
+    {
+        showTab(m, tab);
+        controls::DBGrid *g = grid(m, tab);
+        const QPoint at = g->visualRect(g->model()->index(row, 0)).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        auto *r = dynamic_cast<TFrmLerMSG *>(topLevel("FrmLerMSG"));
+        if (!r)
+            ADD_FAILURE() << "no reading screen";
+        return r;
+    }
+    /// From the reading screen's "&Responder" to the answer's composing screen.
+    TFrmEnviarMSG *answer(TFrmLerMSG *reading)
+    {
+        press(reading, "BdcResponder");
+        settleEvents();
+        auto *a = dynamic_cast<TFrmEnviarMSG *>(topLevel("FrmEnviarMSG"));
+        if (!a)
+            return ADD_FAILURE() << "no answer screen", nullptr;
+        QApplication::setActiveWindow(a);
+        if (!QTest::qWaitForWindowActive(a))
+            ADD_FAILURE() << "the answer never became active";
+        return a;
+    }
+    void expectMessage(std::size_t index, const QString &text, Icon icon)
+    {
+        ASSERT_GT(fake.messages.size(), index);
+        const ShownMessage &m = fake.messages[index];
+        EXPECT_EQ(m.caption, QStringLiteral("Lumetra"));
+        EXPECT_EQ(m.text, text);
+        EXPECT_EQ(m.icon, icon);
+        EXPECT_EQ(m.buttons, unsigned(platform::Ok));
+    }
+    static QString focused(QWidget *screen)
+    {
+        return screen->focusWidget() ? screen->focusWidget()->objectName() : QString();
+    }
+};
+
+// --- Composing ---------------------------------------------------------------------------------
+
+TEST_F(MessagesTest, SendingRefusesEachCheckOnceThenStoresTheMessage)
+{
+    TFrmEnviarMSG *s = openEnviar();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowTitle(), QStringLiteral("CALDRIN - Enviar Mensagem"));
+    EXPECT_EQ(s->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(shown(s, "TxtDataEnvioMSG"), QStringLiteral("20/12/26"));
+    EXPECT_EQ(shown(s, "TxtDeEnvioMSG"), QStringLiteral("ADMIN"));
+    EXPECT_EQ(focused(s), QStringLiteral("TxtMSGEnvioMSG"));
+    QStringList logins;
+    for (int i = 0; i < s->TxtLocParaEnvioMSG->count(); ++i)
+        logins << s->TxtLocParaEnvioMSG->itemText(i);
+    EXPECT_EQ(logins, (QStringList{"ADMIN", "BETA"}));
+    EXPECT_FALSE(s->TxtParaEnvioMSG->isVisible());
+
+    // The date and the sender cannot take the focus: clicking them lands in the text.
+    for (const char *fixed : {"TxtDataEnvioMSG", "TxtDeEnvioMSG"}) {
+        s->TxtAssuntoEnvioMSG->setFocus(Qt::MouseFocusReason);
+        QTest::mouseClick(get<QWidget>(s, fixed), Qt::LeftButton);
+        EXPECT_EQ(focused(s), QStringLiteral("TxtMSGEnvioMSG")) << fixed;
+    }
+
+    press(s, "BdcEnviar");
+    expectMessage(0, kNoRecipient, Icon::Information);
+    EXPECT_TRUE(droppedDown(s, "TxtLocParaEnvioMSG"));
+    EXPECT_EQ(focused(s), QStringLiteral("TxtLocParaEnvioMSG"));
+
+    choose(s, "TxtLocParaEnvioMSG", "B");
+    press(s, "BdcEnviar");
+    expectMessage(1, kNoSubject, Icon::Information);
+    EXPECT_EQ(focused(s), QStringLiteral("TxtAssuntoEnvioMSG"));
+
+    typeInto(s, "TxtAssuntoEnvioMSG", QStringLiteral("reunião às 9h"));
+    EXPECT_EQ(shown(s, "TxtAssuntoEnvioMSG"), QStringLiteral("REUNIÃO ÀS 9H"));
+    press(s, "BdcEnviar");
+    expectMessage(2, kNoText, Icon::Information);
+    EXPECT_EQ(focused(s), QStringLiteral("TxtMSGEnvioMSG"));
+
+    // Upper case as typed, accented letters too; the line break stays a line break.
+    typeText(s->TxtMSGEnvioMSG, QStringLiteral("olá, beta"));
+    QTest::keyClick(s->TxtMSGEnvioMSG, Qt::Key_Return);
+    typeText(s->TxtMSGEnvioMSG, QStringLiteral("ação é já, 1ºx"));
+    EXPECT_EQ(s->TxtMSGEnvioMSG->toPlainText(), QStringLiteral("OLÁ, BETA\nAÇÃO É JÁ, 1ºX"));
+
+    choose(s, "TxtLocParaEnvioMSG", "A");
+    press(s, "BdcEnviar");
+    expectMessage(3, kSameUser, Icon::Information);
+    EXPECT_TRUE(droppedDown(s, "TxtLocParaEnvioMSG"));
+    EXPECT_EQ(count(), "0");
+
+    QPointer<QWidget> alive = s;
+    choose(s, "TxtLocParaEnvioMSG", "B");
+    press(s, "BdcEnviar");
+    expectMessage(4, kSent, Icon::Information);
+    EXPECT_EQ(fake.messages.size(), 5u);
+    settleEvents();
+    EXPECT_TRUE(!alive || !alive->isVisible());
+    ASSERT_EQ(count(), "1");
+    EXPECT_EQ(home.scalar("SELECT DE||'|'||PARA||'|'||ASSUNTO||'|'||LIDA||'|'||DATA FROM Tb_MSG"),
+              "ADMIN|BETA|REUNIÃO ÀS 9H|0|2026-12-20 00:00:00");
+    EXPECT_EQ(home.scalar("SELECT MSG FROM Tb_MSG"), "OLÁ, BETA\nAÇÃO É JÁ, 1ºX");
+    EXPECT_FALSE(dm->TbMSG.active());
+    EXPECT_FALSE(dm->TbUsu.active());
+}
+
+TEST_F(MessagesTest, EscDiscardsTheMessageAndBlanksAreAText)
+{
+    TFrmEnviarMSG *s = openEnviar();
+    ASSERT_TRUE(s);
+    choose(s, "TxtLocParaEnvioMSG", "B");
+    typeInto(s, "TxtAssuntoEnvioMSG", "ESBOÇO");
+    typeInto(s, "TxtMSGEnvioMSG", "NADA");
+    QTest::keyClick(s->TxtMSGEnvioMSG, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmEnviarMSG"));
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(count(), "0");
+    EXPECT_FALSE(dm->TbMSG.active());
+
+    // Only an empty field is refused: blanks are sent.
+    s = openEnviar();
+    ASSERT_TRUE(s);
+    choose(s, "TxtLocParaEnvioMSG", "B");
+    typeInto(s, "TxtAssuntoEnvioMSG", " ");
+    typeInto(s, "TxtMSGEnvioMSG", "  ");
+    press(s, "BdcEnviar");
+    EXPECT_EQ(fake.texts(), QStringList{kSent});
+    EXPECT_EQ(home.scalar("SELECT ASSUNTO||'|'||MSG FROM Tb_MSG"), " |  ");
+}
+
+TEST_F(MessagesTest, TheMainWindowsMenuOpensTheMailboxAndTheComposingScreen)
+{
+    shell::TFrmPrincipal *main = shell::mainWindow();
+    main->showMaximized();
+    settleEvents();
+    as("BETA");
+    store("ADMIN", "BETA", "PELO MENU");
+
+    main->action("MenuMSG")->trigger();
+    auto *box = dynamic_cast<TFrmMenuMSG *>(topLevel("FrmMenuMSG"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    ASSERT_TRUE(QTest::qWaitFor([box] { return box->DBNovas->rowCountShown() == 1; }));
+    EXPECT_EQ(rows(box, Novas), QStringList{"19/12/26|ADMIN|PELO MENU"});
+    box->close();
+    settleEvents();
+
+    main->action("Enviar")->trigger();
+    auto *s = dynamic_cast<TFrmEnviarMSG *>(topLevel("FrmEnviarMSG"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(dm->TbMSG.state(), TableState::Insert);
+    EXPECT_EQ(shown(s, "TxtDeEnvioMSG"), QStringLiteral("BETA"));
+    EXPECT_EQ(shown(s, "TxtDataEnvioMSG"), QStringLiteral("20/12/26"));
+    s->close();
+    settleEvents();
+    EXPECT_EQ(count(), "1");
+}
+
+// --- Mailbox -----------------------------------------------------------------------------------
+
+TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
+{
+    addOperator("D'AVILA", "X", "D'AVILA", "VENDAS", QStringLiteral("BÁSICO"));
+    store("ADMIN", "BETA", "PARA BETA");
+    store("D'AVILA", "ADMIN", "DO AVILA", "T", true);
+    store("BETA", "D'AVILA", "PARA O AVILA");
+    store("ADMIN", "D'AVILA", "OUTRA PARA O AVILA");
+
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->windowTitle(), QStringLiteral("CALDRIN - Caixa de Mensagem"));
+    EXPECT_EQ(m->PgMSG->currentIndex(), int(Novas));
+    EXPECT_EQ(m->PgMSG->tabText(Novas), "Novas");
+    EXPECT_EQ(m->PgMSG->tabText(Enviadas), "Enviadas");
+    EXPECT_EQ(m->PgMSG->tabText(Recebidas), "Recebidas");
+    EXPECT_EQ(titles(m->DBNovas), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
+    EXPECT_EQ(titles(m->DBEnviadas), (QStringList{"DATA", "PARA", "ASSUNTO"}));
+    EXPECT_EQ(titles(m->DBRecebidas), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
+    EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|PARA BETA"});
+    EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|ADMIN|PARA BETA"});
+    EXPECT_EQ(rows(m, Enviadas), QStringList{"19/12/26|D'AVILA|PARA O AVILA"});
+    m->close();
+    settleEvents();
+
+    // The quote of the login is doubled in every filter, which then finds exactly its rows.
+    as("D'AVILA");
+    m = openMailbox();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->TbMenuMSGN->filter(), "Para='D''AVILA'And Lida='False'");
+    EXPECT_EQ(m->TbMenuMSGE->filter(), "DE='D''AVILA'");
+    EXPECT_EQ(m->TbMenuMSGR->filter(), "Para='D''AVILA'");
+    EXPECT_EQ(rows(m, Novas),
+              (QStringList{"19/12/26|BETA|PARA O AVILA", "19/12/26|ADMIN|OUTRA PARA O AVILA"}));
+    EXPECT_EQ(rows(m, Recebidas), rows(m, Novas));
+    EXPECT_EQ(rows(m, Enviadas), QStringList{"19/12/26|ADMIN|DO AVILA"});
+    m->close();
+    settleEvents();
+
+    // A's sent message is under "Enviadas" only.
+    as("ADMIN");
+    m = openMailbox();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(rows(m, Novas), QStringList{});
+    EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|D'AVILA|DO AVILA"});
+    EXPECT_EQ(rows(m, Enviadas),
+              (QStringList{"19/12/26|BETA|PARA BETA", "19/12/26|D'AVILA|OUTRA PARA O AVILA"}));
+}
+
+TEST_F(MessagesTest, OpeningFromRecebidasLeavesItUnreadFromNovasMarksItReadFirst)
+{
+    const std::string id = store("ADMIN", "BETA", "LEIA", "LINHA 1\nLINHA 2");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+
+    TFrmLerMSG *r = openRow(m, Recebidas, 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->windowTitle(), QStringLiteral("CALDRIN - Ler Mensagem"));
+    EXPECT_EQ(r->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(shown(r, "TxtDataRespMSG"), QStringLiteral("19/12/26"));
+    EXPECT_EQ(shown(r, "TxtDeRespMSG"), QStringLiteral("ADMIN"));
+    EXPECT_EQ(shown(r, "TxtParaRespMSG"), QStringLiteral("BETA"));
+    EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("LEIA"));
+    EXPECT_EQ(r->TxtMSGRespMSG->toPlainText(), QStringLiteral("LINHA 1\nLINHA 2"));
+    EXPECT_EQ(focused(r), QStringLiteral("TxtMSGRespMSG"));
+    EXPECT_TRUE(r->BdcResponder->isVisible());
+    EXPECT_FALSE(r->BdcFechar->isVisible());
+    EXPECT_EQ(column(id, "LIDA"), "0");
+    QTest::keyClick(r->TxtMSGRespMSG, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+    EXPECT_EQ(rows(m, Novas).size(), 1);
+
+    // From "Novas", by Enter: read before the reading screen shows, and gone from the list.
+    std::string readWhenShown;
+    ShowSpy spy("FrmLerMSG", [&] { readWhenShown = column(id, "LIDA"); });
+    showTab(m, Novas);
+    m->DBNovas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m->DBNovas, Qt::Key_Return);
+    r = dynamic_cast<TFrmLerMSG *>(topLevel("FrmLerMSG"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(readWhenShown, "1");
+    EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("LEIA"));
+    EXPECT_TRUE(r->BdcFechar->isVisible());
+    EXPECT_FALSE(r->BdcResponder->isVisible());
+    EXPECT_EQ(rows(m, Novas), QStringList{});
+    EXPECT_EQ(rows(m, Recebidas).size(), 1);
+    press(r, "BdcFechar");
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+
+    // The same message twice in a row from "Recebidas" shows it both times.
+    for (int i = 0; i < 2; ++i) {
+        r = openRow(m, Recebidas, 0);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("LEIA"));
+        r->close();
+        settleEvents();
+    }
+    EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(MessagesTest, AnEmptyListWarnsAndKeepsTheFocusInTheGrid)
+{
+    store("BETA", "ADMIN", "ANTIGA", "T", true); // read: not under "Novas"
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    QTest::mouseDClick(m->DBNovas->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    expectMessage(0, kEmptyList, Icon::Warning);
+    EXPECT_EQ(focused(m), QStringLiteral("DBNovas"));
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+
+    showTab(m, Enviadas);
+    m->DBEnviadas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m->DBEnviadas, Qt::Key_Return);
+    expectMessage(1, kEmptyList, Icon::Warning);
+    EXPECT_EQ(focused(m), QStringLiteral("DBEnviadas"));
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+    EXPECT_EQ(fake.messages.size(), 2u);
+}
+
+TEST_F(MessagesTest, AMessageStoredElsewhereShowsOnlyAfterTheMailboxIsReopened)
+{
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(rows(m, Recebidas), QStringList{});
+    dm->TbMSG.open(); // as an earlier reading leaves it
+    // Another connection stores a message while the mailbox is open.
+    store("ADMIN", "BETA", "NOVIDADE");
+    settleEvents(30); // many timer ticks
+    EXPECT_EQ(rows(m, Novas), QStringList{});
+    EXPECT_EQ(rows(m, Recebidas), QStringList{});
+    QTest::keyClick(m->DBNovas, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmMenuMSG"));
+
+    m = openMailbox();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|NOVIDADE"});
+    // And it opens, although TbMSG was left open since before it was stored.
+    EXPECT_TRUE(dm->TbMSG.active());
+    TFrmLerMSG *r = openRow(m, Recebidas, 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("NOVIDADE"));
+}
+
+// --- Reading and answering ---------------------------------------------------------------------
+
+TEST_F(MessagesTest, TypingInTheReadingScreenStoresNothing)
+{
+    const std::string id = store("ADMIN", "BETA", "ORIGINAL", "TEXTO DO ADMIN");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmLerMSG *r = openRow(m, Recebidas, 0);
+    ASSERT_TRUE(r);
+    for (const char *field : {"TxtDataRespMSG", "TxtDeRespMSG", "TxtParaRespMSG",
+                              "TxtAssuntoRespMSG"}) {
+        QTest::mouseClick(get<QWidget>(r, field), Qt::LeftButton);
+        EXPECT_EQ(focused(r), QStringLiteral("TxtMSGRespMSG")) << field;
+    }
+    typeText(r->TxtMSGRespMSG, QStringLiteral("falsificado"));
+    QTest::keyClick(r->TxtMSGRespMSG, Qt::Key_Backspace);
+    QTest::keyClick(r->TxtMSGRespMSG, Qt::Key_Return);
+    EXPECT_EQ(r->TxtMSGRespMSG->toPlainText(), QStringLiteral("TEXTO DO ADMIN"));
+    EXPECT_EQ(dm->TbMSG.state(), TableState::Browse);
+
+    // The answer's append and post, and the mailbox's next opening, leave it as it was.
+    TFrmEnviarMSG *a = answer(r);
+    ASSERT_TRUE(a);
+    typeInto(a, "TxtMSGEnvioMSG", "RESPOSTA");
+    press(a, "BdcEnviar");
+    EXPECT_EQ(fake.texts(), QStringList{kSent});
+    r = openRow(m, Recebidas, 0);
+    ASSERT_TRUE(r);
+    r->close();
+    settleEvents();
+    EXPECT_EQ(column(id, "MSG"), "TEXTO DO ADMIN");
+    EXPECT_EQ(column(id, "ASSUNTO"), "ORIGINAL");
+    EXPECT_EQ(count(), "2");
+}
+
+TEST_F(MessagesTest, AnAnswerBesideTheMailboxAndAnAnswerToIt)
+{
+    const std::string id = store("ADMIN", "BETA", QStringLiteral("ORÇAMENTO").toStdString());
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmEnviarMSG *a = answer(openRow(m, Recebidas, 0));
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(a->windowModality(), Qt::NonModal);
+    EXPECT_EQ(a->windowTitle(), QStringLiteral("CALDRIN - Responder Menssagem"));
+    EXPECT_EQ(a->LblTitulo1->text(), QStringLiteral("Responder Menssagem"));
+    EXPECT_EQ(a->LblTitulo2->text(), QStringLiteral("Responder Menssagem"));
+    EXPECT_EQ(a->BdcEnviar->text(), QStringLiteral("Confirmar Resposta"));
+    EXPECT_FALSE(a->TxtLocParaEnvioMSG->isEnabled());
+    EXPECT_TRUE(a->TxtParaEnvioMSG->isVisible());
+    EXPECT_EQ(shown(a, "TxtParaEnvioMSG"), QStringLiteral("ADMIN"));
+    EXPECT_EQ(shown(a, "TxtDeEnvioMSG"), QStringLiteral("BETA"));
+    EXPECT_EQ(shown(a, "TxtDataEnvioMSG"), QStringLiteral("20/12/26"));
+    EXPECT_EQ(shown(a, "TxtAssuntoEnvioMSG"), QStringLiteral("Resp.: ORÇAMENTO"));
+    // Nothing is stored before the answer is confirmed.
+    EXPECT_EQ(count(), "1");
+
+    // Mouse clicks reach it although the mailbox is application-modal.
+    press(a, "BdcEnviar");
+    expectMessage(0, kNoText, Icon::Information);
+    typeInto(a, "TxtMSGEnvioMSG", QStringLiteral("aprovado"));
+    press(a, "BdcEnviar");
+    expectMessage(1, kSent, Icon::Information);
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmEnviarMSG"));
+    ASSERT_EQ(count(), "2");
+    EXPECT_EQ(home.scalar("SELECT DE||'|'||PARA||'|'||ASSUNTO||'|'||MSG||'|'||LIDA||'|'||DATA "
+                          "FROM Tb_MSG WHERE ID<>" + id),
+              QStringLiteral("BETA|ADMIN|Resp.: ORÇAMENTO|APROVADO|0|2026-12-20 00:00:00")
+                  .toStdString());
+    m->close();
+    settleEvents();
+
+    // The answer to the answer carries the prefix twice.
+    as("ADMIN");
+    m = openMailbox();
+    ASSERT_TRUE(m);
+    a = answer(openRow(m, Recebidas, 0));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(shown(a, "TxtAssuntoEnvioMSG"), QStringLiteral("Resp.: Resp.: ORÇAMENTO"));
+    EXPECT_EQ(shown(a, "TxtParaEnvioMSG"), QStringLiteral("BETA"));
+    typeInto(a, "TxtMSGEnvioMSG", "OK");
+    press(a, "BdcEnviar");
+    EXPECT_EQ(home.scalar("SELECT ASSUNTO FROM Tb_MSG ORDER BY ID DESC LIMIT 1"),
+              QStringLiteral("Resp.: Resp.: ORÇAMENTO").toStdString());
+}
+
+TEST_F(MessagesTest, ALongSubjectIsCutToTheColumnsWidth)
+{
+    const std::string subject(98, 'X');
+    store("ADMIN", "BETA", subject + "YZ");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmEnviarMSG *a = answer(openRow(m, Recebidas, 0));
+    ASSERT_TRUE(a);
+    const QString cut = QStringLiteral("Resp.: ") + QString::fromStdString(std::string(93, 'X'));
+    EXPECT_EQ(shown(a, "TxtAssuntoEnvioMSG"), cut);
+    typeInto(a, "TxtMSGEnvioMSG", "OK");
+    press(a, "BdcEnviar");
+    EXPECT_EQ(home.scalar("SELECT ASSUNTO FROM Tb_MSG ORDER BY ID DESC LIMIT 1"),
+              cut.toStdString());
+}
+
+TEST_F(MessagesTest, TheAnswersRecipientMustBeAnExistingOperator)
+{
+    addOperator("CARLA", "C", "CARLA", "VENDAS", QStringLiteral("BÁSICO"));
+    store("FULANO", "BETA", "DE UMA CONTA EXCLUIDA"); // FULANO is no operator account
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmEnviarMSG *a = answer(openRow(m, Recebidas, 0));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(shown(a, "TxtParaEnvioMSG"), QStringLiteral("FULANO"));
+    typeInto(a, "TxtMSGEnvioMSG", "QUEM?");
+
+    press(a, "BdcEnviar");
+    expectMessage(0, kNoRecipient, Icon::Information);
+    EXPECT_FALSE(droppedDown(a, "TxtLocParaEnvioMSG"));
+    EXPECT_EQ(focused(a), QStringLiteral("BdcEnviar")); // left where it was
+
+    retype(a, "TxtParaEnvioMSG", "beta");
+    EXPECT_EQ(shown(a, "TxtParaEnvioMSG"), QStringLiteral("BETA"));
+    press(a, "BdcEnviar");
+    expectMessage(1, kSameUser, Icon::Information);
+    EXPECT_FALSE(droppedDown(a, "TxtLocParaEnvioMSG"));
+
+    retype(a, "TxtParaEnvioMSG", "carl");
+    press(a, "BdcEnviar");
+    expectMessage(2, kNoRecipient, Icon::Information);
+
+    retype(a, "TxtParaEnvioMSG", "carla");
+    QTest::keyClick(a->TxtParaEnvioMSG, Qt::Key_Return); // Enter moves on
+    EXPECT_EQ(focused(a), QStringLiteral("TxtMSGEnvioMSG")); // past the date, by its rule
+    press(a, "BdcEnviar");
+    expectMessage(3, kSent, Icon::Information);
+    EXPECT_EQ(home.scalar("SELECT DE||'|'||PARA FROM Tb_MSG ORDER BY ID DESC LIMIT 1"),
+              "BETA|CARLA");
+    EXPECT_EQ(count(), "2");
+}
+
+TEST_F(MessagesTest, AnUnfinishedAnswerIsNeverStoredByTheMailbox)
+{
+    store("ADMIN", "BETA", "PRIMEIRA");
+    store("ADMIN", "BETA", "SEGUNDA");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmEnviarMSG *a = answer(openRow(m, Recebidas, 0));
+    ASSERT_TRUE(a);
+    typeInto(a, "TxtMSGEnvioMSG", "PELA METADE");
+    EXPECT_EQ(a->message().state(), TableState::Insert);
+
+    // The mailbox, still usable, opens the other message (from both lists) on TbMSG.
+    QApplication::setActiveWindow(m);
+    for (TabIndex tab : {Recebidas, Novas}) {
+        TFrmLerMSG *r = openRow(m, tab, tab == Recebidas ? 1 : 0);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"),
+                  tab == Recebidas ? QStringLiteral("SEGUNDA") : QStringLiteral("PRIMEIRA"));
+        r->close();
+        settleEvents();
+    }
+    EXPECT_EQ(count(), "2");
+    // Closing the mailbox leaves the answer pending and usable.
+    m->close();
+    settleEvents();
+    EXPECT_EQ(count(), "2");
+    ASSERT_TRUE(topLevel("FrmEnviarMSG"));
+    EXPECT_EQ(a->message().state(), TableState::Insert);
+    typeText(a->TxtMSGEnvioMSG, " E O RESTO");
+    press(a, "BdcEnviar");
+    EXPECT_EQ(fake.texts(), QStringList{kSent});
+    EXPECT_EQ(home.scalar("SELECT ASSUNTO||'|'||MSG FROM Tb_MSG ORDER BY ID DESC LIMIT 1"),
+              "Resp.: PRIMEIRA|PELA METADE E O RESTO");
+    EXPECT_EQ(count(), "3");
+
+    // Esc on an answer discards it.
+    m = openMailbox();
+    ASSERT_TRUE(m);
+    a = answer(openRow(m, Recebidas, 1));
+    ASSERT_TRUE(a);
+    typeInto(a, "TxtMSGEnvioMSG", "DESISTO");
+    QTest::keyClick(a->TxtMSGEnvioMSG, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmEnviarMSG"));
+    EXPECT_EQ(count(), "3");
+}
+
+} // namespace
+} // namespace caldrin::test
