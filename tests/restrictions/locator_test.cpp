@@ -90,7 +90,7 @@ TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
     enum class Then { FailedSearch, Limpar, SwitchToCnpj, TypeAnotherDigit };
     for (Then then : {Then::FailedSearch, Then::Limpar, Then::SwitchToCnpj, Then::TypeAnotherDigit}) {
         SCOPED_TRACE(static_cast<int>(then));
-        RestrictionLocator *loc = openLocator(Registry::Protesto);
+        QPointer<RestrictionLocator> loc = openLocator(Registry::Protesto);
         ASSERT_NE(loc, nullptr);
         Parts p = parts(loc);
         typeNumber(loc, true, "12345678909");
@@ -121,7 +121,11 @@ TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
         // A click on the disabled button opens nothing.
         QTest::mouseClick(p.cadastrar, Qt::LeftButton);
         settleEvents();
-        EXPECT_EQ(topLevel("FrmCadProtesto"), nullptr);
+        if (QWidget *opened = topLevel("FrmCadProtesto")) {
+            ADD_FAILURE() << "a record screen was opened";
+            opened->close();
+        }
+        ASSERT_FALSE(loc.isNull());
         QTest::keyClick(loc, Qt::Key_Escape);
         settleEvents();
         fake.messages.clear();
