@@ -174,10 +174,18 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
             if (!on)
                 return;
             switch (mode) {
-            case Mode::Operator: RadioButton1Click(); break;
-            case Mode::Period: RadioButton2Click(); break;
-            case Mode::Client: RadioButton3Click(); break;
-            case Mode::Number: RadioButton4Click(); break;
+            case Mode::Operator:
+                RadioButton1Click();
+                break;
+            case Mode::Period:
+                RadioButton2Click();
+                break;
+            case Mode::Client:
+                RadioButton3Click();
+                break;
+            case Mode::Number:
+                RadioButton4Click();
+                break;
             }
         });
     }
@@ -309,9 +317,9 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
 
     // Before any mode: the by-operator screen hides every filter control, the others show all
     // of them disabled.
-    for (QWidget *w : std::initializer_list<QWidget *>{m_lblUsuario, m_operatorList, m_lblDataIni,
-                                                      m_datIni, m_lblDataFim, m_datFim,
-                                                      m_filtrar}) {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_lblUsuario, m_operatorList, m_lblDataIni, m_datIni,
+                                          m_lblDataFim, m_datFim, m_filtrar}) {
         if (layout.modesShowAndHide)
             w->hide();
         else if (!qobject_cast<QLabel *>(w))
@@ -363,17 +371,25 @@ void StatisticsScreen::selectMode(Mode mode)
         m_lblUsuario->setVisible(byOperator);
         m_operatorList->setVisible(byOperator);
         for (QWidget *w : std::initializer_list<QWidget *>{m_lblDataIni, m_datIni, m_lblDataFim,
-                                                          m_datFim, m_filtrar})
+                                                           m_datFim, m_filtrar})
             w->setVisible(period);
         return;
     }
     // Focus first, so that no control loses the focus by being disabled.
     QWidget *focus = nullptr;
     switch (mode) {
-    case Mode::Client: focus = m_clientList; break;
-    case Mode::Operator: focus = m_operatorList; break;
-    case Mode::Period: focus = m_datIni; break;
-    case Mode::Number: focus = m_codigo; break;
+    case Mode::Client:
+        focus = m_clientList;
+        break;
+    case Mode::Operator:
+        focus = m_operatorList;
+        break;
+    case Mode::Period:
+        focus = m_datIni;
+        break;
+    case Mode::Number:
+        focus = m_codigo;
+        break;
     }
     if (focus) {
         focus->setEnabled(true);

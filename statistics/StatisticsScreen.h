@@ -45,16 +45,16 @@ struct StatisticsLayout
     Table TModuloDados::*statistics; // the table object the grid lists and the filters narrow
     const char *dataSource;
     const char *operatorList;
-    const char *clientList;   // nullptr: no client list
+    const char *clientList; // nullptr: no client list
     const char *clientLabel;
     const char *clientColumn; // the column the client filter compares
     bool numberSearch;        // TxtCodigo
     bool modesShowAndHide;    // otherwise every control is visible and modes enable them
     std::vector<ModeButton> modes;
-    int startMode;            // index into modes selected on activation; -1: none
+    int startMode; // index into modes selected on activation; -1: none
     const char *groupCaption;
     std::vector<GridColumn> columns;
-    std::vector<const char *> hidden; // listed columns the grid keeps out of sight
+    std::vector<const char *> hidden;          // listed columns the grid keeps out of sight
     std::vector<Table TModuloDados::*> tables; // opened on activation, closed on close
     bool clearReopens; // Limpar re-reads by closing and opening, otherwise by refresh
 };

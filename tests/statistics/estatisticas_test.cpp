@@ -273,26 +273,26 @@ TEST_P(OtherScreenModes, ModesEnableOneFilterAndFocusIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, OtherScreenModes,
-    ::testing::Values(
-        OtherScreenCase{true,
-                        "FrmEstatisticasCliente",
-                        "CALDRIN - Estatísticas de Acesso por Cliente",
-                        "RadioButton3",
-                        "Empresa",
-                        {"RadioButton3", "RadioButton1", "RadioButton2"},
-                        {{"10000", "TxtLocEmpresaEstatisticasCliente"},
-                         {"01000", "TxtLocUsuEstatisticasCliente"},
-                         {"00111", "MaskDatIni"}}},
-        OtherScreenCase{false,
-                        "FrmEstatisticasAcessi",
-                        "CALDRIN - Estatísticas de Acesso por Consultado",
-                        "RadioButton3",
-                        "Consultado",
-                        {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton4"},
-                        {{"100000", "TxtLocEmpresaEstatisticasCliente"},
-                         {"010000", "TxtLocUsuEstatisticasCliente"},
-                         {"001110", "MaskDatIni"},
-                         {"000001", "TxtCodigo"}}}),
+    ::testing::Values(OtherScreenCase{true,
+                                      "FrmEstatisticasCliente",
+                                      "CALDRIN - Estatísticas de Acesso por Cliente",
+                                      "RadioButton3",
+                                      "Empresa",
+                                      {"RadioButton3", "RadioButton1", "RadioButton2"},
+                                      {{"10000", "TxtLocEmpresaEstatisticasCliente"},
+                                       {"01000", "TxtLocUsuEstatisticasCliente"},
+                                       {"00111", "MaskDatIni"}}},
+                      OtherScreenCase{
+                          false,
+                          "FrmEstatisticasAcessi",
+                          "CALDRIN - Estatísticas de Acesso por Consultado",
+                          "RadioButton3",
+                          "Consultado",
+                          {"RadioButton3", "RadioButton1", "RadioButton2", "RadioButton4"},
+                          {{"100000", "TxtLocEmpresaEstatisticasCliente"},
+                           {"010000", "TxtLocUsuEstatisticasCliente"},
+                           {"001110", "MaskDatIni"},
+                           {"000001", "TxtCodigo"}}}),
     [](const auto &info) { return std::string(info.param.byClient ? "ByClient" : "ByConsulted"); });
 
 TEST_F(StatisticsTest, OperatorFilterOnLeavingTheListAndLimparRereads)
@@ -407,7 +407,14 @@ TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
     EXPECT_EQ(column(s, "H_In"), "09:00:00|10:00:00");
 
     // Clicking another mode leaves the list (its filter first), then offers the operator list.
+    auto *clients = get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente");
+    clients->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(clients, "B");
+    EXPECT_EQ(column(s, "Codigo"), "111111|111111"); // choosing alone does not filter
     clickMode(s, "RadioButton1");
+    EXPECT_EQ(column(s, "Codigo"), "222222");
+    EXPECT_EQ(focused(s), "TxtLocUsuEstatisticasCliente");
+    // An operator after a client: every row of that operator, whatever the client.
     chooseAndLeave(s, "TxtLocUsuEstatisticasCliente", "M");
     EXPECT_EQ(column(s, "Empresa"), "ALFA COMERCIO LTDA|BETA S/A");
     EXPECT_TRUE(fake.messages.empty()) << texts().join(" / ").toStdString();
