@@ -24,6 +24,8 @@ const QString kSameUser =
     QStringLiteral("Escolha outro destinário desta mensagem!!!\rVocê não pode enviar uma "
                    "menssagem para o mesmo usuário de origem!!!");
 const QString kSent = QStringLiteral("Sua mensagem foi enviada com sucesso!!!");
+const QString kOtherSender = QStringLiteral(
+    "Esta mensagem foi escrita por outro usuário e não pode ser enviada por você!!!");
 
 QLabel *addField(QGridLayout *grid, int row, const QString &label, QWidget *control)
 {
@@ -209,6 +211,11 @@ void TFrmEnviarMSG::BdcEnviarClick()
 {
     // Another screen closing may have closed TbUsu; the recipient must be among its logins.
     ModuloDados()->TbUsu.open();
+    // An answer left open across a log-off must not go out under its writer's name.
+    if (TxtDeEnvioMSG->fieldText() != shell::identity().login) {
+        platform::msg(kOtherSender, Icon::Information);
+        return;
+    }
     const QString to = recipient();
     if (to.isEmpty() || !isOperator(to)) {
         platform::msg(kNoRecipient, Icon::Information);

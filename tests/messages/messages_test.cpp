@@ -635,6 +635,24 @@ TEST_F(MessagesTest, AnUnfinishedAnswerIsNeverStoredByTheMailbox)
               "Resp.: PRIMEIRA|PELA METADE E O RESTO");
     EXPECT_EQ(count(), "3");
 
+    // Another operator logged in meanwhile cannot send it under the writer's name.
+    m = openMailbox();
+    ASSERT_TRUE(m);
+    a = answer(openRow(m, Recebidas, 1));
+    ASSERT_TRUE(a);
+    typeInto(a, "TxtMSGEnvioMSG", "DE BETA");
+    m->close();
+    settleEvents();
+    as("ADMIN");
+    press(a, "BdcEnviar");
+    EXPECT_EQ(fake.lastText(),
+              QStringLiteral("Esta mensagem foi escrita por outro usuário e não pode ser "
+                             "enviada por você!!!"));
+    EXPECT_EQ(count(), "3");
+    a->close();
+    settleEvents();
+    as("BETA");
+
     // Esc on an answer discards it.
     m = openMailbox();
     ASSERT_TRUE(m);
