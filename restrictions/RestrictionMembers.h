@@ -59,11 +59,11 @@ struct RecordMember
     std::vector<const char *> required; // control names tested by Salvar, in order
     const char *focusAfterRefusal;
     bool cancelarInDiscontinue;
-    const char *emailEdit;          // the e-mail button's address edit, or nullptr
-    bool copiesBankCode;            // FrmCadCSF: leaving the bank list copies Codigo into Banco
-    bool navigatorGroupInBody;      // FrmCadCheqIrregulares
+    const char *emailEdit;           // the e-mail button's address edit, or nullptr
+    bool copiesBankCode;             // FrmCadCSF: leaving the bank list copies Codigo into Banco
+    bool navigatorGroupInBody;       // FrmCadCheqIrregulares
     bool navigatorGroupShownAtStart; // FrmCadFalCon
-    const char *cepEdit;            // FrmCadRestCom: the postal-code edit checked for 8 digits
+    const char *cepEdit;             // FrmCadRestCom: the postal-code edit checked for 8 digits
 };
 
 struct LocatorMember

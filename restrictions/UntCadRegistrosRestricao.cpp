@@ -94,8 +94,7 @@ int digitCount(const QString &s)
 bool plainAddress(const QString &a)
 {
     for (QChar c : a)
-        if (c.isSpace() || c.category() == QChar::Other_Control || c == '?' || c == '&' ||
-            c == '#')
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == '?' || c == '&' || c == '#')
             return false;
     return true;
 }
@@ -143,11 +142,11 @@ void RestrictionRecordScreen::buildForm()
     auto *group1 = new QGroupBox(this);
     group1->setObjectName("GroupBox1");
     auto *g1 = new QGridLayout(group1);
-    auto *info = new QLabel(QString::fromUtf8(
-                                "Para excluir o registro, basta marcar a opção descontinuar, que "
-                                "o mesmo não fará mais parte das consultas. Não esqueça de clicar "
-                                "em \"Salvar\" ao término."),
-                            group1);
+    auto *info = new QLabel(
+        QString::fromUtf8("Para excluir o registro, basta marcar a opção descontinuar, que "
+                          "o mesmo não fará mais parte das consultas. Não esqueça de clicar "
+                          "em \"Salvar\" ao término."),
+        group1);
     info->setObjectName("LblInfo");
     info->setAlignment(Qt::AlignCenter);
     info->setWordWrap(true);
@@ -497,17 +496,29 @@ void RestrictionRecordScreen::FormClose()
 }
 
 TFrmCadCheqIrregulares::TFrmCadCheqIrregulares(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::ChequesIrregulares), parent) {}
+    : RestrictionRecordScreen(recordMember(Registry::ChequesIrregulares), parent)
+{
+}
 TFrmCadCSF::TFrmCadCSF(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::CSF), parent) {}
+    : RestrictionRecordScreen(recordMember(Registry::CSF), parent)
+{
+}
 TFrmCadFalCon::TFrmCadFalCon(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::FalCon), parent) {}
+    : RestrictionRecordScreen(recordMember(Registry::FalCon), parent)
+{
+}
 TFrmCadProtesto::TFrmCadProtesto(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::Protesto), parent) {}
+    : RestrictionRecordScreen(recordMember(Registry::Protesto), parent)
+{
+}
 TFrmCadRestCom::TFrmCadRestCom(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::RestCom), parent) {}
+    : RestrictionRecordScreen(recordMember(Registry::RestCom), parent)
+{
+}
 TFrmCadTeleBloqueio::TFrmCadTeleBloqueio(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::TeleBloqueio), parent) {}
+    : RestrictionRecordScreen(recordMember(Registry::TeleBloqueio), parent)
+{
+}
 
 RestrictionRecordScreen *createRecordScreen(Registry r)
 {

@@ -183,8 +183,7 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
             RBCgcCnpjClick();
     });
     connect(m_editCpf, &NumberEdit::exited, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
-    connect(m_editCnpj, &NumberEdit::exited, this,
-            [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
+    connect(m_editCnpj, &NumberEdit::exited, this, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
     connect(m_editCpf, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
     connect(m_editCnpj, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
     connect(m_limpar, &QPushButton::clicked, this, [this] { BdcLimparClick(); });
@@ -357,17 +356,29 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
 }
 
 TFrmCadRestricoes::TFrmCadRestricoes(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::ChequesIrregulares), parent) {}
+    : RestrictionLocator(locatorMember(Registry::ChequesIrregulares), parent)
+{
+}
 TFrmCadRestricoesCSF::TFrmCadRestricoesCSF(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::CSF), parent) {}
+    : RestrictionLocator(locatorMember(Registry::CSF), parent)
+{
+}
 TFrmCadRestricoesFalCon::TFrmCadRestricoesFalCon(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::FalCon), parent) {}
+    : RestrictionLocator(locatorMember(Registry::FalCon), parent)
+{
+}
 TFrmCadRestricoesProt::TFrmCadRestricoesProt(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::Protesto), parent) {}
+    : RestrictionLocator(locatorMember(Registry::Protesto), parent)
+{
+}
 TFrmCadRestricoesCom::TFrmCadRestricoesCom(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::RestCom), parent) {}
+    : RestrictionLocator(locatorMember(Registry::RestCom), parent)
+{
+}
 TFrmCadRestricoesTeleBloq::TFrmCadRestricoesTeleBloq(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::TeleBloqueio), parent) {}
+    : RestrictionLocator(locatorMember(Registry::TeleBloqueio), parent)
+{
+}
 
 RestrictionLocator *createLocator(Registry r)
 {

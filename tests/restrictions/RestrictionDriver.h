@@ -26,12 +26,18 @@ using restrictions::RestrictionRecordScreen;
 inline const char *registryTable(Registry r)
 {
     switch (r) {
-    case Registry::ChequesIrregulares: return "tbl_Cheques_Irregulares";
-    case Registry::CSF: return "tbl_CSF";
-    case Registry::FalCon: return "tbl_Falencia";
-    case Registry::Protesto: return "tbl_Protesto";
-    case Registry::RestCom: return "tbl_Restricoes";
-    case Registry::TeleBloqueio: return "tbl_Bloqueio";
+    case Registry::ChequesIrregulares:
+        return "tbl_Cheques_Irregulares";
+    case Registry::CSF:
+        return "tbl_CSF";
+    case Registry::FalCon:
+        return "tbl_Falencia";
+    case Registry::Protesto:
+        return "tbl_Protesto";
+    case Registry::RestCom:
+        return "tbl_Restricoes";
+    case Registry::TeleBloqueio:
+        return "tbl_Bloqueio";
     }
     return "";
 }
@@ -40,12 +46,18 @@ inline const char *registryTable(Registry r)
 inline Qt::Key locatorKey(Registry r)
 {
     switch (r) {
-    case Registry::ChequesIrregulares: return Qt::Key_F3;
-    case Registry::CSF: return Qt::Key_F4;
-    case Registry::FalCon: return Qt::Key_F6;
-    case Registry::Protesto: return Qt::Key_F8;
-    case Registry::RestCom: return Qt::Key_F9;
-    case Registry::TeleBloqueio: return Qt::Key_F10;
+    case Registry::ChequesIrregulares:
+        return Qt::Key_F3;
+    case Registry::CSF:
+        return Qt::Key_F4;
+    case Registry::FalCon:
+        return Qt::Key_F6;
+    case Registry::Protesto:
+        return Qt::Key_F8;
+    case Registry::RestCom:
+        return Qt::Key_F9;
+    case Registry::TeleBloqueio:
+        return Qt::Key_F10;
     }
     return Qt::Key_unknown;
 }
@@ -102,8 +114,8 @@ protected:
     {
         shell::TFrmPrincipal *w = mainWindow();
         QTest::keyClick(w, locatorKey(r));
-        auto *loc = qobject_cast<RestrictionLocator *>(
-            topLevel(restrictions::locatorMember(r).screen));
+        auto *loc =
+            qobject_cast<RestrictionLocator *>(topLevel(restrictions::locatorMember(r).screen));
         if (loc)
             activate(loc);
         else

@@ -22,10 +22,13 @@ protected:
     static Parts parts(RestrictionLocator *loc)
     {
         const auto &m = loc->member();
-        return {get<QRadioButton>(loc, m.rbCpf),        get<QRadioButton>(loc, m.rbCnpj),
-                get<QLineEdit>(loc, m.editCpf),         get<QLineEdit>(loc, m.editCnpj),
+        return {get<QRadioButton>(loc, m.rbCpf),
+                get<QRadioButton>(loc, m.rbCnpj),
+                get<QLineEdit>(loc, m.editCpf),
+                get<QLineEdit>(loc, m.editCnpj),
                 get<QLineEdit>(loc, "TxtNFantasiaLocCliFiltro"),
-                get<QPushButton>(loc, "BdcLimpar"),     get<QPushButton>(loc, m.bdcExcluir),
+                get<QPushButton>(loc, "BdcLimpar"),
+                get<QPushButton>(loc, m.bdcExcluir),
                 get<QPushButton>(loc, m.bdcCadastrar)};
     }
     static QString masked(QLineEdit *e)
@@ -88,7 +91,8 @@ TEST_F(Locator, AnUnknownNumberEmptiesTheEditAndNothingElse)
 TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
 {
     enum class Then { FailedSearch, Limpar, SwitchToCnpj, TypeAnotherDigit };
-    for (Then then : {Then::FailedSearch, Then::Limpar, Then::SwitchToCnpj, Then::TypeAnotherDigit}) {
+    for (Then then :
+         {Then::FailedSearch, Then::Limpar, Then::SwitchToCnpj, Then::TypeAnotherDigit}) {
         SCOPED_TRACE(static_cast<int>(then));
         QPointer<RestrictionLocator> loc = openLocator(Registry::Protesto);
         ASSERT_NE(loc, nullptr);
@@ -199,7 +203,8 @@ TEST_F(Locator, ExcluirForAPartyWithoutRecordsStoresNothing)
     EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
     // Typing into the empty view would add a record without the party's number: refused.
     for (auto [control, text] : {std::pair{"TxtVaraCadFalCon", "1A"},
-                                 {"TxtNaturezaCadFalCon", "X"}, {"TxtCidadeUfCadFalCon", "Y"}})
+                                 {"TxtNaturezaCadFalCon", "X"},
+                                 {"TxtCidadeUfCadFalCon", "Y"}})
         typeInto(get<QWidget>(s, control), text);
     menu(s, "Salvar");
     EXPECT_EQ(fake.lastText(), "Não há registro deste documento para descontinuar!\rNada foi "

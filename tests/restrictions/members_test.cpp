@@ -18,13 +18,10 @@ class Members : public RestrictionTest
 protected:
     std::string column(Registry r, const std::string &col, int id = 1) const
     {
-        return scalar("SELECT " + col + " FROM " + registryTable(r) + " WHERE ID=" +
-                      std::to_string(id));
+        return scalar("SELECT " + col + " FROM " + registryTable(r) +
+                      " WHERE ID=" + std::to_string(id));
     }
-    static void choose(QWidget *list, const char *letters)
-    {
-        typeInto(list, letters);
-    }
+    static void choose(QWidget *list, const char *letters) { typeInto(list, letters); }
     static void tab(QWidget *w) { QTest::keyClick(w, Qt::Key_Tab); }
     static QStringList entries(QComboBox *c)
     {
@@ -131,11 +128,14 @@ TEST_F(Members, TeleBloqueioTipoIsRequiredAndTakesAnyTypedText)
     EXPECT_EQ(entries(tipo),
               QStringList({"SUSTADO", "ROUBADO", "FURTADO", "ESTRAVIADO", "FALSIFICADO"}));
     choose(get<QWidget>(s, "TxtLocBancoCadTeleBloq"), "B");
-    for (auto [control, text] :
-         {std::pair{"TxtEmpreNegatCadTeleBloq", "LOJA"}, {"TxtAgenciaCadTeleBloq", "1"},
-          {"TxtContaCadTeleBloq", "2"}, {"TxtCheqIniCadTeleBloq", "10"},
-          {"TxtCheqFinalCadTeleBloq", "20"}, {"TxtQtdeCadTeleBloq", "11"},
-          {"TxtAliCadTeleBloq", "21"}, {"TxtEmailEmpreCadTeleBloq", "Loja@Exemplo.COM"}})
+    for (auto [control, text] : {std::pair{"TxtEmpreNegatCadTeleBloq", "LOJA"},
+                                 {"TxtAgenciaCadTeleBloq", "1"},
+                                 {"TxtContaCadTeleBloq", "2"},
+                                 {"TxtCheqIniCadTeleBloq", "10"},
+                                 {"TxtCheqFinalCadTeleBloq", "20"},
+                                 {"TxtQtdeCadTeleBloq", "11"},
+                                 {"TxtAliCadTeleBloq", "21"},
+                                 {"TxtEmailEmpreCadTeleBloq", "Loja@Exemplo.COM"}})
         typeInto(get<QWidget>(s, control), text);
     menu(s, "Salvar");
     EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
@@ -184,7 +184,8 @@ TEST_F(Members, RestComCepCannotBeLeftHalfTypedAndUfIsStoredInUpperCase)
     EXPECT_EQ(s->focusWidget(), cep);
     // Salvar refuses it too, even with every required text present.
     for (auto [control, text] : {std::pair{"TxtEnpreNegCadRestCom", "LOJA"},
-                                 {"TxtCodEmpreCadRestCom", "5"}, {"TxtCidadeEmpreCadRestCom", "RIO"}})
+                                 {"TxtCodEmpreCadRestCom", "5"},
+                                 {"TxtCidadeEmpreCadRestCom", "RIO"}})
         typeInto(get<QWidget>(s, control), text);
     typeInto(uf, "xx");
     menu(s, "Salvar");
@@ -264,7 +265,8 @@ TEST_F(Members, AnEmptiedNameStopsSalvar)
     name->setFocus(Qt::MouseFocusReason);
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Delete);
-    for (auto [control, text] : {std::pair{"TxtVaraCadFalCon", "V"}, {"TxtNaturezaCadFalCon", "N"},
+    for (auto [control, text] : {std::pair{"TxtVaraCadFalCon", "V"},
+                                 {"TxtNaturezaCadFalCon", "N"},
                                  {"TxtCidadeUfCadFalCon", "C"}})
         typeInto(get<QWidget>(s, control), text);
     menu(s, "Salvar");
@@ -325,11 +327,13 @@ TEST_F(Members, TheConsultationReopeningTheRegistryObjectLeavesAPendingRecordAlo
 
     activate(s);
     choose(get<QWidget>(s, "TxtLocBancoCadTeleBloq"), "B");
-    for (auto [control, text] :
-         {std::pair{"TxtAgenciaCadTeleBloq", "1"}, {"TxtContaCadTeleBloq", "2"},
-          {"TxtLocTipoCadTeleBloq", "SUSTADO"}, {"TxtCheqIniCadTeleBloq", "10"},
-          {"TxtCheqFinalCadTeleBloq", "20"}, {"TxtQtdeCadTeleBloq", "11"},
-          {"TxtAliCadTeleBloq", "21"}})
+    for (auto [control, text] : {std::pair{"TxtAgenciaCadTeleBloq", "1"},
+                                 {"TxtContaCadTeleBloq", "2"},
+                                 {"TxtLocTipoCadTeleBloq", "SUSTADO"},
+                                 {"TxtCheqIniCadTeleBloq", "10"},
+                                 {"TxtCheqFinalCadTeleBloq", "20"},
+                                 {"TxtQtdeCadTeleBloq", "11"},
+                                 {"TxtAliCadTeleBloq", "21"}})
         typeInto(get<QWidget>(s, control), text);
     menu(s, "Salvar");
     ASSERT_EQ(count(Registry::TeleBloqueio), "1");

@@ -19,9 +19,9 @@ struct Typed
 struct MemberCase
 {
     Registry registry;
-    std::vector<Typed> fill;       // what the operator types for Salvar to accept the record
-    const char *bankList;          // chosen with the key "B" (BANCO DO BRASIL), or nullptr
-    const char *checkColumn;       // one typed column and how it is stored
+    std::vector<Typed> fill; // what the operator types for Salvar to accept the record
+    const char *bankList;    // chosen with the key "B" (BANCO DO BRASIL), or nullptr
+    const char *checkColumn; // one typed column and how it is stored
     const char *checkStored;
     const char *seedColumns; // a stored record's required columns, for discontinue mode
     const char *seedValues;
@@ -39,31 +39,46 @@ const std::vector<MemberCase> &cases()
          {{"TxtVlrCadCheqIrregulares", "150"},
           {"TxtAgenciaCadCheqIrregulares", "1234"},
           {"TxtContaCadCheqIrregulares", "56a"}},
-         "TxtLocBancoCadCheqIrregulares", "Conta", "56A",
-         "Banco, Valor, Agencia, Conta", "'BANCO DO BRASIL', 1500000, '1', '2'"},
+         "TxtLocBancoCadCheqIrregulares",
+         "Conta",
+         "56A",
+         "Banco, Valor, Agencia, Conta",
+         "'BANCO DO BRASIL', 1500000, '1', '2'"},
         {Registry::CSF,
          {{"TxtAlineaCadCSF", "11"}, {"TxtAgenciaCadCSF", "1234"}, {"TxtContaCadCSF", "5678x"}},
-         "TxtLocBancoCadCSF", "Conta", "5678X",
-         "Nome_Banco, Banco, Alinea, Agencia, Conta", "'BANCO DO BRASIL', '1', '11', '1', '2'"},
+         "TxtLocBancoCadCSF",
+         "Conta",
+         "5678X",
+         "Nome_Banco, Banco, Alinea, Agencia, Conta",
+         "'BANCO DO BRASIL', '1', '11', '1', '2'"},
         {Registry::FalCon,
          {{"TxtVaraCadFalCon", "1a vara"},
           {"TxtNaturezaCadFalCon", "falencia"},
           {"TxtCidadeUfCadFalCon", "sao paulo/sp"}},
-         nullptr, "Vara", "1A VARA",
-         "Vara, Natureza, Cidade_uf", "'2A VARA', 'FALENCIA', 'SANTOS/SP'"},
+         nullptr,
+         "Vara",
+         "1A VARA",
+         "Vara, Natureza, Cidade_uf",
+         "'2A VARA', 'FALENCIA', 'SANTOS/SP'"},
         {Registry::Protesto,
          {{"TxtCartorioCadProtesto", "12"},
           {"TxtNatuCadProtesto", "duplicata"},
           {"TxtVlrCadProtesto", "100"},
           {"TxtCidadeUFCadProtesto", "santos/sp"}},
-         nullptr, "Natureza", "DUPLICATA",
-         "Cartorio, Natureza, Valor, Cidade_uf", "'3', 'CHEQUE', 500000, 'SANTOS/SP'"},
+         nullptr,
+         "Natureza",
+         "DUPLICATA",
+         "Cartorio, Natureza, Valor, Cidade_uf",
+         "'3', 'CHEQUE', 500000, 'SANTOS/SP'"},
         {Registry::RestCom,
          {{"TxtEnpreNegCadRestCom", "loja x"},
           {"TxtCodEmpreCadRestCom", "77"},
           {"TxtCidadeEmpreCadRestCom", "campinas"}},
-         nullptr, "Cidade_Empr", "CAMPINAS",
-         "Empr_Negat, Codigo_Empr, Cidade_Empr", "'LOJA Z', '9', 'SANTOS'"},
+         nullptr,
+         "Cidade_Empr",
+         "CAMPINAS",
+         "Empr_Negat, Codigo_Empr, Cidade_Empr",
+         "'LOJA Z', '9', 'SANTOS'"},
         {Registry::TeleBloqueio,
          {{"TxtEmpreNegatCadTeleBloq", "loja y"},
           {"TxtAgenciaCadTeleBloq", "1"},
@@ -73,7 +88,9 @@ const std::vector<MemberCase> &cases()
           {"TxtCheqFinalCadTeleBloq", "110"},
           {"TxtQtdeCadTeleBloq", "10"},
           {"TxtAliCadTeleBloq", "21"}},
-         "TxtLocBancoCadTeleBloq", "Empr_Negat", "LOJA Y",
+         "TxtLocBancoCadTeleBloq",
+         "Empr_Negat",
+         "LOJA Y",
          "Empr_Negat, Banco, Agencia, Conta, Tipo, Cheque_inicial, Cheque_final, Qtd, Alinea",
          "'LOJA Z', 'BANCO DO BRASIL', '1', '2', 'ROUBADO', '1', '9', 9, '21'"},
     };
@@ -177,8 +194,8 @@ TEST_P(Registries, ExcluirDiscontinuesThePartysRecordsOneByOne)
     RestrictionRecordScreen *s = handOver(GetParam().registry, true);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QString::fromUtf8(rm.discontinueCaption));
-    for (const char *name : {rm.descontinuar, "NavegadorAnterior", "NavagadorProximo", "LblInfo",
-                             "GroupBox3"})
+    for (const char *name :
+         {rm.descontinuar, "NavegadorAnterior", "NavagadorProximo", "LblInfo", "GroupBox3"})
         EXPECT_TRUE(get<QWidget>(s, name)->isVisible()) << name;
     EXPECT_EQ(get<QLineEdit>(s, rm.nameEdit)->text(), "FULANO DE TAL");
     QMenu *popup = s->popupMenu();
@@ -207,9 +224,8 @@ TEST_P(Registries, ExcluirDiscontinuesThePartysRecordsOneByOne)
     menu(s, "Salvar");
     ASSERT_EQ(fake.messages.size(), before + 1);
     EXPECT_EQ(fake.messages.back().caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
-    EXPECT_EQ(fake.messages.back().text,
-              QString::fromStdString((dm.get()->*rm.table).name()) +
-                  ": Dataset not in edit or insert mode.");
+    EXPECT_EQ(fake.messages.back().text, QString::fromStdString((dm.get()->*rm.table).name()) +
+                                             ": Dataset not in edit or insert mode.");
     EXPECT_EQ(fake.messages.back().icon, platform::Icon::Error);
     ASSERT_EQ(topLevel(rm.screen), s);
     EXPECT_EQ(column("Descontinuar", 3), "0");
