@@ -187,8 +187,7 @@ void TFrmEnviarMSG::FormClose()
 
 QString TFrmEnviarMSG::recipient() const
 {
-    return m_mode == Mode::Answer ? TxtParaEnvioMSG->fieldText()
-                                  : TxtLocParaEnvioMSG->chosenText();
+    return m_mode == Mode::Answer ? TxtParaEnvioMSG->fieldText() : TxtLocParaEnvioMSG->chosenText();
 }
 
 bool TFrmEnviarMSG::isOperator(const QString &login) const

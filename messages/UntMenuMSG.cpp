@@ -21,8 +21,7 @@ using platform::Icon;
 
 namespace {
 
-const QString kEmptyList =
-    QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
+const QString kEmptyList = QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
 
 /// A value in single quotes, its own quotes doubled.
 QString quoted(const QString &value)
@@ -130,8 +129,8 @@ TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
     addTab(DBNovas, "DBNovas", DsMenuMSGN, {"DATA", "DE", "ASSUNTO"}, {"", "REMETENTE", ""},
            "Novas");
     addTab(DBEnviadas, "DBEnviadas", DsMenuMSGE, {"DATA", "PARA", "ASSUNTO"}, {}, "Enviadas");
-    addTab(DBRecebidas, "DBRecebidas", DsMenuMSGR, {"DATA", "DE", "ASSUNTO"},
-           {"", "REMETENTE", ""}, "Recebidas");
+    addTab(DBRecebidas, "DBRecebidas", DsMenuMSGR, {"DATA", "DE", "ASSUNTO"}, {"", "REMETENTE", ""},
+           "Recebidas");
     PgMSG->setCurrentIndex(0);
     outer->addWidget(PgMSG, 1);
 

@@ -43,8 +43,7 @@ const QString kSameUser =
     QStringLiteral("Escolha outro destinário desta mensagem!!!\rVocê não pode enviar uma "
                    "menssagem para o mesmo usuário de origem!!!");
 const QString kSent = QStringLiteral("Sua mensagem foi enviada com sucesso!!!");
-const QString kEmptyList =
-    QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
+const QString kEmptyList = QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
 
 enum TabIndex { Novas = 0, Enviadas = 1, Recebidas = 2 };
 
@@ -92,8 +91,8 @@ protected:
                 s.insert(i, 1, '\'');
             return "'" + s + "'";
         };
-        home.exec("INSERT INTO Tb_MSG (DE, PARA, ASSUNTO, MSG, LIDA, DATA) VALUES (" + q(de) +
-                  "," + q(para) + "," + q(subject) + "," + q(text) + "," + (read ? "1" : "0") +
+        home.exec("INSERT INTO Tb_MSG (DE, PARA, ASSUNTO, MSG, LIDA, DATA) VALUES (" + q(de) + "," +
+                  q(para) + "," + q(subject) + "," + q(text) + "," + (read ? "1" : "0") +
                   ",'2026-12-19 00:00:00')");
         return home.scalar("SELECT max(ID) FROM Tb_MSG");
     }
@@ -465,8 +464,8 @@ TEST_F(MessagesTest, TypingInTheReadingScreenStoresNothing)
     ASSERT_TRUE(m);
     TFrmLerMSG *r = openRow(m, Recebidas, 0);
     ASSERT_TRUE(r);
-    for (const char *field : {"TxtDataRespMSG", "TxtDeRespMSG", "TxtParaRespMSG",
-                              "TxtAssuntoRespMSG"}) {
+    for (const char *field :
+         {"TxtDataRespMSG", "TxtDeRespMSG", "TxtParaRespMSG", "TxtAssuntoRespMSG"}) {
         QTest::mouseClick(get<QWidget>(r, field), Qt::LeftButton);
         EXPECT_EQ(focused(r), QStringLiteral("TxtMSGRespMSG")) << field;
     }
@@ -524,10 +523,11 @@ TEST_F(MessagesTest, AnAnswerBesideTheMailboxAndAnAnswerToIt)
     settleEvents();
     EXPECT_FALSE(topLevel("FrmEnviarMSG"));
     ASSERT_EQ(count(), "2");
-    EXPECT_EQ(home.scalar("SELECT DE||'|'||PARA||'|'||ASSUNTO||'|'||MSG||'|'||LIDA||'|'||DATA "
-                          "FROM Tb_MSG WHERE ID<>" + id),
-              QStringLiteral("BETA|ADMIN|Resp.: ORÇAMENTO|APROVADO|0|2026-12-20 00:00:00")
-                  .toStdString());
+    EXPECT_EQ(
+        home.scalar("SELECT DE||'|'||PARA||'|'||ASSUNTO||'|'||MSG||'|'||LIDA||'|'||DATA "
+                    "FROM Tb_MSG WHERE ID<>" +
+                    id),
+        QStringLiteral("BETA|ADMIN|Resp.: ORÇAMENTO|APROVADO|0|2026-12-20 00:00:00").toStdString());
     m->close();
     settleEvents();
 
@@ -590,7 +590,7 @@ TEST_F(MessagesTest, TheAnswersRecipientMustBeAnExistingOperator)
     expectMessage(2, kNoRecipient, Icon::Information);
 
     retype(a, "TxtParaEnvioMSG", "carla");
-    QTest::keyClick(a->TxtParaEnvioMSG, Qt::Key_Return); // Enter moves on
+    QTest::keyClick(a->TxtParaEnvioMSG, Qt::Key_Return);     // Enter moves on
     EXPECT_EQ(focused(a), QStringLiteral("TxtMSGEnvioMSG")); // past the date, by its rule
     press(a, "BdcEnviar");
     expectMessage(3, kSent, Icon::Information);
