@@ -157,6 +157,8 @@ TEST_F(Members, CartorioTakesNoFifthCharacter)
     auto *cartorio = get<QLineEdit>(s, "TxtCartorioCadProtesto");
     typeInto(cartorio, "12345");
     EXPECT_EQ(cartorio->text(), "1234");
+    QTest::keyClick(cartorio, Qt::Key_Return); // Enter moves on, as Tab does
+    EXPECT_EQ(s->focusWidget(), get<QWidget>(s, "TxtNatuCadProtesto"));
     typeInto(get<QWidget>(s, "TxtNatuCadProtesto"), "CHEQUE");
     typeInto(get<QWidget>(s, "TxtVlrCadProtesto"), "50");
     typeInto(get<QWidget>(s, "TxtCidadeUFCadProtesto"), "RIO/RJ");
