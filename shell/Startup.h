@@ -1,0 +1,38 @@
+// Program start-up: the splash first (hidden), the data module, the windows that stay for the
+// run, and only then the splash on screen. Whatever stops start-up leaves no window behind.
+#pragma once
+
+#include "data/UntModuloDados.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace caldrin::shell {
+
+/// What start-up made; destroying it frees every window, then the data module.
+class Program
+{
+public:
+    Program() = default;
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    std::unique_ptr<TModuloDados> dataModule;
+};
+
+/// Creates everything and shows the splash. `registerScreens` fills the screen catalogue.
+/// Throws (the data layer's or the media player's error) after freeing whatever it made.
+std::unique_ptr<Program> startProgram(const std::string &databaseFile,
+                                      const std::function<void()> &registerScreens);
+
+/// Reports a start-up failure on stderr and in the error box (caption = application title).
+void reportStartupFailure(const QString &text);
+
+/// Frees every top-level window.
+void deleteAllWindows();
+
+} // namespace caldrin::shell
