@@ -4,6 +4,7 @@
 // the return to the by-operator screen and the grid's delete.
 #include "statistics/UntEstatisticas.h"
 
+#include "consultation/GravarEstatistica.h"
 #include "shell/Screens.h"
 #include "shell/UntPrincipal.h"
 #include "support/gui/ScreenFixture.h"
@@ -538,4 +539,24 @@ TEST_F(StatisticsTest, CtrlDeleteAsksTheGridsConfirmation)
     QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(home.scalar("SELECT group_concat(Qtd, '|') FROM tbl_Estatisticas"), "1|2|5|4|7");
     EXPECT_EQ(column(s, "Qtd"), "1|2|5|4|7");
+}
+
+TEST_F(StatisticsTest, ConsultationRecordsAreStoredWhateverFilterIsLeftOn)
+{
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    clickMode(s, "RadioButton1");
+    chooseAndLeave(s, "TxtLocUsuEstatisticas", "J");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+
+    // The logged operator (ADMIN) closes a consultation screen: its record passes no JOAO filter.
+    consultation::GravarEstatisticaFechamento(4);
+    EXPECT_EQ(home.scalar("SELECT Usuario || Qtd FROM tbl_Estatisticas WHERE ID = 7"), "ADMIN4");
+
+    s = openByOperator();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Qtd"), "2|4");
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7|4");
 }
