@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 
@@ -58,6 +59,14 @@ TEST_F(LoginTest, OpensWithEmptyDetailsAndTheFocusOnEntrar)
     EXPECT_FALSE(w->TxtNome->isEnabled());
     EXPECT_EQ(w->TxtLocUsoLogin->count(), 2);
     EXPECT_EQ(w->EdSenha->echoMode(), QLineEdit::Password);
+    // Tab order: Entrar, Cancelar, login list, password, and round again.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    for (QWidget *next :
+         {static_cast<QWidget *>(w->BdcCancelar), static_cast<QWidget *>(w->TxtLocUsoLogin),
+          static_cast<QWidget *>(w->EdSenha), static_cast<QWidget *>(w->BdcEntrar)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
 
     choose(w, "MA");
     EXPECT_EQ(w->TxtLocUsoLogin->chosenText(), "MARIA");
