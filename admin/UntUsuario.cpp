@@ -149,8 +149,12 @@ bool TFrmUsuario::prepareSave()
     if (TxtSenha->fieldText() != TxtConf->fieldText()) {
         platform::msg(mismatchMessage, Icon::Information);
         TxtSenha->setFocus(Qt::OtherFocusReason);
-        table().setText("Senha", "");
-        table().setText("ConfSenha", "");
+        // An existing account keeps its stored password until both edits are typed again
+        // alike, so moving to another account cannot store it without one.
+        const std::string kept =
+            table().state() == TableState::Edit ? Field::secretStandIn : std::string();
+        table().setText("Senha", kept);
+        table().setText("ConfSenha", kept);
         TxtSenha->clear();
         TxtConf->clear();
         return false;

@@ -145,6 +145,28 @@ TEST_F(AccountScreen, StoredPasswordShowsTheStandInKeptUntouchedReplacedWhenType
     EXPECT_FALSE(passwordIs("BETO", "B123"));
 }
 
+TEST_F(AccountScreen, MismatchOnAnExistingAccountNeverStoresItWithoutAPassword)
+{
+    addOperator("BETO", "B123", "BETO LIMA", "CAIXA", "MÉDIO");
+    shell::Screen *s = openActive("CadUsu");
+    ASSERT_TRUE(s);
+    press(s, "BdcAlterar");
+    choose(s, "TxtLocUsu", "BETO");
+    retype(s, "TxtDep", "tesouraria");
+    typeInto(s, "TxtSenha", "x1");
+    typeInto(s, "TxtConf", "x2");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), mismatch);
+    EXPECT_EQ(shown(s, "TxtSenha"), "");
+    EXPECT_EQ(shown(s, "TxtConf"), "");
+
+    // Choosing another account stores the pending change, but with the old password.
+    choose(s, "TxtLocUsu", "ADMINISTRADOR");
+    EXPECT_EQ(stored("Departamento", "BETO"), "TESOURARIA");
+    EXPECT_TRUE(passwordIs("BETO", "B123"));
+    EXPECT_FALSE(passwordIs("BETO", "X1"));
+}
+
 TEST_F(AccountScreen, TheLoggedOperatorsLoginCannotBeDeleted)
 {
     addOperator("BETO", "B123", "BETO LIMA", "CAIXA", "MÉDIO");
