@@ -7,14 +7,24 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace caldrin::statistics {
 
 namespace {
 
 const char *const dateMask = "!99/99/00;1;_";
+
+// Typical widest values of the grid columns and of TxtCodigo.
+const char *const sampleDate = "00/00/00";
+const char *const sampleTime = "00:00:00";
+const char *const sampleLogin = "ADMINISTRADORES";
+const char *const sampleName = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA ME";
+const char *const sampleNumber = "00.000.000/0000-00";
 
 const char *const msgDatas = "Informe as Datas Inicial e Final do Período...";
 const char *const msgDataFinalMenor = "A Data Final tem que ser maior que a Data Inicial";
@@ -73,7 +83,10 @@ const StatisticsLayout byOperator{
      {"RadioButton1", "Por Usuário", Mode::Operator}},
     -1,
     "Qtde de Consultas por Usuário",
-    {{"ID", "ID"}, {"Data", "Data"}, {"Usuario", "Usuário"}, {"Qtd", "Qtd.", true}},
+    {{"ID", "ID"},
+     {"Data", "Data", false, sampleDate},
+     {"Usuario", "Usuário", false, sampleLogin},
+     {"Qtd", "Qtd.", true}},
     {"ID"},
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica},
     true,
@@ -97,12 +110,12 @@ const StatisticsLayout byClient{
     "Qtde de Consultas por Cliente",
     {{"ID", "ID"},
      {"Codigo", "Codigo"},
-     {"Empresa", "Empresa Que Solicitou a Consulta"},
-     {"Data", "Data Cons."},
-     {"H_In", "Hora Início"},
-     {"H_Fim", "Hora Final"},
-     {"Duracao", "Duração"},
-     {"Usuario", "Usuário"}},
+     {"Empresa", "Empresa Que Solicitou a Consulta", false, sampleName},
+     {"Data", "Data Cons.", false, sampleDate},
+     {"H_In", "Hora Início", false, sampleTime},
+     {"H_Fim", "Hora Final", false, sampleTime},
+     {"Duracao", "Duração", false, sampleTime},
+     {"Usuario", "Usuário", false, sampleLogin}},
     {"ID", "Codigo"},
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica03, &TModuloDados::TbCadCliente},
     false,
@@ -127,12 +140,12 @@ const StatisticsLayout byConsulted{
     "Qtde de Consultas por Cliente",
     {{"ID", "ID"},
      {"Empresa", "Empresa"},
-     {"Consultado", "Pessoa Consultada"},
-     {"Data", "Data Cons."},
-     {"Hora", "Hora Cons."},
+     {"Consultado", "Pessoa Consultada", false, sampleName},
+     {"Data", "Data Cons.", false, sampleDate},
+     {"Hora", "Hora Cons.", false, sampleTime},
      {"Doc", "Tipo Doc."},
-     {"Numero", "Número Doc."},
-     {"Usuario", "Usuário que Consultou"}},
+     {"Numero", "Número Doc.", false, sampleNumber},
+     {"Usuario", "Usuário que Consultou", false, sampleLogin}},
     {"ID", "Empresa"},
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica02, &TModuloDados::TbCadCliente},
     false,
@@ -146,7 +159,6 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setEscCloses(true);
     setCentered(true);
-    resize(760, 520);
 
     TModuloDados &dm = *ModuloDados();
     m_dsStatistics = new controls::DataSource(&(dm.*layout.statistics), this);
@@ -192,7 +204,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     modeRow->addStretch();
     top->addWidget(modes);
 
-    auto *filters = new QGridLayout;
+    auto *filterPanel = new QWidget(this);
+    filterPanel->setObjectName("PnFiltros");
+    auto *filters = new QGridLayout(filterPanel);
+    filters->setContentsMargins(0, 0, 0, 0);
     int col = 0;
     const auto addField = [&](QLabel *label, QWidget *control) {
         label->setBuddy(control);
@@ -248,6 +263,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_codigo = new LeavingEdit(this);
         m_codigo->setObjectName("TxtCodigo");
         m_codigo->setMaxLength(25);
+        m_codigo->setMinimumWidth(
+            m_codigo->fontMetrics().horizontalAdvance(QString::fromLatin1(sampleNumber)) + 16);
         m_codigo->onExit = [this] { TxtCodigoExit(); };
         addField(m_lblCodigo, m_codigo);
     }
@@ -257,9 +274,12 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_limpar = new QPushButton(QStringLiteral("&Limpar"), this);
     m_limpar->setObjectName("BdLimpar");
     filters->addWidget(m_filtrar, 1, col++);
+    // Limpar keeps its place at the right while the modes show and hide the others.
+    filters->setColumnStretch(col++, 1);
     filters->addWidget(m_limpar, 1, col++);
-    filters->setColumnStretch(col, 1);
-    top->addLayout(filters);
+    // Spare height goes to the label row: the edits and buttons keep to the bottom line.
+    filters->setRowStretch(0, 1);
+    top->addWidget(filterPanel);
 
     m_gridGroup = new QGroupBox(QString::fromUtf8(layout.groupCaption), this);
     m_gridGroup->setObjectName("GrpConsultas");
@@ -277,6 +297,9 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
             m_grid->setItemDelegateForColumn(i, new CentredDelegate(m_grid));
     for (const char *h : layout.hidden)
         m_grid->setColumnHidden(QString::fromLatin1(h), true);
+    sizeColumns();
+    // Re-reading the rows resets the grid's model, and with it the column widths.
+    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] { sizeColumns(); });
     m_grid->setDataSource(m_dsStatistics);
     gridBox->addWidget(m_grid);
     top->addWidget(m_gridGroup, 1);
@@ -315,6 +338,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     connect(m_filtrar, &QPushButton::clicked, this, [this] { BdcFiltrarClick(); });
     connect(m_limpar, &QPushButton::clicked, this, [this] { BdLimparClick(); });
 
+    // The panel keeps the height it has with every control shown: the grid does not move when
+    // a mode shows or hides them.
+    filterPanel->setMinimumHeight(filterPanel->sizeHint().height());
+
     // Before any mode: the by-operator screen hides every filter control, the others show all
     // of them disabled.
     for (QWidget *w :
@@ -329,6 +356,35 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_clientList->setEnabled(false);
     if (m_codigo)
         m_codigo->setEnabled(false);
+
+    // Wide enough for every filter control and for the grid's columns at their widths.
+    resize(std::max({760, minimumSizeHint().width(), gridWidth()}), 520);
+}
+
+void StatisticsScreen::sizeColumns()
+{
+    const QFontMetrics fm = m_grid->fontMetrics();
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int i = 0; i < static_cast<int>(m_layout.columns.size()); ++i) {
+        const GridColumn &c = m_layout.columns[i];
+        int w = header->sectionSizeHint(i);
+        if (c.sample)
+            w = std::max(w, fm.horizontalAdvance(QString::fromUtf8(c.sample)) + 16);
+        m_grid->setColumnWidth(i, w);
+    }
+}
+
+int StatisticsScreen::gridWidth() const
+{
+    int w = 0;
+    for (int i = 0; i < static_cast<int>(m_layout.columns.size()); ++i)
+        if (!m_grid->isColumnHidden(i))
+            w += m_grid->columnWidth(i);
+    // Row indicator, scroll bar, the grid's and its group's frames and the screen's margins.
+    const QFontMetrics fm = m_grid->fontMetrics();
+    w += fm.horizontalAdvance(QStringLiteral("000")) + 12;
+    w += m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * m_grid->frameWidth();
+    return w + 60;
 }
 
 Table &StatisticsScreen::statistics() const

@@ -35,6 +35,7 @@ struct GridColumn
     const char *column;
     const char *title;
     bool centred = false;
+    const char *sample = nullptr; // a typical widest value, so the column opens wide enough
 };
 
 /// One screen's configuration.
@@ -124,6 +125,8 @@ private:
     void applyEquality(const char *column, const QString &text);
     QRadioButton *modeButton(Mode mode) const;
     bool acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date);
+    void sizeColumns();
+    int gridWidth() const;
 
     const StatisticsLayout &m_layout;
     bool m_closing = false;
