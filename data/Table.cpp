@@ -524,7 +524,29 @@ struct Table::Impl
         const std::function<Value(std::size_t)> valueOf = [&](std::size_t clause) {
             return storedValue(r, cols[clause]);
         };
+        // The clauses are and-joined: a row whose stored text differs from a text equality's
+        // value fails the whole filter, so that one is checked on the stored bytes first,
+        // without building any value (the consultation filters a million rows this way).
+        int gate = -1;
+        for (std::size_t i = 0; i < clauses.size() && gate < 0; ++i) {
+            const Field &f = fields[static_cast<std::size_t>(cols[i])];
+            if (clauses[i].op == Filter::Op::Eq && f.isTextual() && !f.secret())
+                gate = static_cast<int>(i);
+        }
+        const std::string_view gateText =
+            gate >= 0 ? std::string_view(clauses[static_cast<std::size_t>(gate)].value)
+                      : std::string_view();
+        const std::size_t gateCol = gate >= 0 ? static_cast<std::size_t>(cols[gate]) : 0;
         for (r = 0; r < rows.size(); ++r) {
+            if (gate >= 0) {
+                const Cell c = store.cell(rows[r], gateCol);
+                // Other cell types (a number held in a text column) take the full evaluation.
+                if (c.type == Cell::Text &&
+                    std::string_view(c.data ? c.data : "", c.size) != gateText)
+                    continue;
+                if (c.type == Cell::Null && !gateText.empty())
+                    continue;
+            }
             if (filter->matches(valueOf))
                 visible.push_back(static_cast<std::uint32_t>(r));
         }
