@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "shell/Identity.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStyle>
@@ -124,6 +126,8 @@ TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
         grid->setObjectName(name);
         grid->setDataSource(ds);
         grid->setColumns(columns, titles);
+        // The subject takes the width the date and sender leave.
+        grid->horizontalHeader()->setStretchLastSection(true);
         PgMSG->addTab(grid, tab);
     };
     addTab(DBNovas, "DBNovas", DsMenuMSGN, {"DATA", "DE", "ASSUNTO"}, {"", "REMETENTE", ""},
@@ -132,6 +136,14 @@ TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
     addTab(DBRecebidas, "DBRecebidas", DsMenuMSGR, {"DATA", "DE", "ASSUNTO"}, {"", "REMETENTE", ""},
            "Recebidas");
     PgMSG->setCurrentIndex(0);
+    // The window's blue and white stop at the tabs: their captions and the grids' headers keep
+    // the ordinary colours, or white captions sit unreadable on light tabs.
+    QPalette tabsPal = PgMSG->palette();
+    const QPalette normal = QApplication::palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto role : {QPalette::Window, QPalette::WindowText})
+            tabsPal.setColor(group, role, normal.color(group, role));
+    PgMSG->setPalette(tabsPal);
     outer->addWidget(PgMSG, 1);
 
     auto *hint = new QLabel(QStringLiteral("Dê dois cliques na mensagem para abri-la"), this);
