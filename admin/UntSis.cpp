@@ -79,6 +79,7 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
     setWindowTitle("CALDRIN - Configurações do Sistema");
     setHideOnClose(true);
     setEscCloses(true);
+    setCentered(true);
 
     m_ds = new controls::DataSource(&tbSis(), this);
     m_ds->setObjectName("DsSis");
@@ -96,8 +97,13 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
             edit->setMaxChars(f.maxChars);
         auto *label = new QLabel(f.label, this);
         label->setBuddy(edit);
+        // Wide enough for a company name or an address; the e-mail and site edits leave
+        // room for their "..." buttons.
+        edit->setMinimumWidth(280);
+        const bool withButton =
+            qstrcmp(f.name, "TxtEmailSis") == 0 || qstrcmp(f.name, "TxtSiteSis") == 0;
         grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row, 1);
+        grid->addWidget(edit, row, 1, 1, withButton ? 1 : 2);
         addEnterMovesFocus(edit);
         order << edit;
         ++row;
@@ -112,6 +118,9 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
     auto *bdcSite = new QPushButton("...", this);
     bdcSite->setObjectName("BdcSiteSis");
     grid->addWidget(bdcSite, 11, 2);
+    for (QPushButton *b : {bdcEmail, bdcSite})
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance("...") + 20);
+    grid->setColumnStretch(1, 1);
 
     m_image = new controls::DBImage(this);
     m_image->setObjectName("DBImage");
