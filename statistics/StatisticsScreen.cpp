@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <QAbstractItemView>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -150,6 +151,27 @@ const StatisticsLayout byConsulted{
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica02, &TModuloDados::TbCadCliente},
     false,
 };
+
+LeavingList::LeavingList(QWidget *parent) : Leaving<controls::DBLookupComboBox>(parent)
+{
+    setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    setMaxVisibleItems(12);
+}
+
+void LeavingList::showPopup()
+{
+    Leaving<controls::DBLookupComboBox>::showPopup();
+    // Dropped down on activation, before the layout has widened the list, the popup would keep
+    // the narrower width and cut the longer names.
+    QWidget *popup = view()->window();
+    if (popup == window())
+        return;
+    const int wanted = std::max(width(), view()->sizeHintForColumn(0) +
+                                             style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                             4 * view()->frameWidth());
+    if (popup->width() < wanted)
+        popup->resize(wanted, popup->height());
+}
 
 StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *parent)
     : shell::Screen(parent), m_layout(layout)

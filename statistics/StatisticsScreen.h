@@ -86,7 +86,16 @@ protected:
     }
 };
 
-using LeavingList = Leaving<controls::DBLookupComboBox>;
+/// A list that drops down as a short list under itself, at least as wide as itself: the
+/// style's own popup grows to the screen's height with every client, covering the screen
+/// it has just been opened over.
+class LeavingList : public Leaving<controls::DBLookupComboBox>
+{
+public:
+    explicit LeavingList(QWidget *parent = nullptr);
+    void showPopup() override;
+};
+
 using LeavingMaskEdit = Leaving<controls::MaskEdit>;
 using LeavingEdit = Leaving<QLineEdit>;
 
