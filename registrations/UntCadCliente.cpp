@@ -86,6 +86,15 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     TxtRGCadCliente = boundEdit("TxtRGCadCliente", "RG", CharCase::Upper);
     addLabelled(pg, 6, 2, "RG", TxtRGCadCliente);
 
+    // The person/company edits keep their place while hidden: their labels stay, and the rows
+    // below do not jump when the type changes.
+    for (QWidget *w : {TxtNomeFanCadCliente, TxtCNPJCadCliente, TxtCPFCadCliente, TxtIECadCliente,
+                       TxtRGCadCliente}) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+    }
+
     TxtOBSCadCliente = new controls::DBMemo(this);
     TxtOBSCadCliente->setObjectName("TxtOBSCadCliente");
     TxtOBSCadCliente->setDataSource(dataSource());
