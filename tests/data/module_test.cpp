@@ -187,3 +187,32 @@ TEST(Module, ConnectionSettingsForSharedUse)
                           "LIKE 'sqlite_%'"),
               "15");
 }
+
+TEST(Module, EngineTransactionsCommitOrRollBackAsAWhole)
+{
+    test::TempHome home;
+    TModuloDados m(home.dbPath());
+    Engine &e = m.CALDRIN().engine();
+    const auto cols = e.columns("tblBancos");
+    auto insert = [&](const char *name) {
+        std::vector<Value> row(cols.size());
+        row[1] = Value::text(name);
+        e.insert("tblBancos", cols, row);
+    };
+    e.transaction([&] { insert("FICA"); });
+    EXPECT_THROW(e.transaction([&] {
+        insert("VOLTA");
+        throw DataError("falhou no meio");
+    }),
+                 DataError);
+    // A nested failure undoes only its own part when the outer work goes on.
+    e.transaction([&] {
+        insert("EXTERNO");
+        EXPECT_THROW(e.transaction([&] {
+            insert("INTERNO");
+            throw DataError("falhou dentro");
+        }),
+                     DataError);
+    });
+    EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "FICA,EXTERNO");
+}

@@ -615,3 +615,21 @@ TEST_F(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
         EXPECT_EQ(got, ids) << expr;
     }
 }
+
+TEST_F(TableTest, AutoNumbersAreNeverReusedAfterADelete)
+{
+    Table &t = module.CadBanco;
+    t.open();
+    for (const char *name : {"A", "B"}) {
+        t.append();
+        t.setText("Banco", name);
+        t.post();
+    }
+    EXPECT_EQ(t.text("Codigo"), "2");
+    t.remove(); // the highest number goes
+    t.append();
+    t.setText("Banco", "C");
+    t.post();
+    EXPECT_EQ(t.text("Codigo"), "3");
+    EXPECT_EQ(home.scalar("SELECT group_concat(Codigo) FROM tblBancos"), "1,3");
+}
