@@ -264,7 +264,9 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
 {
     Table &parties = ModuloDados()->TbCadResFiltro;
     const QString number = edit->maskedText();
-    if (parties.locate(column, number.toStdString())) {
+    // A client stored with a blank number (digits typed and erased on the client screen) must
+    // not be located by an untouched edit: no restriction is registered without a number.
+    if (digitCount(number) > 0 && parties.locate(column, number.toStdString())) {
         m_located = true;
         m_locatedNumber = number;
         m_locatedByCpf = edit == m_editCpf;

@@ -88,6 +88,23 @@ TEST_F(Locator, AnUnknownNumberEmptiesTheEditAndNothingElse)
     EXPECT_EQ(masked(p.cnpj), "  .   .   /    -  ");
 }
 
+TEST_F(Locator, AClientStoredWithABlankNumberIsNotFoundByAnUntouchedEdit)
+{
+    home.exec("INSERT INTO Tbl_Clientes (Data_Cad, CPF, CGC, Razao_Social) VALUES"
+              " ('2020-05-05 00:00:00', '   .   .   -  ', '  .   .   /    -  ', 'SEM NUMERO')");
+    RestrictionLocator *loc = openLocator(Registry::CSF);
+    ASSERT_NE(loc, nullptr);
+    Parts p = parts(loc);
+    for (bool cpf : {true, false}) {
+        SCOPED_TRACE(cpf);
+        typeNumber(loc, cpf, "");
+        EXPECT_TRUE(fake.messages.empty());
+        EXPECT_EQ(p.name->text(), "");
+        EXPECT_FALSE(p.cadastrar->isEnabled());
+        EXPECT_FALSE(p.excluir->isEnabled());
+    }
+}
+
 TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
 {
     enum class Then { FailedSearch, Limpar, SwitchToCnpj, TypeAnotherDigit };
