@@ -16,6 +16,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +303,99 @@ TEST(AdminInit, WithoutTerminalMissingAnswersFailClearlyAndCreateNothing)
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(tmp.path() / "BD" / "Caldrin.db")) << c.mentions;
     }
+}
+
+/// caldrin-admin init on a pseudo-terminal: each answer is sent once its prompt shows; returns
+/// the exit status and everything the terminal showed.
+Result initOnTerminal(const fs::path &home,
+                      const std::vector<std::pair<std::string, std::string>> &dialogue)
+{
+    const char *buildDir = std::getenv("CALDRIN_BUILD_DIR");
+    if (!buildDir)
+        throw std::runtime_error("CALDRIN_BUILD_DIR is not set");
+    const std::string exe = std::string(buildDir) + "/caldrin-admin";
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        unsetenv("CALDRIN_ADMIN_PASSWORD");
+        execl(exe.c_str(), exe.c_str(), "init", "--home", home.c_str(), nullptr);
+        _exit(127);
+    }
+    Result r;
+    auto readFor = [&](const std::string &wanted) {
+        while (r.out.find(wanted) == std::string::npos) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0)
+                return false;
+            char buf[512];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                return false;
+            r.out.append(buf, size_t(n));
+        }
+        return true;
+    };
+    for (const auto &[prompt, answer] : dialogue) {
+        if (!readFor(prompt))
+            break;
+        const std::string line = answer + "\n";
+        if (write(master, line.data(), line.size()) != ssize_t(line.size()))
+            break;
+    }
+    readFor("\x04never"); // drain until the child closes the terminal
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(AdminInit, OnATerminalAsksEachAnswerAndThePasswordTwiceWithoutEcho)
+{
+    const std::vector<std::pair<std::string, std::string>> answers = {
+        {"Login:", "oper"}, {"Nome:", "Ana Lima"}, {"Departamento:", "caixa"}};
+    {
+        TempDir tmp;
+        auto dialogue = answers;
+        dialogue.push_back({"Senha:", "PW1234"});
+        dialogue.push_back({"Confirme a senha:", "PW9999"});
+        Result r = initOnTerminal(tmp.path() / "home", dialogue);
+        EXPECT_NE(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("não conferem"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(tmp.path() / "home" / "BD" / "Caldrin.db"));
+    }
+    TempDir tmp;
+    auto dialogue = answers;
+    dialogue.push_back({"Senha:", "PW1234"});
+    dialogue.push_back({"Confirme a senha:", "PW1234"});
+    Result r = initOnTerminal(tmp.path() / "home", dialogue);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("oper"), std::string::npos) << r.out;   // answers echo as typed
+    EXPECT_EQ(r.out.find("PW1234"), std::string::npos) << r.out; // the password never shows
+    Sql db(tmp.path() / "home" / "BD" / "Caldrin.db");
+    auto rows = db.rows("SELECT Login, Nome, Departamento, Acesso, Senha FROM TbUsu");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "OPER");
+    EXPECT_EQ(rows[0][1], "ANA LIMA");
+    EXPECT_EQ(rows[0][2], "CAIXA");
+    EXPECT_EQ(rows[0][3], "AVANÇADO");
+    EXPECT_TRUE(caldrin::verifySecretHash(rows[0][4], "PW1234"));
+}
+
+TEST(AdminHome, WithoutHomeEverySubcommandUsesTheHomeSetting)
+{
+    TempDir tmp;
+    const std::string home = (tmp.path() / "casa").string();
+    std::map<std::string, std::string> env = password;
+    env["CALDRIN_HOME"] = home;
+    Result init = admin({"init", "--login", "ADMIN", "--name", "N", "--department", "D"}, env);
+    ASSERT_EQ(init.status, 0) << init.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::path(home) / "BD" / "Caldrin.db"));
+    Result seed = admin({"seed", "--clients", "20", "--records", "30"}, env);
+    EXPECT_EQ(seed.status, 0) << seed.err;
+    Result check = admin({"check"}, env);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_EQ(Sql(fs::path(home) / "BD" / "Caldrin.db").count("Tbl_Clientes"), 20);
 }
 
 TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
