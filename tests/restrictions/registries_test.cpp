@@ -5,6 +5,8 @@
 
 #include "data/controls/DataControls.h"
 
+#include <QComboBox>
+
 namespace caldrin::test {
 namespace {
 
@@ -167,6 +169,34 @@ TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
     EXPECT_EQ(column("DtCad"), "2005-03-02 00:00:00"); // the party's Data_Cad, not today
     EXPECT_EQ(column("Descontinuar"), "0");
     EXPECT_EQ(column(GetParam().checkColumn), GetParam().checkStored);
+}
+
+TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false);
+    ASSERT_NE(s, nullptr);
+    fill(s);
+    for (const Typed &t : GetParam().fill) {
+        SCOPED_TRACE(t.control);
+        auto *w = get<QWidget>(s, t.control);
+        auto *combo = qobject_cast<QComboBox *>(w);
+        QLineEdit *edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(w);
+        ASSERT_NE(edit, nullptr);
+        w->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        fake.messages.clear();
+        menu(s, "Salvar");
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
+        EXPECT_EQ(s->focusWidget(), get<QWidget>(s, rm.focusAfterRefusal));
+        EXPECT_EQ(count(GetParam().registry), "0");
+        typeInto(w, t.text);
+    }
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_EQ(count(GetParam().registry), "1");
 }
 
 TEST_P(Registries, EscDropsTheNewRecord)
