@@ -86,6 +86,8 @@ TFrmEnviarMSG::TFrmEnviarMSG(Mode mode, QWidget *parent) : Screen(parent), m_mod
     TxtLocParaEnvioMSG->setKeyField("Login");
     TxtLocParaEnvioMSG->setDataSource(DsMSG);
     TxtLocParaEnvioMSG->setDataField("PARA");
+    // A few rows, scrolled, rather than a list as tall as the desktop.
+    TxtLocParaEnvioMSG->setStyleSheet("QComboBox { combobox-popup: 0; }");
     QLabel *paraLabel = addField(grid, 3, "PARA:", TxtLocParaEnvioMSG);
 
     bindEdit(TxtParaEnvioMSG, "TxtParaEnvioMSG", "PARA");
@@ -105,7 +107,8 @@ TFrmEnviarMSG::TFrmEnviarMSG(Mode mode, QWidget *parent) : Screen(parent), m_mod
     TxtMSGEnvioMSG->setTabChangesFocus(true);
     TxtMSGEnvioMSG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TxtMSGEnvioMSG->setMinimumSize(420, 160);
-    addField(grid, 5, "MSG:", TxtMSGEnvioMSG);
+    // The label stands at the top of the text, not halfway down it.
+    addField(grid, 5, "MSG:", TxtMSGEnvioMSG)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     BdcEnviar = new QPushButton("&Enviar", this);
     BdcEnviar->setObjectName("BdcEnviar");

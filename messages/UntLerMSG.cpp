@@ -33,6 +33,7 @@ TFrmLerMSG::TFrmLerMSG(QWidget *parent) : Screen(parent)
         l->setBuddy(control);
         grid->addWidget(l, row, 0);
         grid->addWidget(control, row, 1);
+        return l;
     };
     // Every field is read-only: a reader never changes a stored message, and the answer is a
     // new message of its own.
@@ -65,7 +66,8 @@ TFrmLerMSG::TFrmLerMSG(QWidget *parent) : Screen(parent)
     TxtMSGRespMSG->setTabChangesFocus(true);
     TxtMSGRespMSG->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TxtMSGRespMSG->setMinimumSize(420, 160);
-    addField(5, "MSG:", TxtMSGRespMSG);
+    // The label stands at the top of the text, not halfway down it.
+    addField(5, "MSG:", TxtMSGRespMSG)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // "&Fechar" and "&Responder" share one place; only one is ever shown.
     auto *buttons = new QHBoxLayout;

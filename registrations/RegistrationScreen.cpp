@@ -87,6 +87,8 @@ RegistrationScreen::RegistrationScreen(Table &table, const Names &names, QWidget
     m_locate->setListField(names.keyColumn);
     m_locate->setKeyField(names.keyColumn);
     m_locate->setMinimumWidth(300);
+    // A list of a few rows, scrolled, rather than one as tall as the desktop with every record.
+    m_locate->setStyleSheet("QComboBox { combobox-popup: 0; }");
     locateLabel->setBuddy(m_locate);
     locateRow->addWidget(locateLabel);
     locateRow->addWidget(m_locate, 1);
@@ -239,6 +241,9 @@ QLabel *RegistrationScreen::addLabelled(QGridLayout *grid, int row, int column,
 {
     auto *l = new QLabel(label);
     l->setBuddy(control);
+    // Beside a memo the label stands at the top of the text, not halfway down it.
+    if (qobject_cast<QPlainTextEdit *>(control))
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     grid->addWidget(l, row, column);
     grid->addWidget(control, row, column + 1, 1, span);
     return l;
