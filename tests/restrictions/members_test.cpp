@@ -85,6 +85,53 @@ TEST_F(Members, CsfDiscontinueModeTabbingThroughTheBankListWritesNothing)
     EXPECT_EQ(column(Registry::CSF, "Descontinuar", 1), "0");
 }
 
+TEST_F(Members, ABankNameNoLongerListedShowsNothingAndStopsSalvarUntilABankIsChosen)
+{
+    home.exec(
+        "INSERT INTO tbl_CSF (Codigo_Cliente, CPF, Nome_Banco, Banco, Alinea, Agencia, Conta,"
+        " Descontinuar) VALUES (1, '123.456.789-09', 'BANCO EXTINTO', '9', '11', '1', '2', 0)");
+    RestrictionRecordScreen *s = handOver(Registry::CSF, true);
+    ASSERT_NE(s, nullptr);
+    auto *list = get<QComboBox>(s, "TxtLocBancoCadCSF");
+    EXPECT_EQ(list->currentText(), "");
+    QTest::mouseClick(get<QCheckBox>(s, "TxtDescontCadCSF"), Qt::LeftButton);
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
+    EXPECT_EQ(column(Registry::CSF, "Descontinuar"), "0");
+
+    choose(list, "I");
+    tab(list);
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_EQ(column(Registry::CSF, "Descontinuar"), "1");
+    EXPECT_EQ(column(Registry::CSF, "Nome_Banco"), "ITAU UNIBANCO");
+    EXPECT_EQ(column(Registry::CSF, "Banco"), "3");
+}
+
+TEST_F(Members, CancelarInDiscontinueModeUndoesOnlyTheCurrentRecordsChange)
+{
+    home.exec("INSERT INTO tbl_Protesto (Codigo_Cliente, CPF, Cartorio, Natureza, Valor, Cidade_uf,"
+              " Descontinuar) VALUES (1, '123.456.789-09', '1', 'CHEQUE', 10000, 'RIO/RJ', 0),"
+              " (1, '123.456.789-09', '2', 'DUPLICATA', 20000, 'RIO/RJ', 0)");
+    RestrictionRecordScreen *s = handOver(Registry::Protesto, true);
+    ASSERT_NE(s, nullptr);
+    auto *box = get<QCheckBox>(s, "TxtDesconCadProtesto");
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(get<QPushButton>(s, "NavagadorProximo"), Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
+    typeInto(get<QWidget>(s, "TxtNatuCadProtesto"), "X");
+    fake.answers = {platform::No};
+    menu(s, "Cancelar");
+    ASSERT_EQ(topLevel("FrmCadProtesto"), s);
+    EXPECT_TRUE(box->isChecked());
+    fake.answers = {platform::Yes};
+    menu(s, "Cancelar");
+    EXPECT_EQ(topLevel("FrmCadProtesto"), nullptr);
+    EXPECT_EQ(column(Registry::Protesto, "Descontinuar", 1), "1");
+    EXPECT_EQ(column(Registry::Protesto, "Descontinuar", 2), "0");
+    EXPECT_EQ(column(Registry::Protesto, "Natureza", 2), "DUPLICATA");
+}
+
 TEST_F(Members, BankListsShowTheBanksAsAtStartUp)
 {
     home.exec("INSERT INTO tblBancos (Banco) VALUES ('BANCO NOVO')");
