@@ -116,6 +116,7 @@ private:
     EditMask m_mask;
     std::u32string m_positions;
     bool m_showing = false;
+    bool m_inKey = false; // a key other than Paste is being handled
 };
 
 /// A masked edit that is not bound to a column (e.g. the locators' number edit).
@@ -141,6 +142,7 @@ private:
     EditMask m_mask;
     std::u32string m_positions;
     CharCase m_case = CharCase::Normal;
+    bool m_inKey = false;
 };
 
 /// Lookup list. List-only: shows `listField` of every visible row of the list source; choosing
@@ -177,6 +179,7 @@ private:
     bool m_loading = false;
     QString m_search;
     QTimer m_searchTimer;
+    QString m_chosen; // the entry of the last choice that moved the list's table object
 };
 
 /// Drop-down list bound to a column: fixed entries, free typing allowed.
@@ -200,6 +203,7 @@ private:
     FieldLink m_link;
     CharCase m_case = CharCase::Normal;
     bool m_showing = false;
+    bool m_inKey = false;
 };
 
 /// Check box bound to a yes/no column.

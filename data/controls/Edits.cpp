@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -204,6 +205,15 @@ DBEdit::DBEdit(QWidget *parent) : QLineEdit(parent), m_link(this)
             showField();
             return;
         }
+        // Pasted or dropped letters take the edit's letter case, as typed ones do.
+        if (!m_inKey && m_case != CharCase::Normal) {
+            const QString cased = applyCase(text(), m_case);
+            if (cased != text()) {
+                const int at = cursorPosition();
+                setText(cased);
+                setCursorPosition(at);
+            }
+        }
         const int max = limit();
         if (max > 0 && codePoints(text()) > max)
             setText(QString::fromStdU32String(text().toStdU32String().substr(0, max)));
@@ -283,6 +293,7 @@ void DBEdit::writeField()
 
 void DBEdit::keyPressEvent(QKeyEvent *e)
 {
+    const QScopedValueRollback<bool> inKey(m_inKey, !e->matches(QKeySequence::Paste));
     auto mayChange = [this] {
         if (!m_link.edit())
             return false;
@@ -364,7 +375,20 @@ void DBEdit::focusOutEvent(QFocusEvent *e)
 
 // ---------------------------------------------------------------------------------------------
 
-MaskEdit::MaskEdit(QWidget *parent) : QLineEdit(parent) {}
+MaskEdit::MaskEdit(QWidget *parent) : QLineEdit(parent)
+{
+    // Pasted or dropped letters take the edit's letter case, as typed ones do.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_inKey || m_case == CharCase::Normal || !m_mask.isEmpty())
+            return;
+        const QString cased = applyCase(text(), m_case);
+        if (cased != text()) {
+            const int at = cursorPosition();
+            setText(cased);
+            setCursorPosition(at);
+        }
+    });
+}
 
 void MaskEdit::setEditMask(const QString &mask)
 {
@@ -414,6 +438,7 @@ void MaskEdit::render()
 
 void MaskEdit::keyPressEvent(QKeyEvent *e)
 {
+    const QScopedValueRollback<bool> inKey(m_inKey, !e->matches(QKeySequence::Paste));
     if (m_mask.isEmpty()) {
         if (isTyping(e) && m_case != CharCase::Normal) {
             QKeyEvent cased = withText(e, applyCase(e->text(), m_case));

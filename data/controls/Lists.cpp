@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 namespace caldrin::controls {
 
@@ -87,6 +88,7 @@ void DBLookupComboBox::selectText(const QString &text)
     m_loading = true;
     setCurrentIndex(text.isEmpty() ? -1 : findText(text, Qt::MatchExactly));
     m_loading = false;
+    m_chosen = chosenText();
 }
 
 void DBLookupComboBox::showField()
@@ -130,8 +132,17 @@ void DBLookupComboBox::choose(int index)
         }
         m_link.table()->setText(m_link.dataField().toStdString(), key);
     }
-    // Settles a pending change of the list's table object first.
-    list->locate(keyColumn, key);
+    // Settles a pending change of the list's table object first. When that is refused the
+    // table object stays where it was, and so does what the list shows.
+    try {
+        list->locate(keyColumn, key);
+    } catch (...) {
+        if (m_link.bound())
+            showField();
+        else
+            selectText(m_chosen);
+        throw;
+    }
     selectText(text);
     emit chosen(text);
 }
@@ -185,6 +196,22 @@ DBComboBox::DBComboBox(QWidget *parent) : QComboBox(parent), m_link(this)
         }
         m_link.setModified(true);
     });
+    // Changes that do not come through typed keys (pastes, drops): editing and letter case.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (m_showing || m_inKey)
+            return;
+        if (!m_link.editing() && !m_link.edit()) {
+            showField();
+            return;
+        }
+        m_link.setModified(true);
+        const QString cased = applyCase(currentText(), m_case);
+        if (cased != currentText()) {
+            const int at = lineEdit()->cursorPosition();
+            lineEdit()->setText(cased);
+            lineEdit()->setCursorPosition(at);
+        }
+    });
 }
 
 void DBComboBox::setDataSource(DataSource *ds)
@@ -227,6 +254,7 @@ void DBComboBox::writeField()
 
 void DBComboBox::keyPressEvent(QKeyEvent *e)
 {
+    const QScopedValueRollback<bool> inKey(m_inKey, !e->matches(QKeySequence::Paste));
     if (!changesText(e)) {
         QComboBox::keyPressEvent(e);
         return;

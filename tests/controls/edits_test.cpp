@@ -5,6 +5,7 @@
 #include "support/gui/FakePlatform.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -320,6 +321,47 @@ TEST_F(EditsTest, MemoLeavesEnterToTheScreenWhenListedAndWritesAtFocusOut)
     QTest::keyClick(memo, Qt::Key_Return);
     EXPECT_EQ(memo->toPlainText(), "ITAU UNIBANCO\n");
     EXPECT_EQ(bancos.state(), TableState::Edit);
+}
+
+TEST_F(EditsTest, PastedLettersTakeTheEditsCaseAndReachTheColumn)
+{
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("joão"));
+    // Ctrl+V and the context menu's paste (which comes through no key).
+    auto *nome = add<DBEdit>();
+    nome->setDataSource(&dsClientes);
+    nome->setDataField("Nome");
+    nome->setCharCase(CharCase::Upper);
+    auto *mail = add<DBEdit>();
+    mail->setDataSource(&dsClientes);
+    mail->setDataField("E_MAIL");
+    mail->setCharCase(CharCase::Lower);
+    clientes.append();
+    QTest::keyClick(nome, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(nome->fieldText(), QString::fromUtf8("JOÃO"));
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("JOÃO@AÇÃO.COM"));
+    mail->paste();
+    EXPECT_EQ(mail->fieldText(), QString::fromUtf8("joão@ação.com"));
+    clientes.post(); // the settle writes both edits' text
+    EXPECT_EQ(QString::fromStdString(home.scalar(
+                  "SELECT Nome||' '||E_MAIL FROM Tbl_Clientes ORDER BY Codigo_Cliente DESC")),
+              QString::fromUtf8("JOÃO joão@ação.com"));
+
+    // The login's password edit and a bound drop-down list.
+    QGuiApplication::clipboard()->setText("segredo");
+    MaskEdit senha(&window);
+    senha.setCharCase(CharCase::Upper);
+    senha.paste();
+    EXPECT_EQ(senha.text(), "SEGREDO");
+    auto *combo = add<DBComboBox>();
+    combo->setDataSource(&dsBancos);
+    combo->setDataField("Banco");
+    combo->setCharCase(CharCase::Upper);
+    combo->lineEdit()->end(false);
+    combo->lineEdit()->paste();
+    EXPECT_EQ(combo->fieldText(), "ITAUSEGREDO");
+    EXPECT_EQ(bancos.state(), TableState::Edit);
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAUSEGREDO");
 }
 
 } // namespace
