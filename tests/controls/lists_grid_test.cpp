@@ -97,6 +97,26 @@ TEST_F(ListsGridTest, ListOnlyLookupLocatesWithoutEditing)
     EXPECT_EQ(list->chosenText(), "BRADESCO");
 }
 
+TEST_F(ListsGridTest, AChoiceWhoseSettleIsRefusedLeavesTheListOnTheFormerEntry)
+{
+    auto *list = add<DBLookupComboBox>();
+    list->setListSource(&dsBancos);
+    list->setListField("Banco");
+    list->setKeyField("Banco");
+    QTest::keyClicks(list, "i");
+    ASSERT_EQ(bancos.text("Banco"), "ITAU");
+    bancos.edit();
+    bancos.setText("Banco", "ITAU SA");
+    // Another workstation deletes the row meanwhile: storing the change is refused.
+    home.exec("DELETE FROM tblBancos WHERE Banco='ITAU'");
+    QTest::keyClicks(list, "s");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
+    EXPECT_EQ(bancos.state(), TableState::Edit);
+    EXPECT_EQ(bancos.text("Banco"), "ITAU SA"); // still pending
+    EXPECT_EQ(list->chosenText(), "ITAU");      // what it shows is where the table object is
+}
+
 TEST_F(ListsGridTest, ColumnBoundLookupWritesTheKeyAndMovesTheList)
 {
     auto *list = add<DBLookupComboBox>();
