@@ -9,6 +9,7 @@
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
@@ -57,6 +58,18 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
     for (QAction *a : m->BarradeMenu->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Arquivo", "&Cadastros", "C&onsultas", "&Mensagens", "A&juda"}));
+    // Each menu's entries in order, a separator as "-".
+    QStringList entries;
+    for (QAction *top : m->BarradeMenu->actions()) {
+        ASSERT_TRUE(top->menu());
+        for (QAction *a : top->menu()->actions())
+            entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        entries << QStringLiteral("|");
+    }
+    EXPECT_EQ(entries.join(' '),
+              "ConfSis - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular CadCSF "
+              "CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq - CadUsu - | "
+              "ConsBaseDados Estatisticas | MenuMSG Enviar | Ajuda - About |");
 
     struct Item
     {
