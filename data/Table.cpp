@@ -70,7 +70,24 @@ std::optional<std::int64_t> parseInteger(const std::string &text)
     return v;
 }
 
-// "1.234,56", "1234,5678", "1234.56", "R$ 10": ten-thousandths, rounded half away from zero.
+// Dots that only group thousands ("1.234", "12.345.678"): a first group of 1 to 3 digits not
+// beginning with 0, then groups of exactly 3.
+bool thousandsGrouped(const std::string &t)
+{
+    const auto dot = t.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 3 || t[0] == '0' || (t.size() - dot) % 4 != 0)
+        return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const bool separator = i >= dot && (i - dot) % 4 == 0;
+        if (separator ? t[i] != '.' : !digit(t[i]))
+            return false;
+    }
+    return true;
+}
+
+// "1.234,56", "1234,5678", "1.234" (one thousand two hundred and thirty-four, as the Brazilian
+// format reads it), "1234.56", "R$ 10": ten-thousandths, rounded half away from zero.
 std::optional<std::int64_t> parseCurrency(const std::string &text)
 {
     std::string t = trim(text);
@@ -81,7 +98,8 @@ std::optional<std::int64_t> parseCurrency(const std::string &text)
         neg = t[0] == '-';
         t = trim(t.substr(1));
     }
-    const bool comma = t.find(',') != std::string::npos;
+    // Without a decimal comma, dots in thousands groups are separators, not a decimal point.
+    const bool comma = t.find(',') != std::string::npos || thousandsGrouped(t);
     std::string whole, frac;
     bool inFrac = false;
     for (char c : t) {

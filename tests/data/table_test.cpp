@@ -633,3 +633,24 @@ TEST_F(TableTest, AutoNumbersAreNeverReusedAfterADelete)
     EXPECT_EQ(t.text("Codigo"), "3");
     EXPECT_EQ(home.scalar("SELECT group_concat(Codigo) FROM tblBancos"), "1,3");
 }
+
+TEST_F(TableTest, MoneyTypedInTheBrazilianFormat)
+{
+    Table &t = module.TbCadProtesto;
+    t.open();
+    t.append();
+    const std::vector<std::pair<const char *, std::int64_t>> cases = {
+        {"1.234,56", 12345600}, {"1.234", 12340000},      {"12.345.678", 123456780000},
+        {"1234,5", 12345000},   {"R$ 10", 100000},        {"1234.56", 12345600},
+        {"12.5", 125000},       {"0.125", 1250},          {"1.2345", 12345},
+        {"-1.000", -10000000},  {"1.234,5678", 12345678}, {"1,00005", 10001},
+    };
+    for (const auto &[typed, tenThousandths] : cases) {
+        t.setText("Valor", typed);
+        EXPECT_EQ(t.value("Valor").asCurrency().tenThousandths, tenThousandths) << typed;
+    }
+    for (const char *bad : {"1.23.4", "1,2,3", "dez", "1.234,5.6"})
+        EXPECT_EQ(errorOf([&] { t.setText("Valor", bad); }),
+                  std::string("TbCadProtesto: '") + bad + "' não é um valor monetário válido")
+            << bad;
+}
