@@ -11,7 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRadioButton>
+
+#include <cstdlib>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -559,4 +563,78 @@ TEST_F(StatisticsTest, ConsultationRecordsAreStoredWhateverFilterIsLeftOn)
     EXPECT_EQ(column(s, "Qtd"), "2|4");
     QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
     EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7|4");
+}
+
+// What the operator sees of each screen in each mode: the grid keeps its place while the modes
+// show and hide the filters, every shown column is wide enough for its title and its cells,
+// the screen is wide enough for all of them, TxtCodigo for a CNPJ, and a list drops down as a
+// short list just under itself, at least as wide as its names.
+TEST_F(StatisticsTest, EveryModeShowsItsControlsAndTheGridUncut)
+{
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Codigo, Empresa, Usuario) VALUES "
+              "('2006-03-01 00:00:00', '444444', 'CRUZEIRO COMERCIO DE ALIMENTOS LTDA', "
+              "'MARIA')");
+    dm->TbEstatistica03.close();
+    struct Screen
+    {
+        int which; // 0 by operator, 1 by client, 2 by consulted
+        std::vector<const char *> modes;
+    };
+    for (const Screen &c :
+         {Screen{0, {"RadioButton2", "RadioButton1"}},
+          Screen{1, {"RadioButton1", "RadioButton2", "RadioButton3"}},
+          Screen{2, {"RadioButton1", "RadioButton2", "RadioButton4", "RadioButton3"}}}) {
+        SCOPED_TRACE(c.which);
+        QWidget *s = c.which == 0 ? openByOperator() : openOther(c.which == 1);
+        ASSERT_TRUE(s);
+        auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+        ASSERT_TRUE(g);
+        if (c.which > 0) {
+            auto *list = get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente");
+            QWidget *popup = list->view()->window();
+            ASSERT_TRUE(popup->isVisible());
+            const QPoint under = list->mapToGlobal(QPoint(0, list->height()));
+            EXPECT_LE(std::abs(popup->y() - under.y()), 4) << "not dropped under the list";
+            EXPECT_LE(popup->height(), 16 * list->view()->sizeHintForRow(0));
+            EXPECT_GE(popup->width(), list->view()->sizeHintForColumn(0));
+        }
+        const QPoint gridAt = g->mapTo(s, QPoint(0, 0));
+        for (const char *mode : c.modes) {
+            SCOPED_TRACE(mode);
+            clickMode(s, mode);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(g->mapTo(s, QPoint(0, 0)), gridAt);
+            for (auto *w : s->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(s) || w->objectName().startsWith("qt_") ||
+                    !(qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
+                      qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w)))
+                    continue;
+                EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().data();
+                EXPECT_TRUE(s->rect().contains(QRect(w->mapTo(s, QPoint(0, 0)), w->size())))
+                    << w->objectName().toStdString();
+            }
+        }
+        if (auto *codigo = s->findChild<QLineEdit *>("TxtCodigo"))
+            EXPECT_GE(codigo->width(),
+                      codigo->fontMetrics().horizontalAdvance("12.345.678/0001-95") + 8);
+
+        const QFontMetrics fm = g->fontMetrics();
+        int shown = 0;
+        for (int col = 0; col < g->model()->columnCount(); ++col) {
+            if (g->isColumnHidden(col))
+                continue;
+            const QString title = g->model()->headerData(col, Qt::Horizontal).toString();
+            SCOPED_TRACE(title.toStdString());
+            shown += g->columnWidth(col);
+            EXPECT_GE(g->columnWidth(col), g->horizontalHeader()->sectionSizeHint(col));
+            for (int r = 0; r < g->model()->rowCount(); ++r)
+                EXPECT_GE(g->columnWidth(col),
+                          fm.horizontalAdvance(g->model()->index(r, col).data().toString()) + 6);
+        }
+        EXPECT_LE(shown, g->viewport()->width());
+        s->close();
+        if (c.which > 0)
+            topLevel("FrmEstatisticas")->close();
+        settleEvents();
+    }
 }
