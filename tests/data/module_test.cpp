@@ -110,6 +110,15 @@ TEST(Module, ColumnObjectsTakeKindWidthAndMask)
         {&m.TbCadCSF, "Descontinuar", FieldKind::Boolean, 0, "", false},
         {&m.TbMSG, "MSG", FieldKind::Memo, 0, "", false},
         {&m.TbEstatistica03, "Duracao", FieldKind::DateTime, 0, "", false},
+        {&m.TbSIS, "CEP", FieldKind::Text, 10, "!#####\\-###;1;_", false},
+        {&m.TbSIS, "Fone", FieldKind::Text, 18, "!\\(\\0**##\\) -####\\-####;1;_", false},
+        {&m.TbCadRestCom, "Fone", FieldKind::Text, 18, "!\\(\\0**##\\)\\ ####\\-####;1;_", false},
+        {&m.TbCadTelBloqueio, "Fone_Negat", FieldKind::Text, 18, "!\\(\\0**##\\)\\ ####\\-####;1;_",
+         false},
+        {&m.TbCadFuncionario, "Data_Emissao", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadFalCon, "DtCad", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadResFiltro, "Data_Cad", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadCliente, "CPF", FieldKind::Text, 14, "", false}, // set by the client screen
     };
     for (const auto &c : cases) {
         const Field &f = c.table->field(c.column);
