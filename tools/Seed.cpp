@@ -624,7 +624,11 @@ int runSeed(const std::vector<std::string> &args)
             throw Failure("não há clientes para os registros: use --clients maior que 0.");
         const size_t codedBefore = s.askers.size();
         s.seedBanks();
-        s.seedClients(clients, withCode, passwords, examples);
+        // Six digits give a million codes; new ones are drawn at random, so stop well before
+        // the codes already stored use them up (a full space would never yield one).
+        const long long freeCodes =
+            std::max(0LL, 900'000LL - static_cast<long long>(s.codes.size()));
+        s.seedClients(clients, std::min(withCode, freeCodes), passwords, examples);
         s.seedRecords(s.parties.empty() ? 0 : records);
         const long long consultations = s.parties.empty() ? 0 : std::max(records / 20, 10LL);
         s.seedStatistics(consultations);

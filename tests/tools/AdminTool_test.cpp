@@ -80,6 +80,7 @@ Result admin(const std::vector<std::string> &args,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        alarm(120); // a caldrin-admin that hangs fails the test instead of stalling it
         unsetenv("CALDRIN_ADMIN_PASSWORD");
         for (const auto &[k, v] : env) {
             if (v.empty())
@@ -475,6 +476,24 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     for (const char *t : {"tbl_Estatisticas", "tbl_Estatisticas02", "tbl_Estatisticas03"})
         EXPECT_GT(db.count(t), 0) << t;
     EXPECT_EQ(db.count("tbl_Estatisticas02 WHERE Doc = 'CPF' AND Numero NOT LIKE '___.___.___-__'"),
+              0);
+}
+
+TEST(AdminSeed, StopsGivingCodesBeforeTheSixDigitCodesRunOut)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    Sql(tmp.path() / "BD" / "Caldrin.db")
+        .exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+              "INSERT INTO Tbl_Clientes (\"User\") SELECT printf('%06d', i) FROM n");
+    Result seed =
+        admin({"seed", "--home", tmp.path().string(), "--clients", "50", "--records", "0"});
+    ASSERT_EQ(seed.status, 0) << seed.err;
+    Sql db(tmp.path() / "BD" / "Caldrin.db");
+    EXPECT_EQ(db.count("Tbl_Clientes"), 1'000'050);
+    EXPECT_EQ(db.count("Tbl_Clientes WHERE CPF IS NOT NULL OR CGC IS NOT NULL"), 50);
+    EXPECT_EQ(db.count("Tbl_Clientes WHERE (CPF IS NOT NULL OR CGC IS NOT NULL) AND "
+                       "\"User\" IS NOT NULL"),
               0);
 }
 
