@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -78,6 +79,23 @@ protected:
                     refuse();
             });
         }
+    }
+};
+
+/// Keeps the navigators from moving while `refused()` says the focused control may not be left.
+class NavigatorGuard : public QObject
+{
+public:
+    using QObject::QObject;
+    std::function<bool()> refused;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if ((e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+            refused && refused())
+            return true;
+        return QObject::eventFilter(watched, e);
     }
 };
 
@@ -274,6 +292,21 @@ void RestrictionRecordScreen::buildForm()
     next->hide();
     m_prior = prior;
     m_next = next;
+    if (m_cep) {
+        // A click on a navigator leaves the focus where it is, so a half-typed CEP is refused
+        // before the move would store it.
+        auto *guard = new NavigatorGuard(this);
+        guard->refused = [this] {
+            if (QApplication::focusWidget() != m_cep || !cepIncomplete())
+                return false;
+            refuseCep();
+            return true;
+        };
+        for (QWidget *b : {m_prior, m_next}) {
+            b->setFocusPolicy(Qt::TabFocus);
+            b->installEventFilter(guard);
+        }
+    }
     g3->addWidget(prior);
     g3->addWidget(next);
 

@@ -255,6 +255,33 @@ TEST_F(Members, RestComCepCannotBeLeftHalfTypedAndUfIsStoredInUpperCase)
     EXPECT_EQ(column(Registry::RestCom, "Uf_Empr"), "XX");
 }
 
+TEST_F(Members, RestComNavigatorsDoNotLeaveAHalfTypedCep)
+{
+    home.exec("INSERT INTO tbl_Restricoes (Codigo_Cliente, CPF, Empr_Negat, Codigo_Empr,"
+              " Cidade_Empr, Descontinuar) VALUES (1, '123.456.789-09', 'LOJA', '1', 'RIO', 0),"
+              " (1, '123.456.789-09', 'LOJA', '2', 'RIO', 0)");
+    RestrictionRecordScreen *s = handOver(Registry::RestCom, true);
+    ASSERT_NE(s, nullptr);
+    auto *cep = get<QLineEdit>(s, "TxtCEPEmpreCadRestCom");
+    auto *id = get<QLineEdit>(s, "TxtCodCadRestCom");
+    typeInto(cep, "123");
+    fake.messages.clear();
+    QTest::mouseClick(get<QPushButton>(s, "NavagadorProximo"), Qt::LeftButton);
+    settleEvents();
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.lastText(),
+              "CEP incompleto!\rDigite os oito números do CEP ou deixe o campo em branco.");
+    EXPECT_EQ(id->text(), "1");
+    EXPECT_EQ(s->focusWidget(), cep);
+    EXPECT_EQ(column(Registry::RestCom, "Cep_Empr", 1), "");
+
+    QTest::keyClicks(cep, "45678");
+    QTest::mouseClick(get<QPushButton>(s, "NavagadorProximo"), Qt::LeftButton);
+    settleEvents();
+    EXPECT_EQ(id->text(), "2");
+    EXPECT_EQ(column(Registry::RestCom, "Cep_Empr", 1), "12345-678");
+}
+
 TEST_F(Members, EmailButtonsHandTheAddressToTheMailProgram)
 {
     for (Registry r : {Registry::TeleBloqueio, Registry::RestCom}) {
