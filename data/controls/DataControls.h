@@ -247,6 +247,7 @@ private:
     CharCase m_case = CharCase::Normal;
     int m_maxChars = 0;
     bool m_showing = false;
+    bool m_inKey = false;
 };
 
 /// Picture box bound to a bytes column (BMP file bytes), picture stretched.

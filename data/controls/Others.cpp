@@ -6,6 +6,10 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScopedValueRollback>
+#include <QTextCursor>
+
+#include <algorithm>
 
 namespace caldrin::controls {
 
@@ -56,6 +60,20 @@ DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(this)
             return;
         }
         m_link.setModified(true);
+        // Pasted or dropped letters take the memo's letter case, as typed ones do.
+        if (!m_inKey && m_case != CharCase::Normal) {
+            const QString text = toPlainText();
+            const QString cased = applyCase(text, m_case);
+            if (cased != text) {
+                const int at = textCursor().position();
+                m_showing = true;
+                setPlainText(cased);
+                m_showing = false;
+                QTextCursor c = textCursor();
+                c.setPosition(std::min(at, static_cast<int>(cased.size())));
+                setTextCursor(c);
+            }
+        }
     });
 }
 
@@ -95,6 +113,7 @@ void DBMemo::writeField()
 
 void DBMemo::keyPressEvent(QKeyEvent *e)
 {
+    const QScopedValueRollback<bool> inKey(m_inKey, !e->matches(QKeySequence::Paste));
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     // The screen base marks the controls it moves the focus from ("caldrinEnterMovesFocus").
     if (enter &&

@@ -362,6 +362,17 @@ TEST_F(EditsTest, PastedLettersTakeTheEditsCaseAndReachTheColumn)
     EXPECT_EQ(bancos.state(), TableState::Edit);
     bancos.post();
     EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAUSEGREDO");
+
+    auto *memo = add<DBMemo>();
+    memo->setDataSource(&dsBancos);
+    memo->setDataField("Banco");
+    memo->setCharCase(CharCase::Upper);
+    QGuiApplication::clipboard()->setText(" sa");
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), "ITAUSEGREDO SA");
+    bancos.post();
+    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAUSEGREDO SA");
 }
 
 } // namespace
