@@ -219,9 +219,9 @@ TEST_F(Members, RestComCepCannotBeLeftHalfTypedAndUfIsStoredInUpperCase)
     ASSERT_NE(s, nullptr);
     auto *cep = get<QLineEdit>(s, "TxtCEPEmpreCadRestCom");
     auto *uf = get<QComboBox>(s, "TxtLocUFEmpreCadRestCom");
-    EXPECT_EQ(uf->count(), 26);
-    EXPECT_EQ(uf->itemText(0), "AC");
-    EXPECT_EQ(uf->itemText(25), "TO");
+    EXPECT_EQ(entries(uf), QStringList({"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA",
+                                        "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ",
+                                        "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"}));
 
     typeInto(cep, "12345");
     tab(cep);

@@ -132,6 +132,7 @@ TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(topLevel(restrictions::locatorMember(GetParam().registry).screen), nullptr);
     EXPECT_EQ(s->windowTitle(), QString::fromUtf8(rm.newCaption));
+    EXPECT_TRUE(s->windowTitle().startsWith(QStringLiteral("CALDRIN -  Cadastro de ")));
     EXPECT_FALSE(get<QWidget>(s, rm.descontinuar)->isVisible());
     EXPECT_FALSE(get<QWidget>(s, "NavegadorAnterior")->isVisible());
     EXPECT_FALSE(get<QWidget>(s, "LblInfo")->isVisible());
@@ -224,6 +225,7 @@ TEST_P(Registries, ExcluirDiscontinuesThePartysRecordsOneByOne)
     RestrictionRecordScreen *s = handOver(GetParam().registry, true);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->windowTitle(), QString::fromUtf8(rm.discontinueCaption));
+    EXPECT_TRUE(s->windowTitle().startsWith(QString::fromUtf8("CALDRIN -  Exclusão de ")));
     for (const char *name :
          {rm.descontinuar, "NavegadorAnterior", "NavagadorProximo", "LblInfo", "GroupBox3"})
         EXPECT_TRUE(get<QWidget>(s, name)->isVisible()) << name;
