@@ -9,6 +9,7 @@
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -268,6 +269,20 @@ TEST_F(MainWindowTest, ClockStartsOnActivationAndShowsBrazilianTimeAndDate)
     EXPECT_EQ(m->panelText(9), "domingo, 20 de dezembro de 2026");
     m->PrimeiroTempoTimer();
     EXPECT_EQ(fake.videoPlays, playsBefore + 2);
+}
+
+TEST_F(MainWindowTest, TheLongestDateFitsItsPanelOnA1024PixelScreen)
+{
+    TFrmPrincipal *m = shell::mainWindow();
+    m->resize(1024, 700);
+    m->show();
+    fake.nowValue = QDateTime(QDate(2026, 2, 25), QTime(23, 59, 59));
+    m->HoraTimer();
+    settleEvents();
+    ASSERT_EQ(m->panelText(9), "quarta-feira, 25 de fevereiro de 2026");
+    auto *date = m->findChild<QLabel *>("Panel9");
+    ASSERT_TRUE(date);
+    EXPECT_GE(date->contentsRect().width(), date->fontMetrics().horizontalAdvance(date->text()));
 }
 
 TEST_F(MainWindowTest, AboutShowsTheSameInstanceAndItsTimerHidesIt)
