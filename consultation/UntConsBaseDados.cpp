@@ -31,7 +31,7 @@ const char *const displayStyle =
 
 ConsultationValues g_values;
 
-struct GridSpec
+struct ResultGrid
 {
     const char *label, *labelName, *grid, *dataSource;
     Table TModuloDados::*table;
@@ -39,9 +39,9 @@ struct GridSpec
 };
 
 // The six result pairs, top to bottom.
-const std::array<GridSpec, 6> &gridSpecs()
+const std::array<ResultGrid, 6> &resultGrids()
 {
-    static const std::array<GridSpec, 6> specs = {{
+    static const std::array<ResultGrid, 6> grids = {{
         {"Cheques Irregulares",
          "LblCheqIrre",
          "DbConsCheqIrregular",
@@ -87,7 +87,7 @@ const std::array<GridSpec, 6> &gridSpecs()
          {"Dt. Débito", "Dt. Inclusão", "Nome Empresa", "", "Agência", "CH. Inicial", "CH. Final",
           ""}},
     }};
-    return specs;
+    return grids;
 }
 
 QString formatTime(const DateTime &t)
@@ -240,17 +240,17 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     m_resultado = new QGroupBox("Resultado da Consulta", this);
     m_resultado->setObjectName("GbResultado");
     auto *rl = new QVBoxLayout(m_resultado);
-    for (std::size_t i = 0; i < gridSpecs().size(); ++i) {
-        const GridSpec &spec = gridSpecs()[i];
-        auto *label = new QLabel(QString::fromUtf8(spec.label), m_resultado);
-        label->setObjectName(spec.labelName);
+    for (std::size_t i = 0; i < resultGrids().size(); ++i) {
+        const ResultGrid &g = resultGrids()[i];
+        auto *label = new QLabel(QString::fromUtf8(g.label), m_resultado);
+        label->setObjectName(g.labelName);
         label->setStyleSheet("font-weight: bold;");
-        auto *ds = new controls::DataSource(&(ModuloDados()->*spec.table), this);
-        ds->setObjectName(spec.dataSource);
+        auto *ds = new controls::DataSource(&(ModuloDados()->*g.table), this);
+        ds->setObjectName(g.dataSource);
         auto *grid = new controls::DBGrid(m_resultado);
-        grid->setObjectName(spec.grid);
+        grid->setObjectName(g.grid);
         grid->setDataSource(ds);
-        grid->setColumns(spec.columns, spec.titles);
+        grid->setColumns(g.columns, g.titles);
         label->setBuddy(grid);
         label->hide();
         grid->hide();
