@@ -159,6 +159,10 @@ TEST_F(AccountScreen, MismatchOnAnExistingAccountNeverStoresItWithoutAPassword)
     EXPECT_EQ(fake.lastText(), mismatch);
     EXPECT_EQ(shown(s, "TxtSenha"), "");
     EXPECT_EQ(shown(s, "TxtConf"), "");
+    // The emptied edits are what Salvar tests, whatever the account keeps meanwhile.
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), insufficient);
+    EXPECT_EQ(stored("Departamento", "BETO"), "CAIXA");
 
     // Choosing another account stores the pending change, but with the old password.
     choose(s, "TxtLocUsu", "ADMINISTRADOR");

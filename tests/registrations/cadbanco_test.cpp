@@ -133,6 +133,18 @@ const PatternCase patternCases[] = {
      nullptr,
      "ITAU|BRADESCO",
      ""},
+    {"CancelarAnsweredYesUndoesTheChangesToAChosenBank",
+     [](auto &, auto s) {
+         alterarAndChoose(s, "ITAU");
+         retype(s, "TxtCadBanco", "ITAU UNIBANCO");
+         press(s, "BdcCancelar");
+     },
+     {cancelQuestion},
+     idle,
+     nullptr,
+     "ITAU|BRADESCO",
+     "",
+     ""},
     {"AlterarDropsTheLocateListDown",
      [](auto &, auto s) { press(s, "BdcAlterar"); },
      {},

@@ -120,6 +120,54 @@ TEST_F(ClientScreen, PersonAndCompanyLayoutsStoreTheirDocumentsWithPunctuation)
     EXPECT_FALSE(visible(s, "TxtCPFCadCliente"));
 }
 
+TEST_F(ClientScreen, SalvarBeforeGeneratingIsRefusedThenCompletedAndHiddenColumnsKeepValues)
+{
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(enabledRow(s, "TxtLocCliente", {"BdcGerarCodSen"}), "1010000");
+    press(s, "BdcNovo");
+    EXPECT_EQ(enabledRow(s, "TxtLocCliente", {"BdcGerarCodSen"}), "0100101");
+    pickType(s, 2); // "PESSOA JURÍDICA"
+    typeInto(s, "TxtRSCadCliente", "ACME LTDA");
+    typeInto(s, "TxtNomeFanCadCliente", "ACME");
+    typeInto(s, "TxtCNPJCadCliente", "12345678000195");
+    typeInto(s, "TxtDNascCadCliente", "150380");
+    get<QWidget>(s, "TxtOBSCadCliente")->setFocus(Qt::MouseFocusReason);
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(s->focusWidget()->objectName(), "TxtRSCadCliente");
+    EXPECT_EQ(enabledRow(s, "TxtLocCliente", {"BdcGerarCodSen"}), "0100101");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Clientes"), "0");
+
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Warning);
+    EXPECT_EQ(enabledRow(s, "TxtLocCliente", {"BdcGerarCodSen"}), "1010000");
+    {
+        Table t(dm->CALDRIN(), "TbCadCliente", "Tbl_Clientes");
+        t.open();
+        ASSERT_TRUE(t.locate("Razao_Social", "ACME LTDA"));
+        EXPECT_EQ(t.text("Data_Nascimento"), "15/03/80");
+    }
+
+    // The company becomes a person: its trade name and CNPJ are hidden, not cleared.
+    press(s, "BdcAlterar");
+    EXPECT_EQ(enabledRow(s, "TxtLocCliente", {"BdcGerarCodSen"}), "0101111");
+    choose(s, "TxtLocCliente", "ACME");
+    auto *type = get<QWidget>(s, "TxtLocTipoCadCliente");
+    type->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(type, Qt::Key_Up);
+    EXPECT_EQ(shown(s, "TxtLocTipoCadCliente"), "PESSOA FÍSICA");
+    EXPECT_FALSE(visible(s, "TxtCNPJCadCliente"));
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("PF_PJ", "ACME LTDA"), "PESSOA FÍSICA");
+    EXPECT_EQ(column("Nome", "ACME LTDA"), "ACME");
+    EXPECT_EQ(column("CGC", "ACME LTDA"), "12.345.678/0001-95");
+}
+
 TEST_F(ClientScreen, TypedTypeTextTakesEffectOnLeavingTheListAndOtherTextChangesNothing)
 {
     shell::Screen *s = openActive("CadCliente");

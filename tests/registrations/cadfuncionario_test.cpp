@@ -111,5 +111,28 @@ TEST_F(EmployeeScreen, AnEmptyDistrictIsRefusedAndNothingStored)
     EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Funcionarios"), "0");
 }
 
+TEST_F(EmployeeScreen, MailGoesToTheEmployeesAddressAndEscDropsTheNewEmployee)
+{
+    QPointer<shell::Screen> s = openActive("CadFuncionario");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(enabledRow(s, "TxtLocFuncionario", {"BdcGerarCodSen"}), "1010000");
+    fillRequired(s, "rita");
+    EXPECT_EQ(enabledRow(s, "TxtLocFuncionario", {"BdcGerarCodSen"}), "0100101");
+    get<QTabWidget>(s, "PageControl1")->setCurrentIndex(1);
+    press(s, "BdcEMail");
+    EXPECT_EQ(fake.lastText(), "O sistema não pode encontrar nenhum endereço de e-mail!!!");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(s->focusWidget()->objectName(), "TxtEMailCadFunc");
+    EXPECT_TRUE(fake.mailed.isEmpty());
+    typeInto(s, "TxtEMailCadFunc", "Rita@Lumetra.COM");
+    press(s, "BdcEMail");
+    EXPECT_EQ(fake.mailed, QStringList{"mailto:rita@lumetra.com"});
+
+    QTest::keyClick(s->focusWidget(), Qt::Key_Escape);
+    settleEvents();
+    EXPECT_TRUE(!s || !s->isVisible());
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Funcionarios"), "0");
+}
+
 } // namespace
 } // namespace caldrin::test
