@@ -299,6 +299,10 @@ void TFrmMenuMSG::openMessage(Tab tab)
         list.setValue("LIDA", Value::boolean(true));
         list.post();
         list.refresh();
+        // "Recebidas" holds the same row: re-read its values, or deleting it there would
+        // find it changed. Rows stored since stay unlisted (a refresh adds none).
+        if (TbMenuMSGR->active())
+            TbMenuMSGR->refresh();
     }
 
     auto *reading = new TFrmLerMSG;

@@ -454,6 +454,33 @@ TEST_F(MessagesTest, AMessageStoredElsewhereShowsOnlyAfterTheMailboxIsReopened)
     EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("NOVIDADE"));
 }
 
+TEST_F(MessagesTest, CtrlDeleteInAListDeletesTheMessageAlsoAfterItWasReadHere)
+{
+    const std::string kept = store("ADMIN", "BETA", "FICA");
+    store("ADMIN", "BETA", "LIDA E APAGADA");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    // Read from "Novas": the row "Recebidas" holds changed under it.
+    TFrmLerMSG *r = openRow(m, Novas, 1);
+    ASSERT_TRUE(r);
+    r->close();
+    settleEvents();
+
+    showTab(m, Recebidas);
+    QTest::mouseClick(m->DBRecebidas->viewport(), Qt::LeftButton, {},
+                      m->DBRecebidas->visualRect(m->DBRecebidas->model()->index(1, 0)).center());
+    fake.answers.push_back(platform::Cancel);
+    QTest::keyClick(m->DBRecebidas, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(fake.lastText(), QStringLiteral("Delete record?"));
+    EXPECT_EQ(count(), "2");
+    QTest::keyClick(m->DBRecebidas, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(fake.texts(), (QStringList{"Delete record?", "Delete record?"}));
+    EXPECT_EQ(home.scalar("SELECT group_concat(ID) FROM Tb_MSG"), kept);
+    EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|ADMIN|FICA"});
+    EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|FICA"});
+}
+
 // --- Reading and answering ---------------------------------------------------------------------
 
 TEST_F(MessagesTest, TypingInTheReadingScreenStoresNothing)
