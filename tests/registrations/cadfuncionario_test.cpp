@@ -95,6 +95,20 @@ TEST_F(EmployeeScreen, CodeAndPasswordKeepTheFirstFourOfSixDraws)
     t.open();
     ASSERT_TRUE(t.locate("Nome", "ANA"));
     EXPECT_TRUE(t.verifySecret("Senha", "3333"));
+    t.close();
+
+    // A changed employee keeps the code and password the generator gave.
+    press(s, "BdcAlterar");
+    choose(s, "TxtLocFuncionario", "ANA");
+    EXPECT_FALSE(shown(s, "TxtSenCodSenCadFunc").isEmpty());
+    retype(s, "TxtProfissaoCadFunc", "gerente");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("Profissao", "ANA"), "GERENTE");
+    EXPECT_EQ(column("Codigo", "ANA"), "9999");
+    t.open();
+    ASSERT_TRUE(t.locate("Nome", "ANA"));
+    EXPECT_TRUE(t.verifySecret("Senha", "3333"));
 }
 
 TEST_F(EmployeeScreen, AnEmptyDistrictIsRefusedAndNothingStored)
