@@ -4,6 +4,7 @@
 #include "restrictions/UntCadRegistrosRestricao.h"
 #include "shell/Identity.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace caldrin::restrictions {
 
@@ -332,6 +334,16 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
     Table &party = ModuloDados()->TbCadResFiltro;
 
     RestrictionRecordScreen *screen = createRecordScreen(m_member.registry);
+    // Opened from a modal screen (the consultation's tele-bloqueio key), the record screen
+    // would be blocked by that screen until it closes: it is made that screen's transient
+    // window, which Qt lets through, without tying its lifetime to it.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w != screen && w->isVisible() && w->isModal() && w->windowHandle()) {
+            screen->winId();
+            screen->windowHandle()->setTransientParent(w->windowHandle());
+            break;
+        }
+    }
     screen->showModeless();
     const RecordMember &rm = screen->member();
     Table &records = screen->table();

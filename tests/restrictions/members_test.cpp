@@ -5,6 +5,7 @@
 #include "tests/restrictions/RestrictionDriver.h"
 
 #include "data/controls/DataControls.h"
+#include "shell/Screens.h"
 
 #include <QComboBox>
 
@@ -418,6 +419,41 @@ TEST_F(Members, TheConsultationReopeningTheRegistryObjectLeavesAPendingRecordAlo
     EXPECT_EQ(module.recordCount(), 1);
     EXPECT_EQ(module.text("Empr_Negat"), "PENDENTE");
     module.close();
+}
+
+TEST_F(Members, ARecordScreenOpenedFromTheConsultationTakesTheOperatorsKeys)
+{
+    QPointer<shell::Screen> consultation = shell::createScreen("ConsBaseDados");
+    ASSERT_NE(consultation, nullptr);
+    consultation->showModal();
+    activate(consultation);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                : static_cast<QWidget *>(consultation),
+                    Qt::Key_F3);
+    auto *loc = qobject_cast<RestrictionLocator *>(topLevel("FrmCadRestricoesTeleBloq"));
+    ASSERT_NE(loc, nullptr);
+    activate(loc);
+    typeNumber(loc, true, "12345678909");
+    QTest::mouseClick(get<QPushButton>(loc, "BdcCadastrarCSF"), Qt::LeftButton);
+    settleEvents();
+    auto *s = qobject_cast<RestrictionRecordScreen *>(topLevel("FrmCadTeleBloqueio"));
+    ASSERT_NE(s, nullptr);
+    activate(s);
+    auto *empresa = get<QLineEdit>(s, "TxtEmpreNegatCadTeleBloq");
+    empresa->setFocus(Qt::MouseFocusReason);
+    // Through the window system, as the operator's keyboard reaches a window.
+    QTest::keyClick(s->windowHandle(), Qt::Key_L);
+    QTest::keyClick(s->windowHandle(), Qt::Key_J);
+    EXPECT_EQ(empresa->text(), "LJ");
+    // Closing the consultation leaves the record screen and its pending record alone.
+    consultation->close();
+    settleEvents();
+    ASSERT_EQ(topLevel("FrmCadTeleBloqueio"), s);
+    EXPECT_EQ(s->table().state(), TableState::Insert);
+    EXPECT_EQ(empresa->text(), "LJ");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+    EXPECT_EQ(count(Registry::TeleBloqueio), "0");
 }
 
 } // namespace
