@@ -333,6 +333,37 @@ TEST_F(Members, CancelarAsksAndOnYesDropsOnlyTheCurrentChange)
     EXPECT_EQ(count(Registry::FalCon), "0");
 }
 
+TEST_F(Members, WhereTheCheckBoxSitsAndWhichNameEditsTakeTyping)
+{
+    const struct
+    {
+        Registry registry;
+        const char *boxIn;
+        const char *navigatorsIn;
+        bool nameEnabled;
+    } expected[] = {
+        {Registry::ChequesIrregulares, "GroupBox2", "GroupBox2", true},
+        {Registry::CSF, "GroupBox2", "", false},
+        {Registry::FalCon, "GroupBox2", "", true},
+        {Registry::Protesto, "GroupBox2", "", false},
+        {Registry::RestCom, "GroupBox3", "", false},
+        {Registry::TeleBloqueio, "GroupBox3", "", false},
+    };
+    for (const auto &e : expected) {
+        const auto &rm = recordMember(e.registry);
+        SCOPED_TRACE(rm.screen);
+        std::unique_ptr<RestrictionRecordScreen> s(restrictions::createRecordScreen(e.registry));
+        EXPECT_EQ(get<QWidget>(s.get(), rm.descontinuar)->parentWidget()->objectName(), e.boxIn);
+        QWidget *group3 = get<QWidget>(s.get(), "GroupBox3");
+        EXPECT_EQ(group3->parentWidget() == s.get() ? QString()
+                                                    : group3->parentWidget()->objectName(),
+                  e.navigatorsIn);
+        EXPECT_EQ(get<QWidget>(s.get(), rm.nameEdit)->isEnabled(), e.nameEnabled);
+        EXPECT_FALSE(get<QWidget>(s.get(), rm.cpfEdit)->isEnabled());
+        EXPECT_FALSE(get<QWidget>(s.get(), rm.cgcEdit)->isEnabled());
+    }
+}
+
 TEST_F(Members, AnEmptiedNameStopsSalvar)
 {
     RestrictionRecordScreen *s = handOver(Registry::FalCon, false);
