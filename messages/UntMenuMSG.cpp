@@ -297,7 +297,16 @@ void TFrmMenuMSG::openMessage(Tab tab)
     if (tab == Tab::Novas) {
         list.edit();
         list.setValue("LIDA", Value::boolean(true));
-        list.post();
+        try {
+            list.post();
+        } catch (const DataError &) {
+            // Changed elsewhere (read on another workstation, or deleted): a pending mark
+            // would fail again on every move of the list. Drop it, show the list as stored
+            // now, and let the error box report it.
+            list.cancel();
+            list.refresh();
+            throw;
+        }
         list.refresh();
         // "Recebidas" holds the same row: re-read its values, or deleting it there would
         // find it changed. Rows stored since stay unlisted (a refresh adds none).

@@ -481,6 +481,36 @@ TEST_F(MessagesTest, CtrlDeleteInAListDeletesTheMessageAlsoAfterItWasReadHere)
     EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|FICA"});
 }
 
+TEST_F(MessagesTest, AMessageReadOnAnotherWorkstationLeavesNovasUsable)
+{
+    const std::string elsewhere = store("ADMIN", "BETA", "LIDA NOUTRO POSTO");
+    const std::string other = store("ADMIN", "BETA", "AINDA NOVA");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    home.exec("UPDATE Tb_MSG SET LIDA=1 WHERE ID=" + elsewhere);
+
+    // The data layer's error, once; the list then shows what is stored.
+    showTab(m, Novas);
+    controls::DBGrid *g = m->DBNovas;
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {},
+                       g->visualRect(g->model()->index(0, 0)).center());
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_TRUE(fake.lastText().startsWith(QStringLiteral("TbMenuMSGN: ")));
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+    EXPECT_EQ(m->TbMenuMSGN->state(), TableState::Browse);
+    EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|AINDA NOVA"});
+
+    // The other new message opens and is marked read as usual.
+    TFrmLerMSG *r = openRow(m, Novas, 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("AINDA NOVA"));
+    EXPECT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(column(other, "LIDA"), "1");
+    r->close();
+    settleEvents();
+}
+
 // --- Reading and answering ---------------------------------------------------------------------
 
 TEST_F(MessagesTest, TypingInTheReadingScreenStoresNothing)
