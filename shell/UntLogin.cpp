@@ -9,6 +9,7 @@
 #include "shell/Screens.h"
 #include "shell/UntPrincipal.h"
 
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -120,6 +121,17 @@ void TFrmLogin::FormActivate()
 void TFrmLogin::FormClose()
 {
     ModuloDados()->TbUsu.close();
+}
+
+void TFrmLogin::closeEvent(QCloseEvent *e)
+{
+    // No close button: a close asked by the window system (Alt+F4) would leave the program
+    // running with no window at all. Entrar and Cancelar are the ways out.
+    if (e->spontaneous()) {
+        e->ignore();
+        return;
+    }
+    Screen::closeEvent(e);
 }
 
 void TFrmLogin::BdcEntrarClick()

@@ -41,6 +41,7 @@ protected:
     void FormShow() override;
     void FormActivate() override;
     void FormClose() override;
+    void closeEvent(QCloseEvent *e) override;
 };
 
 /// The login window of the moment (cleared when it closes).

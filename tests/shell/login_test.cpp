@@ -9,8 +9,10 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -202,6 +204,20 @@ TEST_F(LoginTest, LogoffThenAnotherOperatorOverwritesTheIdentity)
     EXPECT_EQ(cons->windowTitle(),
               "...::: CALDRIN - Consulta na Base de Dados - Usuário: ADMIN :::...");
     EXPECT_EQ(cons->windowModality(), Qt::ApplicationModal);
+}
+
+TEST_F(LoginTest, AWindowSystemCloseLeavesTheLoginOpen)
+{
+    QPointer<TFrmLogin> w = open();
+    QCloseEvent close; // as the window system sends it for Alt+F4
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    qApp->notify(w, &close); // sendEvent would clear the spontaneous mark
+    settleEvents();
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(dm->TbUsu.active());
+    EXPECT_EQ(programEndRequests, 0);
 }
 
 TEST_F(LoginTest, CancelEndsTheProgramEvenAfterALogoff)
