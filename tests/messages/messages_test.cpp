@@ -722,5 +722,35 @@ TEST_F(MessagesTest, AnUnfinishedAnswerIsNeverStoredByTheMailbox)
     EXPECT_EQ(count(), "3");
 }
 
+TEST_F(MessagesTest, AnAnswerLeftOpenIsSentAfterANewMessageInBetween)
+{
+    store("ADMIN", "BETA", "PERGUNTA");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmEnviarMSG *a = answer(openRow(m, Recebidas, 0));
+    ASSERT_TRUE(a);
+    typeInto(a, "TxtMSGEnvioMSG", "RESPOSTA");
+    m->close();
+    settleEvents();
+
+    // A new message from the main window meanwhile: sent, and its closing closes TbUsu.
+    TFrmEnviarMSG *s = openEnviar();
+    ASSERT_TRUE(s);
+    choose(s, "TxtLocParaEnvioMSG", "A");
+    typeInto(s, "TxtAssuntoEnvioMSG", "OUTRA");
+    typeInto(s, "TxtMSGEnvioMSG", "NOVA");
+    press(s, "BdcEnviar");
+    settleEvents();
+    EXPECT_FALSE(dm->TbUsu.active());
+
+    QApplication::setActiveWindow(a);
+    press(a, "BdcEnviar");
+    EXPECT_EQ(fake.texts(), (QStringList{kSent, kSent}));
+    EXPECT_EQ(home.scalar("SELECT group_concat(DE||'>'||PARA||':'||ASSUNTO||':'||MSG, '/') "
+                          "FROM (SELECT * FROM Tb_MSG WHERE ID>1 ORDER BY ID)"),
+              "BETA>ADMIN:OUTRA:NOVA/BETA>ADMIN:Resp.: PERGUNTA:RESPOSTA");
+}
+
 } // namespace
 } // namespace caldrin::test
