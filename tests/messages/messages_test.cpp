@@ -353,6 +353,17 @@ TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
     EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|D'AVILA|DO AVILA"});
     EXPECT_EQ(rows(m, Enviadas),
               (QStringList{"19/12/26|BETA|PARA BETA", "19/12/26|D'AVILA|OUTRA PARA O AVILA"}));
+
+    // A sent message opens to be read only, and stays unread for its recipient.
+    TFrmLerMSG *r = openRow(m, Enviadas, 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("PARA BETA"));
+    EXPECT_TRUE(r->BdcFechar->isVisible());
+    EXPECT_FALSE(r->BdcResponder->isVisible());
+    press(r, "BdcFechar");
+    settleEvents();
+    EXPECT_FALSE(topLevel("FrmLerMSG"));
+    EXPECT_EQ(home.scalar("SELECT LIDA FROM Tb_MSG WHERE ASSUNTO='PARA BETA'"), "0");
 }
 
 TEST_F(MessagesTest, OpeningFromRecebidasLeavesItUnreadFromNovasMarksItReadFirst)
