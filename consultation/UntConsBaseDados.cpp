@@ -421,6 +421,7 @@ void TFrmConsBaseDados::ReiniciarExecute()
     m_nomeY->clear();
     setResultsVisible(false);
     g_values.ClienteAceito = 0;
+    g_values.ClienteConferido = 0;
     g_values.HoraIni = DateTime();
     g_values.HoraFim = DateTime();
     m_tempo->clear();
@@ -456,6 +457,13 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
         !code.empty() && parties.locate("User", code) && parties.text("User") == code;
     if (accepted) {
         g_values.ClienteAceito = parties.value("Codigo_Cliente").asInteger();
+        // Another client's code: the name shown is no longer the one identified, so a
+        // consultation now would log this code under that name.
+        if (g_values.ClienteConferido != 0 &&
+            g_values.ClienteConferido != g_values.ClienteAceito) {
+            g_values.ClienteConferido = 0;
+            m_nomeX->clear();
+        }
         return;
     }
     g_values.ClienteAceito = 0;
@@ -477,6 +485,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
         parties.locate("Codigo_Cliente", std::to_string(g_values.ClienteAceito)))
         accepted = parties.verifySecret("Senha", typed);
     if (!accepted) {
+        g_values.ClienteConferido = 0;
         m_nomeX->clear();
         platform::msg(QString::fromUtf8("Senha e código informados não conferem!!!"),
                       Icon::Information);
@@ -484,6 +493,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
         m_senha->setFocus(Qt::OtherFocusReason);
         return;
     }
+    g_values.ClienteConferido = g_values.ClienteAceito;
     m_nomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
     m_cpf->setEnabled(true);
     m_cgc->setEnabled(true);
@@ -518,6 +528,18 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     // Nothing typed (the first position is blank): nothing to look up.
     if (text.toStdString() < std::string("0"))
         return;
+    // Ctrl+N lets a document be typed before any client was identified in this run: that
+    // would be a consultation without any credential.
+    if (g_values.ClienteConferido == 0) {
+        platform::msg(QString::fromUtf8("Informe o código e a senha do cliente antes de "
+                                        "consultar!!!"),
+                      Icon::Information);
+        field->clearMasked();
+        m_codigo->setEnabled(true);
+        m_senha->setEnabled(true);
+        m_codigo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const DocKind kind = cpf ? DocKind::CPF : DocKind::CGC;
     const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString());
     if (!found.registered) {

@@ -25,6 +25,9 @@ struct ConsultationValues
     /// Codigo_Cliente of the client whose code was accepted (0: none). It stands in for the
     /// client's password: the typed password is checked against that client's stored hash.
     std::int64_t ClienteAceito = 0;
+    /// Codigo_Cliente of the client whose password was verified, the one named in TxtNomeX
+    /// (0: none). A registered document is shown and recorded only for such a client.
+    std::int64_t ClienteConferido = 0;
     QString TipoDoc;               // "CPF" or "CGC" of the last registered document consulted
     QString NumDoc;                // its number, mask punctuation included
     std::int32_t QtdConsultas = 0; // ConsultarNovo since the last activation

@@ -410,6 +410,8 @@ TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
 TEST_F(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
 {
     open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
     ctrl(Qt::Key_N);
     typeInto("TxtCPFConsBaseDado", "123");
     EXPECT_EQ(state(), std::string("0010/") + hidden);
@@ -422,6 +424,69 @@ TEST_F(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
     EXPECT_EQ(fake.texts(), QStringList{"Nada consta para este CGC/CNPJ consultado!!!"});
     EXPECT_EQ(state(), std::string("0001/") + hidden);
     EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
+}
+
+TEST_F(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
+{
+    const QString refused = QString::fromUtf8("Informe o código e a senha do cliente antes de "
+                                              "consultar!!!");
+    // First opening of the run: Ctrl+N opens the document fields, but nobody identified.
+    open();
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
+    EXPECT_EQ(fake.texts(), QStringList{refused});
+    EXPECT_EQ(text("TxtNomeY"), "");
+    EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
+    EXPECT_EQ(state(), std::string("1110/") + hidden);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "0");
+
+    // A identified and consulted; after Ctrl+N B's code is typed, and the document clicked
+    // without B's password: A's name is no longer shown, and nothing goes out under it.
+    fake.messages.clear();
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 1));
+    EXPECT_EQ(count("tbl_Estatisticas03"), "1");
+    ctrl(Qt::Key_N);
+    typeInto("TxtCodConsBaseDado", codeB);
+    consult("TxtCPFConsBaseDado", "98765432100", at(10, 2, 0), at(10, 2, 1));
+    EXPECT_EQ(fake.texts(), QStringList{refused});
+    EXPECT_EQ(text("TxtNomeX"), "");
+    EXPECT_EQ(state(), std::string("1110/") + hidden);
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"), "123456/LOJA ALFA LTDA");
+
+    // Retyping A's own code keeps A identified: Ctrl+N and the document go through.
+    fake.messages.clear();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    ctrl(Qt::Key_N);
+    typeInto("TxtCodConsBaseDado", codeA);
+    consult("TxtCPFConsBaseDado", "98765432100", at(10, 3, 0), at(10, 3, 1));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"),
+              "123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA");
+}
+
+TEST_F(ConsultationTest, FiltersLeftOnTheStatisticsObjectsDoNotStopTheRecords)
+{
+    // As the access-statistics screens may leave them.
+    for (Table *t : {&dm->TbEstatistica, &dm->TbEstatistica02, &dm->TbEstatistica03}) {
+        t->close();
+        t->setFilter("Usuario='OUTRO'");
+        t->setFiltered(true);
+    }
+    auto *s = open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 2));
+    ctrl(Qt::Key_N);
+    s->close();
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(rows("tbl_Estatisticas02", "Usuario||'/'||Numero"), "ADMIN/123.456.789-09");
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Usuario||'/'||Duracao"), "ADMIN/1899-12-30 00:00:02");
+    EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/1");
+    EXPECT_EQ(dm->TbEstatistica02.filter(), "Usuario='OUTRO'");
 }
 
 TEST_F(ConsultationTest, ConsultationSpanningMidnight)
