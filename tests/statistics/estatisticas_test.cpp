@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -300,6 +301,53 @@ INSTANTIATE_TEST_SUITE_P(
                            {"000001", "TxtCodigo"}}}),
     [](const auto &info) { return std::string(info.param.byClient ? "ByClient" : "ByConsulted"); });
 
+// What each screen shows: its mode buttons' captions left to right, the grid's group caption
+// and the titles of the shown columns in order (ID, Codigo and Empresa stay out of sight).
+TEST_F(StatisticsTest, EachScreenShowsItsModeCaptionsAndColumnTitles)
+{
+    struct Case
+    {
+        int which; // 0 by operator, 1 by client, 2 by consulted
+        QStringList modes;
+        const char *group;
+        QStringList titles;
+    };
+    const auto u = [](const char *t) { return QString::fromUtf8(t); };
+    const Case cases[] = {
+        {0, {u("Por Período"), u("Por Usuário")}, "Qtde de Consultas por Usuário",
+         {"Data", u("Usuário"), "Qtd."}},
+        {1, {"Por Empresa", u("Por Usuário"), u("Por Período")}, "Qtde de Consultas por Cliente",
+         {"Empresa Que Solicitou a Consulta", "Data Cons.", u("Hora Início"), "Hora Final",
+          u("Duração"), u("Usuário")}},
+        {2, {"Por Consultado", u("Por Usuário"), u("Por Período"), u("Por Nº Documento")},
+         "Qtde de Consultas por Cliente",
+         {"Pessoa Consultada", "Data Cons.", "Hora Cons.", "Tipo Doc.", u("Número Doc."),
+          u("Usuário que Consultou")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.which);
+        QWidget *s = c.which == 0 ? openByOperator() : openOther(c.which == 1);
+        ASSERT_TRUE(s);
+        QStringList modes;
+        for (auto *rb : get<QGroupBox>(s, "GrpTipoPesquisa")->findChildren<QRadioButton *>())
+            modes << rb->text();
+        EXPECT_EQ(modes, c.modes);
+        EXPECT_EQ(get<QGroupBox>(s, "GrpConsultas")->title(), u(c.group));
+        auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+        QStringList titles;
+        for (int col = 0; col < g->model()->columnCount(); ++col)
+            if (!g->isColumnHidden(col))
+                titles << g->model()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_EQ(titles, c.titles);
+        for (auto *list : s->findChildren<QComboBox *>())
+            list->hidePopup();
+        s->close();
+        if (c.which > 0)
+            topLevel("FrmEstatisticas")->close();
+        settleEvents();
+    }
+}
+
 TEST_F(StatisticsTest, OperatorFilterOnLeavingTheListAndLimparRereads)
 {
     TFrmEstatisticas *s = openByOperator();
@@ -391,6 +439,36 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Informe dia, mês e ano (dd/mm/aa)."),
                    "MaskDatFim", "99/99/99"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The screen's order check and the filter read two-digit years alike: the hundred years that
+// begin 80 years before the current year.
+TEST_F(StatisticsTest, TwoDigitYearsFallInTheHundredYearsFrom80YearsBack)
+{
+    const int year = QDate::currentDate().year();
+    const QString first = QString::number((year - 80) % 100).rightJustified(2, '0');
+    const QString last = QString::number((year + 19) % 100).rightJustified(2, '0');
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    clickMode(s, "RadioButton2");
+    auto *ini = get<controls::MaskEdit>(s, "MaskDatIni");
+    auto *fim = get<controls::MaskEdit>(s, "MaskDatFim");
+
+    // 01/01 of year-80 to 31/12 of year+19: every row, 2006 and 2026 alike.
+    typeDigits(s, "MaskDatIni", "0101" + first);
+    typeDigits(s, "MaskDatFim", "3112" + last);
+    QTest::mouseClick(get<QPushButton>(s, "BdcFiltrar"), Qt::LeftButton);
+    EXPECT_TRUE(fake.messages.empty()) << texts().join(" / ").toStdString();
+    EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7");
+
+    // The other way round the final date is the earlier one, a hundred years before.
+    ini->clearMasked();
+    fim->clearMasked();
+    typeDigits(s, "MaskDatIni", "0101" + last);
+    typeDigits(s, "MaskDatFim", "3112" + first);
+    QTest::mouseClick(get<QPushButton>(s, "BdcFiltrar"), Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{kFinalMenor});
+    EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7");
+}
 
 TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
 {
@@ -614,9 +692,10 @@ TEST_F(StatisticsTest, EveryModeShowsItsControlsAndTheGridUncut)
                     << w->objectName().toStdString();
             }
         }
-        if (auto *codigo = s->findChild<QLineEdit *>("TxtCodigo"))
+        if (auto *codigo = s->findChild<QLineEdit *>("TxtCodigo")) {
             EXPECT_GE(codigo->width(),
                       codigo->fontMetrics().horizontalAdvance("12.345.678/0001-95") + 8);
+        }
 
         const QFontMetrics fm = g->fontMetrics();
         int shown = 0;
