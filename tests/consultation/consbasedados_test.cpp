@@ -235,6 +235,12 @@ struct IdentifyCase
     const char *focus;
 };
 
+// Readable case names in the test listing.
+void PrintTo(const IdentifyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Identification : public ConsultationTest, public ::testing::WithParamInterface<IdentifyCase>
 {
 };
@@ -258,6 +264,8 @@ TEST_P(Identification, CodeAndPassword)
         EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
     }
     EXPECT_EQ(text("TxtNomeX"), c.nameShown);
+    // Typing into the code or the password field writes the status line.
+    EXPECT_EQ(w<QLabel>("LblStatus")->text(), c.code.isEmpty() ? "" : "Consultando...");
     EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "",
               c.focus);
     // Only an accepted password opens the document fields.
@@ -533,6 +541,11 @@ struct ClosingCase
     int novos;       // Ctrl+N presses (then one Ctrl+R, which is not counted)
     const char *how; // "esc", "fechar", "logoff"
 };
+
+void PrintTo(const ClosingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Closing : public ConsultationTest, public ::testing::WithParamInterface<ClosingCase>
 {
