@@ -160,6 +160,18 @@ struct Table::Impl
     std::optional<Filter> filter;
     bool filtered = false;
 
+    // Equality index over a text column the owner asked for: (hash of the stored text, row)
+    // sorted by hash, and the rows whose cell is not text, which always take the full
+    // evaluation. Built when the rows are read and whenever they changed since.
+    struct TextIndex
+    {
+        std::string column;
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;
+        std::vector<std::uint32_t> others;
+        bool valid = false;
+    };
+    std::vector<TextIndex> indexes;
+
     bool modified = false;
     std::vector<Value> pending;
     std::vector<char> written;     // column written since the record entered its state
@@ -366,6 +378,7 @@ struct Table::Impl
                 vals[static_cast<std::size_t>(keyIndex)] = Value::integer(key);
             const RowStore::Ref ref = reread(key, vals);
             rows.push_back(ref);
+            rowsChanged();
             if (filterActive)
                 visible.push_back(static_cast<std::uint32_t>(rows.size() - 1));
             cur = count() - 1;
@@ -387,6 +400,7 @@ struct Table::Impl
                 if (!ok)
                     fail(kRowChanged);
                 rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
+                rowsChanged();
             }
         }
         state = TableState::Browse;
@@ -521,6 +535,63 @@ struct Table::Impl
 
     // ---- rows visible through the filter ----
 
+    static std::uint64_t textHash(std::string_view text)
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+
+    void rowsChanged()
+    {
+        for (auto &ix : indexes) {
+            ix.valid = false;
+            ix.entries.clear();
+            ix.others.clear();
+        }
+    }
+
+    void buildIndex(TextIndex &ix)
+    {
+        const int col = fieldIndex(ix.column);
+        ix.entries.clear();
+        ix.others.clear();
+        if (col >= 0) {
+            ix.entries.reserve(rows.size());
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const Cell c = store.cell(rows[r], static_cast<std::size_t>(col));
+                const auto row = static_cast<std::uint32_t>(r);
+                if (c.type == Cell::Text)
+                    ix.entries.emplace_back(textHash({c.data ? c.data : "", c.size}), row);
+                else if (c.type == Cell::Null)
+                    ix.entries.emplace_back(textHash({}), row);
+                else
+                    ix.others.push_back(row);
+            }
+            std::sort(ix.entries.begin(), ix.entries.end());
+        }
+        ix.entries.shrink_to_fit();
+        ix.valid = true;
+    }
+
+    void buildIndexes()
+    {
+        for (auto &ix : indexes)
+            buildIndex(ix);
+    }
+
+    // The rows an equality on an indexed column can hold, in the rows' order; null when the
+    // column has no index.
+    const TextIndex *indexFor(std::size_t col)
+    {
+        for (auto &ix : indexes) {
+            if (fieldIndex(ix.column) == static_cast<int>(col)) {
+                if (!ix.valid)
+                    buildIndex(ix);
+                return &ix;
+            }
+        }
+        return nullptr;
+    }
+
     void applyFilter()
     {
         visible.clear();
@@ -555,7 +626,20 @@ struct Table::Impl
             gate >= 0 ? std::string_view(clauses[static_cast<std::size_t>(gate)].value)
                       : std::string_view();
         const std::size_t gateCol = gate >= 0 ? static_cast<std::size_t>(cols[gate]) : 0;
-        for (r = 0; r < rows.size(); ++r) {
+        const TextIndex *ix = gate >= 0 ? indexFor(gateCol) : nullptr;
+        std::vector<std::uint32_t> candidates;
+        if (ix) {
+            const std::uint64_t h = textHash(gateText);
+            auto lo = std::lower_bound(ix->entries.begin(), ix->entries.end(),
+                                       std::make_pair(h, std::uint32_t(0)));
+            for (auto it = lo; it != ix->entries.end() && it->first == h; ++it)
+                candidates.push_back(it->second);
+            candidates.insert(candidates.end(), ix->others.begin(), ix->others.end());
+            std::sort(candidates.begin(), candidates.end());
+        }
+        const std::size_t n = ix ? candidates.size() : rows.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            r = ix ? candidates[k] : k;
             if (gate >= 0) {
                 const Cell c = store.cell(rows[r], gateCol);
                 // Other cell types (a number held in a text column) take the full evaluation.
@@ -591,6 +675,8 @@ struct Table::Impl
         freshRows.shrink_to_fit();
         store.swap(fresh);
         rows.swap(freshRows);
+        rowsChanged();
+        buildIndexes();
     }
 };
 
@@ -640,6 +726,7 @@ void Table::open()
     } catch (...) {
         d->rows.clear();
         d->store.clear();
+        d->rowsChanged();
         d->visible.clear();
         d->filterActive = false;
         throw;
@@ -658,6 +745,7 @@ void Table::close()
     d->rows.clear();
     d->rows.shrink_to_fit();
     d->store.clear();
+    d->rowsChanged();
     d->visible.clear();
     d->visible.shrink_to_fit();
     d->filterActive = false;
@@ -723,6 +811,7 @@ void Table::remove()
     d->state = TableState::Browse;
     d->dropPending();
     d->rows.erase(d->rows.begin() + static_cast<std::ptrdiff_t>(r));
+    d->rowsChanged();
     if (d->filterActive) {
         d->visible.erase(d->visible.begin() + d->cur);
         for (auto &v : d->visible) {
@@ -776,6 +865,7 @@ void Table::refresh()
         }
         d->store.swap(fresh);
         d->rows.swap(kept);
+        d->rowsChanged();
         d->applyFilter();
         d->cur = d->count() > 0 ? 0 : -1;
         if (hadCurrent) {
@@ -1080,8 +1170,24 @@ void Table::removeObserver(TableObserver *o)
 
 std::size_t Table::memoryUsage() const
 {
+    std::size_t indexBytes = 0;
+    for (const auto &ix : d->indexes)
+        indexBytes += ix.entries.capacity() * sizeof(ix.entries[0]) +
+                      ix.others.capacity() * sizeof(std::uint32_t);
     return d->store.bytes() + d->rows.capacity() * sizeof(RowStore::Ref) +
-           d->visible.capacity() * sizeof(std::uint32_t);
+           d->visible.capacity() * sizeof(std::uint32_t) + indexBytes;
+}
+
+void Table::setIndexedColumns(const std::vector<std::string> &columns)
+{
+    d->indexes.clear();
+    for (const auto &c : columns) {
+        Impl::TextIndex ix;
+        ix.column = c;
+        d->indexes.push_back(std::move(ix));
+    }
+    if (d->state != TableState::Closed)
+        d->buildIndexes();
 }
 
 } // namespace caldrin

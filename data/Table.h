@@ -144,7 +144,12 @@ public:
     void addObserver(TableObserver *o);
     void removeObserver(TableObserver *o);
 
-    /// Bytes held for the rows, for the benchmark's memory figure.
+    /// Text columns whose equality filters (Col='text') are answered from an index instead of a
+    /// scan of every row; the index is rebuilt when the rows are read or have changed. The
+    /// visible rows and their order are the same as without it.
+    void setIndexedColumns(const std::vector<std::string> &columns);
+
+    /// Bytes held for the rows (and indexes), for the benchmark's memory figure.
     std::size_t memoryUsage() const;
 
 private:

@@ -32,6 +32,10 @@ TModuloDados::TModuloDados(std::unique_ptr<Database> db)
       TbEstatistica03(*m_db, "TbEstatistica03", "tbl_Estatisticas03"),
       TbSIS(*m_db, "TbSIS", "Tbl_Empresa")
 {
+    // Consultations filter the six registries by the document number on every lookup.
+    for (Table *t : {&TbCadChequesIrregulares, &TbCadCSF, &TbCadFalCon, &TbCadProtesto,
+                     &TbCadRestCom, &TbCadTelBloqueio})
+        t->setIndexedColumns({"CPF", "CGC"});
     // A failure here unwinds every member: nothing is left open.
     openAtStart();
 }
