@@ -421,7 +421,7 @@ void TFrmConsBaseDados::ReiniciarExecute()
     m_nomeY->clear();
     setResultsVisible(false);
     g_values.ClienteAceito = 0;
-    g_values.ClienteConferido = 0;
+    m_conferido = 0;
     g_values.HoraIni = DateTime();
     g_values.HoraFim = DateTime();
     m_tempo->clear();
@@ -459,9 +459,8 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
         g_values.ClienteAceito = parties.value("Codigo_Cliente").asInteger();
         // Another client's code: the name shown is no longer the one identified, so a
         // consultation now would log this code under that name.
-        if (g_values.ClienteConferido != 0 &&
-            g_values.ClienteConferido != g_values.ClienteAceito) {
-            g_values.ClienteConferido = 0;
+        if (m_conferido != 0 && m_conferido != g_values.ClienteAceito) {
+            m_conferido = 0;
             m_nomeX->clear();
         }
         return;
@@ -485,7 +484,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
         parties.locate("Codigo_Cliente", std::to_string(g_values.ClienteAceito)))
         accepted = parties.verifySecret("Senha", typed);
     if (!accepted) {
-        g_values.ClienteConferido = 0;
+        m_conferido = 0;
         m_nomeX->clear();
         platform::msg(QString::fromUtf8("Senha e código informados não conferem!!!"),
                       Icon::Information);
@@ -493,7 +492,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
         m_senha->setFocus(Qt::OtherFocusReason);
         return;
     }
-    g_values.ClienteConferido = g_values.ClienteAceito;
+    m_conferido = g_values.ClienteAceito;
     m_nomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
     m_cpf->setEnabled(true);
     m_cgc->setEnabled(true);
@@ -528,9 +527,9 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     // Nothing typed (the first position is blank): nothing to look up.
     if (text.toStdString() < std::string("0"))
         return;
-    // Ctrl+N lets a document be typed before any client was identified in this run: that
+    // Ctrl+N lets a document be typed before any client was identified on this screen: that
     // would be a consultation without any credential.
-    if (g_values.ClienteConferido == 0) {
+    if (m_conferido == 0) {
         platform::msg(QString::fromUtf8("Informe o código e a senha do cliente antes de "
                                         "consultar!!!"),
                       Icon::Information);

@@ -25,9 +25,6 @@ struct ConsultationValues
     /// Codigo_Cliente of the client whose code was accepted (0: none). It stands in for the
     /// client's password: the typed password is checked against that client's stored hash.
     std::int64_t ClienteAceito = 0;
-    /// Codigo_Cliente of the client whose password was verified, the one named in TxtNomeX
-    /// (0: none). A registered document is shown and recorded only for such a client.
-    std::int64_t ClienteConferido = 0;
     QString TipoDoc;               // "CPF" or "CGC" of the last registered document consulted
     QString NumDoc;                // its number, mask punctuation included
     std::int32_t QtdConsultas = 0; // ConsultarNovo since the last activation
@@ -107,6 +104,9 @@ private:
     QGroupBox *m_resultado = nullptr;
     std::array<ResultPair, 6> m_results{};
     bool m_closed = false;
+    // Codigo_Cliente of the client whose password was verified on this screen, the one named in
+    // TxtNomeX (0: none). A registered document is shown and recorded only for such a client.
+    std::int64_t m_conferido = 0;
     int m_today = 0; // consultations this operator recorded today
 };
 

@@ -594,10 +594,21 @@ TEST_F(ConsultationTest, ModuleValuesSurviveTheNextOpening)
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 4));
     s->close();
     settleEvents();
-    // Reopened: the client accepted before still stands, so Ctrl+N and a document suffice.
+    // Reopened: the values of the last consultation are met again.
     open();
+    EXPECT_EQ(consultationValues().TipoDoc, "CPF");
+    EXPECT_EQ(consultationValues().NumDoc, cpfP);
+    EXPECT_EQ(consultationValues().HoraFim.hour, 10);
+    EXPECT_EQ(consultationValues().HoraFim.second, 4);
+    // The fresh screen names no client, so Ctrl+N and a document alone are refused: that
+    // consultation would be logged with neither code nor name.
     ctrl(Qt::Key_N);
     consult("TxtCPFConsBaseDado", "98765432100", at(11, 0, 0), at(11, 0, 2));
+    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8("Informe o código e a senha do cliente "
+                                                          "antes de consultar!!!")});
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "98765432100", at(11, 1, 0), at(11, 1, 2));
     EXPECT_EQ(count("tbl_Estatisticas02"), "2");
     EXPECT_EQ(consultationValues().NumDoc, cpfQ);
     EXPECT_EQ(consultationValues().HoraFim.hour, 11);
