@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -267,6 +268,50 @@ void RegistrationScreen::sendMail(controls::DBEdit *address)
         return;
     }
     platform::services().shell->mail(QStringLiteral("mailto:") + text);
+}
+
+controls::DBEdit *RegistrationScreen::boundEdit(const char *name, const char *column,
+                                                controls::CharCase c)
+{
+    auto *e = new controls::DBEdit(this);
+    e->setObjectName(name);
+    e->setDataSource(dataSource());
+    e->setDataField(column);
+    e->setCharCase(c);
+    return e;
+}
+
+controls::DBMemo *RegistrationScreen::addObservationMemo(QGridLayout *grid, int row,
+                                                        const char *name)
+{
+    auto *memo = new controls::DBMemo(this);
+    memo->setObjectName(name);
+    memo->setDataSource(dataSource());
+    memo->setDataField("OBS");
+    memo->setCharCase(controls::CharCase::Upper);
+    addLabelled(grid, row, 0, "Observações", memo, 3);
+    return memo;
+}
+
+RegistrationScreen::CodePassword RegistrationScreen::addCodePasswordGroup(QWidget *parent,
+                                                                          const char *codeEdit,
+                                                                          const char *codeColumn,
+                                                                          const char *passwordEdit)
+{
+    auto *group = new QGroupBox("Código/Senha", parent);
+    auto *grid = new QGridLayout(group);
+    // Shown, never typed into: only the generator writes them.
+    auto *code = boundEdit(codeEdit, codeColumn, controls::CharCase::Upper);
+    code->setEnabled(false);
+    addLabelled(grid, 0, 0, "Código", code);
+    auto *password = boundEdit(passwordEdit, "Senha", controls::CharCase::Upper);
+    password->setEnabled(false);
+    addLabelled(grid, 1, 0, "Senha", password);
+    auto *generator = new QPushButton("&Gerar Código/Senha", group);
+    generator->setObjectName("BdcGerarCodSen");
+    generator->setAutoDefault(false);
+    grid->addWidget(generator, 2, 0, 1, 2);
+    return {group, code, password, generator};
 }
 
 } // namespace caldrin::registrations

@@ -106,6 +106,21 @@ protected:
     static QLabel *addLabelled(QGridLayout *grid, int row, int column, const QString &label,
                                QWidget *control, int span = 1);
 
+    /// A bound edit over this screen's table object.
+    controls::DBEdit *boundEdit(const char *name, const char *column, controls::CharCase c);
+    /// The upper-case "Observações" memo over the OBS column, put into the grid.
+    controls::DBMemo *addObservationMemo(QGridLayout *grid, int row, const char *name);
+    /// The "Código/Senha" group of the client and employee screens: the code and password
+    /// edits that only the generator writes, and the generator button.
+    struct CodePassword
+    {
+        QWidget *group;
+        controls::DBEdit *code, *password;
+        QPushButton *generator;
+    };
+    CodePassword addCodePasswordGroup(QWidget *parent, const char *codeEdit,
+                                      const char *codeColumn, const char *passwordEdit);
+
     /// `count` digits, each drawn uniformly from "1234567890" by the platform's random source.
     static QString drawDigits(int count);
     /// Hands "mailto:" + the address to the mail program, or says that there is none.

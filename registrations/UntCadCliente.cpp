@@ -28,16 +28,6 @@ QStringList TFrmCadCliente::ufEntries()
             "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
 }
 
-controls::DBEdit *TFrmCadCliente::boundEdit(const char *name, const char *column, CharCase c)
-{
-    auto *e = new controls::DBEdit(this);
-    e->setObjectName(name);
-    e->setDataSource(dataSource());
-    e->setDataField(column);
-    e->setCharCase(c);
-    return e;
-}
-
 TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     : RegistrationScreen(ModuloDados()->TbCadCliente,
                          {"FrmCadCliente", "CALDRIN - Cadastro de Clientes", "DsCadCliente",
@@ -95,27 +85,14 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
         w->setSizePolicy(sp);
     }
 
-    TxtOBSCadCliente = new controls::DBMemo(this);
-    TxtOBSCadCliente->setObjectName("TxtOBSCadCliente");
-    TxtOBSCadCliente->setDataSource(dataSource());
-    TxtOBSCadCliente->setDataField("OBS");
-    TxtOBSCadCliente->setCharCase(CharCase::Upper);
-    addLabelled(pg, 7, 0, "Observações", TxtOBSCadCliente, 3);
+    TxtOBSCadCliente = addObservationMemo(pg, 7, "TxtOBSCadCliente");
 
-    auto *codeGroup = new QGroupBox("Código/Senha", personal);
-    auto *cg = new QGridLayout(codeGroup);
-    // Shown, never typed into: only the generator writes them.
-    TxtCodCodSenCadCliente = boundEdit("TxtCodCodSenCadCliente", "User", CharCase::Upper);
-    TxtCodCodSenCadCliente->setEnabled(false);
-    addLabelled(cg, 0, 0, "Código", TxtCodCodSenCadCliente);
-    TxtSenCodSenCadCliente = boundEdit("TxtSenCodSenCadCliente", "Senha", CharCase::Upper);
-    TxtSenCodSenCadCliente->setEnabled(false);
-    addLabelled(cg, 1, 0, "Senha", TxtSenCodSenCadCliente);
-    BdcGerarCodSen = new QPushButton("&Gerar Código/Senha", codeGroup);
-    BdcGerarCodSen->setObjectName("BdcGerarCodSen");
-    BdcGerarCodSen->setAutoDefault(false);
-    cg->addWidget(BdcGerarCodSen, 2, 0, 1, 2);
-    pg->addWidget(codeGroup, 8, 0, 1, 4);
+    const CodePassword cp = addCodePasswordGroup(personal, "TxtCodCodSenCadCliente", "User",
+                                                 "TxtSenCodSenCadCliente");
+    TxtCodCodSenCadCliente = cp.code;
+    TxtSenCodSenCadCliente = cp.password;
+    BdcGerarCodSen = cp.generator;
+    pg->addWidget(cp.group, 8, 0, 1, 4);
 
     auto *address = new QWidget;
     address->setObjectName("DadosEndereco");

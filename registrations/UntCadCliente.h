@@ -37,7 +37,6 @@ private:
     void applyPersonCompanyLayout();
     /// The consultation codes that other stored clients hold, read afresh from the table.
     QStringList codesOfOtherClients();
-    controls::DBEdit *boundEdit(const char *name, const char *column, controls::CharCase c);
 
     QTabWidget *PageControl1;
     QLabel *LblRS;

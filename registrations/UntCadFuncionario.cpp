@@ -26,16 +26,6 @@ const char *const rgMask = "!#\\.###\\.###\\-#;1;_";
 const char *const cepMask = "!#####\\-###;1;_";
 } // namespace
 
-controls::DBEdit *TFrmCadFuncionario::boundEdit(const char *name, const char *column, CharCase c)
-{
-    auto *e = new controls::DBEdit(this);
-    e->setObjectName(name);
-    e->setDataSource(dataSource());
-    e->setDataField(column);
-    e->setCharCase(c);
-    return e;
-}
-
 controls::DBComboBox *TFrmCadFuncionario::boundList(const char *name, const char *column,
                                                     const QStringList &entries)
 {
@@ -103,27 +93,14 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
     TxtCPFCadFunc = boundEdit("TxtCPFCadFunc", "CPF", CharCase::Upper);
     addLabelled(pg, 7, 2, "CPF", TxtCPFCadFunc);
 
-    TxtOBSCadFunc = new controls::DBMemo(this);
-    TxtOBSCadFunc->setObjectName("TxtOBSCadFunc");
-    TxtOBSCadFunc->setDataSource(dataSource());
-    TxtOBSCadFunc->setDataField("OBS");
-    TxtOBSCadFunc->setCharCase(CharCase::Upper);
-    addLabelled(pg, 8, 0, "Observações", TxtOBSCadFunc, 3);
+    TxtOBSCadFunc = addObservationMemo(pg, 8, "TxtOBSCadFunc");
 
-    auto *codeGroup = new QGroupBox("Código/Senha", personal);
-    auto *cg = new QGridLayout(codeGroup);
-    // Shown, never typed into: only the generator writes them.
-    TxtCodCodSenCadFunc = boundEdit("TxtCodCodSenCadFunc", "Codigo", CharCase::Upper);
-    TxtCodCodSenCadFunc->setEnabled(false);
-    addLabelled(cg, 0, 0, "Código", TxtCodCodSenCadFunc);
-    TxtSenCodSenCadFunc = boundEdit("TxtSenCodSenCadFunc", "Senha", CharCase::Upper);
-    TxtSenCodSenCadFunc->setEnabled(false);
-    addLabelled(cg, 1, 0, "Senha", TxtSenCodSenCadFunc);
-    BdcGerarCodSen = new QPushButton("&Gerar Código/Senha", codeGroup);
-    BdcGerarCodSen->setObjectName("BdcGerarCodSen");
-    BdcGerarCodSen->setAutoDefault(false);
-    cg->addWidget(BdcGerarCodSen, 2, 0, 1, 2);
-    pg->addWidget(codeGroup, 9, 0, 1, 4);
+    const CodePassword cp = addCodePasswordGroup(personal, "TxtCodCodSenCadFunc", "Codigo",
+                                                 "TxtSenCodSenCadFunc");
+    TxtCodCodSenCadFunc = cp.code;
+    TxtSenCodSenCadFunc = cp.password;
+    BdcGerarCodSen = cp.generator;
+    pg->addWidget(cp.group, 9, 0, 1, 4);
 
     auto *address = new QWidget;
     address->setObjectName("DadosEndereco");

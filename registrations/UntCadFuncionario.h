@@ -27,7 +27,6 @@ protected:
     bool prepareSave() override;
 
 private:
-    controls::DBEdit *boundEdit(const char *name, const char *column, controls::CharCase c);
     controls::DBComboBox *boundList(const char *name, const char *column,
                                     const QStringList &entries);
 
