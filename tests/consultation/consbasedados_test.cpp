@@ -351,6 +351,13 @@ TEST_F(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
     QTest::keyClick(w("DbConsCheqIrregular"), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(fake.lastText(), "Delete record?");
     EXPECT_EQ(count("tbl_Cheques_Irregulares"), "3");
+    // OK deletes the line clicked in the filtered grid, and only that one.
+    const QPoint second = csf->visualRect(csf->model()->index(1, 0)).center();
+    QTest::mouseClick(csf->viewport(), Qt::LeftButton, {}, second);
+    fake.answers.push_back(platform::Ok);
+    QTest::keyClick(csf, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), QStringList{"1111-1"});
+    EXPECT_EQ(rows("tbl_CSF", "Conta"), "1111-1|3333-3|4444-4");
 
     s->close();
     EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
