@@ -305,6 +305,23 @@ TEST_F(ConsultationTest, PasswordOfAnotherClientIsRefused)
     EXPECT_EQ(state(), std::string("1111/") + hidden);
 }
 
+TEST_F(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    ctrl(Qt::Key_N);
+    fake.nowValue = at(10, 5, 0);
+    typeInto("TxtSenhaConsBaseDado", "111111");
+    // The click into the CPF field is taken back by the refusal: that field was never entered.
+    w("TxtCPFConsBaseDado")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(fake.texts(), QStringList{passwordRefused});
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtSenhaConsBaseDado"));
+    EXPECT_EQ(state(), std::string("1111/") + hidden);
+    EXPECT_EQ(consultationValues().HoraIni, DateTime());
+    EXPECT_EQ(text("TxtNomeX"), "");
+}
+
 TEST_F(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
 {
     auto *s = open();
