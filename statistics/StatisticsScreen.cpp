@@ -421,8 +421,32 @@ void StatisticsScreen::FormActivate()
     TModuloDados &dm = *ModuloDados();
     for (Table TModuloDados::*t : m_layout.tables)
         (dm.*t).open();
-    if (m_layout.startMode >= 0)
-        m_modeButtons[static_cast<std::size_t>(m_layout.startMode)]->setChecked(true);
+    if (m_layout.startMode < 0)
+        return;
+    // A list dropped down before the window system has made this screen the active window
+    // keeps the activation away from it, and the keys go on to the screen underneath once the
+    // list closes: drop it down when the activation arrives.
+    if (isActiveWindow()) {
+        selectStartMode();
+    } else {
+        m_startPending = true;
+        activateWindow();
+    }
+}
+
+void StatisticsScreen::selectStartMode()
+{
+    m_modeButtons[static_cast<std::size_t>(m_layout.startMode)]->setChecked(true);
+}
+
+bool StatisticsScreen::event(QEvent *e)
+{
+    const bool done = shell::Screen::event(e);
+    if (e->type() == QEvent::WindowActivate && m_startPending && !m_closing) {
+        m_startPending = false;
+        selectStartMode();
+    }
+    return done;
 }
 
 void StatisticsScreen::FormClose()

@@ -125,12 +125,14 @@ public:
 protected:
     void FormActivate() override;
     void FormClose() override;
+    bool event(QEvent *e) override;
 
     /// Where a screen adds controls below the grid.
     QWidget *bottomArea() const { return m_bottom; }
 
 private:
     void selectMode(Mode mode);
+    void selectStartMode();
     void applyEquality(const char *column, const QString &text);
     QRadioButton *modeButton(Mode mode) const;
     bool acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date);
@@ -139,6 +141,7 @@ private:
 
     const StatisticsLayout &m_layout;
     bool m_closing = false;
+    bool m_startPending = false; // the start mode waits for the screen to become active
 
     controls::DataSource *m_dsStatistics = nullptr;
     controls::DataSource *m_dsUsu = nullptr;

@@ -470,6 +470,29 @@ TEST_F(StatisticsTest, TwoDigitYearsFallInTheHundredYearsFrom80YearsBack)
     EXPECT_EQ(column(s, "Qtd"), "3|1|2|5|4|7");
 }
 
+// Opened from the by-operator screen's button as the window system shows it (no activation
+// forced): the new screen becomes the active one, so that after the dropped-down list is closed
+// the keys go to it and leaving the list filters.
+TEST_F(StatisticsTest, TheByClientScreenTakesTheKeysAfterItsListDropsDown)
+{
+    TFrmEstatisticas *op = openByOperator();
+    ASSERT_TRUE(op);
+    QTest::mouseClick(get<QPushButton>(op, "BdcConsCliente"), Qt::LeftButton);
+    QWidget *s = topLevel("FrmEstatisticasCliente");
+    ASSERT_TRUE(s);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), s);
+    auto *list = get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente");
+    ASSERT_TRUE(list->view()->isVisible());
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    // The operator types into the focused control: D chooses D'AVILA, Tab leaves the list.
+    QTest::keyClicks(QApplication::focusWidget(), "D");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(column(s, "Codigo"), "333333");
+    EXPECT_EQ(QApplication::focusWidget(), get<QWidget>(s, "DBGridEstatisticas"));
+}
+
 TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
 {
     statistics::StatisticsScreen *s = openOther(true);
