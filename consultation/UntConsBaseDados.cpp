@@ -540,7 +540,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         return;
     }
     const DocKind kind = cpf ? DocKind::CPF : DocKind::CGC;
-    const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString());
+    const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString(), today());
     if (!found.registered) {
         m_nomeY->clear();
         platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"

@@ -233,3 +233,35 @@ CREATE TABLE "Tb_MSG" (
   "LIDA" BOOLEAN NOT NULL DEFAULT 0,
   "DATA" DATETIME
 );
+
+-- Legal settings of the desk (one row; none yet means the defaults): records five years past
+-- their debt date are hidden, and a record shows only after its notice period.
+CREATE TABLE "tbl_Parametros_Legais" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Ocultar_5_Anos" BOOLEAN NOT NULL DEFAULT 1,
+  "Prazo_Comunicacao" SMALLINT NOT NULL DEFAULT 0
+);
+
+-- Every change of a legal setting: when, by whom, from what to what.
+CREATE TABLE "tbl_Parametros_Legais_Log" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data" DATETIME,
+  "Usuario" VARCHAR(15),
+  "Parametro" VARCHAR(60),
+  "Anterior" VARCHAR(20),
+  "Novo" VARCHAR(20)
+);
+
+-- The notice letter of each restriction record stored through the record screens, keyed by the
+-- registry's table name and the record's ID: when the record was stored, the notice period in
+-- force then, and when its letter was made (empty while pending).
+CREATE TABLE "tbl_Comunicados" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Registro" VARCHAR(30),
+  "Numero" INTEGER,
+  "Data_Gravacao" DATETIME,
+  "Prazo" SMALLINT,
+  "Data_Comunicado" DATETIME,
+  "Usuario" VARCHAR(15)
+);
+CREATE UNIQUE INDEX "ix_Comunicados_Registro_Numero" ON "tbl_Comunicados" ("Registro", "Numero");
