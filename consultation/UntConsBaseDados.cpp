@@ -351,6 +351,11 @@ void TFrmConsBaseDados::FormActivate()
     g_values.QtdConsultas = 0;
     TModuloDados &dm = *ModuloDados();
     openConsultationTables(dm);
+    // Back from a screen opened over this one (a record stored meanwhile, a letter made): the
+    // shown result meets the legal rules again.
+    if (m_results[0].grid->isVisible() && !g_values.NumDoc.isEmpty())
+        applyLegalVisibility(dm, g_values.TipoDoc == "CGC" ? DocKind::CGC : DocKind::CPF,
+                             g_values.NumDoc.toStdString(), today());
     m_today = consultationsOn(dm, shell::identity().login.toStdString(), today());
     m_contador->setText(QString::number(m_today));
 }
