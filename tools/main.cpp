@@ -93,11 +93,15 @@ const char *usage =
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
     "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
     "  caldrin-admin check [--home PASTA]\n"
+    "  caldrin-admin legal [--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]\n"
+    "  caldrin-admin legal-hidden [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
     "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
     "  seed   preenche o banco com dados de demonstração.\n"
     "  check  verifica a integridade e a estrutura do banco de dados.\n"
+    "  legal  mostra e altera os parâmetros legais (cada alteração fica registrada).\n"
+    "  legal-hidden  lista, por cadastro, os registros que a regra dos 5 anos oculta hoje.\n"
     "\n"
     "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
 
@@ -120,6 +124,10 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "legal")
+            return runLegal(args);
+        if (command == "legal-hidden")
+            return runLegalHidden(args);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << usage;
             return 0;
