@@ -3,7 +3,9 @@
 // one suite run over the six members.
 #include "tests/restrictions/RestrictionDriver.h"
 
+#include "data/LegalRules.h"
 #include "data/controls/DataControls.h"
+#include "support/gui/PdfText.h"
 
 #include <QComboBox>
 
@@ -11,6 +13,9 @@ namespace caldrin::test {
 namespace {
 
 using restrictions::recordMember;
+
+const char *const letterOffer = "Deseja gerar agora o Comunicado de Inclusão em Cadastro de "
+                                "Proteção ao Crédito deste registro?";
 
 struct Typed
 {
@@ -157,9 +162,15 @@ TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
     ASSERT_EQ(topLevel(rm.screen), s);
 
     fill(s);
+    fake.answers = {platform::Ok, platform::No}; // no letter now
     menu(s, "Salvar");
-    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
-    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Warning);
+    ASSERT_GE(fake.messages.size(), 2u);
+    const ShownMessage &stored = fake.messages[fake.messages.size() - 2];
+    EXPECT_EQ(stored.text, "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_EQ(stored.icon, platform::Icon::Warning);
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8(letterOffer));
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Question);
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
     settleEvents();
     EXPECT_EQ(topLevel(rm.screen), nullptr);
     ASSERT_EQ(count(GetParam().registry), "1");
@@ -170,6 +181,46 @@ TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
     EXPECT_EQ(column("DtCad"), "2005-03-02 00:00:00"); // the party's Data_Cad, not today
     EXPECT_EQ(column("Descontinuar"), "0");
     EXPECT_EQ(column(GetParam().checkColumn), GetParam().checkStored);
+    // Its letter is pending: stored now, under the period then in force (0).
+    EXPECT_EQ(scalar("SELECT Registro || '|' || Numero || '|' || Data_Gravacao || '|' || Prazo "
+                     "|| '|' || ifnull(Data_Comunicado, '-') FROM tbl_Comunicados"),
+              std::string(table()) + "|1|2026-12-20 10:30:00|0|-");
+}
+
+TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDayShown)
+{
+    home.exec("UPDATE Tbl_Clientes SET Endereco = 'RUA DAS FLORES, 10', Cidade = 'RECIFE', "
+              "UF = 'PE', CEP = '50000-000' WHERE CPF = '123.456.789-09'");
+    home.exec("INSERT INTO tbl_Parametros_Legais (Ocultar_5_Anos, Prazo_Comunicacao) VALUES "
+              "(1, 10)");
+    home.exec("INSERT INTO Tbl_Empresa (Nome_Fantasia, Razao_Social, Fone) VALUES "
+              "('CALDRIN', 'NORVESSA LTDA', '(081) 3333-4444')");
+    restartModule();
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false);
+    ASSERT_NE(s, nullptr);
+    fill(s);
+    menu(s, "Salvar"); // the offer answered Yes
+    settleEvents();
+    EXPECT_EQ(topLevel(recordMember(GetParam().registry).screen), nullptr);
+    ASSERT_EQ(fake.openedFiles.size(), 1);
+    const QString path = fake.openedFiles[0];
+    EXPECT_TRUE(path.startsWith(QString::fromStdString(home.home()) +
+                                "/Relatorios/Comunicados/"))
+        << path.toStdString();
+    const QString text = pdfFileText(path).simplified();
+    for (const QString &want :
+         {QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"),
+          QString("NORVESSA LTDA"), QString("FULANO DE TAL"), QString("CPF: 123.456.789-09"),
+          QString("RUA DAS FLORES, 10 - RECIFE/PE - CEP 50000-000"),
+          QString("Cadastro: ") +
+              QString::fromUtf8(legal::registry(table())->label),
+          QString::fromUtf8("Número do registro: 1"), QString("Data: 20/12/2026"),
+          QString("a partir de 30/12/2026"), QString::fromUtf8("contestá-la"),
+          QString("(081) 3333-4444"), QString(GetParam().checkStored)})
+        EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(scalar("SELECT Prazo || '|' || Data_Comunicado || '|' || Usuario FROM "
+                     "tbl_Comunicados"),
+              "10|2026-12-20 00:00:00|ADMIN");
 }
 
 TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
@@ -195,8 +246,9 @@ TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
         EXPECT_EQ(count(GetParam().registry), "0");
         typeInto(w, t.text);
     }
+    fake.answers = {platform::Ok, platform::No};
     menu(s, "Salvar");
-    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_TRUE(fake.texts().contains("Seu cadastrado foi realizado com sucesso!"));
     EXPECT_EQ(count(GetParam().registry), "1");
 }
 
