@@ -8,6 +8,7 @@
 #include "support/gui/PdfText.h"
 
 #include <QComboBox>
+#include <QDir>
 
 namespace caldrin::test {
 namespace {
@@ -221,6 +222,79 @@ TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDaySho
     EXPECT_EQ(scalar("SELECT Prazo || '|' || Data_Comunicado || '|' || Usuario FROM "
                      "tbl_Comunicados"),
               "10|2026-12-20 00:00:00|ADMIN");
+}
+
+TEST_P(Registries, DiscontinuingOffersACorrectionToEachClientThatConsultedSinceStored)
+{
+    seedRecords();
+    home.exec("INSERT INTO tbl_Comunicados (Registro, Numero, Data_Gravacao, Prazo) VALUES ('" +
+              std::string(table()) + "', 1, '2026-12-10 09:00:00', 0), ('" + table() +
+              "', 3, '2026-12-13 00:00:00', 0)");
+    legal::NoticeBook::invalidate();
+    home.exec("INSERT INTO tbl_Estatisticas02 (Data, Hora, Usuario, Empresa, Consultado, Doc, "
+              "Numero) VALUES "
+              "('2026-12-09 00:00:00', '1899-12-30 15:00:00', 'ADMIN', 'LOJA ANTIGA', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-10 00:00:00', '1899-12-30 08:59:59', 'ADMIN', 'LOJA CEDO', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-10 00:00:00', '1899-12-30 09:00:00', 'ADMIN', 'LOJA ALFA', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-12 00:00:00', '1899-12-30 11:20:00', 'MARIA', 'LOJA BETA', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-12 00:00:00', '1899-12-30 11:30:00', 'MARIA', 'LOJA GAMA', 'BELTRANO', "
+              "'CPF', '987.654.321-00'),"
+              "('2026-12-14 00:00:00', '1899-12-30 16:45:10', 'ADMIN', 'LOJA ALFA', 'FULANO', "
+              "'CPF', '123.456.789-09')");
+    const auto &rm = recordMember(GetParam().registry);
+    RestrictionRecordScreen *s = handOver(GetParam().registry, true);
+    ASSERT_NE(s, nullptr);
+    auto *box = get<QCheckBox>(s, rm.descontinuar);
+    // Both of the person's records discontinued: the first stored by moving on.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(get<QPushButton>(s, "NavagadorProximo"), Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
+    fake.messages.clear();
+    fake.answers = {platform::Ok, platform::Yes, platform::Ok, platform::No};
+    menu(s, "Salvar");
+    settleEvents();
+    EXPECT_EQ(topLevel(rm.screen), nullptr);
+    ASSERT_EQ(fake.texts().size(), 4) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(fake.texts()[1],
+              QString::fromUtf8("O registro nº 1 foi informado em 3 consulta(s) de 2 cliente(s) "
+                                "desde que foi gravado:\rLOJA ALFA\rLOJA BETA\rDeseja gerar a "
+                                "Comunicação de Correção para cada cliente?"));
+    EXPECT_EQ(fake.messages[1].icon, platform::Icon::Question);
+    EXPECT_EQ(fake.texts()[2], QString::fromUtf8("Comunicação de Correção gerada para 2 "
+                                                 "cliente(s)."));
+    EXPECT_TRUE(fake.texts()[3].startsWith(
+        QString::fromUtf8("O registro nº 3 foi informado em 1 consulta(s) de 1 cliente(s) "
+                          "desde que foi gravado:\rLOJA ALFA\r")));
+
+    const QString folder = QString::fromStdString(home.home()) + "/Relatorios/Correcoes";
+    EXPECT_EQ(fake.openedFiles, QStringList{folder});
+    const QStringList files = QDir(folder).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(" ").toStdString();
+    QStringList clients;
+    for (const QString &f : files) {
+        const QString text = pdfFileText(folder + "/" + f).simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Comunicação de Correção")));
+        EXPECT_TRUE(text.contains("FULANO DE TAL"));
+        EXPECT_TRUE(text.contains("CPF: 123.456.789-09"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Número do registro: 1")));
+        EXPECT_FALSE(text.contains("LOJA CEDO") || text.contains("LOJA ANTIGA") ||
+                     text.contains("LOJA GAMA"));
+        if (text.contains(QString::fromUtf8("Destinatário: LOJA ALFA"))) {
+            clients << "ALFA";
+            EXPECT_TRUE(text.contains("10/12/2026 09:00:00")) << text.toStdString();
+            EXPECT_TRUE(text.contains("14/12/2026 16:45:10"));
+        } else if (text.contains(QString::fromUtf8("Destinatário: LOJA BETA"))) {
+            clients << "BETA";
+            EXPECT_TRUE(text.contains("12/12/2026 11:20:00"));
+            EXPECT_FALSE(text.contains("14/12/2026"));
+        }
+    }
+    clients.sort();
+    EXPECT_EQ(clients, (QStringList{"ALFA", "BETA"}));
 }
 
 TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
