@@ -47,6 +47,7 @@ std::filesystem::path existingDatabase(const Options &opts);
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
+int runVerify(const std::vector<std::string> &args);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)
