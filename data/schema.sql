@@ -265,3 +265,28 @@ CREATE TABLE "tbl_Comunicados" (
   "Usuario" VARCHAR(15)
 );
 CREATE UNIQUE INDEX "ix_Comunicados_Registro_Numero" ON "tbl_Comunicados" ("Registro", "Numero");
+
+-- Every printed document of the desk (consultation reports, statements) with what it says and
+-- the authenticity code printed on it: an HMAC-SHA-256 of these columns under the desk key.
+CREATE TABLE "Tbl_Relatorios" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Tipo" VARCHAR(20),
+  "Estatistica" INTEGER,
+  "Data" DATETIME,
+  "Usuario" VARCHAR(80),
+  "Cliente" VARCHAR(120),
+  "Consultado" VARCHAR(120),
+  "Doc" VARCHAR(4),
+  "Numero" VARCHAR(25),
+  "Consulta" DATETIME,
+  "Resumo" VARCHAR(64),
+  "Codigo" VARCHAR(20)
+);
+
+CREATE INDEX "Tbl_Relatorios_Codigo" ON "Tbl_Relatorios" ("Codigo");
+
+-- The desk key of the authenticity codes: 32 random bytes, made once, never shown.
+CREATE TABLE "Tbl_ChaveBalcao" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Chave" BLOB
+);

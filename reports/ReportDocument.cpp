@@ -482,7 +482,8 @@ DeskHeader deskHeader(Table &empresa)
     h.phone = text("Fone");
     h.email = text("Email");
     h.site = text("Site");
-    const Value::Bytes &logo = empresa.rowValue(0, "Logo").asBytes();
+    const Value stored = empresa.rowValue(0, "Logo");
+    const Value::Bytes &logo = stored.asBytes();
     h.logo = QByteArray(reinterpret_cast<const char *>(logo.data()), qsizetype(logo.size()));
     return h;
 }
@@ -679,7 +680,7 @@ void saveFile(const QByteArray &bytes, const QString &path)
     const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                QFileDevice::WriteGroup | QFileDevice::ExeGroup;
-    if (!QDir().exists(folder)) {
+    if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             throw ReportError(
                 QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder).toStdString());

@@ -49,6 +49,7 @@ int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 int runLegal(const std::vector<std::string> &args);
 int runLegalHidden(const std::vector<std::string> &args);
+int runVerify(const std::vector<std::string> &args);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)

@@ -5,6 +5,7 @@
 #include "tools/Sqlite.h"
 #include "tools/Text.h"
 
+#include "data/Authenticity.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "data/Value.h"
@@ -212,6 +213,7 @@ int runInit(const std::vector<std::string> &args)
             usu.setText("ConfSenha", secret);
             usu.post();
             usu.close();
+            caldrin::ensureDeskKey(*database);
         }
         // Never leave a password readable in the file, whatever the table object did.
         Db raw(db.string(), SQLITE_OPEN_READONLY);

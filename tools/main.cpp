@@ -95,6 +95,7 @@ const char *usage =
     "  caldrin-admin check [--home PASTA]\n"
     "  caldrin-admin legal [--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]\n"
     "  caldrin-admin legal-hidden [--home PASTA]\n"
+    "  caldrin-admin verify CODIGO [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
     "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
@@ -102,6 +103,7 @@ const char *usage =
     "  check  verifica a integridade e a estrutura do banco de dados.\n"
     "  legal  mostra e altera os parâmetros legais (cada alteração fica registrada).\n"
     "  legal-hidden  lista, por cadastro, os registros que a regra dos 5 anos oculta hoje.\n"
+    "  verify confere o código de autenticidade de um documento impresso.\n"
     "\n"
     "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
 
@@ -128,6 +130,8 @@ int main(int argc, char **argv)
             return runLegal(args);
         if (command == "legal-hidden")
             return runLegalHidden(args);
+        if (command == "verify")
+            return runVerify(args);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << usage;
             return 0;

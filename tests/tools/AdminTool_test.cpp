@@ -1,5 +1,7 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
 #include "data/LegalRules.h"
+#include "data/Authenticity.h"
+#include "data/Database.h"
 #include "data/Secret.h"
 
 #include <gtest/gtest.h>
@@ -633,4 +635,63 @@ TEST(AdminLegal, ListsByRegistryTheRecordsTheFiveYearRuleHidesToday)
     r = admin({"legal-hidden", "--home", home});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("nenhum registro é ocultado"), std::string::npos) << r.out;
+}
+
+TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
+{
+    TempDir a, b;
+    ASSERT_EQ(initHome(a.path() / "home").status, 0);
+    ASSERT_EQ(initHome(b.path() / "home").status, 0);
+    const fs::path dbA = a.path() / "home" / "BD" / "Caldrin.db";
+    const fs::path dbB = b.path() / "home" / "BD" / "Caldrin.db";
+    const std::string keyA = Sql(dbA).scalar("SELECT hex(Chave) FROM Tbl_ChaveBalcao");
+    EXPECT_EQ(keyA.size(), 64u);
+    EXPECT_NE(keyA, Sql(dbB).scalar("SELECT hex(Chave) FROM Tbl_ChaveBalcao"));
+    EXPECT_EQ(Sql(dbA).count("Tbl_ChaveBalcao"), 1);
+
+    caldrin::ReportFacts f;
+    f.kind = "CONSULTA";
+    f.statistic = 3;
+    f.made = caldrin::DateTime{2026, 12, 20, 9, 15, 0};
+    f.operatorLogin = "ADMIN";
+    f.client = "LOJA ALFA LTDA";
+    f.party = "JOSÉ DA SILVA";
+    f.doc = "CPF";
+    f.number = "123.456.789-09";
+    f.consulted = caldrin::DateTime{2026, 12, 20, 9, 14, 30};
+    f.digest = std::string(64, 'c');
+    const std::string code = [&] {
+        auto db = caldrin::Database::openSqlite(dbA.string());
+        return caldrin::logReport(*db, f).code;
+    }();
+    const std::string home = (a.path() / "home").string();
+
+    Result ok = admin({"verify", code, "--home", home});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    for (const char *line : {"Código de autenticidade confere.", "Data: 20/12/2026", "Hora: 09:14:30",
+                             "Cliente: LOJA ALFA LTDA", "Consultado: JOSÉ DA SILVA",
+                             "CPF: 123.456.789-09", "Operador: ADMIN"})
+        EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
+
+    // Typed in lower case and in its groups as separate words.
+    std::vector<std::string> args{"verify", "--home", home};
+    std::string lower;
+    for (char c : code)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < lower.size(); i += 5)
+        args.push_back(lower.substr(i, 4));
+    EXPECT_EQ(admin(args).status, 0);
+
+    std::string changed = code;
+    changed[0] = changed[0] == 'A' ? 'B' : 'A';
+    Result bad = admin({"verify", changed, "--home", home});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "Código de autenticidade não confere.\n");
+
+    // The same logged row in the other desk's database: its key does not sign it.
+    Sql(dbB).exec("ATTACH '" + dbA.string() +
+                  "' AS a; INSERT INTO Tbl_Relatorios SELECT * FROM a.Tbl_Relatorios; DETACH a;");
+    EXPECT_EQ(admin({"verify", code, "--home", (b.path() / "home").string()}).status, 1);
+
+    EXPECT_EQ(admin({"verify", "--home", home}).status, 2);
 }
