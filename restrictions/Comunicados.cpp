@@ -1,6 +1,8 @@
 #include "restrictions/Comunicados.h"
 
 #include "platform/Formats.h"
+#include "reports/Authenticate.h"
+#include "reports/Delivery.h"
 #include "reports/ReportDocument.h"
 #include "shell/Screens.h"
 
@@ -161,6 +163,36 @@ void addRecordSection(reports::ReportDocument &doc, const RecordLetterData &reco
                  record.creditor.isEmpty() ? QString::fromUtf8("não informado") : record.creditor);
 }
 
+QString letterBaseName(const RecordLetterData &record)
+{
+    return QString("Comunicados/Comunicado-%1-%2")
+        .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
+        .arg(record.id);
+}
+
+void stampLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTime &now,
+                 const QString &login)
+{
+    if (record.registry)
+        legal::letterMade(dm.CALDRIN(), record.registry->table, record.id, dayOf(now.date()),
+                          login.toStdString());
+}
+
+/// What the authenticity code of a letter covers.
+ReportFacts facts(const char *kind, const RecordLetterData &record, const QString &party,
+                  const QString &client, const QDateTime &now, const QString &login)
+{
+    ReportFacts f;
+    f.kind = kind;
+    f.made = reports::toDateTime(now);
+    f.operatorLogin = login.toStdString();
+    f.client = client.toStdString();
+    f.party = party.toStdString();
+    f.doc = record.company ? "CGC" : "CPF";
+    f.number = record.document.toStdString();
+    return f;
+}
+
 } // namespace
 
 RecordLetterData recordData(const Table &registry, int row)
@@ -242,8 +274,12 @@ QList<PendingLetter> pendingLetters(TModuloDados &dm)
     return out;
 }
 
-QByteArray letterPdf(TModuloDados &dm, const RecordLetterData &record, const QDate &day)
+std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
+                                                        const RecordLetterData &record,
+                                                        const QDateTime &now,
+                                                        const QString &login)
 {
+    const QDate day = now.date();
     Table clients(dm.CALDRIN(), "TbCadCliente", "Tbl_Clientes");
     const bool found = locateParty(clients, record);
     const QString name = found ? QString::fromStdString(clients.text("Razao_Social")) : QString();
@@ -251,8 +287,9 @@ QByteArray letterPdf(TModuloDados &dm, const RecordLetterData &record, const QDa
     clients.close();
 
     const reports::DeskHeader header = reports::deskHeader(dm.TbSIS);
-    reports::ReportDocument doc(
+    auto letter = std::make_unique<reports::ReportDocument>(
         header, QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"));
+    reports::ReportDocument &doc = *letter;
     const DateTime today = dayOf(day);
     doc.addField("Data", longDate(today));
     doc.addField(QString::fromUtf8("Destinatário"), name);
@@ -293,22 +330,28 @@ QByteArray letterPdf(TModuloDados &dm, const RecordLetterData &record, const QDa
                          "Defesa do Consumidor). Procure também o credor para regularizar a "
                          "dívida.")
                          .arg(contact));
-    return doc.toPdf();
+    reports::authenticate(doc, dm.CALDRIN(),
+                          facts("COMUNICADO", record, name, QString(), now, login));
+    return letter;
 }
 
 QString makeLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTime &now,
                    const QString &login)
 {
-    const QByteArray pdf = letterPdf(dm, record, now.date());
-    const QString path = shell::homeFile(
-        QString("Relatorios/Comunicados/Comunicado-%1-%2-%3.pdf")
-            .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
-            .arg(record.id)
-            .arg(now.toString("yyyyMMdd-HHmmss")));
-    reports::saveFile(pdf, path);
-    if (record.registry)
-        legal::letterMade(dm.CALDRIN(), record.registry->table, record.id, dayOf(now.date()),
-                          login.toStdString());
+    const auto doc = letterDocument(dm, record, now, login);
+    const QString path = reports::reportPath(letterBaseName(record));
+    reports::saveFile(doc->toPdf(), path);
+    stampLetter(dm, record, now, login);
+    return path;
+}
+
+QString deliverLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTime &now,
+                      const QString &login)
+{
+    const auto doc = letterDocument(dm, record, now, login);
+    const QString path = reports::deliver(*doc, letterBaseName(record));
+    if (!path.isEmpty())
+        stampLetter(dm, record, now, login);
     return path;
 }
 
@@ -353,7 +396,8 @@ QList<ClientConsultations> consultationsSinceStored(TModuloDados &dm,
 }
 
 QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
-                            const QList<ClientConsultations> &clients, const QDateTime &now)
+                            const QList<ClientConsultations> &clients, const QDateTime &now,
+                            const QString &login)
 {
     Table parties(dm.CALDRIN(), "TbCadCliente", "Tbl_Clientes");
     const bool found = locateParty(parties, record);
@@ -387,12 +431,13 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
         for (const QDateTime &w : c.when)
             rows.append({longDate(dayOf(w.date())), w.time().toString("HH:mm:ss")});
         doc.addTable({"Data", "Hora"}, rows);
-        const QString path = shell::homeFile(
-            QString("Relatorios/Correcoes/Correcao-%1-%2-%3-%4.pdf")
+        reports::authenticate(doc, dm.CALDRIN(),
+                              facts("CORRECAO", record, partyName, c.client, now, login));
+        const QString path = reports::reportPath(
+            QString("Correcoes/Correcao-%1-%2-%3")
                 .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
                 .arg(record.id)
-                .arg(safeName(c.client))
-                .arg(now.toString("yyyyMMdd-HHmmss")));
+                .arg(safeName(c.client)));
         reports::saveFile(doc.toPdf(), path);
         paths << path;
     }

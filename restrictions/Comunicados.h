@@ -13,6 +13,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+namespace caldrin::reports {
+class ReportDocument;
+}
+
 namespace caldrin::restrictions {
 
 /// One record of a registry, as the letters tell it.
@@ -42,14 +48,22 @@ struct PendingLetter
 /// The letters of stored records still in force whose letter was not made, oldest first.
 QList<PendingLetter> pendingLetters(TModuloDados &dm);
 
-/// Makes the notice letter of a record on `now` (the desk's header, the party's name and
-/// address, the record, its creditor, the day from which it shows, how to contest it), saves it
-/// under Relatorios/Comunicados and stamps the record's letter as made. Returns the file's path;
-/// reports::ReportError when it cannot be made or saved (nothing is stamped then).
+/// The notice letter of a record made on `now` by `login`: the desk's header, the party's name
+/// and address, the record, its creditor, the day from which it shows, how to contest it, and
+/// its authenticity code (the document is logged).
+std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
+                                                        const RecordLetterData &record,
+                                                        const QDateTime &now,
+                                                        const QString &login);
+/// Makes the letter, saves it under Relatorios/Comunicados and stamps the record's letter as
+/// made. Returns the file's path; reports::ReportError when it cannot be saved (nothing is
+/// stamped then).
 QString makeLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTime &now,
                    const QString &login);
-/// The letter's PDF bytes without saving or stamping anything.
-QByteArray letterPdf(TModuloDados &dm, const RecordLetterData &record, const QDate &day);
+/// Makes the letter and hands it to the operator (saved, then opened or printed); stamps it
+/// when it was saved. The saved file, or empty.
+QString deliverLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTime &now,
+                      const QString &login);
 
 /// The consultations of a client that a correction goes to.
 struct ClientConsultations
@@ -64,6 +78,7 @@ QList<ClientConsultations> consultationsSinceStored(TModuloDados &dm,
                                                     const RecordLetterData &record);
 /// One "Comunicação de Correção" per client, saved under Relatorios/Correcoes; the paths.
 QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
-                            const QList<ClientConsultations> &clients, const QDateTime &now);
+                            const QList<ClientConsultations> &clients, const QDateTime &now,
+                            const QString &login);
 
 } // namespace caldrin::restrictions

@@ -518,15 +518,10 @@ void RestrictionRecordScreen::offerLetter()
     if (platform::msg(QString::fromUtf8(msgOfereceComunicado), platform::Icon::Question,
                       platform::Yes | platform::No) != platform::Yes)
         return;
-    try {
-        const QString path =
-            makeLetter(*ModuloDados(), recordData(*m_table, m_table->recNo()), platform::now(),
-                       shell::identity().login);
-        shell::AbrirArquivo(path);
-    } catch (const reports::ReportError &e) {
-        // The record is stored: only its letter is missing, and it stays pending.
-        platform::errorBox(QString::fromUtf8(e.what()));
-    }
+    // Saved, then opened or printed as the operator chooses; a letter that could not be saved
+    // is told there and stays pending.
+    deliverLetter(*ModuloDados(), recordData(*m_table, m_table->recNo()), platform::now(),
+                  shell::identity().login);
 }
 
 void RestrictionRecordScreen::offerCorrections()
@@ -558,7 +553,8 @@ void RestrictionRecordScreen::offerCorrections()
                           platform::Icon::Question, platform::Yes | platform::No) != platform::Yes)
             continue;
         try {
-            const QStringList paths = makeCorrections(dm, record, clients, platform::now());
+            const QStringList paths =
+                makeCorrections(dm, record, clients, platform::now(), shell::identity().login);
             platform::msg(QString::fromUtf8(msgCorrecoesGeradas).arg(paths.size()),
                           platform::Icon::Information);
             shell::AbrirArquivo(shell::homeFile("Relatorios/Correcoes"));

@@ -222,6 +222,14 @@ TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDaySho
     EXPECT_EQ(scalar("SELECT Prazo || '|' || Data_Comunicado || '|' || Usuario FROM "
                      "tbl_Comunicados"),
               "10|2026-12-20 00:00:00|ADMIN");
+    // Logged with its authenticity code, printed in the footer.
+    EXPECT_EQ(scalar("SELECT Tipo || '|' || Consultado || '|' || Doc || '|' || Numero FROM "
+                     "Tbl_Relatorios"),
+              "COMUNICADO|FULANO DE TAL|CPF|123.456.789-09");
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Código de autenticidade: ") +
+                              QString::fromStdString(scalar("SELECT Codigo FROM Tbl_Relatorios"))
+                                  .left(4)))
+        << text.toStdString();
 }
 
 TEST_P(Registries, DiscontinuingOffersACorrectionToEachClientThatConsultedSinceStored)
