@@ -70,8 +70,8 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
     EXPECT_EQ(entries.join(' '),
               "ConfSis ParLegais - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular "
               "CadCSF CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq "
-              "ComunicadosPendentes - CadUsu - | "
-              "ConsBaseDados Estatisticas | MenuMSG Enviar | Ajuda - About |");
+              "ComunicadosPendentes - CadUsu - | ConsBaseDados Estatisticas ExtratoConsultado "
+              "VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
 
     struct Item
     {
@@ -96,6 +96,8 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
         {"CadUsu", "U&suário", "F12"},
         {"ConsBaseDados", "&Consulta na Base de Dados", "Ctrl+B"},
         {"Estatisticas", "&Estatísticas", "F11"},
+        {"ExtratoConsultado", "E&xtrato do Consultado", ""},
+        {"VerificarAutenticidade", "&Verificar Autenticidade", ""},
         {"MenuMSG", "&Caixa de Entrada", ""},
         {"Enviar", "&Enviar", ""},
         {"Ajuda", "&Tópicos de Ajuda", "F1"},
