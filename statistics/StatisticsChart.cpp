@@ -49,7 +49,8 @@ QChart *newChart(const QString &title)
 QValueAxis *countAxis(qint64 largest)
 {
     auto *axis = new QValueAxis;
-    axis->setLabelFormat(QStringLiteral("%d"));
+    // Localized labels take the printf forms QLocale knows; "%d" would print nothing.
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     axis->setRange(0, std::max<qint64>(largest, 1));
     axis->applyNiceNumbers();
     axis->setMin(0);
@@ -91,8 +92,8 @@ StatisticsChart::StatisticsChart(StatisticsScreen *screen)
     m_groupsView = new QChartView(m_charts);
     m_groupsView->setObjectName("ChartGrupos");
     m_groupsView->setRenderHint(QPainter::Antialiasing);
-    row->addWidget(m_daysView, 3);
-    row->addWidget(m_groupsView, 2);
+    row->addWidget(m_daysView, 1);
+    row->addWidget(m_groupsView, 1);
     m_empty = new QLabel(QString::fromUtf8(kEmpty), m_pages);
     m_empty->setObjectName("LblSemRegistros");
     m_empty->setAlignment(Qt::AlignCenter);
@@ -118,7 +119,9 @@ StatisticsChart::StatisticsChart(StatisticsScreen *screen)
     connect(m_source, &controls::DataSource::opened, this, [this] { scheduleRedraw(); });
     connect(m_source, &controls::DataSource::closed, this, [this] { scheduleRedraw(); });
 
-    resize(1060, 480);
+    resize(1200, 500);
+    // Over the screen it belongs to, not wherever the window system puts new windows.
+    move(screen->frameGeometry().center() - rect().center());
     redraw();
 }
 
@@ -214,6 +217,8 @@ void StatisticsChart::drawGroups()
     series->setLabelsVisible(true);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(QStringLiteral("@value"));
+    series->setLabelsPrecision(12);
+    set->setLabelColor(Qt::black);
     chart->addSeries(series);
     auto *y = new QBarCategoryAxis;
     y->append(categories);
