@@ -3,7 +3,7 @@
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
-#include "statistics/StatisticsScreen.h"
+#include "statistics/StatisticsScreen.h" // StatisticsLayout
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -74,12 +74,12 @@ QString reportsFolder()
     return folder;
 }
 
-StatisticsChart::StatisticsChart(StatisticsScreen *screen)
-    : QWidget(screen, Qt::Window), m_screen(screen)
+StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_table(table), m_layout(layout)
 {
     setObjectName("FrmGrafico");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromUtf8(screen->layoutRow().caption) + QStringLiteral(" - Gráfico"));
+    setWindowTitle(QString::fromUtf8(layout.caption) + QStringLiteral(" - Gráfico"));
 
     auto *top = new QVBoxLayout(this);
     m_pages = new QStackedWidget(this);
@@ -114,14 +114,15 @@ StatisticsChart::StatisticsChart(StatisticsScreen *screen)
     connect(fechar, &QPushButton::clicked, this, &QWidget::close);
 
     // Every change of the rows the grid shows reaches the chart through its own link.
-    m_source = new controls::DataSource(&screen->statistics(), this);
+    m_source = new controls::DataSource(&table, this);
     connect(m_source, &controls::DataSource::dataChanged, this, [this] { scheduleRedraw(); });
     connect(m_source, &controls::DataSource::opened, this, [this] { scheduleRedraw(); });
     connect(m_source, &controls::DataSource::closed, this, [this] { scheduleRedraw(); });
 
     resize(1200, 500);
     // Over the screen it belongs to, not wherever the window system puts new windows.
-    move(screen->frameGeometry().center() - rect().center());
+    if (parent)
+        move(parent->frameGeometry().center() - rect().center());
     redraw();
 }
 
@@ -138,7 +139,7 @@ void StatisticsChart::redraw()
 {
     m_redrawPending = false;
     const int year = platform::services().clock->now().date().year();
-    m_summary = summarize(m_screen->statistics(), m_screen->layoutRow(), year);
+    m_summary = summarize(m_table, m_layout, year);
     if (m_summary.rows == 0) {
         m_pages->setCurrentWidget(m_empty);
         return;
@@ -200,7 +201,7 @@ void StatisticsChart::drawDays()
 void StatisticsChart::drawGroups()
 {
     const Summary &s = m_summary;
-    QChart *chart = newChart(QString::fromUtf8(m_screen->layoutRow().chartKeyTitle));
+    QChart *chart = newChart(QString::fromUtf8(m_layout.chartKeyTitle));
     chart->legend()->hide();
     auto *series = new QHorizontalBarSeries;
     auto *set = new QBarSet(QStringLiteral("Consultas"));
@@ -256,7 +257,7 @@ void StatisticsChart::BdGravarPngClick()
 {
     const QString folder = reportsFolder();
     const QString path =
-        QDir(folder).filePath(exportBaseName(m_screen->layoutRow(), m_summary.period) +
+        QDir(folder).filePath(exportBaseName(m_layout, m_summary.period) +
                               QStringLiteral("-grafico.png"));
     if (folder.isEmpty() || !savePng(path)) {
         platform::msg(QStringLiteral("Não foi possível gravar o gráfico em %1.")

@@ -19,13 +19,12 @@ class DataSource;
 
 namespace caldrin::statistics {
 
-class StatisticsScreen;
-
 class StatisticsChart : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StatisticsChart(StatisticsScreen *screen);
+    /// A window of `parent` over the screen's table object and layout.
+    StatisticsChart(Table &table, const StatisticsLayout &layout, QWidget *parent);
 
     /// Draws the rows shown now; runs by itself after the rows change.
     void redraw();
@@ -47,7 +46,8 @@ private:
     void drawDays();
     void drawGroups();
 
-    StatisticsScreen *m_screen;
+    Table &m_table;
+    const StatisticsLayout &m_layout;
     controls::DataSource *m_source = nullptr;
     Summary m_summary;
     bool m_redrawPending = false;

@@ -477,7 +477,7 @@ bool StatisticsScreen::event(QEvent *e)
 StatisticsChart *StatisticsScreen::BdGraficoClick()
 {
     if (!m_chart)
-        m_chart = new StatisticsChart(this);
+        m_chart = new StatisticsChart(statistics(), m_layout, this);
     m_chart->show();
     m_chart->raise();
     m_chart->activateWindow();
@@ -492,7 +492,8 @@ void StatisticsScreen::BdExportarClick()
         return;
     }
     // The chart drawn now, also when its window is not open, names the period of the files.
-    QPointer<StatisticsChart> chart = m_chart ? m_chart.data() : new StatisticsChart(this);
+    QPointer<StatisticsChart> chart =
+        m_chart ? m_chart.data() : new StatisticsChart(t, m_layout, this);
     const bool ownChart = chart != m_chart;
     const Summary &summary = chart->summary();
     const QString folder = reportsFolder();
