@@ -31,6 +31,9 @@ foreach(_size 16 22 24 32 48 64 128 256)
     RENAME caldrin.png)
 endforeach()
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A nightly backup for the administrator to enable; nothing is enabled by the package.
+install(FILES packaging/examples/caldrin-backup.service packaging/examples/caldrin-backup.timer
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # Debian's changelog, gzipped like the manual pages.
 set(_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
 string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)

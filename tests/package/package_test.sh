@@ -33,6 +33,8 @@ expected=(
     /usr/share/icons/hicolor/scalable/apps/caldrin.svg
     /usr/share/man/man1/caldrin.1.gz /usr/share/man/man1/caldrin-admin.1.gz
     /usr/share/doc/caldrin/copyright /usr/share/doc/caldrin/changelog.gz
+    /usr/share/doc/caldrin/examples/caldrin-backup.service
+    /usr/share/doc/caldrin/examples/caldrin-backup.timer
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/caldrin.png")
@@ -73,6 +75,20 @@ dpkg_root=(dpkg --root="$root" --force-depends --force-not-root --force-script-c
 desktop-file-validate "$root/usr/share/applications/caldrin.desktop" || fail "desktop entry"
 grep -q '^Categories=.*Office;.*Finance;' "$root/usr/share/applications/caldrin.desktop" ||
     fail "desktop entry categories"
+
+# The backup timer example: valid units, shipped disabled (no link in /etc, no maintainer
+# script that would enable it).
+if command -v systemd-analyze > /dev/null; then
+    examples="$root/usr/share/doc/caldrin/examples"
+    sed "s|/usr/bin/caldrin-admin|$root/usr/bin/caldrin-admin|; /^User=/d" \
+        "$examples/caldrin-backup.service" > "$work/caldrin-backup.service"
+    cp "$examples/caldrin-backup.timer" "$work/"
+    systemd-analyze verify "$work/caldrin-backup.service" "$work/caldrin-backup.timer" ||
+        fail "systemd units"
+fi
+if [[ -e "$root/etc" ]] || dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'postinst|prerm'; then
+    fail "the package enables or runs something at installation"
+fi
 
 admin="$root/usr/bin/caldrin-admin"
 [[ "$("$admin" --version)" == "caldrin-admin $version" ]] || fail "caldrin-admin --version"
