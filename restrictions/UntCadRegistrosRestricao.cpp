@@ -453,6 +453,8 @@ void RestrictionRecordScreen::AlterarClick()
     m_table->open();
     m_mode = Mode::Discontinue;
     updateMenu();
+    // The party's records may already be there (filtered before the screen opened them).
+    noteShownRecords();
 }
 
 void RestrictionRecordScreen::SalvarClick()
