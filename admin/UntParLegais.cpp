@@ -97,7 +97,7 @@ void TFrmParLegais::BdcSalvarClick()
         return;
     }
     const QDateTime now = platform::now();
-    const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+    const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};
     legal::saveSettings(ModuloDados()->CALDRIN(), {m_ocultar->isChecked(), days},
                         shell::identity().login.toStdString(), when);

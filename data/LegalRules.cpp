@@ -269,8 +269,7 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     return it == m_notices.end() ? nullptr : &it->second;
 }
 
-void recordStored(Database &db, const std::string &table, std::int64_t record,
-                  const DateTime &when)
+void recordStored(Database &db, const std::string &table, std::int64_t record, const DateTime &when)
 {
     const Settings settings = readSettings(db);
     Table t(db, "TbComunicados", kNoticeTable);

@@ -47,9 +47,9 @@ const RegistryDates *registry(const std::string &table);
 /// The notice letter of one stored record (a row of tbl_Comunicados).
 struct Notice
 {
-    std::int64_t id = 0; // the letter row's own ID
-    DateTime stored;     // when the record was stored
-    int days = 0;        // the notice period in force when it was stored
+    std::int64_t id = 0;            // the letter row's own ID
+    DateTime stored;                // when the record was stored
+    int days = 0;                   // the notice period in force when it was stored
     std::optional<DateTime> letter; // the day its letter was made
 };
 

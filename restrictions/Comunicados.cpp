@@ -33,34 +33,70 @@ const std::vector<LetterLayout> &layouts()
 {
     static const std::vector<LetterLayout> all = {
         {"tbl_Cheques_Irregulares",
-         {{"Data", "Data do cheque"}, {"Banco", "Banco"}, {"Agencia", "Agência"},
-          {"Conta", "Conta"}, {"Cheque", "Cheque"}, {"Alinea", "Alínea"}, {"Valor", "Valor"},
+         {{"Data", "Data do cheque"},
+          {"Banco", "Banco"},
+          {"Agencia", "Agência"},
+          {"Conta", "Conta"},
+          {"Cheque", "Cheque"},
+          {"Alinea", "Alínea"},
+          {"Valor", "Valor"},
           {"Cidade", "Cidade/UF"}},
-         "Banco ", "Banco", nullptr},
+         "",
+         "Banco",
+         nullptr},
         {"tbl_CSF",
-         {{"Data_Debito", "Data do débito"}, {"Data_Inclusao", "Data de inclusão"},
-          {"Nome_Banco", "Banco"}, {"Agencia", "Agência"}, {"Conta", "Conta"},
-          {"Alinea", "Alínea"}, {"Qtd", "Quantidade de cheques"}},
-         "Banco ", "Nome_Banco", nullptr},
+         {{"Data_Debito", "Data do débito"},
+          {"Data_Inclusao", "Data de inclusão"},
+          {"Nome_Banco", "Banco"},
+          {"Agencia", "Agência"},
+          {"Conta", "Conta"},
+          {"Alinea", "Alínea"},
+          {"Qtd", "Quantidade de cheques"}},
+         "",
+         "Nome_Banco",
+         nullptr},
         {"tbl_Falencia",
-         {{"Data", "Data do decreto"}, {"Vara", "Vara"}, {"Natureza", "Natureza"},
+         {{"Data", "Data do decreto"},
+          {"Vara", "Vara"},
+          {"Natureza", "Natureza"},
           {"Cidade_uf", "Cidade/UF"}},
-         "Juízo da ", "Vara", "Cidade_uf"},
+         "Juízo da ",
+         "Vara",
+         "Cidade_uf"},
         {"tbl_Protesto",
-         {{"Data", "Data do protesto"}, {"Cartorio", "Cartório"}, {"Natureza", "Natureza"},
-          {"Valor", "Valor"}, {"Cidade_uf", "Cidade/UF"}},
-         "Cartório ", "Cartorio", "Cidade_uf"},
+         {{"Data", "Data do protesto"},
+          {"Cartorio", "Cartório"},
+          {"Natureza", "Natureza"},
+          {"Valor", "Valor"},
+          {"Cidade_uf", "Cidade/UF"}},
+         "Cartório ",
+         "Cartorio",
+         "Cidade_uf"},
         {"tbl_Restricoes",
-         {{"Data_Debito", "Data do débito"}, {"Data_Inclusao", "Data de inclusão"},
-          {"Ender_Empr", "Endereço do credor"}, {"Cidade_Empr", "Cidade do credor"},
-          {"Uf_Empr", "UF do credor"}, {"Fone", "Telefone do credor"}, {"Obs", "Observação"}},
-         "", "Empr_Negat", "Codigo_Empr"},
+         {{"Data_Debito", "Data do débito"},
+          {"Data_Inclusao", "Data de inclusão"},
+          {"Ender_Empr", "Endereço do credor"},
+          {"Cidade_Empr", "Cidade do credor"},
+          {"Uf_Empr", "UF do credor"},
+          {"Fone", "Telefone do credor"},
+          {"Obs", "Observação"}},
+         "",
+         "Empr_Negat",
+         "Codigo_Empr"},
         {"tbl_Bloqueio",
-         {{"Data_Debito", "Data do débito"}, {"Data_Inclusao", "Data de inclusão"},
-          {"Banco", "Banco"}, {"Agencia", "Agência"}, {"Conta", "Conta"},
-          {"Cheque_inicial", "Cheque inicial"}, {"Cheque_final", "Cheque final"},
-          {"Tipo", "Tipo"}, {"Alinea", "Motivo"}, {"Fone_Negat", "Telefone do credor"}},
-         "", "Empr_Negat", nullptr},
+         {{"Data_Debito", "Data do débito"},
+          {"Data_Inclusao", "Data de inclusão"},
+          {"Banco", "Banco"},
+          {"Agencia", "Agência"},
+          {"Conta", "Conta"},
+          {"Cheque_inicial", "Cheque inicial"},
+          {"Cheque_final", "Cheque final"},
+          {"Tipo", "Tipo"},
+          {"Alinea", "Motivo"},
+          {"Fone_Negat", "Telefone do credor"}},
+         "",
+         "Empr_Negat",
+         nullptr},
     };
     return all;
 }
@@ -276,8 +312,7 @@ QList<PendingLetter> pendingLetters(TModuloDados &dm)
 
 std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
                                                         const RecordLetterData &record,
-                                                        const QDateTime &now,
-                                                        const QString &login)
+                                                        const QDateTime &now, const QString &login)
 {
     const QDate day = now.date();
     Table clients(dm.CALDRIN(), "TbCadCliente", "Tbl_Clientes");
@@ -303,9 +338,9 @@ std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
     addRecordSection(doc, record);
 
     const legal::Notice *notice =
-        record.registry ? legal::NoticeBook::of(dm.CALDRIN()).find(record.registry->table,
-                                                                   record.id)
-                        : nullptr;
+        record.registry
+            ? legal::NoticeBook::of(dm.CALDRIN()).find(record.registry->table, record.id)
+            : nullptr;
     const int days = notice ? notice->days : 0;
     const DateTime from = legal::addDays(today, days);
     doc.addHeading(QString::fromUtf8("Quando o registro será exibido"));
@@ -320,16 +355,16 @@ std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
         contact += QString::fromUtf8(" pelo telefone ") + header.phone.trimmed() + ",";
     if (!header.email.trimmed().isEmpty())
         contact += QString::fromUtf8(" pelo e-mail ") + header.email.trimmed() + ",";
-    doc.addParagraph(QString::fromUtf8(
-                         "Se não reconhecer a dívida, se ela já estiver paga ou se houver erro "
-                         "nas informações, V. Sa. poderá contestá-la ou pedir a sua correção "
-                         "junto a esta central,%1 ou por escrito no endereço do cabeçalho, "
-                         "apresentando os documentos que tiver, de preferência antes da data "
-                         "acima. Havendo erro, o registro será corrigido e a correção comunicada "
-                         "a quem tiver recebido a informação (artigo 43, § 3º, do Código de "
-                         "Defesa do Consumidor). Procure também o credor para regularizar a "
-                         "dívida.")
-                         .arg(contact));
+    doc.addParagraph(
+        QString::fromUtf8("Se não reconhecer a dívida, se ela já estiver paga ou se houver erro "
+                          "nas informações, V. Sa. poderá contestá-la ou pedir a sua correção "
+                          "junto a esta central,%1 ou por escrito no endereço do cabeçalho, "
+                          "apresentando os documentos que tiver, de preferência antes da data "
+                          "acima. Havendo erro, o registro será corrigido e a correção comunicada "
+                          "a quem tiver recebido a informação (artigo 43, § 3º, do Código de "
+                          "Defesa do Consumidor). Procure também o credor para regularizar a "
+                          "dívida.")
+            .arg(contact));
     reports::authenticate(doc, dm.CALDRIN(),
                           facts("COMUNICADO", record, name, QString(), now, login));
     return letter;
@@ -388,8 +423,8 @@ QList<ClientConsultations> consultationsSinceStored(TModuloDados &dm,
             out.append({client, {}});
             it = out.end() - 1;
         }
-        it->when.append(QDateTime(QDate(at.year, at.month, at.day),
-                                  QTime(at.hour, at.minute, at.second)));
+        it->when.append(
+            QDateTime(QDate(at.year, at.month, at.day), QTime(at.hour, at.minute, at.second)));
     }
     stats.close();
     return out;
@@ -415,13 +450,14 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
         if (!address.isEmpty())
             doc.addField(QString::fromUtf8("Endereço"), address);
         doc.addSpace();
-        doc.addParagraph(QString::fromUtf8(
-            "Prezados Senhores,\nEm cumprimento ao artigo 43, § 3º, do Código de Defesa do "
-            "Consumidor (Lei nº 8.078/1990), comunicamos que o registro abaixo, informado a V. "
-            "Sas. nas consultas relacionadas, foi corrigido: em %1 deixou de constar do nosso "
-            "cadastro de proteção ao crédito. Pedimos que a informação recebida seja "
-            "desconsiderada.")
-                             .arg(longDate(dayOf(now.date()))));
+        doc.addParagraph(
+            QString::fromUtf8(
+                "Prezados Senhores,\nEm cumprimento ao artigo 43, § 3º, do Código de Defesa do "
+                "Consumidor (Lei nº 8.078/1990), comunicamos que o registro abaixo, informado a V. "
+                "Sas. nas consultas relacionadas, foi corrigido: em %1 deixou de constar do nosso "
+                "cadastro de proteção ao crédito. Pedimos que a informação recebida seja "
+                "desconsiderada.")
+                .arg(longDate(dayOf(now.date()))));
         doc.addHeading("Consultado");
         doc.addField("Nome", partyName);
         doc.addField(record.company ? "CNPJ" : "CPF", record.document);

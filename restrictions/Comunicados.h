@@ -26,9 +26,9 @@ struct RecordLetterData
 {
     const legal::RegistryDates *registry = nullptr;
     std::int64_t id = 0;
-    QString document;     // the CPF or the CNPJ, with its punctuation
-    bool company = false; // the document is a CNPJ
-    std::int64_t party = 0; // Codigo_Cliente
+    QString document;                      // the CPF or the CNPJ, with its punctuation
+    bool company = false;                  // the document is a CNPJ
+    std::int64_t party = 0;                // Codigo_Cliente
     QList<QPair<QString, QString>> fields; // label, shown value, in the registry's order
     QString creditor;                      // who reported the debt
     legal::RecordFacts facts;              // its dates (notice left empty)
@@ -53,8 +53,7 @@ QList<PendingLetter> pendingLetters(TModuloDados &dm);
 /// its authenticity code (the document is logged).
 std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
                                                         const RecordLetterData &record,
-                                                        const QDateTime &now,
-                                                        const QString &login);
+                                                        const QDateTime &now, const QString &login);
 /// Makes the letter, saves it under Relatorios/Comunicados and stamps the record's letter as
 /// made. Returns the file's path; reports::ReportError when it cannot be saved (nothing is
 /// stamped then).

@@ -43,12 +43,12 @@ TFrmComunicadosPendentes::TFrmComunicadosPendentes(QWidget *parent) : shell::Scr
 
     m_grid = new QTableWidget(0, 6, this);
     m_grid->setObjectName("DbComunicados");
-    m_grid->setHorizontalHeaderLabels({"Cadastro", QString::fromUtf8("Nº"), "Documento", "Nome",
-                                       "Gravado em", "Prazo (dias)"});
+    m_grid->setHorizontalHeaderLabels(
+        {"Cadastro", QString::fromUtf8("Nº"), "Documento", "Nome", "Gravado em", "Prazo (dias)"});
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     top->addWidget(m_grid, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -78,10 +78,12 @@ void TFrmComunicadosPendentes::reload()
     m_grid->setRowCount(static_cast<int>(m_pending.size()));
     for (int i = 0; i < m_pending.size(); ++i) {
         const PendingLetter &p = m_pending[i];
-        const QStringList cells = {
-            QString::fromUtf8(p.record.registry->label), QString::number(p.record.id),
-            p.record.document, p.partyName,
-            QString::fromStdString(legal::longDate(p.stored)), QString::number(p.days)};
+        const QStringList cells = {QString::fromUtf8(p.record.registry->label),
+                                   QString::number(p.record.id),
+                                   p.record.document,
+                                   p.partyName,
+                                   QString::fromStdString(legal::longDate(p.stored)),
+                                   QString::number(p.days)};
         for (int c = 0; c < cells.size(); ++c)
             m_grid->setItem(i, c, new QTableWidgetItem(cells[c]));
     }

@@ -34,8 +34,7 @@ DateTime localNow()
 #else
     localtime_r(&now, &tm);
 #endif
-    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                    tm.tm_sec};
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 void printSettings(const legal::Settings &s)

@@ -47,8 +47,8 @@ struct TermCase
 };
 
 const TermCase termCases[] = {
-    {"DebtExactlyFiveYearsAgo", "2026-12-20", "2021-12-20", nullptr, nullptr, nullptr, true,
-     false, false},
+    {"DebtExactlyFiveYearsAgo", "2026-12-20", "2021-12-20", nullptr, nullptr, nullptr, true, false,
+     false},
     {"DebtOneDayLessThanFiveYears", "2026-12-20", "2021-12-21", nullptr, nullptr, nullptr, true,
      true, true},
     {"DebtOneDayMoreThanFiveYears", "2026-12-20", "2021-12-19", nullptr, nullptr, nullptr, true,
@@ -65,11 +65,11 @@ const TermCase termCases[] = {
      "2020-01-01", true, true, true},
     {"NoDebtDateNorLetterEnteredFiveYearsAgo", "2026-12-20", nullptr, nullptr, "2021-12-20",
      "2026-01-01", true, false, true},
-    {"NoDateAtAllBeforeTheRegistrationDate", "2026-12-20", nullptr, nullptr, nullptr,
-     "2021-12-19", true, false, false},
+    {"NoDateAtAllBeforeTheRegistrationDate", "2026-12-20", nullptr, nullptr, nullptr, "2021-12-19",
+     true, false, false},
     {"NoDateAtAll", "2026-12-20", nullptr, nullptr, nullptr, nullptr, true, true, true},
-    {"RuleSwitchedOffShowsOldDebts", "2026-12-20", "2001-05-10", nullptr, nullptr, nullptr,
-     false, true, true},
+    {"RuleSwitchedOffShowsOldDebts", "2026-12-20", "2001-05-10", nullptr, nullptr, nullptr, false,
+     true, true},
 };
 
 void PrintTo(const RegistryCase &c, std::ostream *os)
@@ -129,9 +129,8 @@ protected:
     {
         home.exec("INSERT INTO tbl_Comunicados (Registro, Numero, Data_Gravacao, Prazo, "
                   "Data_Comunicado) VALUES ('" +
-                  std::string(table) + "', " + std::to_string(id) + ", " +
-                  sqlDate(stored, true) + ", " + std::to_string(days) + ", " + sqlDate(letter) +
-                  ")");
+                  std::string(table) + "', " + std::to_string(id) + ", " + sqlDate(stored, true) +
+                  ", " + std::to_string(days) + ", " + sqlDate(letter) + ")");
         legal::NoticeBook::invalidate();
     }
     /// IDs the consultation of the person shows in one registry on `today`.
@@ -174,15 +173,15 @@ TEST_P(FiveYears, RecordShownOrHiddenOnTheDayOfTheConsultation)
     EXPECT_EQ(shownIds(t, c.today), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachRegistry, FiveYears,
-    ::testing::Combine(::testing::ValuesIn(registryCases), ::testing::ValuesIn(termCases)),
-    [](const auto &info) {
-        std::string table = std::get<0>(info.param).table;
-        table.erase(0, 4); // "tbl_"
-        std::erase(table, '_');
-        return table + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(EachRegistry, FiveYears,
+                         ::testing::Combine(::testing::ValuesIn(registryCases),
+                                            ::testing::ValuesIn(termCases)),
+                         [](const auto &info) {
+                             std::string table = std::get<0>(info.param).table;
+                             table.erase(0, 4); // "tbl_"
+                             std::erase(table, '_');
+                             return table + "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_F(LegalTest, NoticePeriodHidesTheRecordUntilItsLetterDatePlusThePeriod)
 {
@@ -221,7 +220,8 @@ TEST_F(LegalTest, RecordStoredWithoutNoticePeriodShowsAtOnceAndLaterPeriodsDoNot
     const legal::RegistryDates &prot = *legal::registry("tbl_Protesto");
     Table &t = dm->TbCadProtesto;
     const std::int64_t id = addRecord(prot, "2026-12-19", nullptr, "2026-01-01");
-    legal::recordStored(dm->CALDRIN(), "tbl_Protesto", id, *DateTime::fromIso("2026-12-20 09:00:00"));
+    legal::recordStored(dm->CALDRIN(), "tbl_Protesto", id,
+                        *DateTime::fromIso("2026-12-20 09:00:00"));
     t.open();
     EXPECT_EQ(shownIds(t, "2026-12-20"), std::vector<std::int64_t>{id});
     // The period the desk chooses afterwards applies to records stored from then on.

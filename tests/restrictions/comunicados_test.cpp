@@ -75,7 +75,8 @@ TEST_F(PendingLettersTest, ListsTheLettersStillOwedAndMakesThemAllInOneRun)
     ASSERT_EQ(files.size(), 2);
     const QString csf = pdfFileText(folder + "/" + files[0]).simplified();
     const QString prot = pdfFileText(folder + "/" + files[1]).simplified();
-    EXPECT_TRUE(csf.contains("FULANO DE TAL") && csf.contains("Conta: 4321-0")) << csf.toStdString();
+    EXPECT_TRUE(csf.contains("FULANO DE TAL") && csf.contains("Conta: 4321-0"))
+        << csf.toStdString();
     EXPECT_TRUE(prot.contains("EMPRESA XYZ LTDA") && prot.contains("CNPJ: 12.345.678/0001-90") &&
                 prot.contains("Valor: R$ 1.234,56"))
         << prot.toStdString();
