@@ -67,21 +67,7 @@ DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string 
 
 legal::RecordFacts recordFacts(const Table &registry, int row, const legal::NoticeBook &book)
 {
-    legal::RecordFacts facts;
-    const legal::RegistryDates *dates = legal::registry(registry.tableName());
-    auto dateAt = [&](const char *column) -> std::optional<DateTime> {
-        if (!column)
-            return std::nullopt;
-        const Value v = registry.rowValue(row, column);
-        return v.isDateTime() ? std::optional<DateTime>(v.asDateTime()) : std::nullopt;
-    };
-    if (dates) {
-        facts.debt = dateAt(dates->debtColumn);
-        facts.entered = dateAt(dates->entryColumn);
-    }
-    facts.partySince = dateAt("DtCad");
-    facts.notice = book.find(registry.tableName(), registry.rowValue(row, "ID").asInteger());
-    return facts;
+    return legal::factsOf(registry, row, &book);
 }
 
 void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &number,

@@ -180,6 +180,24 @@ std::string longDate(const DateTime &d)
     return buf;
 }
 
+RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book)
+{
+    RecordFacts facts;
+    auto dateAt = [&](const char *column) -> std::optional<DateTime> {
+        if (!column)
+            return std::nullopt;
+        return dateOf(registry.rowValue(row, column));
+    };
+    if (const RegistryDates *dates = legal::registry(registry.tableName())) {
+        facts.debt = dateAt(dates->debtColumn);
+        facts.entered = dateAt(dates->entryColumn);
+    }
+    facts.partySince = dateAt("DtCad");
+    if (book)
+        facts.notice = book->find(registry.tableName(), registry.rowValue(row, "ID").asInteger());
+    return facts;
+}
+
 std::optional<DateTime> termStart(const RecordFacts &facts)
 {
     if (facts.debt)

@@ -13,6 +13,10 @@
 #include <string>
 #include <unordered_map>
 
+namespace caldrin {
+class Table;
+}
+
 namespace caldrin::legal {
 
 /// The settings of tbl_Parametros_Legais; a database without its row has these defaults.
@@ -61,6 +65,11 @@ struct RecordFacts
     std::optional<DateTime> partySince; // DtCad: the party's registration, before any record
     const Notice *notice = nullptr;     // its letter row, when stored through the screens
 };
+
+class NoticeBook;
+/// The facts of visible row `row` of a table object over a registry's table, with its letter
+/// row from `book` when one is given.
+RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book);
 
 enum class Reason { Shown, OutOfTerm, AwaitingNotice };
 

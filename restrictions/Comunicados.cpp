@@ -122,14 +122,6 @@ QString shownValue(const Table &t, int row, const char *column)
     return QString::fromStdString(t.rowText(row, column)).trimmed();
 }
 
-std::optional<DateTime> dateAt(const Table &t, int row, const char *column)
-{
-    if (!column)
-        return std::nullopt;
-    const Value v = t.rowValue(row, column);
-    return v.isDateTime() ? std::optional<DateTime>(v.asDateTime()) : std::nullopt;
-}
-
 QString longDate(const DateTime &d)
 {
     return QString::fromStdString(legal::longDate(d));
@@ -251,11 +243,7 @@ RecordLetterData recordData(const Table &registry, int row)
         if (!who.isEmpty())
             r.creditor = QString::fromUtf8(l->creditorPrefix) + who.join(" - ");
     }
-    if (r.registry) {
-        r.facts.debt = dateAt(registry, row, r.registry->debtColumn);
-        r.facts.entered = dateAt(registry, row, r.registry->entryColumn);
-    }
-    r.facts.partySince = dateAt(registry, row, "DtCad");
+    r.facts = legal::factsOf(registry, row, nullptr);
     return r;
 }
 

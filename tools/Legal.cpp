@@ -43,14 +43,6 @@ void printSettings(const legal::Settings &s)
               << "\nPrazo de comunicação (dias): " << s.noticeDays << "\n";
 }
 
-std::optional<DateTime> dateAt(const Table &t, int row, const char *column)
-{
-    if (!column)
-        return std::nullopt;
-    const Value v = t.rowValue(row, column);
-    return v.isDateTime() ? std::optional<DateTime>(v.asDateTime()) : std::nullopt;
-}
-
 } // namespace
 
 int runLegal(const std::vector<std::string> &args)
@@ -99,12 +91,8 @@ int runLegalHidden(const std::vector<std::string> &args)
         t.open();
         std::vector<std::string> lines;
         for (int i = 0; i < t.recordCount(); ++i) {
-            legal::RecordFacts facts;
-            facts.debt = dateAt(t, i, r.debtColumn);
-            facts.entered = dateAt(t, i, r.entryColumn);
-            facts.partySince = dateAt(t, i, "DtCad");
+            const legal::RecordFacts facts = legal::factsOf(t, i, &book);
             const std::int64_t id = t.rowValue(i, "ID").asInteger();
-            facts.notice = book.find(r.table, id);
             if (legal::decide(facts, settings, today).reason != legal::Reason::OutOfTerm)
                 continue;
             const std::string cpf = t.rowText(i, "CPF");
