@@ -117,7 +117,6 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->verticalHeader()->hide();
-        table->setMinimumHeight(90);
         title->setBuddy(table);
         il->addWidget(title);
         il->addWidget(table);
@@ -237,6 +236,10 @@ void TFrmExtratoConsultado::showStatement()
             }
         }
         t->resizeColumnsToContents();
+        // As tall as its lines, up to ten; a longer list scrolls inside its table.
+        const int lines = std::min<int>(int(s.rows.size()), 10);
+        t->setFixedHeight(t->horizontalHeader()->height() + 2 * t->frameWidth() +
+                          lines * t->verticalHeader()->defaultSectionSize() + 2);
         m_titles[i]->show();
         t->setVisible(!s.rows.isEmpty());
     }

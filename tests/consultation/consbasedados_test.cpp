@@ -829,7 +829,7 @@ TEST_F(ConsultationReportTest, AFolderThatCannotBeMadeIsNamedAndNothingIsOpened)
 TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)
 {
     std::string values;
-    for (int i = 0; i < 70; ++i)
+    for (int i = 0; i < 40; ++i)
         values += std::string(values.empty() ? "" : ",") + "('123.456.789-09', 'CONTA-" +
                   std::to_string(1000 + i) + "', 1, 0)";
     home.exec("INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES " + values);
@@ -838,15 +838,12 @@ TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)
     ctrl(Qt::Key_P);
     ASSERT_EQ(fake.choices.size(), 1u);
     const QString path = fake.choices[0].text.section('\r', 1);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const int pages = pdfPages(file.readAll());
-    ASSERT_GE(pages, 2);
     const QString first = pdfFileText(path, 1), second = pdfFileText(path, 2);
-    EXPECT_TRUE(first.contains(QString::fromUtf8("Página 1 de %1").arg(pages)));
-    EXPECT_TRUE(second.contains(QString::fromUtf8("Página 2 de %1").arg(pages)));
+    EXPECT_TRUE(first.contains(QString::fromUtf8("Página 1 de 2"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QString::fromUtf8("Página 2 de 2"))) << second.toStdString();
     EXPECT_TRUE(second.contains(QString::fromUtf8("Dt. Inclusão"))) << "headings repeated";
-    EXPECT_TRUE(second.contains("CONTA-1069"));
+    EXPECT_TRUE(first.contains("CONTA-1000"));
+    EXPECT_TRUE(second.contains("CONTA-1039"));
     EXPECT_TRUE(fake.openedFiles.isEmpty());
 }
 

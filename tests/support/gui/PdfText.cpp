@@ -35,6 +35,11 @@ void keepCopy(const QByteArray &pdf)
 
 QString pdfFileText(const QString &path, int page)
 {
+    if (!qEnvironmentVariable("CALDRIN_KEEP_PDF").isEmpty()) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            keepCopy(f.readAll());
+    }
     QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
     if (page > 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
