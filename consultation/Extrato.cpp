@@ -60,7 +60,7 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     const char *column = documentColumn(kind);
     const std::string byDocument = equals(column, number);
     {
-        auto parties = reader(dm, "Tbl_Clientes", byDocument);
+        auto parties = reader(dm, "Tbl_Clientes", byDocument, {"CPF", "CGC"});
         if (parties->recordCount() == 0)
             return s;
         s.registered = true;

@@ -847,5 +847,18 @@ TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)
     EXPECT_TRUE(fake.openedFiles.isEmpty());
 }
 
+TEST_F(ConsultationReportTest, AFilterChangedByAScreenOpenedOverThisOneIsPutBackBeforePrinting)
+{
+    consultP();
+    // What the tele-bloqueio locator (F3) leaves behind: its own party's filter.
+    dm->TbCadTelBloqueio.setFilter("CPF='987.654.321-00'");
+    EXPECT_TRUE(gridColumn("DbConsTeleBloq", "Tipo").isEmpty());
+    fake.choiceAnswers = {2};
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.choices.size(), 1u);
+    EXPECT_TRUE(pdfFileText(fake.choices[0].text.section('\r', 1)).contains("ROUBADO"));
+    EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{"ROUBADO"});
+}
+
 } // namespace
 } // namespace caldrin::test
