@@ -78,7 +78,7 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
             for (const QString &c : g.columns)
                 row << reports::cellText(t->rowValue(r, c.toStdString()));
             row << QString::fromUtf8(t->rowValue(r, "Descontinuar").asBoolean() ? discontinuedText
-                                                                                 : activeText);
+                                                                                : activeText);
             section.rows << row;
         }
         s.registries.push_back(std::move(section));
@@ -86,10 +86,9 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     s.consultations.title = QStringLiteral("Consultas no período");
     s.consultations.headings = {QStringLiteral("Data"), QStringLiteral("Hora"),
                                 QStringLiteral("Cliente")};
-    const std::string inPeriod = equals("Numero", number) + "and " +
-                                 equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
-                                 "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) +
-                                 "'";
+    const std::string inPeriod =
+        equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
+        "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) + "'";
     auto log = reader(dm, "tbl_Estatisticas02", inPeriod);
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),

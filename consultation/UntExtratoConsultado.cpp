@@ -218,10 +218,9 @@ void TFrmExtratoConsultado::showStatement()
     for (std::size_t i = 0; i < all.size() && i < m_tables.size(); ++i) {
         const StatementSection &s = *all[i];
         QTableWidget *t = m_tables[i];
-        m_titles[i]->setText(s.rows.isEmpty() ? s.title + QString::fromUtf8(" - Nada consta")
-                                              : QStringLiteral("%1 (%2)")
-                                                    .arg(s.title)
-                                                    .arg(s.rows.size()));
+        m_titles[i]->setText(s.rows.isEmpty()
+                                 ? s.title + QString::fromUtf8(" - Nada consta")
+                                 : QStringLiteral("%1 (%2)").arg(s.title).arg(s.rows.size()));
         t->setColumnCount(int(s.headings.size()));
         t->setHorizontalHeaderLabels(s.headings);
         t->setRowCount(int(s.rows.size()));

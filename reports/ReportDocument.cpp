@@ -176,8 +176,7 @@ public:
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
             layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid();
-                 line = layout.createLine()) {
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(std::max(1.0, w));
                 lines << p.mid(line.textStart(), line.textLength()).trimmed();
             }
@@ -210,8 +209,7 @@ public:
     void field(const FieldBlock &b)
     {
         const QString label = b.label + QStringLiteral(": ");
-        const double labelWidth = std::min(metrics(BodyBold).horizontalAdvance(label),
-                                           width() / 2);
+        const double labelWidth = std::min(metrics(BodyBold).horizontalAdvance(label), width() / 2);
         const double lh = metrics(Body).lineSpacing();
         const QStringList lines = wrap(b.value, Body, width() - labelWidth);
         need(lh);
@@ -241,8 +239,8 @@ public:
         const auto rowLines = [&](const QStringList &cells, FontRole role) {
             std::vector<QStringList> out;
             for (int c = 0; c < n; ++c)
-                out.push_back(wrap(c < cells.size() ? cells[c] : QString(), role,
-                                   widths[c] - 2 * pad()));
+                out.push_back(
+                    wrap(c < cells.size() ? cells[c] : QString(), role, widths[c] - 2 * pad()));
             return out;
         };
         const auto rowHeight = [&](const std::vector<QStringList> &lines, FontRole role) {
@@ -318,8 +316,8 @@ private:
         return widths;
     }
 
-    void drawRow(const std::vector<QStringList> &lines, const std::vector<double> &widths,
-                 double h, FontRole role, bool shaded)
+    void drawRow(const std::vector<QStringList> &lines, const std::vector<double> &widths, double h,
+                 FontRole role, bool shaded)
     {
         const double lh = metrics(role).lineSpacing();
         double x = m_left;

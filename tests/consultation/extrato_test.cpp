@@ -127,12 +127,11 @@ TEST_F(ExtratoTest, ListsEveryRecordWithDiscontinuedMarkedAndTheConsultationsInT
     EXPECT_TRUE(path.endsWith("/Relatorios/Extrato_20261220_153000_12345678909.pdf"));
     const QString text = pdfFileText(path);
     for (const char *expected :
-         {"BALCAO SUL", "Extrato do Consultado", "Consultado: JOSÉ DA SILVA",
-          "CPF: 123.456.789-09", "Período das consultas: 01/01/2025 a 20/12/2026", "000101",
-          "R$ 5.000,00", "DESCONTINUADO", "DUPLICATA", "Consultas no período", "BAZAR BETA",
-          "Página 1 de 1"})
+         {"BALCAO SUL", "Extrato do Consultado", "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09",
+          "Período das consultas: 01/01/2025 a 20/12/2026", "000101", "R$ 5.000,00",
+          "DESCONTINUADO", "DUPLICATA", "Consultas no período", "BAZAR BETA", "Página 1 de 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
-                                                                    << text.toStdString();
+                                                                << text.toStdString();
     EXPECT_FALSE(text.contains("LOJA ALFA"));
     EXPECT_FALSE(text.contains("000999"));
     const Verification v =
@@ -140,8 +139,8 @@ TEST_F(ExtratoTest, ListsEveryRecordWithDiscontinuedMarkedAndTheConsultationsInT
     ASSERT_TRUE(v.valid);
     EXPECT_EQ(v.facts.kind, "EXTRATO");
     EXPECT_EQ(v.facts.number, "123.456.789-09");
-    EXPECT_TRUE(text.contains(QString::fromStdString(
-        groupCode(home.scalar("SELECT Codigo FROM Tbl_Relatorios")))));
+    EXPECT_TRUE(text.contains(
+        QString::fromStdString(groupCode(home.scalar("SELECT Codigo FROM Tbl_Relatorios")))));
     // Reading and printing the statement wrote no statistics.
     EXPECT_EQ(statistics(), before);
 }
@@ -184,16 +183,16 @@ TEST_P(ExtratoRefusals, EachBadInputHasItsMessageAndShowsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Statement, ExtratoRefusals,
-    ::testing::Values(
-        BadInput{"CpfNotRegistered", "98765432100", "", "", "",
-                 "Nada consta para este CPF consultado!!!"},
-        BadInput{"CnpjNotRegistered", "", "99888777000166", "", "",
-                 "Nada consta para este CGC/CNPJ consultado!!!"},
-        BadInput{"NothingTyped", "", "", "", "", "Informe o CPF ou o CNPJ do consultado."},
-        BadInput{"ImpossibleDate", "12345678909", "", "31022026", "",
-                 "Informe um período válido (dd/mm/aaaa)."},
-        BadInput{"PeriodBackwards", "12345678909", "", "01012026", "01012025",
-                 "A data inicial do período é posterior à data final."}),
+    ::testing::Values(BadInput{"CpfNotRegistered", "98765432100", "", "", "",
+                               "Nada consta para este CPF consultado!!!"},
+                      BadInput{"CnpjNotRegistered", "", "99888777000166", "", "",
+                               "Nada consta para este CGC/CNPJ consultado!!!"},
+                      BadInput{"NothingTyped", "", "", "", "",
+                               "Informe o CPF ou o CNPJ do consultado."},
+                      BadInput{"ImpossibleDate", "12345678909", "", "31022026", "",
+                               "Informe um período válido (dd/mm/aaaa)."},
+                      BadInput{"PeriodBackwards", "12345678909", "", "01012026", "01012025",
+                               "A data inicial do período é posterior à data final."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ExtratoTest, ACompanyIsFoundByItsCnpjAndTypingOneDocumentEmptiesTheOther)
@@ -234,12 +233,10 @@ TEST_F(ExtratoTest, VerificarAutenticidadeAnswersWithTheLoggedDocumentOrRefusesT
     QTest::keyClick(get<QLineEdit>(s, "TxtCodigoVerificar"), Qt::Key_Return);
     EXPECT_TRUE(fake.messages.empty());
     const QString shown = get<QLabel>(s, "LblResultado")->text();
-    for (const char *line :
-         {"Código de autenticidade confere.", "Data: 19/12/2026", "Hora: 16:00:00",
-          "Cliente: BAZAR BETA", "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09",
-          "Operador: MARIA"})
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n"
-                                                             << shown.toStdString();
+    for (const char *line : {"Código de autenticidade confere.", "Data: 19/12/2026",
+                             "Hora: 16:00:00", "Cliente: BAZAR BETA", "Consultado: JOSÉ DA SILVA",
+                             "CPF: 123.456.789-09", "Operador: MARIA"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
 
     QString changed = QString::fromStdString(code);
     changed[3] = changed[3] == 'Z' ? 'Y' : 'Z';

@@ -26,7 +26,10 @@ void keepCopy(const QByteArray &pdf)
     if (folder.isEmpty())
         return;
     static int n = 0;
-    QFile f(QStringLiteral("%1/%2-%3.pdf").arg(folder).arg(QCoreApplication::applicationPid()).arg(++n));
+    QFile f(QStringLiteral("%1/%2-%3.pdf")
+                .arg(folder)
+                .arg(QCoreApplication::applicationPid())
+                .arg(++n));
     if (f.open(QIODevice::WriteOnly))
         f.write(pdf);
 }
