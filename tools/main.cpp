@@ -2,11 +2,10 @@
 #include "tools/Admin.h"
 
 #include "data/Database.h"
+#include "data/SqliteFile.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
-
-#include "data/SqliteFile.h"
 
 #include <cerrno>
 #include <charconv>
