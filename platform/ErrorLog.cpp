@@ -49,8 +49,12 @@ void rotate(const QString &path)
 void append(const QString &text, const QString &technical)
 {
     const QString path = logPath();
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    // A missing home folder is not made here: only init makes one.
+    if (!QFileInfo(folder.absolutePath()).isDir())
+        return;
     try {
-        createPrivateFolder(QFileInfo(path).absolutePath().toStdString());
+        createPrivateFolder(folder.absoluteFilePath().toStdString());
     } catch (const std::exception &) {
         return;
     }

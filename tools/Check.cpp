@@ -58,6 +58,7 @@ std::vector<std::string> openToEveryone(const std::filesystem::path &db)
 {
     namespace fs = std::filesystem;
     std::vector<std::string> found;
+#ifndef _WIN32 // the folder's ACLs decide there, not these bits
     for (const char *suffix : {"", "-wal", "-shm"}) {
         const fs::path p(db.string() + suffix);
         std::error_code ec;
@@ -70,6 +71,9 @@ std::vector<std::string> openToEveryone(const std::filesystem::path &db)
             found.push_back(shown(p) + " (" + mode + ")");
         }
     }
+#else
+    (void)db;
+#endif
     return found;
 }
 
