@@ -125,18 +125,21 @@ std::optional<std::int64_t> parseCurrency(const std::string &text, bool &tooLarg
     }
     if (whole.empty() && frac.empty())
         return std::nullopt;
-    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
-    if (whole.size() > 14) {
+    std::int64_t reais = 0;
+    if (!whole.empty() &&
+        std::from_chars(whole.data(), whole.data() + whole.size(), reais).ec != std::errc()) {
         tooLarge = true;
         return std::nullopt;
     }
-    std::int64_t v = whole.empty() ? 0 : std::stoll(whole);
-    v *= 10000;
     while (frac.size() < 5)
         frac += '0';
-    v += std::stoll(frac.substr(0, 4));
-    if (frac[4] >= '5')
-        v += 1;
+    const std::int64_t fraction = std::stoll(frac.substr(0, 4)) + (frac[4] >= '5' ? 1 : 0);
+    const auto scaled = currencyOfInteger(reais);
+    if (!scaled || *scaled > std::numeric_limits<std::int64_t>::max() - fraction) {
+        tooLarge = true;
+        return std::nullopt;
+    }
+    const std::int64_t v = *scaled + fraction;
     return neg ? -v : v;
 }
 

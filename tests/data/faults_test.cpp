@@ -96,9 +96,18 @@ TEST(Limits, AnAmountBeyondTheCurrencyColumnIsAnErrorNamingTheColumnNeverAWrappe
         ASSERT_TRUE(e) << v;
         EXPECT_EQ(e->what(), expected(std::to_string(v)));
     }
-    const auto text = failureOf([&] { t.setText("Valor", "1000000000000000"); });
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->what(), expected("1000000000000000"));
+    for (const char *typed : {"1000000000000000", "922337203685477,5808", "-1.000.000.000.000.000",
+                              "99999999999999999999999"}) {
+        const auto e = failureOf([&] { t.setText("Valor", typed); });
+        ASSERT_TRUE(e) << typed;
+        EXPECT_EQ(e->what(), expected(typed));
+    }
+    // The largest amount the column holds, typed.
+    t.setText("Valor", "922337203685477,5807");
+    EXPECT_EQ(t.value("Valor").asCurrency().tenThousandths, kMax);
+    t.setText("Valor", "-922.337.203.685.477,5807");
+    EXPECT_EQ(t.value("Valor").asCurrency().tenThousandths, -kMax);
+    t.setValue("Valor", Value());
     // Nothing was written by the refusals; the largest whole amount and padded texts go in.
     EXPECT_TRUE(t.value("Valor").isNull());
     t.setValue("Valor", Value::integer(922'337'203'685'477));
