@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "restrictions/UntCadRegistrosRestricao.h"
+#include "shell/DocumentCheck.h"
 #include "shell/Identity.h"
 
 #include <QApplication>
@@ -19,8 +20,6 @@ namespace caldrin::restrictions {
 
 namespace {
 
-const char *const cpfMask = "!000\\.000\\.000\\-00;1;_";
-const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
 const char *const msgCpfIncompleto = "CPF incompleto!\rDigite os 11 números do CPF.";
 
 int digitCount(const QString &s)
@@ -119,11 +118,11 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     m_editCpf = new NumberEdit(this);
     m_editCpf->setObjectName(member.editCpf);
     m_editCpf->setMaxLength(14); // before the mask: a new limit puts the cursor at the end
-    m_editCpf->setEditMask(cpfMask);
+    m_editCpf->setEditMask(documents::cpfRequiredMask);
     m_editCnpj = new NumberEdit(this);
     m_editCnpj->setObjectName(member.editCnpj);
     m_editCnpj->setMaxLength(18);
-    m_editCnpj->setEditMask(cnpjMask);
+    m_editCnpj->setEditMask(documents::cnpjMask);
     m_editCnpj->hide();
     numberLabel->setBuddy(m_editCpf);
     auto *numbers = new QHBoxLayout;
@@ -266,6 +265,14 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
 {
     Table &parties = ModuloDados()->TbCadResFiltro;
     const QString number = edit->maskedText();
+    // A complete number with wrong check digits is a typing slip: refused like an incomplete
+    // CPF, the edit keeps it and the focus, and nothing is searched. A partly typed CNPJ is
+    // searched as before and finds nobody.
+    const auto kind = edit == m_editCpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
+    if (shell::refuseInvalidDocument(kind, number, false)) {
+        edit->setFocus();
+        return;
+    }
     // A client stored with a blank number (digits typed and erased on the client screen) must
     // not be located by an untouched edit: no restriction is registered without a number.
     if (digitCount(number) > 0 && parties.locate(column, number.toStdString())) {

@@ -282,8 +282,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
         m_lblCodigo->setObjectName("LblCodigo");
-        m_codigo = new LeavingEdit(this);
+        m_codigo = new LeavingMaskEdit(this);
         m_codigo->setObjectName("TxtCodigo");
+        // Numbers are stored with capitals (alphanumeric CNPJ): typed letters match them.
+        m_codigo->setCharCase(controls::CharCase::Upper);
         m_codigo->setMaxLength(25);
         m_codigo->setMinimumWidth(
             m_codigo->fontMetrics().horizontalAdvance(QString::fromLatin1(sampleNumber)) + 16);

@@ -97,7 +97,6 @@ public:
 };
 
 using LeavingMaskEdit = Leaving<controls::MaskEdit>;
-using LeavingEdit = Leaving<QLineEdit>;
 
 class StatisticsScreen : public shell::Screen
 {
@@ -153,7 +152,7 @@ private:
     LeavingList *m_operatorList = nullptr;
     LeavingList *m_clientList = nullptr;
     LeavingMaskEdit *m_datIni = nullptr, *m_datFim = nullptr;
-    LeavingEdit *m_codigo = nullptr;
+    LeavingMaskEdit *m_codigo = nullptr;
     QPushButton *m_filtrar = nullptr, *m_limpar = nullptr;
     QGroupBox *m_gridGroup = nullptr;
     controls::DBGrid *m_grid = nullptr;

@@ -92,12 +92,13 @@ const char *usage =
     "Uso:\n"
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
     "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
-    "  caldrin-admin check [--home PASTA]\n"
+    "  caldrin-admin check [--documents] [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
     "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
     "  seed   preenche o banco com dados de demonstração.\n"
-    "  check  verifica a integridade e a estrutura do banco de dados.\n"
+    "  check  verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
+    "         os CPF e CNPJ gravados cujos dígitos verificadores não conferem.\n"
     "\n"
     "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
 

@@ -63,7 +63,7 @@ TEST_F(Locator, ActivationChoosesCpfAndASearchFindsTheParty)
     EXPECT_EQ(loc->focusWidget(), p.cadastrar);
 
     // The CNPJ choice empties and hides the CPF edit; the company is found by its CGC.
-    typeNumber(loc, false, "12345678000190");
+    typeNumber(loc, false, "12345678000195");
     EXPECT_FALSE(p.cpf->isVisible());
     EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
     EXPECT_EQ(fake.lastText(), "CGC Válido!");
@@ -76,7 +76,7 @@ TEST_F(Locator, AnUnknownNumberEmptiesTheEditAndNothingElse)
     RestrictionLocator *loc = openLocator(Registry::FalCon);
     ASSERT_NE(loc, nullptr);
     Parts p = parts(loc);
-    typeNumber(loc, true, "11122233344");
+    typeNumber(loc, true, "11144477735");
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
     EXPECT_EQ(p.name->text(), "");
@@ -119,7 +119,7 @@ TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
         switch (then) {
         case Then::FailedSearch:
             p.cpf->setFocus(Qt::MouseFocusReason);
-            QTest::keyClicks(p.cpf, "99999999999");
+            QTest::keyClicks(p.cpf, "11144477735");
             QTest::keyClick(p.cpf, Qt::Key_Return);
             EXPECT_EQ(p.name->text(), "");
             break;

@@ -184,14 +184,15 @@ bool validCpf(const std::string &s)
     return true;
 }
 
+// Numeric or alphanumeric: a letter of the first twelve counts as its code minus 48.
 bool validCnpj(const std::string &s)
 {
-    static const std::regex form(R"(\d{2}\.\d{3}\.\d{3}/\d{4}-\d{2})");
+    static const std::regex form(R"([0-9A-Z]{2}\.[0-9A-Z]{3}\.[0-9A-Z]{3}/[0-9A-Z]{4}-\d{2})");
     if (!std::regex_match(s, form))
         return false;
     std::vector<int> d;
     for (char c : s)
-        if (isdigit(static_cast<unsigned char>(c)))
+        if (isalnum(static_cast<unsigned char>(c)))
             d.push_back(c - '0');
     for (int k = 12; k <= 13; ++k) {
         int sum = 0, w = k - 7; // weights run 5..2,9..2 (first digit) and 6..2,9..2 (second)
@@ -224,6 +225,8 @@ TEST(AdminCheckDigits, KnownDocumentsAndForms)
     EXPECT_TRUE(validCnpj("11.222.333/0001-81"));
     EXPECT_FALSE(validCnpj("12.345.678/0001-96"));
     EXPECT_FALSE(validCnpj("12345678000195"));
+    EXPECT_TRUE(validCnpj("12.ABC.345/01DE-35"));
+    EXPECT_FALSE(validCnpj("12.ABC.345/01DF-35"));
 }
 
 TEST(AdminInit, CreatesDatabaseMediaAndOperatorWithHashedPassword)
@@ -432,6 +435,11 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     EXPECT_EQ(documents.size(), 3000u) << "documents repeat";
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA FÍSICA'"), 0);
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA JURÍDICA'"), 0);
+    // Some companies hold the alphanumeric kind of CNPJ, and some the numeric one.
+    EXPECT_GT(db.count("Tbl_Clientes WHERE CGC GLOB '*[A-Z]*'"), 0);
+    EXPECT_GT(db.count("Tbl_Clientes WHERE CGC GLOB "
+                       "'[0-9][0-9].[0-9][0-9][0-9].[0-9][0-9][0-9]/[0-9][0-9][0-9][0-9]-[0-9][0-9]'"),
+              0);
 
     // Codes: six digits, unique; passwords: argon2id; the pairs printed log in.
     const long long coded = db.count("Tbl_Clientes WHERE \"User\" IS NOT NULL");
