@@ -21,6 +21,10 @@ namespace caldrin::restrictions {
 namespace {
 
 const char *const msgCpfIncompleto = "CPF incompleto!\rDigite os 11 números do CPF.";
+const char *const msgNumeroInvalidoCadastrado =
+    "A T E N Ç Ã O...\rEste %1 não é válido, mas está cadastrado para o cliente mostrado.\r"
+    "Seus registros podem ser descontinuados (Excluir); novos registros não podem ser "
+    "cadastrados.";
 
 int digitCount(const QString &s)
 {
@@ -265,25 +269,36 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
 {
     Table &parties = ModuloDados()->TbCadResFiltro;
     const QString number = edit->maskedText();
-    // A complete number with wrong check digits is a typing slip: refused like an incomplete
-    // CPF, the edit keeps it and the focus, and nothing is searched. A partly typed CNPJ is
-    // searched as before and finds nobody.
     const auto kind = edit == m_editCpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
-    if (shell::refuseInvalidDocument(kind, number, false)) {
+    const documents::Status status = documents::status(kind, number.toStdString());
+    // A client stored with a blank number (digits typed and erased on the client screen) must
+    // not be located by an untouched edit: no restriction is registered without a number.
+    const bool found =
+        status != documents::Status::Blank && parties.locate(column, number.toStdString());
+    const bool invalid = status == documents::Status::Invalid;
+    if (invalid && !found) {
+        // A typing slip: refused as an incomplete CPF is, the edit keeps it and the focus.
+        shell::refuseInvalidDocument(kind, number);
+        m_name->clear();
         edit->setFocus();
         return;
     }
-    // A client stored with a blank number (digits typed and erased on the client screen) must
-    // not be located by an untouched edit: no restriction is registered without a number.
-    if (digitCount(number) > 0 && parties.locate(column, number.toStdString())) {
+    if (found) {
         m_located = true;
         m_locatedNumber = number;
         m_locatedByCpf = edit == m_editCpf;
+        // A client stored with this number before check digits were checked: its records can
+        // still be discontinued, but no new record goes against a number nobody holds.
+        m_locatedInvalid = invalid;
         m_grid->setFocus();
-        platform::msg(QString::fromUtf8(validText), platform::Icon::Information);
+        platform::msg(invalid ? QString::fromUtf8(msgNumeroInvalidoCadastrado)
+                                    .arg(QString::fromUtf8(documents::name(kind)))
+                              : QString::fromUtf8(validText),
+                      platform::Icon::Information);
         updateHandOver();
-        m_cadastrar->setFocus();
+        (invalid ? m_excluir : m_cadastrar)->setFocus();
     } else {
+        // A partly typed CNPJ is searched with its blanks and normally finds nobody.
         edit->empty();
         // No name is shown for a number that was not found.
         m_name->clear();
@@ -317,7 +332,7 @@ void RestrictionLocator::updateHandOver()
 {
     // Never hand over a number other than the located party's (a blank one above all).
     const bool on = numberIsLocated();
-    m_cadastrar->setEnabled(on);
+    m_cadastrar->setEnabled(on && !m_locatedInvalid);
     m_excluir->setEnabled(on);
 }
 
@@ -333,7 +348,7 @@ RestrictionRecordScreen *RestrictionLocator::BdcExcluirClick()
 
 RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
 {
-    if (m_closing || !numberIsLocated())
+    if (m_closing || !numberIsLocated() || (m_locatedInvalid && !discontinue))
         return nullptr;
     const bool cpf = m_rbCpf->isChecked();
     const QString number = (cpf ? m_editCpf : m_editCnpj)->maskedText();
