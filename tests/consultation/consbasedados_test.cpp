@@ -6,6 +6,7 @@
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
 #include "data/controls/DataControls.h"
+#include "platform/Platform.h"
 #include "shell/Screens.h"
 
 #include <QAction>
@@ -406,6 +407,50 @@ TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
     w("TxtCGCConsBaseDado")->setFocus(Qt::MouseFocusReason);
     key(Qt::Key_Return);
     EXPECT_TRUE(fake.messages.empty());
+}
+
+TEST_F(ConsultationTest, ANumberThatIsNotValidIsRefusedNeverAnsweredNadaConsta)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    const char *cpfInvalid = "CPF inválido! Confira os números digitados.";
+    const char *cnpjInvalid = "CNPJ inválido! Confira os números digitados.";
+    const char *cpfBlank = "   .   .   -  ", *cnpjBlank = "  .   .   /    -  ";
+    struct Slip
+    {
+        const char *field, *typed, *message, *blank;
+    };
+    const Slip slips[] = {
+        {"TxtCPFConsBaseDado", "12345678900", cpfInvalid, cpfBlank},
+        {"TxtCPFConsBaseDado", "11111111111", cpfInvalid, cpfBlank},
+        {"TxtCPFConsBaseDado", "1234567890", cpfInvalid, cpfBlank},
+        {"TxtCGCConsBaseDado", "22333444000182", cnpjInvalid, cnpjBlank},
+    };
+    for (const Slip &slip : slips) {
+        SCOPED_TRACE(slip.typed);
+        ctrl(Qt::Key_N);
+        fake.messages.clear();
+        consult(slip.field, slip.typed, at(10, 0, 0), at(10, 0, 2));
+        EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8(slip.message)});
+        EXPECT_EQ(fake.messages.front().icon, platform::Icon::Information);
+        // Emptied for the number to be typed again, where the operator was.
+        EXPECT_EQ(fieldText(slip.field), slip.blank);
+        EXPECT_EQ(QApplication::focusWidget(), w(slip.field));
+        EXPECT_EQ(text("TxtNomeY"), "");
+        EXPECT_FALSE(w("DbConsCheqIrregular")->isVisible());
+    }
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "0");
+    EXPECT_EQ(text("TxtContador"), "0");
+
+    // The right number, typed again at once, is consulted and recorded.
+    fake.messages.clear();
+    QTest::keyClicks(focused(), "22333444000181");
+    key(Qt::Key_Return);
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameC);
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
 }
 
 TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
