@@ -536,6 +536,45 @@ TEST(AdminCheck, FailsOnDamagedStructureOrFile)
     EXPECT_NE(r.status, 0) << r.out;
 }
 
+TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const std::string home = tmp.path().string();
+    ASSERT_EQ(admin({"seed", "--home", home, "--clients", "200", "--records", "300"}).status, 0);
+    Result clean = admin({"check", "--documents", "--home", home});
+    EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+    EXPECT_NE(clean.out.find("Documentos: ok"), std::string::npos) << clean.out;
+
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    {
+        Sql db(file);
+        db.exec("INSERT INTO Tbl_Clientes (Codigo_Cliente, CPF, CGC, Razao_Social) VALUES"
+                " (9001, '111.444.777-36', NULL, 'A'), (9002, NULL, '12.abc.345/01de-35', 'B'),"
+                " (9003, '   .   .   -  ', '  .   .   /    -  ', 'BLANK')");
+        db.exec("INSERT INTO tbl_CSF (ID, CGC, Descontinuar) VALUES (7001, '00.000.000/0000-00', 0)");
+        db.exec("INSERT INTO tbl_Bloqueio (ID, CPF, Descontinuar) VALUES (7002, '1234567890', 0)");
+        db.exec("INSERT INTO Tbl_Funcionarios (Codigo_Func, CPF) VALUES (8001, '123.456.7  -  ')");
+        db.exec("INSERT INTO Tbl_Empresa (ID, CNPJ) VALUES (5, '12.ABC.345/01DE-34')");
+    }
+    const std::string before = slurp(file);
+    Result r = admin({"check", "--documents", "--home", home});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char *line :
+         {"Tbl_Clientes registro 9001 CPF \"111.444.777-36\": dígitos verificadores errados",
+          "Tbl_Clientes registro 9002 CGC \"12.abc.345/01de-35\": caracteres inválidos",
+          "tbl_CSF registro 7001 CGC \"00.000.000/0000-00\": um só algarismo repetido",
+          "tbl_Bloqueio registro 7002 CPF \"1234567890\": fora do formato",
+          "Tbl_Funcionarios registro 8001 CPF \"123.456.7  -  \": incompleto",
+          "Tbl_Empresa registro 5 CNPJ \"12.ABC.345/01DE-34\": dígitos verificadores errados"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("9003"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Documentos: 6 de "), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(file), before);
+    // Without the option the same file passes: the numbers are no fault of its structure.
+    EXPECT_EQ(admin({"check", "--home", home}).status, 0);
+}
+
 TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
 {
     TempDir tmp;
