@@ -224,6 +224,7 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     m_cgc = new ConsultaEdit(party);
     m_cgc->setObjectName("TxtCGCConsBaseDado");
     m_cgc->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(m_cgc);
     m_cgc->setMaxLength(18);
     m_cgc->setEnabled(false);
     setDocumentBackground(false);

@@ -70,6 +70,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     addLabelled(pg, 4, 0, "Data de Nascto.", TxtDNascCadCliente);
     TxtCNPJCadCliente = boundEdit("TxtCNPJCadCliente", "CGC", CharCase::Upper);
     addLabelled(pg, 5, 0, "CNPJ", TxtCNPJCadCliente);
+    shell::fitCnpjWidth(TxtCNPJCadCliente);
     TxtCPFCadCliente = boundEdit("TxtCPFCadCliente", "CPF", CharCase::Upper);
     addLabelled(pg, 5, 2, "CPF", TxtCPFCadCliente);
     TxtIECadCliente = boundEdit("TxtIECadCliente", "IE", CharCase::Upper);

@@ -127,6 +127,7 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     m_editCnpj->setObjectName(member.editCnpj);
     m_editCnpj->setMaxLength(18);
     m_editCnpj->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(m_editCnpj);
     m_editCnpj->hide();
     numberLabel->setBuddy(m_editCpf);
     auto *numbers = new QHBoxLayout;

@@ -4,6 +4,9 @@
 #include "platform/Platform.h"
 
 #include <QFocusEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace caldrin::shell {
 
@@ -52,6 +55,17 @@ bool refuseInvalidDocument(documents::Kind kind, const QString &text, bool incom
 void warnOnInvalidDocument(controls::DBEdit *edit, documents::Kind kind)
 {
     new InvalidDocumentWarning(edit, kind);
+}
+
+void fitCnpjWidth(QLineEdit *edit)
+{
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    const QSize text(edit->fontMetrics().horizontalAdvance(QStringLiteral("MM.MMM.MMM/MMMM-00")),
+                     edit->fontMetrics().height());
+    const QSize box = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, edit);
+    // Room for the cursor and the edit's own text margins.
+    edit->setMinimumWidth(box.width() + 8);
 }
 
 } // namespace caldrin::shell

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 namespace caldrin::controls {
 class DBEdit;
 }
@@ -21,5 +23,8 @@ bool refuseInvalidDocument(documents::Kind kind, const QString &text, bool incom
 /// When the operator leaves `edit` after typing into it, shows the same message if its number
 /// is neither blank nor valid. The number is stored all the same.
 void warnOnInvalidDocument(controls::DBEdit *edit, documents::Kind kind);
+
+/// Makes `edit` wide enough for a CNPJ of capital letters, which are wider than digits.
+void fitCnpjWidth(QLineEdit *edit);
 
 } // namespace caldrin::shell

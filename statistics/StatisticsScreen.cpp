@@ -25,7 +25,7 @@ const char *const sampleDate = "00/00/00";
 const char *const sampleTime = "00:00:00";
 const char *const sampleLogin = "ADMINISTRADORES";
 const char *const sampleName = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA ME";
-const char *const sampleNumber = "00.000.000/0000-00";
+const char *const sampleNumber = "MM.MMM.MMM/MMMM-00"; // a CNPJ of capitals, the widest
 
 const char *const msgDatas = "Informe as Datas Inicial e Final do Período...";
 const char *const msgDataFinalMenor = "A Data Final tem que ser maior que a Data Inicial";
