@@ -192,8 +192,7 @@ void TFrmCadCliente::writeNovoValues()
     setColumnMask("Data_Nascimento", dateMask);
 }
 
-std::vector<std::pair<controls::DBEdit *, documents::Kind>>
-TFrmCadCliente::shownNumberEdits() const
+std::vector<std::pair<controls::DBEdit *, documents::Kind>> TFrmCadCliente::shownNumberEdits() const
 {
     // A hidden edit is the other layout's: its number cannot be corrected from here.
     std::vector<std::pair<controls::DBEdit *, documents::Kind>> edits;

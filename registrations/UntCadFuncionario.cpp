@@ -2,8 +2,8 @@
 
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
-#include "shell/DocumentCheck.h"
 #include "registrations/UntCadCliente.h"
+#include "shell/DocumentCheck.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -73,8 +73,8 @@ bool checkDocuments(Db &db)
                 ++checked;
                 if (s != documents::Status::Valid)
                     problems.push_back(std::string(c.table) + " registro " +
-                                       std::to_string(st.columnInt(0)) + " " + c.column +
-                                       " \"" + text + "\": " + reason(c.kind, text));
+                                       std::to_string(st.columnInt(0)) + " " + c.column + " \"" +
+                                       text + "\": " + reason(c.kind, text));
             }
         } catch (const Failure &e) {
             // A table or column the file lacks is the structure check's finding.

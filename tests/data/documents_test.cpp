@@ -73,8 +73,7 @@ TEST(DocumentRules, EverySingleCharacterSlipIsCaught)
                 const bool unseen = (c - number[i]) % 11 == 0 || slip == remainderTwin;
                 const Status want = unseen ? Status::Valid : Status::Invalid;
                 EXPECT_EQ(documents::status(k.kind, slip), want) << slip;
-                EXPECT_EQ(documents::status(k.kind, documents::bare(k.kind, slip)), want)
-                    << slip;
+                EXPECT_EQ(documents::status(k.kind, documents::bare(k.kind, slip)), want) << slip;
                 ++slips;
             }
         }

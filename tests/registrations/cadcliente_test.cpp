@@ -276,8 +276,7 @@ TEST_F(ClientScreen, ANumberThatIsNotValidIsNeverStoredAndAStoredOneIsPointedOut
         QString message;
     };
     const Slip slips[] = {
-        {1, "TxtCPFCadCliente", "12345678900", "12345678909", "CPF", "123.456.789-09",
-         cpfInvalid},
+        {1, "TxtCPFCadCliente", "12345678900", "12345678909", "CPF", "123.456.789-09", cpfInvalid},
         {1, "TxtCPFCadCliente", "1234567", "11144477735", "CPF", "111.444.777-35", cpfInvalid},
         {2, "TxtCNPJCadCliente", "12abc34501de36", "12abc34501de35", "CGC", "12.ABC.345/01DE-35",
          "CNPJ inválido! Confira os números digitados."},

@@ -437,9 +437,10 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA JURÍDICA'"), 0);
     // Some companies hold the alphanumeric kind of CNPJ, and some the numeric one.
     EXPECT_GT(db.count("Tbl_Clientes WHERE CGC GLOB '*[A-Z]*'"), 0);
-    EXPECT_GT(db.count("Tbl_Clientes WHERE CGC GLOB "
-                       "'[0-9][0-9].[0-9][0-9][0-9].[0-9][0-9][0-9]/[0-9][0-9][0-9][0-9]-[0-9][0-9]'"),
-              0);
+    EXPECT_GT(
+        db.count("Tbl_Clientes WHERE CGC GLOB "
+                 "'[0-9][0-9].[0-9][0-9][0-9].[0-9][0-9][0-9]/[0-9][0-9][0-9][0-9]-[0-9][0-9]'"),
+        0);
 
     // Codes: six digits, unique; passwords: argon2id; the pairs printed log in.
     const long long coded = db.count("Tbl_Clientes WHERE \"User\" IS NOT NULL");
@@ -552,7 +553,8 @@ TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
         db.exec("INSERT INTO Tbl_Clientes (Codigo_Cliente, CPF, CGC, Razao_Social) VALUES"
                 " (9001, '111.444.777-36', NULL, 'A'), (9002, NULL, '12.abc.345/01de-35', 'B'),"
                 " (9003, '   .   .   -  ', '  .   .   /    -  ', 'BLANK')");
-        db.exec("INSERT INTO tbl_CSF (ID, CGC, Descontinuar) VALUES (7001, '00.000.000/0000-00', 0)");
+        db.exec(
+            "INSERT INTO tbl_CSF (ID, CGC, Descontinuar) VALUES (7001, '00.000.000/0000-00', 0)");
         db.exec("INSERT INTO tbl_Bloqueio (ID, CPF, Descontinuar) VALUES (7002, '1234567890', 0)");
         db.exec("INSERT INTO Tbl_Funcionarios (Codigo_Func, CPF) VALUES (8001, '123.456.7  -  ')");
         db.exec("INSERT INTO Tbl_Empresa (ID, CNPJ) VALUES (5, '12.ABC.345/01DE-34')");
