@@ -35,10 +35,6 @@ int bareLength(Kind kind);
 /// twelve positions of a CNPJ and only as capitals; a number of one repeated character is
 /// invalid although its check digits compute.
 Status status(Kind kind, std::string_view text);
-inline bool isValid(Kind kind, std::string_view text)
-{
-    return status(kind, text) == Status::Valid;
-}
 
 /// The two check digits of the base (9 digits for a CPF, 12 letters or digits for a CNPJ);
 /// "" when the base has another length or a character its positions cannot hold.
