@@ -122,6 +122,27 @@ TEST_F(Locator, ANumberThatIsNotValidIsRefusedAndAStoredOneCanOnlyBeDiscontinued
     EXPECT_EQ(scalar("SELECT count(*) FROM tbl_Protesto"), "1");
 }
 
+TEST_F(Locator, EveryLocatorFindsAnAlphanumericCnpjTypedInSmallLetters)
+{
+    home.exec("INSERT INTO Tbl_Clientes (Data_Cad, PF_PJ, CGC, Razao_Social) VALUES"
+              " ('2026-08-01 00:00:00', 'PESSOA JURÍDICA', 'AA.345.678/000A-29', 'NOVA LTDA')");
+    for (Registry r : restrictions::allRegistries) {
+        SCOPED_TRACE(locatorMember(r).screen);
+        QPointer<RestrictionLocator> loc = openLocator(r);
+        ASSERT_NE(loc, nullptr);
+        Parts p = parts(loc);
+        fake.messages.clear();
+        typeNumber(loc, false, "aa345678000a29");
+        EXPECT_EQ(masked(p.cnpj), "AA.345.678/000A-29");
+        EXPECT_EQ(fake.texts(), QStringList{"CGC Válido!"});
+        EXPECT_EQ(p.name->text(), "NOVA LTDA");
+        EXPECT_TRUE(p.cadastrar->isEnabled());
+        QTest::keyClick(loc, Qt::Key_Escape);
+        settleEvents();
+        EXPECT_TRUE(loc.isNull() || !loc->isVisible());
+    }
+}
+
 TEST_F(Locator, AnUnknownNumberEmptiesTheEditAndNothingElse)
 {
     RestrictionLocator *loc = openLocator(Registry::FalCon);
