@@ -91,7 +91,10 @@ std::string describe(const Column &c)
 
 int runCheck(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home"});
+    // A switch without a value, unlike every other option.
+    std::vector<std::string> rest = args;
+    const bool documents = std::erase(rest, std::string("--documents")) > 0;
+    Options opts(rest, {"home"});
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
 
@@ -153,6 +156,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : problems)
             std::cout << "  " << p << "\n";
     }
+    if (documents && !checkDocuments(file))
+        ok = false;
     // Every CPF, name, record and password hash is in the file: a warning, not a failure, as
     // the data itself is sound.
     if (const auto open = openToEveryone(path); !open.empty()) {
