@@ -1,8 +1,10 @@
 #include "consultation/UntExtratoConsultado.h"
 
+#include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "shell/DocumentCheck.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,9 +23,6 @@ namespace {
 
 using platform::Icon;
 
-// The consultation's masks, so a number is typed and stored the same way on both screens.
-const char *const cpfMask = "###\\.###\\.###\\-##;1;_";
-const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
 const char *const dateMask = "!99/99/0000;1;_";
 const int sections = 7; // six registries and the consultations
 
@@ -61,10 +60,11 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
     auto *pg = new QGridLayout(party);
     m_cpf = new controls::MaskEdit(party);
     m_cpf->setObjectName("TxtCPFExtrato");
-    m_cpf->setEditMask(cpfMask);
+    m_cpf->setEditMask(documents::cpfMask);
     m_cgc = new controls::MaskEdit(party);
     m_cgc->setObjectName("TxtCGCExtrato");
-    m_cgc->setEditMask(cnpjMask);
+    m_cgc->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(m_cgc);
     m_nome = new QLineEdit(party);
     m_nome->setObjectName("TxtNomeExtrato");
     m_nome->setEnabled(false);
@@ -195,6 +195,12 @@ void TFrmExtratoConsultado::BdcConsultarExtratoClick()
         return;
     }
     controls::MaskEdit *field = cpf ? m_cpf : m_cgc;
+    // As on the consultation screen: a slip of the keys is refused, never answered "Nada consta".
+    if (shell::refuseInvalidDocument(cpf ? documents::Kind::Cpf : documents::Kind::Cnpj,
+                                     field->maskedText())) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_statement = readStatement(*ModuloDados(), cpf ? DocKind::CPF : DocKind::CGC,
                                 field->maskedText(), from, to);
     if (!m_statement.registered) {
