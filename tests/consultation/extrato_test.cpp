@@ -33,7 +33,7 @@ protected:
                   "'PESSOA FÍSICA', '123.456.789-09'), ('OUTRO', 'PESSOA FÍSICA', "
                   "'111.222.333-44');"
                   "INSERT INTO Tbl_Clientes (Razao_Social, PF_PJ, CGC) VALUES ('GAMA LTDA', "
-                  "'PESSOA JURÍDICA', '22.333.444/0001-55');"
+                  "'PESSOA JURÍDICA', '22.333.444/0001-81');"
                   "INSERT INTO tbl_Cheques_Irregulares (CPF, Data, Cheque, Valor, Descontinuar) "
                   "VALUES ('123.456.789-09', '2025-04-01 00:00:00', '000101', 50000000, 0), "
                   "('123.456.789-09', '2019-01-10 00:00:00', '000102', 10000, 1), "
@@ -185,8 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
     Statement, ExtratoRefusals,
     ::testing::Values(BadInput{"CpfNotRegistered", "98765432100", "", "", "",
                                "Nada consta para este CPF consultado!!!"},
-                      BadInput{"CnpjNotRegistered", "", "99888777000166", "", "",
+                      BadInput{"CnpjNotRegistered", "", "99888777000100", "", "",
                                "Nada consta para este CGC/CNPJ consultado!!!"},
+                      BadInput{"CpfWithWrongCheckDigits", "12345678900", "", "", "",
+                               "CPF inválido! Confira os números digitados."},
                       BadInput{"NothingTyped", "", "", "", "",
                                "Informe o CPF ou o CNPJ do consultado."},
                       BadInput{"ImpossibleDate", "12345678909", "", "31022026", "",
@@ -200,7 +202,7 @@ TEST_F(ExtratoTest, ACompanyIsFoundByItsCnpjAndTypingOneDocumentEmptiesTheOther)
     QWidget *s = openMenu("ExtratoConsultado");
     ASSERT_TRUE(s);
     type(s, "TxtCPFExtrato", "12345678909");
-    type(s, "TxtCGCExtrato", "22333444000155");
+    type(s, "TxtCGCExtrato", "22333444000181");
     EXPECT_EQ(get<controls::MaskEdit>(s, "TxtCPFExtrato")->maskedText().toStdString(),
               "   .   .   -  ");
     click(s, "BdcConsultarExtrato");

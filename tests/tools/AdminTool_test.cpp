@@ -753,6 +753,7 @@ TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
         EXPECT_NE(r.err.find("use um inteiro de 0 a 4611686018427387904"), std::string::npos)
             << r.err;
     }
+}
 
 TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
 {
