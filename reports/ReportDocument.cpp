@@ -2,6 +2,7 @@
 // is painted on (so printer and PDF measure the same way), then painted with the page count known.
 #include "reports/ReportDocument.h"
 
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <variant>
 #include <vector>
 
@@ -675,14 +677,18 @@ void saveFile(const QByteArray &bytes, const QString &path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                               QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    const auto cannotCreate = [&] {
+        return ReportError(
+            QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder).toStdString());
+    };
     if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
-            throw ReportError(
-                QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder).toStdString());
-        QFile::setPermissions(folder, privateFolder);
+        try {
+            createPrivateFolder(std::filesystem::path(folder.toStdString()));
+        } catch (const std::filesystem::filesystem_error &) {
+            throw cannotCreate();
+        }
+        if (!QFileInfo(folder).isDir())
+            throw cannotCreate();
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -694,8 +700,7 @@ void saveFile(const QByteArray &bytes, const QString &path)
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                               .arg(path, file.errorString())
                               .toStdString());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    makeFilePrivate(std::filesystem::path(path.toStdString()));
 }
 
 } // namespace caldrin::reports
