@@ -1,10 +1,10 @@
 #include "consultation/ConsultationReport.h"
 
 #include "consultation/ResultGrids.h"
+#include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/Delivery.h"
 #include "reports/ReportDocument.h"
-#include "platform/Platform.h"
 #include "shell/Identity.h"
 
 namespace caldrin::consultation {
@@ -49,18 +49,18 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     auto doc = std::make_unique<reports::ReportDocument>(reports::deskHeader(dm.TbSIS),
                                                          QStringLiteral("Relatório de Consulta"));
     doc->addField(QStringLiteral("Cliente"),
-                  c.clientCode.trimmed().isEmpty() ? c.clientName
-                                                   : c.clientCode + QStringLiteral(" - ") +
-                                                         c.clientName);
+                  c.clientCode.trimmed().isEmpty()
+                      ? c.clientName
+                      : c.clientCode + QStringLiteral(" - ") + c.clientName);
     doc->addField(QStringLiteral("Consultado"), c.partyName);
     doc->addField(c.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
                   c.number);
     doc->addField(QStringLiteral("Data e hora da consulta"),
                   longDate(c.date) + QStringLiteral(" às ") + timeOfDay(c.time));
     doc->addField(QStringLiteral("Operador"), operatorLogin);
-    doc->addField(QStringLiteral("Emitido em"),
-                  longDate(reports::toDateTime(made)) + QStringLiteral(" às ") +
-                      timeOfDay(reports::toDateTime(made)));
+    doc->addField(QStringLiteral("Emitido em"), longDate(reports::toDateTime(made)) +
+                                                    QStringLiteral(" às ") +
+                                                    timeOfDay(reports::toDateTime(made)));
     for (const ResultGrid &g : resultGrids()) {
         const Table &t = dm.*g.table;
         QStringList headings;

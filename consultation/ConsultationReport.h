@@ -23,9 +23,9 @@ struct ShownConsultation
 {
     QString clientCode, clientName, partyName;
     DocKind kind = DocKind::CPF;
-    QString number;           // with its mask punctuation
+    QString number;             // with its mask punctuation
     std::int64_t statistic = 0; // ID of its tbl_Estatisticas02 record
-    DateTime date, time;      // Data and Hora of that record
+    DateTime date, time;        // Data and Hora of that record
 };
 
 /// The report over the six registries' table objects as they stand (their visible rows).

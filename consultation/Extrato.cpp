@@ -60,7 +60,7 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     const char *column = documentColumn(kind);
     const std::string byDocument = equals(column, number);
     {
-        auto parties = reader(dm, "Tbl_Clientes", byDocument);
+        auto parties = reader(dm, "Tbl_Clientes", byDocument, {"CPF", "CGC"});
         if (parties->recordCount() == 0)
             return s;
         s.registered = true;
@@ -95,10 +95,9 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     s.consultations.title = QStringLiteral("Consultas no período");
     s.consultations.headings = {QStringLiteral("Data"), QStringLiteral("Hora"),
                                 QStringLiteral("Cliente")};
-    const std::string inPeriod = equals("Numero", number) + "and " +
-                                 equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
-                                 "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) +
-                                 "'";
+    const std::string inPeriod =
+        equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
+        "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) + "'";
     auto log = reader(dm, "tbl_Estatisticas02", inPeriod);
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),

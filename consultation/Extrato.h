@@ -33,10 +33,10 @@ struct StatementSection
 struct Statement
 {
     bool registered = false;
-    QString name;   // Razao_Social of the party
+    QString name; // Razao_Social of the party
     DocKind kind = DocKind::CPF;
-    QString number; // with its punctuation
-    QDate from, to; // the consultations' period, both days included
+    QString number;                           // with its punctuation
+    QDate from, to;                           // the consultations' period, both days included
     std::vector<StatementSection> registries; // the six, in the consultation screen's order
     StatementSection consultations;           // Data, Hora, Cliente
 };

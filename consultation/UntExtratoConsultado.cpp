@@ -1,8 +1,10 @@
 #include "consultation/UntExtratoConsultado.h"
 
+#include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "shell/DocumentCheck.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,9 +23,6 @@ namespace {
 
 using platform::Icon;
 
-// The consultation's masks, so a number is typed and stored the same way on both screens.
-const char *const cpfMask = "###\\.###\\.###\\-##;1;_";
-const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
 const char *const dateMask = "!99/99/0000;1;_";
 const int sections = 7; // six registries and the consultations
 
@@ -61,10 +60,11 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
     auto *pg = new QGridLayout(party);
     m_cpf = new controls::MaskEdit(party);
     m_cpf->setObjectName("TxtCPFExtrato");
-    m_cpf->setEditMask(cpfMask);
+    m_cpf->setEditMask(documents::cpfMask);
     m_cgc = new controls::MaskEdit(party);
     m_cgc->setObjectName("TxtCGCExtrato");
-    m_cgc->setEditMask(cnpjMask);
+    m_cgc->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(m_cgc);
     m_nome = new QLineEdit(party);
     m_nome->setObjectName("TxtNomeExtrato");
     m_nome->setEnabled(false);
@@ -117,7 +117,6 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->verticalHeader()->hide();
-        table->setMinimumHeight(90);
         title->setBuddy(table);
         il->addWidget(title);
         il->addWidget(table);
@@ -196,6 +195,12 @@ void TFrmExtratoConsultado::BdcConsultarExtratoClick()
         return;
     }
     controls::MaskEdit *field = cpf ? m_cpf : m_cgc;
+    // As on the consultation screen: a slip of the keys is refused, never answered "Nada consta".
+    if (shell::refuseInvalidDocument(cpf ? documents::Kind::Cpf : documents::Kind::Cnpj,
+                                     field->maskedText())) {
+        field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     m_statement = readStatement(*ModuloDados(), cpf ? DocKind::CPF : DocKind::CGC,
                                 field->maskedText(), from, to);
     if (!m_statement.registered) {
@@ -219,10 +224,9 @@ void TFrmExtratoConsultado::showStatement()
     for (std::size_t i = 0; i < all.size() && i < m_tables.size(); ++i) {
         const StatementSection &s = *all[i];
         QTableWidget *t = m_tables[i];
-        m_titles[i]->setText(s.rows.isEmpty() ? s.title + QString::fromUtf8(" - Nada consta")
-                                              : QStringLiteral("%1 (%2)")
-                                                    .arg(s.title)
-                                                    .arg(s.rows.size()));
+        m_titles[i]->setText(s.rows.isEmpty()
+                                 ? s.title + QString::fromUtf8(" - Nada consta")
+                                 : QStringLiteral("%1 (%2)").arg(s.title).arg(s.rows.size()));
         t->setColumnCount(int(s.headings.size()));
         t->setHorizontalHeaderLabels(s.headings);
         t->setRowCount(int(s.rows.size()));
@@ -237,6 +241,10 @@ void TFrmExtratoConsultado::showStatement()
             }
         }
         t->resizeColumnsToContents();
+        // As tall as its lines, up to ten; a longer list scrolls inside its table.
+        const int lines = std::min<int>(int(s.rows.size()), 10);
+        t->setFixedHeight(t->horizontalHeader()->height() + 2 * t->frameWidth() +
+                          lines * t->verticalHeader()->defaultSectionSize() + 2);
         m_titles[i]->show();
         t->setVisible(!s.rows.isEmpty());
     }

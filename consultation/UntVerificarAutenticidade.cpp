@@ -67,8 +67,7 @@ TFrmVerificarAutenticidade::TFrmVerificarAutenticidade(QWidget *parent) : shell:
 
 void TFrmVerificarAutenticidade::BdcVerificarClick()
 {
-    const Verification v =
-        verifyCode(ModuloDados()->CALDRIN(), m_codigo->text().toStdString());
+    const Verification v = verifyCode(ModuloDados()->CALDRIN(), m_codigo->text().toStdString());
     if (!v.valid) {
         m_resultado->clear();
         platform::msg(QString::fromUtf8(codeMismatchText), platform::Icon::Information);

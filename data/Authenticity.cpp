@@ -49,10 +49,9 @@ std::string dateTimeText(const DateTime &d)
 std::string message(std::int64_t id, const ReportFacts &f)
 {
     std::string m = "CALDRIN documento 1";
-    for (const std::string &part :
-         {std::to_string(id), f.kind, std::to_string(f.statistic), dateTimeText(f.made),
-          f.operatorLogin, f.client, f.party, f.doc, f.number, dateTimeText(f.consulted),
-          f.digest}) {
+    for (const std::string &part : {std::to_string(id), f.kind, std::to_string(f.statistic),
+                                    dateTimeText(f.made), f.operatorLogin, f.client, f.party, f.doc,
+                                    f.number, dateTimeText(f.consulted), f.digest}) {
         m += '\x1f';
         m += part;
     }
@@ -234,9 +233,9 @@ std::vector<std::pair<std::string, std::string>> describeReport(const Verificati
     // A consultation report answers with the consultation's own moment; a statement with its own.
     const DateTime when = f.consulted != DateTime() ? f.consulted : f.made;
     std::vector<std::pair<std::string, std::string>> lines;
-    lines.emplace_back("Documento", (statement ? "Extrato do Consultado nº "
-                                               : "Relatório de Consulta nº ") +
-                                        std::to_string(v.id));
+    lines.emplace_back("Documento",
+                       (statement ? "Extrato do Consultado nº " : "Relatório de Consulta nº ") +
+                           std::to_string(v.id));
     lines.emplace_back("Data", longDate(when));
     lines.emplace_back("Hora", timeOfDay(when));
     if (!statement)

@@ -22,16 +22,16 @@ class Database;
 /// What a logged document says; every field is covered by its code.
 struct ReportFacts
 {
-    std::string kind;            // "CONSULTA" (consultation report), "EXTRATO" (statement), ...
-    std::int64_t statistic = 0;  // ID of the tbl_Estatisticas02 record it belongs to; 0: none
-    DateTime made;               // when the document was made
-    std::string operatorLogin;   // who made it
-    std::string client;          // the client's name; empty for a statement
-    std::string party;           // the consulted party's name
-    std::string doc;             // "CPF" or "CGC"
-    std::string number;          // the document number with its punctuation
-    DateTime consulted;          // the consultation's date and time as recorded; zero: none
-    std::string digest;          // hex SHA-256 of the document's content
+    std::string kind;           // "CONSULTA" (consultation report), "EXTRATO" (statement), ...
+    std::int64_t statistic = 0; // ID of the tbl_Estatisticas02 record it belongs to; 0: none
+    DateTime made;              // when the document was made
+    std::string operatorLogin;  // who made it
+    std::string client;         // the client's name; empty for a statement
+    std::string party;          // the consulted party's name
+    std::string doc;            // "CPF" or "CGC"
+    std::string number;         // the document number with its punctuation
+    DateTime consulted;         // the consultation's date and time as recorded; zero: none
+    std::string digest;         // hex SHA-256 of the document's content
 };
 
 struct LoggedReport

@@ -2,6 +2,7 @@
 // is painted on (so printer and PDF measure the same way), then painted with the page count known.
 #include "reports/ReportDocument.h"
 
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <variant>
 #include <vector>
 
@@ -176,8 +178,7 @@ public:
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
             layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid();
-                 line = layout.createLine()) {
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
                 line.setLineWidth(std::max(1.0, w));
                 lines << p.mid(line.textStart(), line.textLength()).trimmed();
             }
@@ -210,8 +211,7 @@ public:
     void field(const FieldBlock &b)
     {
         const QString label = b.label + QStringLiteral(": ");
-        const double labelWidth = std::min(metrics(BodyBold).horizontalAdvance(label),
-                                           width() / 2);
+        const double labelWidth = std::min(metrics(BodyBold).horizontalAdvance(label), width() / 2);
         const double lh = metrics(Body).lineSpacing();
         const QStringList lines = wrap(b.value, Body, width() - labelWidth);
         need(lh);
@@ -241,8 +241,8 @@ public:
         const auto rowLines = [&](const QStringList &cells, FontRole role) {
             std::vector<QStringList> out;
             for (int c = 0; c < n; ++c)
-                out.push_back(wrap(c < cells.size() ? cells[c] : QString(), role,
-                                   widths[c] - 2 * pad()));
+                out.push_back(
+                    wrap(c < cells.size() ? cells[c] : QString(), role, widths[c] - 2 * pad()));
             return out;
         };
         const auto rowHeight = [&](const std::vector<QStringList> &lines, FontRole role) {
@@ -318,8 +318,8 @@ private:
         return widths;
     }
 
-    void drawRow(const std::vector<QStringList> &lines, const std::vector<double> &widths,
-                 double h, FontRole role, bool shaded)
+    void drawRow(const std::vector<QStringList> &lines, const std::vector<double> &widths, double h,
+                 FontRole role, bool shaded)
     {
         const double lh = metrics(role).lineSpacing();
         double x = m_left;
@@ -677,14 +677,18 @@ void saveFile(const QByteArray &bytes, const QString &path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    const auto privateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                               QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                               QFileDevice::WriteGroup | QFileDevice::ExeGroup;
+    const auto cannotCreate = [&] {
+        return ReportError(
+            QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder).toStdString());
+    };
     if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
-            throw ReportError(
-                QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder).toStdString());
-        QFile::setPermissions(folder, privateFolder);
+        try {
+            createPrivateFolder(std::filesystem::path(folder.toStdString()));
+        } catch (const std::filesystem::filesystem_error &) {
+            throw cannotCreate();
+        }
+        if (!QFileInfo(folder).isDir())
+            throw cannotCreate();
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -696,8 +700,7 @@ void saveFile(const QByteArray &bytes, const QString &path)
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                               .arg(path, file.errorString())
                               .toStdString());
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    makeFilePrivate(std::filesystem::path(path.toStdString()));
 }
 
 } // namespace caldrin::reports

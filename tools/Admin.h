@@ -51,6 +51,10 @@ int runLegal(const std::vector<std::string> &args);
 int runLegalHidden(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
 
+class Db;
+/// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.
+bool checkDocuments(Db &db);
+
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)
 {

@@ -15,6 +15,8 @@ const std::vector<HelpEntry> homeFiles = {
     {"BD/Caldrin.db", "o banco de dados da mesa (SQLite)."},
     {"BD/TORVA.mde", "o programa de cópia de segurança externo, opcional."},
     {"Medias/", "os vídeos, sons e a imagem de fundo do programa."},
+    {"Logs/caldrin.log", "as falhas que o programa mostrou, com o texto técnico, para o "
+                         "administrador (girado por tamanho)."},
     {"Ajuda.ppsm", "o documento de ajuda, opcional."},
 };
 
@@ -31,13 +33,14 @@ const HelpPage &adminHelp()
         p.description =
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
             "com dados de demonstração e verifica um banco existente. Toda opção leva um valor, "
-            "como --home PASTA ou --home=PASTA.";
+            "como --home PASTA ou --home=PASTA, menos o --documents de check.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D]",
              "cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
              "(acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.",
-             "Cria a pasta do CALDRIN (BD/, Medias/), um banco de dados novo, copia os arquivos "
+             "Cria a pasta do CALDRIN (BD/, Medias/, Backup/, Logs/), privada ao grupo dos "
+             "operadores (pastas 0770, arquivos 0660), um banco de dados novo, copia os arquivos "
              "de mídia e grava o primeiro operador com o acesso \"AVANÇADO\". As opções não dadas "
              "são perguntadas no terminal; a senha é digitada duas vezes sem eco, ou tirada da "
              "variável CALDRIN_ADMIN_PASSWORD. Não existe senha embutida. Um banco de dados "
@@ -50,7 +53,8 @@ const HelpPage &adminHelp()
              "--clients N --records M [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
              "Preenche o banco com dados de demonstração: bancos, pessoas e empresas com dígitos "
-             "verificadores de CPF e CNPJ válidos, códigos e senhas de consulta para alguns "
+             "verificadores de CPF e CNPJ válidos (uma em cada cinco empresas com um CNPJ "
+             "alfanumérico, como 12.ABC.345/01DE-35), códigos e senhas de consulta para alguns "
              "clientes, M registros de restrição distribuídos pelos seis cadastros e registros "
              "de estatística. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
              "consulta dados são impressos no terminal.",
@@ -59,10 +63,26 @@ const HelpPage &adminHelp()
               {"--seed S", "a semente do gerador, para repetir os mesmos dados."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"check",
-             "[--home PASTA]",
-             "verifica a integridade e a estrutura do banco de dados.",
+             "[--documents] [--home PASTA]",
+             "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
+             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
              "Roda a verificação de integridade do banco e compara cada tabela e coluna (com o "
-             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.",
+             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.\n\n"
+             "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
+             "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
+             "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
+             "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
+             "computador pode lê-lo.",
+             {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
+            {"verify",
+             "CÓDIGO [--home PASTA]",
+             "confere o código de autenticidade de um documento impresso.",
+             "Procura o código de autenticidade impresso no rodapé de um relatório de consulta "
+             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), confere-o "
+             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, consultado, "
+             "documento e operador. Termina com 1 e \"Código de autenticidade não confere.\" "
+             "quando o código não confere.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"legal",
              "[--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]",

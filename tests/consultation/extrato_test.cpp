@@ -34,7 +34,7 @@ protected:
                   "'PESSOA FÍSICA', '123.456.789-09'), ('OUTRO', 'PESSOA FÍSICA', "
                   "'111.222.333-44');"
                   "INSERT INTO Tbl_Clientes (Razao_Social, PF_PJ, CGC) VALUES ('GAMA LTDA', "
-                  "'PESSOA JURÍDICA', '22.333.444/0001-55');"
+                  "'PESSOA JURÍDICA', '22.333.444/0001-81');"
                   "INSERT INTO tbl_Cheques_Irregulares (CPF, Data, Cheque, Valor, Descontinuar) "
                   "VALUES ('123.456.789-09', '2025-04-01 00:00:00', '000101', 50000000, 0), "
                   "('123.456.789-09', '2019-01-10 00:00:00', '000102', 10000, 1), "
@@ -128,12 +128,11 @@ TEST_F(ExtratoTest, ListsEveryRecordWithDiscontinuedMarkedAndTheConsultationsInT
     EXPECT_TRUE(path.endsWith("/Relatorios/Extrato_20261220_153000_12345678909.pdf"));
     const QString text = pdfFileText(path);
     for (const char *expected :
-         {"BALCAO SUL", "Extrato do Consultado", "Consultado: JOSÉ DA SILVA",
-          "CPF: 123.456.789-09", "Período das consultas: 01/01/2025 a 20/12/2026", "000101",
-          "R$ 5.000,00", "DESCONTINUADO", "DUPLICATA", "Consultas no período", "BAZAR BETA",
-          "Página 1 de 1"})
+         {"BALCAO SUL", "Extrato do Consultado", "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09",
+          "Período das consultas: 01/01/2025 a 20/12/2026", "000101", "R$ 5.000,00",
+          "DESCONTINUADO", "DUPLICATA", "Consultas no período", "BAZAR BETA", "Página 1 de 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
-                                                                    << text.toStdString();
+                                                                << text.toStdString();
     EXPECT_FALSE(text.contains("LOJA ALFA"));
     EXPECT_FALSE(text.contains("000999"));
     const Verification v =
@@ -141,8 +140,8 @@ TEST_F(ExtratoTest, ListsEveryRecordWithDiscontinuedMarkedAndTheConsultationsInT
     ASSERT_TRUE(v.valid);
     EXPECT_EQ(v.facts.kind, "EXTRATO");
     EXPECT_EQ(v.facts.number, "123.456.789-09");
-    EXPECT_TRUE(text.contains(QString::fromStdString(
-        groupCode(home.scalar("SELECT Codigo FROM Tbl_Relatorios")))));
+    EXPECT_TRUE(text.contains(
+        QString::fromStdString(groupCode(home.scalar("SELECT Codigo FROM Tbl_Relatorios")))));
     // Reading and printing the statement wrote no statistics.
     EXPECT_EQ(statistics(), before);
 }
@@ -185,16 +184,18 @@ TEST_P(ExtratoRefusals, EachBadInputHasItsMessageAndShowsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Statement, ExtratoRefusals,
-    ::testing::Values(
-        BadInput{"CpfNotRegistered", "98765432100", "", "", "",
-                 "Nada consta para este CPF consultado!!!"},
-        BadInput{"CnpjNotRegistered", "", "99888777000166", "", "",
-                 "Nada consta para este CGC/CNPJ consultado!!!"},
-        BadInput{"NothingTyped", "", "", "", "", "Informe o CPF ou o CNPJ do consultado."},
-        BadInput{"ImpossibleDate", "12345678909", "", "31022026", "",
-                 "Informe um período válido (dd/mm/aaaa)."},
-        BadInput{"PeriodBackwards", "12345678909", "", "01012026", "01012025",
-                 "A data inicial do período é posterior à data final."}),
+    ::testing::Values(BadInput{"CpfNotRegistered", "98765432100", "", "", "",
+                               "Nada consta para este CPF consultado!!!"},
+                      BadInput{"CnpjNotRegistered", "", "99888777000100", "", "",
+                               "Nada consta para este CGC/CNPJ consultado!!!"},
+                      BadInput{"CpfWithWrongCheckDigits", "12345678900", "", "", "",
+                               "CPF inválido! Confira os números digitados."},
+                      BadInput{"NothingTyped", "", "", "", "",
+                               "Informe o CPF ou o CNPJ do consultado."},
+                      BadInput{"ImpossibleDate", "12345678909", "", "31022026", "",
+                               "Informe um período válido (dd/mm/aaaa)."},
+                      BadInput{"PeriodBackwards", "12345678909", "", "01012026", "01012025",
+                               "A data inicial do período é posterior à data final."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ExtratoTest, RecordsThatConsultationsLeaveOutTodayShowTheLegalReason)
@@ -226,7 +227,7 @@ TEST_F(ExtratoTest, ACompanyIsFoundByItsCnpjAndTypingOneDocumentEmptiesTheOther)
     QWidget *s = openMenu("ExtratoConsultado");
     ASSERT_TRUE(s);
     type(s, "TxtCPFExtrato", "12345678909");
-    type(s, "TxtCGCExtrato", "22333444000155");
+    type(s, "TxtCGCExtrato", "22333444000181");
     EXPECT_EQ(get<controls::MaskEdit>(s, "TxtCPFExtrato")->maskedText().toStdString(),
               "   .   .   -  ");
     click(s, "BdcConsultarExtrato");
@@ -259,12 +260,10 @@ TEST_F(ExtratoTest, VerificarAutenticidadeAnswersWithTheLoggedDocumentOrRefusesT
     QTest::keyClick(get<QLineEdit>(s, "TxtCodigoVerificar"), Qt::Key_Return);
     EXPECT_TRUE(fake.messages.empty());
     const QString shown = get<QLabel>(s, "LblResultado")->text();
-    for (const char *line :
-         {"Código de autenticidade confere.", "Data: 19/12/2026", "Hora: 16:00:00",
-          "Cliente: BAZAR BETA", "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09",
-          "Operador: MARIA"})
-        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n"
-                                                             << shown.toStdString();
+    for (const char *line : {"Código de autenticidade confere.", "Data: 19/12/2026",
+                             "Hora: 16:00:00", "Cliente: BAZAR BETA", "Consultado: JOSÉ DA SILVA",
+                             "CPF: 123.456.789-09", "Operador: MARIA"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n" << shown.toStdString();
 
     QString changed = QString::fromStdString(code);
     changed[3] = changed[3] == 'Z' ? 'Y' : 'Z';

@@ -93,7 +93,8 @@ TEST_F(AuthenticityTest, ACodeFromAnotherDeskKeyDoesNotVerify)
     TempHome other;
     auto otherDb = Database::openSqlite(other.dbPath());
     ASSERT_TRUE(ensureDeskKey(*otherDb));
-    other.exec("ATTACH '" + home.dbPath() + "' AS a; INSERT INTO Tbl_Relatorios SELECT * FROM "
+    other.exec("ATTACH '" + home.dbPath() +
+               "' AS a; INSERT INTO Tbl_Relatorios SELECT * FROM "
                "a.Tbl_Relatorios; DETACH a;");
     EXPECT_EQ(other.scalar("SELECT count(*) FROM Tbl_Relatorios"), "1");
     EXPECT_FALSE(verifyCode(*otherDb, r.code).valid);

@@ -61,8 +61,7 @@ protected:
         p.start("pdfimages", {"-list", f.fileName()});
         p.waitForFinished(30000);
         // Two heading lines, then one line per image.
-        return int(QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n').size()) -
-               2;
+        return int(QString::fromUtf8(p.readAllStandardOutput()).trimmed().split('\n').size()) - 2;
     }
 };
 
@@ -78,15 +77,26 @@ TEST_F(DocumentTest, HeaderFieldsTablesAndFooterAreInThePdfText)
     doc.setFooter("ABCD-EFGH-JKLM-NPQR-STUV", "Confira este código no balcão.");
     const QByteArray pdf = doc.toPdf();
     const QString text = pdfText(pdf);
-    for (const char *expected :
-         {"BALCAO CENTRAL DE CREDITO LTDA", "CNPJ: 12.345.678/0001-95", "RUA DAS FLORES, 100",
-          "CURITIBA - PR", "CEP 80000-000", "Fone: (041) 3333-4444",
-          "E-mail: contato@balcao.com.br", "Site: www.balcao.com.br", "Relatório de Consulta",
-          "Cliente: 000123 - MERCADO BOM PREÇO", "Cheques sem Fundo", "Dt. Débito",
-          "05/03/2026", "R$ 1.234,56", "Protestos", "Nada consta",
-          "Informação válida na data e hora da consulta.",
-          "Código de autenticidade: ABCD-EFGH-JKLM-NPQR-STUV", "Confira este código no balcão.",
-          "Página 1 de 1"})
+    for (const char *expected : {"BALCAO CENTRAL DE CREDITO LTDA",
+                                 "CNPJ: 12.345.678/0001-95",
+                                 "RUA DAS FLORES, 100",
+                                 "CURITIBA - PR",
+                                 "CEP 80000-000",
+                                 "Fone: (041) 3333-4444",
+                                 "E-mail: contato@balcao.com.br",
+                                 "Site: www.balcao.com.br",
+                                 "Relatório de Consulta",
+                                 "Cliente: 000123 - MERCADO BOM PREÇO",
+                                 "Cheques sem Fundo",
+                                 "Dt. Débito",
+                                 "05/03/2026",
+                                 "R$ 1.234,56",
+                                 "Protestos",
+                                 "Nada consta",
+                                 "Informação válida na data e hora da consulta.",
+                                 "Código de autenticidade: ABCD-EFGH-JKLM-NPQR-STUV",
+                                 "Confira este código no balcão.",
+                                 "Página 1 de 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                 << text.toStdString();
     // An empty table shows its "Nada consta", not its headings.

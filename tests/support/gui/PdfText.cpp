@@ -26,7 +26,10 @@ void keepCopy(const QByteArray &pdf)
     if (folder.isEmpty())
         return;
     static int n = 0;
-    QFile f(QStringLiteral("%1/%2-%3.pdf").arg(folder).arg(QCoreApplication::applicationPid()).arg(++n));
+    QFile f(QStringLiteral("%1/%2-%3.pdf")
+                .arg(folder)
+                .arg(QCoreApplication::applicationPid())
+                .arg(++n));
     if (f.open(QIODevice::WriteOnly))
         f.write(pdf);
 }
@@ -35,6 +38,11 @@ void keepCopy(const QByteArray &pdf)
 
 QString pdfFileText(const QString &path, int page)
 {
+    if (!qEnvironmentVariable("CALDRIN_KEEP_PDF").isEmpty()) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            keepCopy(f.readAll());
+    }
     QStringList args{QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8")};
     if (page > 0)
         args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
