@@ -21,7 +21,8 @@ public:
     bool live() const
     {
         const auto *view = static_cast<const QWidget *>(QObject::parent());
-        return table() && table()->active() && (table()->rowsRead() || view->isVisible());
+        return table() && table()->active() &&
+               (table()->rowsRead() || (!onlyReadRows && view->isVisible()));
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
@@ -70,6 +71,7 @@ public:
     }
 
     QPointer<DataSource> m_ds;
+    bool onlyReadRows = false;
     std::vector<std::string> columns;
     QStringList titles;
 };
@@ -120,6 +122,13 @@ void DBGrid::setDataSource(DataSource *ds)
                 m_model->rowChanged(m_model->table()->recNo());
         });
     }
+    m_model->reset();
+    followTable();
+}
+
+void DBGrid::setShowsOnlyReadRows(bool on)
+{
+    m_model->onlyReadRows = on;
     m_model->reset();
     followTable();
 }
