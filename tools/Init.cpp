@@ -6,6 +6,7 @@
 #include "tools/Text.h"
 
 #include "data/Database.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
@@ -201,6 +202,7 @@ int runInit(const std::vector<std::string> &args)
     try {
         {
             auto database = caldrin::Database::openSqlite(db.string());
+            database->engine().transaction([&] { caldrin::runPostUpgradeSteps(*database); });
             caldrin::Table usu(*database, "TbUsu", "TbUsu");
             usu.open();
             usu.append();

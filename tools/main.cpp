@@ -93,11 +93,14 @@ const char *usage =
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
     "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
     "  caldrin-admin check [--home PASTA]\n"
+    "  caldrin-admin upgrade [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
     "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
     "  seed   preenche o banco com dados de demonstração.\n"
     "  check  verifica a integridade e a estrutura do banco de dados.\n"
+    "  upgrade leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
+    "         lugar); acrescenta o que falta e nunca apaga dados.\n"
     "\n"
     "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
 
@@ -120,6 +123,8 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "upgrade")
+            return runUpgrade(args);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << usage;
             return 0;
