@@ -91,7 +91,8 @@ namespace {
 const char *usage =
     "Uso:\n"
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
-    "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
+    "  caldrin-admin seed  --clients N --records M [--consultations C] [--seed S]\n"
+    "                      [--home PASTA]\n"
     "  caldrin-admin check [--home PASTA]\n"
     "  caldrin-admin upgrade [--home PASTA]\n"
     "\n"
