@@ -232,6 +232,26 @@ void bareScanBench(benchmark::State &state, Desk *d)
     state.counters["rows"] = static_cast<double>(d->rows);
 }
 
+// The two parts of activation: the seven table objects, and today's count (its cost follows
+// the consultations of the day, not the registry).
+void openTablesBench(benchmark::State &state, Desk *d)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        consultation::closeConsultationTables(*d->dm);
+        state.ResumeTiming();
+        consultation::openConsultationTables(*d->dm);
+    }
+}
+
+void todaysCountBench(benchmark::State &state, Desk *d)
+{
+    int n = 0;
+    for (auto _ : state)
+        n = consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20});
+    state.counters["counted"] = n;
+}
+
 void activationBench(benchmark::State &state, Desk *d)
 {
     for (auto _ : state) {
@@ -338,6 +358,10 @@ void registerDesk(Desk *d)
     ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
        3);
     ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench,
+                                    d),
+       20);
+    ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d), 20);
     ms(benchmark::RegisterBenchmark(("Baseline_IndexedQueries_RegisteredCpf" + n).c_str(),
                                     indexedQueryBench, d),
        200);
@@ -386,7 +410,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&rec);
 
     std::printf("\n");
-    double firstActivation = 0;
+    double firstActivation = 0, firstTables = 0;
     for (auto &d : g_desks) {
         const std::string n = "/" + std::to_string(d->records);
         auto at = [&](const char *name) { return find(rec.ms, name + n); };
@@ -394,13 +418,16 @@ int main(int argc, char **argv)
                      bare = at("Baseline_IndexedQueries_RegisteredCpf"),
                      cpf = at("Lookup_RegisteredCpf"), noCpf = at("Lookup_UnregisteredCpf"),
                      cnpj = at("Lookup_RegisteredCnpj"), noCnpj = at("Lookup_UnregisteredCnpj"),
-                     closing = at("Closing");
+                     closing = at("Closing"), tables = at("Part_OpenSevenTableObjects"),
+                     count = at("Part_TodaysCount");
         std::printf("%lld restriction records, %lld rows in the seven tables (home %s)\n",
                     d->records, d->rows, d->home.c_str());
         std::printf("  bare scan of the seven tables: %9.1f ms\n", scan);
         std::printf("  activation:                    %9.3f ms   %6.1f MB resident added "
                     "(goal < 150 ms at 10 M, < 20 MB)\n",
                     open, d->activationMb);
+        std::printf("    of which the seven table objects %.3f ms, today's count %.3f ms\n",
+                    tables, count);
         std::printf("  activation / bare scan:        %9.4f      (goal <= 0.02)\n",
                     scan > 0 ? open / scan : 0.0);
         std::printf("  lookup, registered CPF:        %9.3f ms   (%s, %d records shown; goal "
@@ -414,11 +441,15 @@ int main(int argc, char **argv)
         std::printf("  lookup / bare indexed queries: %9.2f      (goal <= 3)\n",
                     bare > 0 ? cpf / bare : 0.0);
         std::printf("  closing (tables closed, closing record): %.3f ms\n", closing);
-        if (firstActivation > 0)
+        if (firstActivation > 0) {
             std::printf("  activation / activation of the first size: %.2f (goal <= 1.2)\n",
                         open / firstActivation);
-        else
+            std::printf("  the seven table objects / those of the first size: %.2f\n",
+                        tables / firstTables);
+        } else {
             firstActivation = open;
+            firstTables = tables;
+        }
     }
     for (auto &d : g_desks) {
         d->dm.reset();
