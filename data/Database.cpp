@@ -666,22 +666,25 @@ std::vector<SchemaObject> schemaObjects(sqlite3 *db)
 std::vector<SchemaColumn> schemaColumns(sqlite3 *db, const std::string &table)
 {
     std::vector<SchemaColumn> out;
-    eachRow(db, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(" +
-                    [&] {
-                        std::string q = "'";
-                        for (char c : table)
-                            q += c == '\'' ? std::string("''") : std::string(1, c);
-                        return q + "'";
-                    }() + ")",
-            [&](const std::vector<std::string> &r, sqlite3_stmt *st) {
-                SchemaColumn c;
-                c.name = r[0];
-                c.type = r[1];
-                c.notNull = r[2] == "1";
-                c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
-                c.defaultValue = r[3];
-                out.push_back(std::move(c));
-            });
+    eachRow(
+        db,
+        "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(" +
+            [&] {
+                std::string q = "'";
+                for (char c : table)
+                    q += c == '\'' ? std::string("''") : std::string(1, c);
+                return q + "'";
+            }() +
+            ")",
+        [&](const std::vector<std::string> &r, sqlite3_stmt *st) {
+            SchemaColumn c;
+            c.name = r[0];
+            c.type = r[1];
+            c.notNull = r[2] == "1";
+            c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
+            c.defaultValue = r[3];
+            out.push_back(std::move(c));
+        });
     return out;
 }
 
@@ -775,7 +778,8 @@ void Database::requireCurrentSchema(const std::string &where)
     if (have == want)
         return;
     const std::string versions = "o esquema do banco de dados está na versão " +
-                                 std::to_string(have) + (have > want ? ", mais nova" : ", mais antiga") +
+                                 std::to_string(have) +
+                                 (have > want ? ", mais nova" : ", mais antiga") +
                                  " que a versão " + std::to_string(want) + " deste programa";
     if (have > want)
         throw DataError(connectionError(where, versions + "; use o CALDRIN que o atualizou"));

@@ -163,9 +163,9 @@ struct Table::Impl
     // Columns the database indexes: lookups on them are answered by the engine, and opening
     // defers reading until rows are needed (see Table.h).
     std::vector<std::string> lookupColumns;
-    bool rowsRead = true;   // false: open, but no row read yet
-    bool partial = false;   // the rows held are an engine answer, not the whole table
-    bool lastOnRead = false; // the last row becomes current when the deferred read happens
+    bool rowsRead = true;            // false: open, but no row read yet
+    bool partial = false;            // the rows held are an engine answer, not the whole table
+    bool lastOnRead = false;         // the last row becomes current when the deferred read happens
     std::vector<RowMatch> lastQuery; // what the partial rows answer (refresh asks it again)
 
     bool modified = false;
@@ -411,7 +411,7 @@ struct Table::Impl
                 if (!ok)
                     fail(kRowChanged);
                 rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
-                }
+            }
         }
         state = TableState::Browse;
         dropPending();
@@ -641,8 +641,8 @@ struct Table::Impl
             return std::nullopt;
         if (f.isTextual())
             return RowMatch{f.name(), Value::text(text), prefix};
-        const bool integral = f.kind() == FieldKind::AutoNumber ||
-                              f.kind() == FieldKind::Integer || f.kind() == FieldKind::SmallInt;
+        const bool integral = f.kind() == FieldKind::AutoNumber || f.kind() == FieldKind::Integer ||
+                              f.kind() == FieldKind::SmallInt;
         if (!integral || prefix)
             return std::nullopt;
         // Only a number's own decimal text can equal the text of an integer column.
@@ -991,8 +991,8 @@ bool Table::locate(const std::string &column, const std::string &text, bool part
     const int col = d->requireField(column);
     // A lookup column of a table object that does not hold every row: the engine answers,
     // and the rows it gives (those passing the filter) become the rows held.
-    const auto match = d->rowsRead && !d->partial ? std::nullopt
-                                                  : d->engineMatch(col, text, partial);
+    const auto match =
+        d->rowsRead && !d->partial ? std::nullopt : d->engineMatch(col, text, partial);
     if (match && !(partial && text.empty())) {
         RowStore fresh;
         std::vector<RowStore::Ref> found;
@@ -1000,8 +1000,7 @@ bool Table::locate(const std::string &column, const std::string &text, bool part
         if (found.empty())
             return false;
         auto visibleBefore = d->visible;
-        const bool filterActive = d->filterActive, wasPartial = d->partial,
-                   wasRead = d->rowsRead;
+        const bool filterActive = d->filterActive, wasPartial = d->partial, wasRead = d->rowsRead;
         auto queryBefore = d->lastQuery;
         d->holdMatching(fresh, found, {*match});
         d->applyFilter();

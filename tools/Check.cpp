@@ -102,10 +102,11 @@ int runCheck(const std::vector<std::string> &args)
     } else {
         ok = false;
         std::cout << "Versão do esquema: FALHOU\n  o banco de dados está na versão " << haveVersion
-                  << (haveVersion > wantVersion ? ", mais nova" : ", mais antiga") << " que a versão " << wantVersion
-                  << " deste programa"
-                  << (haveVersion > wantVersion ? "; use o CALDRIN que o atualizou\n"
-                                  : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
+                  << (haveVersion > wantVersion ? ", mais nova" : ", mais antiga")
+                  << " que a versão " << wantVersion << " deste programa"
+                  << (haveVersion > wantVersion
+                          ? "; use o CALDRIN que o atualizou\n"
+                          : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
     }
 
     Db expected(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);

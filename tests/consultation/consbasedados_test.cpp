@@ -711,8 +711,7 @@ TEST_F(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByT
     home.exec("INSERT INTO tbl_Protesto (CPF, Natureza, Descontinuar) VALUES ('555.666.777-88', "
               "'CHEQUE', 0)");
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
-    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),
-              (QStringList{"1111-1", "2222-2", "5555-5"}));
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2", "5555-5"}));
 
     // The same document again, after one more record: the lookup asks once more.
     home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('123.456.789-09', "

@@ -668,6 +668,5 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("mais nova"), std::string::npos) << check.out;
-    EXPECT_NE(check.out.find("falta o índice IX_Tbl_Clientes_CPF"), std::string::npos)
-        << check.out;
+    EXPECT_NE(check.out.find("falta o índice IX_Tbl_Clientes_CPF"), std::string::npos) << check.out;
 }
