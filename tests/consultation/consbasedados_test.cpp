@@ -700,6 +700,11 @@ namespace {
 TEST_F(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByTheNextLookup)
 {
     open();
+    // Activation reads no registry and no client: the hidden grids ask for nothing.
+    for (Table *t : consultation::consultationTables(*dm)) {
+        EXPECT_TRUE(t->active()) << t->name();
+        EXPECT_FALSE(t->rowsRead()) << t->name();
+    }
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
     // Another workstation, on its own connection, after this screen opened: a record for P,
