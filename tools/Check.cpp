@@ -65,7 +65,10 @@ std::string describe(const Column &c)
 
 int runCheck(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home"});
+    // A switch without a value, unlike every other option.
+    std::vector<std::string> rest = args;
+    const bool documents = std::erase(rest, std::string("--documents")) > 0;
+    Options opts(rest, {"home"});
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
 
@@ -162,6 +165,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : problems)
             std::cout << "  " << p << "\n";
     }
+    if (documents && !checkDocuments(file))
+        ok = false;
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)
                   << " não passou na verificação.\n";

@@ -31,8 +31,8 @@ const HelpPage &adminHelp()
         p.description =
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
             "com dados de demonstração, verifica um banco existente e o leva à versão do esquema "
-            "do programa. Toda opção leva um valor, "
-            "como --home PASTA ou --home=PASTA.";
+            "do programa. Toda opção leva um valor, como --home PASTA ou --home=PASTA, menos o "
+            "--documents de check.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D]",
@@ -51,7 +51,8 @@ const HelpPage &adminHelp()
              "--clients N --records M [--consultations C] [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
              "Preenche o banco com dados de demonstração: bancos, pessoas e empresas com dígitos "
-             "verificadores de CPF e CNPJ válidos, códigos e senhas de consulta para alguns "
+             "verificadores de CPF e CNPJ válidos (uma em cada cinco empresas com um CNPJ "
+             "alfanumérico, como 12.ABC.345/01DE-35), códigos e senhas de consulta para alguns "
              "clientes, M registros de restrição distribuídos pelos seis cadastros e C consultas "
              "nas estatísticas. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
              "consulta dados são impressos no terminal. Feito para o tamanho de uma mesa (um "
@@ -66,13 +67,19 @@ const HelpPage &adminHelp()
               {"--seed S", "a semente do gerador, para repetir os mesmos dados."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"check",
-             "[--home PASTA]",
-             "verifica a integridade e a estrutura do banco de dados.",
+             "[--documents] [--home PASTA]",
+             "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
+             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
              "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
              "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
              "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
-             "caldrin-admin upgrade.",
-             {{"--home PASTA", "a pasta do CALDRIN."}}},
+             "caldrin-admin upgrade.\n\n"
+             "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
+             "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
+             "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
+             "listado faz o status de saída 1.",
+             {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
             {"upgrade",
              "[--home PASTA]",
              "leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
@@ -82,7 +89,7 @@ const HelpPage &adminHelp()
              "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
              "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
-             "mais novo que ele. Um banco mais novo que este programa é recusado, sem mudança.",
+             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
         };
         p.environment = homeEnvironment;
