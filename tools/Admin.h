@@ -1,4 +1,4 @@
-// caldrin-admin: the set-up and maintenance command (init, seed, check). Shared pieces of the
+// caldrin-admin: the set-up and maintenance command (init, seed, check, upgrade). Shared pieces of the
 // subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
@@ -50,6 +50,7 @@ int runCheck(const std::vector<std::string> &args);
 int runLegal(const std::vector<std::string> &args);
 int runLegalHidden(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
+int runUpgrade(const std::vector<std::string> &args);
 
 class Db;
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.

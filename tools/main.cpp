@@ -103,7 +103,6 @@ std::filesystem::path existingDatabase(const Options &opts)
 
 } // namespace caldrin::admin
 
-
 int main(int argc, char **argv)
 {
     using namespace caldrin::admin;
@@ -127,6 +126,8 @@ int main(int argc, char **argv)
             return runLegalHidden(args);
         if (command == "verify")
             return runVerify(args);
+        if (command == "upgrade")
+            return runUpgrade(args);
         if (command == "--version") {
             std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
             return 0;
