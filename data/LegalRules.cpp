@@ -1,5 +1,6 @@
 #include "data/LegalRules.h"
 
+#include "data/CellCodec.h"
 #include "data/Table.h"
 
 #include <cmath>
@@ -251,25 +252,8 @@ std::string reasonText(const Decision &decision)
 const NoticeBook &NoticeBook::of(Database &db)
 {
     auto &book = cachedBook();
-    if (book)
-        return *book;
-    auto fresh = std::make_unique<NoticeBook>();
-    Table t(db, "TbComunicados", kNoticeTable);
-    t.open();
-    for (int i = 0; i < t.recordCount(); ++i) {
-        const int reg = registryIndex(t.rowText(i, "Registro"));
-        if (reg < 0)
-            continue;
-        Notice n;
-        n.id = t.rowValue(i, "ID").asInteger();
-        n.stored = t.rowValue(i, "Data_Gravacao").asDateTime();
-        n.days = static_cast<int>(t.rowValue(i, "Prazo").asInteger());
-        n.letter = dateOf(t.rowValue(i, "Data_Comunicado"));
-        fresh->m_notices[noticeKey(static_cast<std::size_t>(reg),
-                                   t.rowValue(i, "Numero").asInteger())] = n;
-    }
-    t.close();
-    book = std::move(fresh);
+    if (!book || &book->m_db != &db)
+        book = std::make_unique<NoticeBook>(db);
     return *book;
 }
 
@@ -283,14 +267,41 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     const int reg = registryIndex(table);
     if (reg < 0)
         return nullptr;
-    const auto it = m_notices.find(noticeKey(static_cast<std::size_t>(reg), record));
-    return it == m_notices.end() ? nullptr : &it->second;
+    const std::uint64_t key = noticeKey(static_cast<std::size_t>(reg), record);
+    auto it = m_notices.find(key);
+    if (it == m_notices.end()) {
+        Engine &engine = m_db.engine();
+        std::vector<ColumnDef> cols;
+        for (const char *name : {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado"}) {
+            for (const ColumnDef &c : engine.columns(kNoticeTable)) {
+                if (c.name == name)
+                    cols.push_back(c);
+            }
+        }
+        std::optional<Notice> found;
+        engine.scanRowsWhere(kNoticeTable, cols,
+                             {RowMatch{"Registro", Value::text(table), false},
+                              RowMatch{"Numero", Value::integer(record), false}},
+                             1, [&](const Cell *cells) {
+                                 Notice n;
+                                 n.id = cellToValue(cells[0], cols[0].kind).asInteger();
+                                 n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
+                                 n.days = static_cast<int>(
+                                     cellToValue(cells[2], cols[2].kind).asInteger());
+                                 n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
+                                 found = n;
+                             });
+        it = m_notices.emplace(key, found).first;
+    }
+    return it->second ? &*it->second : nullptr;
 }
 
 void recordStored(Database &db, const std::string &table, std::int64_t record, const DateTime &when)
 {
     const Settings settings = readSettings(db);
     Table t(db, "TbComunicados", kNoticeTable);
+    // Answered by the engine over the (Registro, Numero) index, not by reading every letter.
+    t.setIndexedColumns({"Registro"});
     t.setFilter(letterFilter(table, record));
     t.setFiltered(true);
     t.open();
@@ -310,6 +321,8 @@ bool letterMade(Database &db, const std::string &table, std::int64_t record, con
                 const std::string &login)
 {
     Table t(db, "TbComunicados", kNoticeTable);
+    // Answered by the engine over the (Registro, Numero) index, not by reading every letter.
+    t.setIndexedColumns({"Registro"});
     t.setFilter(letterFilter(table, record));
     t.setFiltered(true);
     t.open();

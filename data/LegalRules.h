@@ -102,18 +102,23 @@ DateTime localToday();
 /// "dd/mm/aaaa".
 std::string longDate(const DateTime &d);
 
-/// Every letter row, read once and kept until a writer below or invalidate() drops it.
+/// The letter rows of the records asked about: each is looked up by the engine (over the
+/// table's (Registro, Numero) index) the first time, and kept until a writer below or
+/// invalidate() drops them, so a consultation reads only its party's letters.
 class NoticeBook
 {
 public:
+    explicit NoticeBook(Database &db) : m_db(db) {}
     static const NoticeBook &of(Database &db);
     /// Another workstation may have written meanwhile: read again on next use.
     static void invalidate();
 
+    /// Null when the record has no letter row.
     const Notice *find(const std::string &table, std::int64_t record) const;
 
 private:
-    std::unordered_map<std::uint64_t, Notice> m_notices;
+    Database &m_db;
+    mutable std::unordered_map<std::uint64_t, std::optional<Notice>> m_notices;
 };
 
 /// Writes the letter row of a record just stored: stored `when`, the settings' notice period,
