@@ -6,9 +6,9 @@
 #include "tools/Sqlite.h"
 #include "tools/Text.h"
 
-#include "data/Authenticity.h"
 #include "data/Database.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
@@ -209,6 +209,7 @@ int runInit(const std::vector<std::string> &args)
     try {
         {
             auto database = caldrin::Database::openSqlite(db.string());
+            database->engine().transaction([&] { caldrin::runPostUpgradeSteps(*database); });
             caldrin::Table usu(*database, "TbUsu", "TbUsu");
             usu.open();
             usu.append();
@@ -220,7 +221,6 @@ int runInit(const std::vector<std::string> &args)
             usu.setText("ConfSenha", secret);
             usu.post();
             usu.close();
-            caldrin::ensureDeskKey(*database);
         }
         // Never leave a password readable in the file, whatever the table object did.
         Db raw(db.string(), SQLITE_OPEN_READONLY);
