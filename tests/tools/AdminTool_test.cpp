@@ -918,7 +918,10 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     Sql(file).exec("PRAGMA user_version = 7; DROP INDEX IX_Tbl_Clientes_CPF");
     Result up = admin({"upgrade", "--home", tmp.path().string()});
     EXPECT_EQ(up.status, 1);
-    EXPECT_NE(up.err.find("versão 7, mais nova que a versão 1"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("versão 7, mais nova que a versão " +
+                          std::to_string(caldrin::schemaVersion())),
+              std::string::npos)
+        << up.err;
     Sql db(file);
     EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'IX_Tbl_Clientes_CPF'"),
