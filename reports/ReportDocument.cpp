@@ -683,7 +683,7 @@ void saveFile(const QByteArray &bytes, const QString &path)
     };
     if (!QFileInfo(folder).isDir()) {
         try {
-            createPrivateFolder(std::filesystem::path(folder.toStdString()));
+            createPrivateFolder(std::filesystem::path(folder.toStdU16String()));
         } catch (const std::filesystem::filesystem_error &) {
             throw cannotCreate();
         }
@@ -700,7 +700,7 @@ void saveFile(const QByteArray &bytes, const QString &path)
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
                               .arg(path, file.errorString())
                               .toStdString());
-    makeFilePrivate(std::filesystem::path(path.toStdString()));
+    makeFilePrivate(std::filesystem::path(path.toStdU16String()));
 }
 
 } // namespace caldrin::reports

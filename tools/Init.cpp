@@ -6,7 +6,6 @@
 #include "tools/Sqlite.h"
 #include "tools/Text.h"
 
-#include "data/Authenticity.h"
 #include "data/Database.h"
 #include "data/PrivateFiles.h"
 #include "data/SchemaUpgrade.h"
@@ -222,7 +221,6 @@ int runInit(const std::vector<std::string> &args)
             usu.setText("ConfSenha", secret);
             usu.post();
             usu.close();
-            caldrin::ensureDeskKey(*database);
         }
         // Never leave a password readable in the file, whatever the table object did.
         Db raw(db.string(), SQLITE_OPEN_READONLY);

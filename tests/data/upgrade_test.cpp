@@ -24,8 +24,7 @@ std::string openingError(const std::string &path)
 TEST(SchemaVersion, TheProgramRefusesANewerDatabaseNamingBothVersionsAndAnOlderOneWithTheHint)
 {
     test::TempHome home;
-    // The version schema.sql declares; each change of the schema adds one.
-    const std::string v = std::to_string(schemaVersion());
+    const std::string current = std::to_string(schemaVersion());
     const std::string newer = std::to_string(schemaVersion() + 1);
     ASSERT_GE(schemaVersion(), 1);
     EXPECT_EQ(openingError(home.dbPath()), "");
@@ -34,12 +33,13 @@ TEST(SchemaVersion, TheProgramRefusesANewerDatabaseNamingBothVersionsAndAnOlderO
     EXPECT_EQ(openingError(home.dbPath()),
               "CALDRIN: Não foi possível abrir o banco de dados '" + home.dbPath() +
                   "': o esquema do banco de dados está na versão " + newer +
-                  ", mais nova que a versão " + v + " deste programa; use o CALDRIN que o "
-                  "atualizou");
+                  ", mais nova que a versão " + current +
+                  " deste programa; use o CALDRIN que o atualizou");
 
     home.exec("PRAGMA user_version = 0");
     const std::string older = openingError(home.dbPath());
-    EXPECT_NE(older.find("está na versão 0, mais antiga que a versão " + v), std::string::npos)
+    EXPECT_NE(older.find("está na versão 0, mais antiga que a versão " + current),
+              std::string::npos)
         << older;
     EXPECT_NE(older.find("rode \"caldrin-admin upgrade\""), std::string::npos) << older;
 }

@@ -713,18 +713,18 @@ unsigned modeOf(const fs::path &p)
 namespace {
 
 /// Every row of every table but Tb_MSG, and Tb_MSG without LIDA, as one text.
-std::string dumpRows(const Sql &db)
+/// Every row of every table, except the tables named in `skip`.
+std::string dumpRows(const Sql &db, const std::set<std::string> &skip = {})
 {
     std::string out;
     for (const auto &t : db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                  "NOT LIKE 'sqlite%' ORDER BY name")) {
+        if (skip.count(t[0]))
+            continue;
         const std::string select = t[0] == "Tb_MSG"
                                        ? "SELECT ID, DE, PARA, ASSUNTO, MSG, DATA FROM Tb_MSG"
                                        : "SELECT * FROM \"" + t[0] + "\"";
-        // A table without rows holds nothing to keep: tables an upgrade adds are empty.
         const auto rows = db.rows(select + " ORDER BY 1");
-        if (rows.empty())
-            continue;
         out += t[0] + ":";
         for (const auto &row : rows) {
             for (const auto &cell : row)
@@ -940,6 +940,9 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
         EXPECT_EQ(db.scalar("PRAGMA user_version"), "0");
     }
     const std::string before = dumpRows(Sql(file));
+    const std::set<std::string> upgradeMade = {"Tbl_Relatorios", "Tbl_ChaveBalcao",
+                                               "tbl_Parametros_Legais",
+                                               "tbl_Parametros_Legais_Log", "tbl_Comunicados"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
@@ -955,7 +958,15 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     EXPECT_NE(up.out.find("coluna Tb_MSG.LIDA"), std::string::npos) << up.out;
     {
         Sql db(file);
-        EXPECT_EQ(dumpRows(db), before);
+        // The tables the upgrade made: the document log, empty, and the desk key its step made;
+        // the legal settings, their log and the letters, empty.
+        EXPECT_EQ(dumpRows(db, upgradeMade), before);
+        EXPECT_EQ(db.count("Tbl_Relatorios"), 0);
+        for (const char *t :
+             {"tbl_Parametros_Legais", "tbl_Parametros_Legais_Log", "tbl_Comunicados"})
+            EXPECT_EQ(db.count(t), 0) << t;
+        EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || length(Chave) FROM Tbl_ChaveBalcao"),
+                  "1 32");
         EXPECT_EQ(db.scalar("PRAGMA user_version"), version);
         EXPECT_EQ(db.scalar("SELECT LIDA FROM Tb_MSG"), "0"); // the column's default
         // The lookups now go through the indexes.
@@ -973,7 +984,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     ASSERT_EQ(up.status, 0) << up.out << up.err;
     EXPECT_NE(up.out.find("(já era a atual)"), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("nada a acrescentar"), std::string::npos) << up.out;
-    EXPECT_EQ(dumpRows(Sql(file)), before);
+    EXPECT_EQ(dumpRows(Sql(file), upgradeMade), before);
+    EXPECT_EQ(Sql(file).count("Tbl_ChaveBalcao"), 1) << "the desk key is made once";
 }
 
 TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
