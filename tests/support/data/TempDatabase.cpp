@@ -181,3 +181,88 @@ std::string TempHome::list(const std::string &sql) const
 }
 
 } // namespace caldrin::test
+
+namespace caldrin::test {
+
+namespace {
+
+std::string postgresBin()
+{
+    if (const char *b = std::getenv("CALDRIN_TEST_PG_BIN"); b && *b)
+        return b;
+    std::string best;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+        const std::string bin = e.path().string() + "/bin";
+        if (std::filesystem::exists(bin + "/initdb") && bin > best)
+            best = bin;
+    }
+    if (best.empty())
+        throw std::runtime_error("PostgreSQL binaries not found (CALDRIN_TEST_PG_BIN)");
+    return best;
+}
+
+} // namespace
+
+PrivateServer::PrivateServer() : m_bin(postgresBin())
+{
+    std::string pattern = "/tmp/caldrin-pgp-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern;
+    if (getuid() == 0) {
+        m_as = "runuser -u postgres -- ";
+        run("chown postgres: " + m_dir);
+    }
+    run(m_as + m_bin + "/initdb -D " + m_dir + "/data -A trust -U caldrin -E UTF8 "
+        "--locale=C.UTF-8 >" + m_dir + "/initdb.log 2>&1");
+    start();
+}
+
+PrivateServer::~PrivateServer()
+{
+    try {
+        stop();
+    } catch (const std::exception &) {
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+void PrivateServer::run(const std::string &command) const
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+void PrivateServer::start()
+{
+    if (m_running)
+        return;
+    run(m_as + m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/server.log -w start -o \"-k " +
+        m_dir + " -c listen_addresses='' -p 5432 -c fsync=off\" >/dev/null");
+    m_running = true;
+}
+
+void PrivateServer::stop()
+{
+    if (!m_running)
+        return;
+    run(m_as + m_bin + "/pg_ctl -D " + m_dir + "/data -w stop -m fast >/dev/null");
+    m_running = false;
+}
+
+std::string PrivateServer::conninfo() const
+{
+    return "host=" + m_dir + " port=5432 user=caldrin dbname=caldrin";
+}
+
+void PrivateServer::createDatabase(bool withSchema)
+{
+    PostgresEngine::connect("host=" + m_dir + " port=5432 user=caldrin dbname=postgres")
+        ->execute("CREATE DATABASE caldrin");
+    if (withSchema)
+        Database::createOnServer(conninfo(), schemaSql());
+}
+
+} // namespace caldrin::test

@@ -66,3 +66,31 @@ private:
 };
 
 } // namespace caldrin::test
+
+namespace caldrin::test {
+
+/// A PostgreSQL cluster of the test's own (initdb into a temporary folder, a Unix socket there,
+/// no network address), for tests that stop and start the server. The binaries come from
+/// CALDRIN_TEST_PG_BIN, else the newest /usr/lib/postgresql/*/bin; as root they run as the
+/// postgres user. Throws when the cluster cannot be made.
+class PrivateServer
+{
+public:
+    PrivateServer();
+    ~PrivateServer(); // stops the server and removes the folder
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    void start();
+    void stop();
+    /// Connection string of its database "caldrin" (made with the schema when `withSchema`).
+    std::string conninfo() const;
+    void createDatabase(bool withSchema);
+
+private:
+    void run(const std::string &command) const;
+    std::string m_dir, m_bin, m_as;
+    bool m_running = false;
+};
+
+} // namespace caldrin::test
