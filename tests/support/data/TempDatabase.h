@@ -55,10 +55,10 @@ public:
     std::string scalar(const std::string &sql) const;
     /// First column of every row, joined with ",".
     std::string list(const std::string &sql) const;
-
-private:
+    /// Every row of a query as text (null as the empty text).
     std::vector<std::vector<std::string>> rows(const std::string &sql) const;
 
+private:
     TestEngine m_engine;
     bool m_available = true;
     std::string m_home, m_db, m_conninfo, m_serverDb;
