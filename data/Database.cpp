@@ -47,6 +47,78 @@ bool Engine::scanRow(const std::string &table, const std::vector<ColumnDef> &col
 }
 
 namespace {
+bool cellMatches(const Cell &c, const RowMatch &m);
+} // namespace
+
+void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                           const std::vector<RowMatch> &where, std::size_t limit,
+                           const CellSink &sink)
+{
+    std::vector<std::size_t> at;
+    for (const auto &m : where) {
+        std::size_t i = 0;
+        while (i < cols.size() && cols[i].name != m.column)
+            ++i;
+        if (i == cols.size())
+            throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
+        at.push_back(i);
+    }
+    std::size_t given = 0;
+    scanRows(table, cols, [&](const Cell *cells) {
+        if (limit && given >= limit)
+            return;
+        for (std::size_t k = 0; k < where.size(); ++k) {
+            if (!cellMatches(cells[at[k]], where[k]))
+                return;
+        }
+        ++given;
+        sink(cells);
+    });
+}
+
+namespace {
+
+// Does a stored cell satisfy one condition? The in-memory form of scanRowsWhere.
+bool cellMatches(const Cell &c, const RowMatch &m)
+{
+    const Value &v = m.value;
+    if (m.prefix || v.isText()) {
+        if (c.type == Cell::Integer) {
+            const std::string digits = std::to_string(c.i);
+            return m.prefix ? digits.rfind(v.asText(), 0) == 0 : digits == v.asText();
+        }
+        const std::string_view stored =
+            c.type == Cell::Null ? std::string_view() : std::string_view(c.data, c.size);
+        const std::string &want = v.asText();
+        return m.prefix ? stored.substr(0, want.size()) == want : stored == want;
+    }
+    if (v.isNull())
+        return c.type == Cell::Null;
+    if (v.isDateTime())
+        return c.type == Cell::Text && std::string_view(c.data, c.size) == v.asDateTime().toIso();
+    if (c.type != Cell::Integer)
+        return false;
+    if (v.isBoolean())
+        return (c.i != 0) == v.asBoolean();
+    if (v.isCurrency())
+        return c.i == v.asCurrency().tenThousandths;
+    return v.isInteger() && c.i == v.asInteger();
+}
+
+// The smallest text greater than every text that begins with `p` (byte order); empty when
+// there is none (p made only of 0xFF bytes, which UTF-8 text never holds).
+std::string prefixEnd(std::string p)
+{
+    while (!p.empty()) {
+        auto &last = reinterpret_cast<unsigned char &>(p.back());
+        if (last != 0xFF) {
+            ++last;
+            return p;
+        }
+        p.pop_back();
+    }
+    return p;
+}
 
 std::string quoteId(const std::string &name)
 {
@@ -217,6 +289,76 @@ public:
             sink(cells.data());
         }
         check(rc);
+    }
+
+    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::vector<RowMatch> &where, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The query text holds only quoted schema names and parameter markers; the values are
+        // bound below, in the same order as the markers.
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        std::vector<Value> params;
+        std::string conditions;
+        auto add = [&](const std::string &c) {
+            conditions += conditions.empty() ? " WHERE " : " AND ";
+            conditions += c;
+        };
+        for (const auto &m : where) {
+            const std::string col = quoteId(m.column);
+            if (m.prefix) {
+                const std::string &p = m.value.asText();
+                if (p.empty())
+                    continue; // every text begins with the empty text
+                const std::string end = prefixEnd(p);
+                // A range over the column's own order, so its index answers it.
+                params.push_back(Value::text(p));
+                if (end.empty()) {
+                    add(col + " >= ?");
+                } else {
+                    add("(" + col + " >= ? AND " + col + " < ?)");
+                    params.push_back(Value::text(end));
+                }
+            } else if (m.value.isNull()) {
+                add(col + " IS NULL");
+            } else if (m.value.isText() && m.value.asText().empty()) {
+                add("(" + col + " IS NULL OR " + col + " = '')");
+            } else {
+                add(col + " = ?");
+                params.push_back(m.value);
+            }
+        }
+        sql += conditions;
+        for (const auto &c : cols) {
+            if (c.autoNumber) {
+                sql += " ORDER BY " + quoteId(c.name);
+                break;
+            }
+        }
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    int schemaVersion() override
+    {
+        StmtUse st(prepare("PRAGMA user_version"), m_active);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW)
+            return sqlite3_column_int(st.get(), 0);
+        check(rc);
+        return 0;
     }
 
     bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -472,7 +614,23 @@ Database::Database(std::unique_ptr<Engine> engine, std::string name)
 
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::openSqlite(const std::string &path)
+void Database::requireCurrentSchema(const std::string &where)
+{
+    const int have = m_engine->schemaVersion();
+    const int want = caldrin::schemaVersion();
+    if (have == want)
+        return;
+    const std::string versions = "o esquema do banco de dados está na versão " +
+                                 std::to_string(have) + (have > want ? ", mais nova" : ", mais antiga") +
+                                 " que a versão " + std::to_string(want) + " deste programa";
+    if (have > want)
+        throw DataError(connectionError(where, versions + "; use o CALDRIN que o atualizou"));
+    throw DataError(connectionError(
+        where, versions + "; rode \"caldrin-admin upgrade\" (uma vez, de um só lugar) para "
+                          "atualizá-lo"));
+}
+
+std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool checkVersion)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -494,7 +652,10 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path)
     } catch (const DataError &e) {
         throw DataError(connectionError(path, e.what()));
     }
-    return std::make_unique<Database>(std::move(engine));
+    auto database = std::make_unique<Database>(std::move(engine));
+    if (checkVersion)
+        database->requireCurrentSchema(path);
+    return database;
 }
 
 void Database::createSqlite(const std::string &path, const std::string &schemaSql)
@@ -620,6 +781,22 @@ const std::string &schemaSql()
 {
     static const std::string text(kSchemaText);
     return text;
+}
+
+int schemaVersion()
+{
+    static const int version = [] {
+        const std::string &s = schemaSql();
+        const std::string key = "PRAGMA user_version";
+        const auto at = s.find(key);
+        if (at == std::string::npos)
+            return 0;
+        std::size_t i = at + key.size();
+        while (i < s.size() && (s[i] == ' ' || s[i] == '='))
+            ++i;
+        return std::atoi(s.c_str() + i);
+    }();
+    return version;
 }
 
 } // namespace caldrin
