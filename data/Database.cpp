@@ -685,9 +685,14 @@ void Database::createSqlite(const std::string &path, const std::string &schemaSq
     }
 }
 
-std::unique_ptr<Database> Database::openServer(const std::string &conninfo)
+std::unique_ptr<Database> Database::openServer(const std::string &conninfo, bool checkVersion)
 {
-    return std::make_unique<Database>(PostgresEngine::connect(conninfo));
+    auto engine = PostgresEngine::connect(conninfo);
+    const std::string where = "servidor " + engine->server();
+    auto database = std::make_unique<Database>(std::move(engine));
+    if (checkVersion)
+        database->requireCurrentSchema(where);
+    return database;
 }
 
 void Database::createOnServer(const std::string &conninfo, const std::string &schemaSql)

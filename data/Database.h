@@ -112,7 +112,8 @@ public:
     static void createSqlite(const std::string &path, const std::string &schemaSql);
     /// Connects to a database server with a libpq connection string; DataError naming the
     /// server and the reason.
-    static std::unique_ptr<Database> openServer(const std::string &conninfo);
+    static std::unique_ptr<Database> openServer(const std::string &conninfo,
+                                                bool checkVersion = true);
     /// Creates the schema in an empty database on a server (for caldrin-admin init --server and
     /// test fixtures); DataError when one of its tables is already there.
     static void createOnServer(const std::string &conninfo, const std::string &schemaSql);

@@ -280,6 +280,21 @@ std::string whereUnchanged(const std::vector<ColumnDef> &cols, int firstParam)
     return w;
 }
 
+// The smallest text greater than every text that begins with `p` (byte order); empty when
+// there is none.
+std::string prefixEnd(std::string p)
+{
+    while (!p.empty()) {
+        auto &last = reinterpret_cast<unsigned char &>(p.back());
+        if (last != 0xFF) {
+            ++last;
+            return p;
+        }
+        p.pop_back();
+    }
+    return p;
+}
+
 const ColumnDef *keyOf(const std::vector<ColumnDef> &cols)
 {
     for (const auto &c : cols) {
@@ -618,6 +633,99 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
     }
     sink(cells.data());
     return true;
+}
+
+void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where, std::size_t limit,
+                                   const CellSink &sink)
+{
+    // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
+    // the column's index answers. Values are parameters; the text holds only quoted names.
+    std::string conditions;
+    Params p(where.size() * 2);
+    int n = 0;
+    auto add = [&](const std::string &c) {
+        conditions += conditions.empty() ? " WHERE " : " AND ";
+        conditions += c;
+    };
+    auto param = [&] { return "$" + std::to_string(++n); };
+    for (const auto &m : where) {
+        auto def = std::find_if(cols.begin(), cols.end(),
+                                [&](const ColumnDef &c) { return c.name == m.column; });
+        if (def == cols.end())
+            throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
+        const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        const std::string col = textColumn ? quoteId(m.column)
+                                           : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
+        if (m.prefix || m.value.isText()) {
+            const std::string &text = m.value.asText();
+            if (m.prefix && text.empty())
+                continue; // every text begins with the empty text
+            if (text.empty()) {
+                add("(" + col + " IS NULL OR " + col + " = '')");
+            } else if (!m.prefix) {
+                p.addText(text);
+                add(col + " = " + param());
+            } else {
+                const std::string end = prefixEnd(text);
+                p.addText(text);
+                if (end.empty()) {
+                    add(col + " >= " + param());
+                } else {
+                    const std::string from = param();
+                    p.addText(end);
+                    add("(" + col + " >= " + from + " AND " + col + " < " + param() + ")");
+                }
+            }
+        } else if (m.value.isNull()) {
+            add(quoteId(m.column) + " IS NULL");
+        } else {
+            p.add(m.value, def->kind);
+            add(quoteId(m.column) + " = " + param());
+        }
+    }
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + conditions;
+    if (const ColumnDef *key = keyOf(cols))
+        select += " ORDER BY " + quoteId(key->name);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    auto each = [&](PGresult *r, int row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    };
+    if (conditions.empty() && !limit) {
+        d->eachRow(select, p, each);
+        return;
+    }
+    // A lookup: one prepared statement, its few rows in one result.
+    Result r = d->run(select, p);
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        each(r.get(), i);
+}
+
+int PostgresEngine::schemaVersion()
+{
+    Params none(0);
+    Result exists = d->run("SELECT to_regclass('\"caldrin_versao\"') IS NOT NULL", none);
+    if (PQgetvalue(exists.get(), 0, 0)[0] != 't')
+        return 0;
+    const auto rows = query("SELECT max(\"versao\") FROM \"caldrin_versao\"");
+    return rows.empty() ? 0 : std::atoi(rows[0][0].c_str());
+}
+
+void PostgresEngine::setSchemaVersion(int version)
+{
+    execute("CREATE TABLE IF NOT EXISTS \"caldrin_versao\" (\"versao\" integer NOT NULL); "
+            "DELETE FROM \"caldrin_versao\"; INSERT INTO \"caldrin_versao\" VALUES (" +
+            std::to_string(version) + ")");
 }
 
 void PostgresEngine::readRows(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -993,9 +1101,9 @@ std::string serverColumn(const std::string &line)
     };
     if (starts("VARCHAR(")) {
         const std::size_t end = rest.find(')');
-        type = "varchar" + rest.substr(7, end - 6);
+        type = "varchar" + rest.substr(7, end - 6) + " COLLATE \"C\"";
         used = end + 1;
-    } else if (!(word("MEMO TEXT", "text") || word("DATETIME", "timestamp(3)") ||
+    } else if (!(word("MEMO TEXT", "text COLLATE \"C\"") || word("DATETIME", "timestamp(3)") ||
                  word("CURRENCY", "numeric(19,4)") || word("SMALLINT", "smallint") ||
                  word("INTEGER", "integer") || word("BOOLEAN", "boolean") ||
                  word("BLOB", "bytea"))) {
@@ -1024,7 +1132,7 @@ std::string postgresSchemaSql(const std::string &schemaSql)
             line.erase(dash);
         text += line + "\n";
     }
-    std::string out;
+    std::string out, version_;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(';', start);
@@ -1053,13 +1161,19 @@ std::string postgresSchemaSql(const std::string &schemaSql)
             out += ");\n\n";
         } else if (u.rfind("CREATE INDEX", 0) == 0 || u.rfind("CREATE UNIQUE INDEX", 0) == 0) {
             out += stmt + ";\n";
+        } else if (u.rfind("PRAGMA USER_VERSION", 0) == 0) {
+            const std::string version = trimmed(stmt.substr(stmt.find('=') + 1));
+            version_ = "CREATE TABLE \"caldrin_versao\" (\"versao\" integer NOT NULL);\n"
+                       "INSERT INTO \"caldrin_versao\" VALUES (" +
+                       std::to_string(std::atoi(version.c_str())) + ");\n";
         } else if (u.rfind("PRAGMA", 0) == 0) {
             continue; // engine settings of the embedded file
         } else {
             throw DataError("schema.sql: instrução sem equivalente no servidor: " + stmt);
         }
     }
-    return out;
+    // The embedded file keeps its version in its header; the server, in a table of its own.
+    return out + version_;
 }
 
 } // namespace caldrin

@@ -27,6 +27,12 @@ public:
                   const CellSink &sink) override;
     bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
                  const std::string &keyColumn, std::int64_t key, const CellSink &sink) override;
+    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::vector<RowMatch> &where, std::size_t limit,
+                       const CellSink &sink) override;
+    /// Kept in the one-row table caldrin_versao (0 when there is none).
+    int schemaVersion() override;
+    void setSchemaVersion(int version);
     std::vector<ColumnDef> columns(const std::string &table) override;
     void readRows(const std::string &table, const std::vector<ColumnDef> &cols,
                   const std::function<void(std::vector<Value> &&row)> &sink) override;
@@ -62,8 +68,10 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-/// schema.sql in the server's own types: identity auto-numbers, varchar(n), text, timestamp(3),
-/// numeric(19,4), smallint, integer, boolean, bytea; the same tables, columns and indexes.
+/// schema.sql in the server's own types: identity auto-numbers, varchar(n) and text in byte
+/// order (COLLATE "C", as the embedded file compares), timestamp(3), numeric(19,4), smallint,
+/// integer, boolean, bytea; the same tables, columns and indexes; the schema version in the
+/// table caldrin_versao.
 std::string postgresSchemaSql(const std::string &schemaSql);
 
 /// A connection string as messages show it: host, port, database and user only.

@@ -51,8 +51,9 @@ TEST_F(Server, TheSchemaHasTheSameTablesColumnsWidthsAndIndexes)
                                "LIKE 'sqlite%' ORDER BY name";
     const std::string names = file.list(tables);
     ASSERT_FALSE(names.empty());
-    EXPECT_EQ(server.list("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY "
-                          "tablename COLLATE \"C\""),
+    // The server keeps the schema version in a table of its own.
+    EXPECT_EQ(server.list("SELECT tablename FROM pg_tables WHERE schemaname = 'public' AND "
+                          "tablename <> 'caldrin_versao' ORDER BY tablename COLLATE \"C\""),
               file.list("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                         "'sqlite%' ORDER BY name COLLATE BINARY"));
     std::size_t start = 0;
@@ -78,6 +79,8 @@ TEST_F(Server, TheSchemaHasTheSameTablesColumnsWidthsAndIndexes)
               file.list("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                         "ORDER BY name COLLATE BINARY"));
     EXPECT_EQ(b->engine().integrityCheck(), "");
+    EXPECT_EQ(b->engine().schemaVersion(), schemaVersion());
+    EXPECT_GT(schemaVersion(), 0);
 }
 
 TEST_F(Server, SchemaTypesTheServerCannotTakeAreRefused)
