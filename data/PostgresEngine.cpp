@@ -1019,21 +1019,20 @@ void copyText(const Value &v, FieldKind kind, std::string &out)
 } // namespace
 
 std::int64_t PostgresEngine::copyIn(const std::string &table, const std::vector<ColumnDef> &cols,
-                                    const std::function<bool(std::vector<Value> &row)> &next)
+                                    const std::function<void(const RowPush &push)> &produce)
 {
     d->ensureConnected();
     d->check(PQexec(d->conn.get(),
                     ("COPY " + quoteId(table) + " (" + columnList(cols) + ") FROM STDIN").c_str()));
     std::int64_t count = 0;
     std::string buf;
-    std::vector<Value> row;
     auto flush = [&] {
         if (PQputCopyData(d->conn.get(), buf.data(), static_cast<int>(buf.size())) != 1)
             d->fail("cópia interrompida: " + d->connectionError());
         buf.clear();
     };
     try {
-        while (next(row)) {
+        produce([&](const std::vector<Value> &row) {
             for (std::size_t i = 0; i < cols.size(); ++i) {
                 if (i)
                     buf += '\t';
@@ -1043,7 +1042,7 @@ std::int64_t PostgresEngine::copyIn(const std::string &table, const std::vector<
             ++count;
             if (buf.size() > (1 << 20))
                 flush();
-        }
+        });
         flush();
     } catch (...) {
         PQputCopyEnd(d->conn.get(), "cópia cancelada");

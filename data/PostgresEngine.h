@@ -55,10 +55,12 @@ public:
     void execute(const std::string &sql);
     /// The rows of a query as text (null as the empty text), for the tools and the tests.
     std::vector<std::vector<std::string>> query(const std::string &sql);
+    /// Receives the rows of a copy, one call each.
+    using RowPush = std::function<void(const std::vector<Value> &row)>;
     /// Appends rows with their auto-numbers as given (COPY), then moves the table's auto-number
-    /// past the highest one. `next` fills a row and returns false at the end. Returns the count.
+    /// past the highest one. `produce` hands every row to the push it is given. Returns the count.
     std::int64_t copyIn(const std::string &table, const std::vector<ColumnDef> &cols,
-                        const std::function<bool(std::vector<Value> &row)> &next);
+                        const std::function<void(const RowPush &push)> &produce);
     /// The server as messages name it (host, port, database, user; never a password).
     const std::string &server() const;
 

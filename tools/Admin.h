@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,10 +44,14 @@ private:
 std::filesystem::path homeFrom(const Options &opts);
 /// The home of seed and check: it must be a folder holding BD/Caldrin.db.
 std::filesystem::path existingDatabase(const Options &opts);
+/// The home's connection setting (BD/conexao.conf) when it has one: the desk's database is then
+/// on a server.
+std::optional<std::filesystem::path> serverSetting(const Options &opts);
 
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
+int runCopy(const std::vector<std::string> &args);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)

@@ -84,6 +84,16 @@ std::filesystem::path existingDatabase(const Options &opts)
     return db;
 }
 
+std::optional<std::filesystem::path> serverSetting(const Options &opts)
+{
+    const std::filesystem::path setting =
+        caldrin::connectionSettingPath(homeFrom(opts).string());
+    std::error_code ec;
+    if (std::filesystem::exists(setting, ec))
+        return setting;
+    return std::nullopt;
+}
+
 } // namespace caldrin::admin
 
 namespace {
@@ -91,13 +101,19 @@ namespace {
 const char *usage =
     "Uso:\n"
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
+    "                      [--server 'host=... dbname=... user=...']\n"
     "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
     "  caldrin-admin check [--home PASTA]\n"
+    "  caldrin-admin copy  --to 'host=... dbname=... user=...' [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
     "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
+    "         Com --server, o banco fica nesse servidor PostgreSQL (um banco vazio) e a pasta\n"
+    "         recebe BD/conexao.conf; a senha do servidor fica no ~/.pgpass, nunca ali.\n"
     "  seed   preenche o banco com dados de demonstração.\n"
-    "  check  verifica a integridade e a estrutura do banco de dados.\n"
+    "  check  verifica a integridade e a estrutura do banco de dados (arquivo ou servidor).\n"
+    "  copy   copia o banco de dados da pasta (BD/Caldrin.db) para um servidor, numa só\n"
+    "         transação, e passa a pasta a usar o servidor.\n"
     "\n"
     "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
 
@@ -120,6 +136,8 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "copy")
+            return runCopy(args);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << usage;
             return 0;
