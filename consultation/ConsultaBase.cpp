@@ -95,4 +95,16 @@ int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &
     return count;
 }
 
+void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count)
+{
+    Table &t = dm.TbEstatistica;
+    t.open();
+    t.append();
+    t.setValue("Data", Value::dateTime(DateTime{day.year, day.month, day.day}));
+    t.setText("Usuario", login);
+    t.setValue("Qtd", Value::integer(count));
+    t.post();
+    t.close();
+}
+
 } // namespace caldrin::consultation

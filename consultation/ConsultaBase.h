@@ -44,4 +44,8 @@ DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string 
 /// counted by the engine; the table object TbEstatistica03 is left as it was.
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today);
 
+/// The closing record: one row of tbl_Estatisticas through TbEstatistica (opened, appended,
+/// written, posted, closed) with the operator's login, the day and the count.
+void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count);
+
 } // namespace caldrin::consultation

@@ -35,8 +35,8 @@ protected:
 
 private:
     void applyPersonCompanyLayout();
-    /// The consultation codes that other stored clients hold, read afresh from the table.
-    QStringList codesOfOtherClients();
+    /// Whether another stored client holds the consultation code, asked of the table now.
+    bool codeOfAnotherClient(const QString &code);
 
     QTabWidget *PageControl1;
     QLabel *LblRS;

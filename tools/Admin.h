@@ -1,4 +1,4 @@
-// caldrin-admin: the set-up and maintenance command (init, seed, check). Shared pieces of the
+// caldrin-admin: the set-up and maintenance command (init, seed, check, upgrade). Shared pieces of the
 // subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
@@ -52,6 +52,7 @@ int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 int runCopy(const std::vector<std::string> &args);
+int runUpgrade(const std::vector<std::string> &args);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)

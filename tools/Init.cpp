@@ -7,6 +7,7 @@
 
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
@@ -221,6 +222,7 @@ int runInit(const std::vector<std::string> &args)
         {
             auto database = onServer ? caldrin::Database::openServer(conninfo)
                                      : caldrin::Database::openSqlite(db.string());
+            database->engine().transaction([&] { caldrin::runPostUpgradeSteps(*database); });
             caldrin::Table usu(*database, "TbUsu", "TbUsu");
             usu.open();
             usu.append();

@@ -102,8 +102,10 @@ const char *usage =
     "Uso:\n"
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
     "                      [--server 'host=... dbname=... user=...']\n"
-    "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
+    "  caldrin-admin seed  --clients N --records M [--consultations C] [--seed S]\n"
+    "                      [--home PASTA]\n"
     "  caldrin-admin check [--home PASTA]\n"
+    "  caldrin-admin upgrade [--home PASTA]\n"
     "  caldrin-admin copy  --to 'host=... dbname=... user=...' [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
@@ -112,6 +114,8 @@ const char *usage =
     "         recebe BD/conexao.conf; a senha do servidor fica no ~/.pgpass, nunca ali.\n"
     "  seed   preenche o banco com dados de demonstração.\n"
     "  check  verifica a integridade e a estrutura do banco de dados (arquivo ou servidor).\n"
+    "  upgrade leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
+    "         lugar); acrescenta o que falta e nunca apaga dados.\n"
     "  copy   copia o banco de dados da pasta (BD/Caldrin.db) para um servidor, numa só\n"
     "         transação, e passa a pasta a usar o servidor.\n"
     "\n"
@@ -136,6 +140,8 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "upgrade")
+            return runUpgrade(args);
         if (command == "copy")
             return runCopy(args);
         if (command == "help" || command == "--help" || command == "-h") {
