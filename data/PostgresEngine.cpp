@@ -4,6 +4,7 @@
 #include "data/PostgresEngine.h"
 
 #include "data/CellCodec.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
 #include <libpq-fe.h>
@@ -721,12 +722,6 @@ int PostgresEngine::schemaVersion()
     return rows.empty() ? 0 : std::atoi(rows[0][0].c_str());
 }
 
-void PostgresEngine::setSchemaVersion(int version)
-{
-    execute("CREATE TABLE IF NOT EXISTS \"caldrin_versao\" (\"versao\" integer NOT NULL); "
-            "DELETE FROM \"caldrin_versao\"; INSERT INTO \"caldrin_versao\" VALUES (" +
-            std::to_string(version) + ")");
-}
 
 void PostgresEngine::readRows(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::function<void(std::vector<Value> &&row)> &sink)
@@ -1121,7 +1116,34 @@ std::string serverColumn(const std::string &line)
 
 } // namespace
 
-std::string postgresSchemaSql(const std::string &schemaSql)
+namespace {
+
+// One object of schema.sql in the server's terms.
+struct ServerObject
+{
+    enum Kind { Table, Index } kind = Table;
+    std::string name;
+    std::string sql;
+    std::vector<std::pair<std::string, std::string>> columns; // name, definition (tables)
+};
+
+std::string unquoted(const std::string &quotedName)
+{
+    if (quotedName.size() >= 2 && quotedName.front() == '"' && quotedName.back() == '"')
+        return quotedName.substr(1, quotedName.size() - 2);
+    return quotedName;
+}
+
+// The name after `keyword` ("TABLE", "INDEX") in a CREATE statement.
+std::string createdName(const std::string &stmt, const std::string &keyword)
+{
+    const std::size_t at = upper(stmt).find(keyword) + keyword.size();
+    std::size_t from = stmt.find_first_not_of(' ', at);
+    std::size_t to = stmt[from] == '"' ? stmt.find('"', from + 1) + 1 : stmt.find(' ', from);
+    return unquoted(stmt.substr(from, to - from));
+}
+
+std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &version)
 {
     // Statements without comments, split at the semicolons (schema.sql quotes none).
     std::string text;
@@ -1131,7 +1153,8 @@ std::string postgresSchemaSql(const std::string &schemaSql)
             line.erase(dash);
         text += line + "\n";
     }
-    std::string out, version_;
+    std::vector<ServerObject> out;
+    version = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find(';', start);
@@ -1143,36 +1166,115 @@ std::string postgresSchemaSql(const std::string &schemaSql)
             continue;
         const std::string u = upper(stmt);
         if (u.rfind("CREATE TABLE", 0) == 0) {
+            ServerObject o;
+            o.name = createdName(stmt, "TABLE");
             const std::size_t open = stmt.find('(');
             const std::size_t close = stmt.rfind(')');
-            out += stmt.substr(0, open) + "(\n";
             std::istringstream body(stmt.substr(open + 1, close - open - 1));
-            std::vector<std::string> cols;
             for (std::string line; std::getline(body, line);) {
                 line = trimmed(line);
                 if (!line.empty() && line.back() == ',')
                     line.pop_back();
-                if (!line.empty())
-                    cols.push_back("  " + serverColumn(line));
+                if (line.empty())
+                    continue;
+                const std::string def = serverColumn(line);
+                o.columns.emplace_back(unquoted(def.substr(0, def.find('"', 1) + 1)), def);
             }
-            for (std::size_t i = 0; i < cols.size(); ++i)
-                out += cols[i] + (i + 1 < cols.size() ? ",\n" : "\n");
-            out += ");\n\n";
+            o.sql = stmt.substr(0, open) + "(\n";
+            for (std::size_t i = 0; i < o.columns.size(); ++i)
+                o.sql += "  " + o.columns[i].second + (i + 1 < o.columns.size() ? ",\n" : "\n");
+            o.sql += ");\n";
+            out.push_back(std::move(o));
         } else if (u.rfind("CREATE INDEX", 0) == 0 || u.rfind("CREATE UNIQUE INDEX", 0) == 0) {
-            out += stmt + ";\n";
+            ServerObject o;
+            o.kind = ServerObject::Index;
+            o.name = createdName(stmt, "INDEX");
+            o.sql = stmt + ";\n";
+            out.push_back(std::move(o));
         } else if (u.rfind("PRAGMA USER_VERSION", 0) == 0) {
-            const std::string version = trimmed(stmt.substr(stmt.find('=') + 1));
-            version_ = "CREATE TABLE \"caldrin_versao\" (\"versao\" integer NOT NULL);\n"
-                       "INSERT INTO \"caldrin_versao\" VALUES (" +
-                       std::to_string(std::atoi(version.c_str())) + ");\n";
+            version = std::atoi(trimmed(stmt.substr(stmt.find('=') + 1)).c_str());
         } else if (u.rfind("PRAGMA", 0) == 0) {
             continue; // engine settings of the embedded file
         } else {
             throw DataError("schema.sql: instrução sem equivalente no servidor: " + stmt);
         }
     }
+    return out;
+}
+
+std::string versionSql(int version)
+{
+    return "CREATE TABLE IF NOT EXISTS \"caldrin_versao\" (\"versao\" integer NOT NULL);\n"
+           "DELETE FROM \"caldrin_versao\";\n"
+           "INSERT INTO \"caldrin_versao\" VALUES (" +
+           std::to_string(version) + ");\n";
+}
+
+} // namespace
+
+std::string postgresSchemaSql(const std::string &schemaSql)
+{
+    int version = 0;
+    std::string out;
+    for (const auto &o : serverObjects(schemaSql, version))
+        out += o.sql + (o.kind == ServerObject::Table ? "\n" : "");
     // The embedded file keeps its version in its header; the server, in a table of its own.
-    return out + version_;
+    return out + versionSql(version);
+}
+
+void PostgresEngine::setSchemaVersion(int version)
+{
+    execute(versionSql(version));
+}
+
+UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostUpgradeStep> &steps)
+{
+    UpgradeReport report;
+    int declared = 0;
+    const auto wanted = serverObjects(schemaSql(), declared);
+    report.toVersion = schemaVersion();
+    auto database = std::make_unique<Database>(PostgresEngine::connect(conninfo));
+    auto &server = static_cast<PostgresEngine &>(database->engine());
+    auto exists = [&](const std::string &name) {
+        return server.query("SELECT to_regclass('" + std::string("\"") + name + "\"')")[0][0] != "";
+    };
+    server.transaction([&] {
+        report.fromVersion = server.schemaVersion();
+        if (report.fromVersion > report.toVersion)
+            throw DataError("CALDRIN: o esquema do banco de dados do servidor '" + server.server() +
+                            "' está na versão " + std::to_string(report.fromVersion) +
+                            ", mais nova que a versão " + std::to_string(report.toVersion) +
+                            " deste programa; nada foi alterado");
+        // Tables first (with their columns), then the indexes over them.
+        for (const auto &o : wanted) {
+            if (o.kind != ServerObject::Table)
+                continue;
+            if (!exists(o.name)) {
+                server.execute(o.sql);
+                report.created.push_back("tabela " + o.name);
+                continue;
+            }
+            const auto have = server.columns(o.name);
+            for (const auto &[name, def] : o.columns) {
+                if (std::none_of(have.begin(), have.end(),
+                                 [&](const ColumnDef &c) { return c.name == name; })) {
+                    server.execute("ALTER TABLE " + quoteId(o.name) + " ADD COLUMN " + def);
+                    report.created.push_back("coluna " + o.name + "." + name);
+                }
+            }
+        }
+        for (const auto &o : wanted) {
+            if (o.kind == ServerObject::Index && !exists(o.name)) {
+                server.execute(o.sql);
+                report.created.push_back("índice " + o.name);
+            }
+        }
+        runPostUpgradeSteps(*database, steps);
+        for (const auto &s : steps)
+            report.steps.push_back(s.name);
+        server.setSchemaVersion(report.toVersion);
+    });
+    return report;
 }
 
 } // namespace caldrin

@@ -76,6 +76,13 @@ private:
 /// table caldrin_versao.
 std::string postgresSchemaSql(const std::string &schemaSql);
 
+struct PostUpgradeStep;
+struct UpgradeReport;
+/// Brings the server's database to the schema of schemaSql() in one transaction, as
+/// upgradeSqlite does the file: missing tables, columns and indexes, the steps, the version.
+UpgradeReport upgradeServer(const std::string &conninfo,
+                            const std::vector<PostUpgradeStep> &steps);
+
 /// A connection string as messages show it: host, port, database and user only.
 std::string describeConnection(const std::string &conninfo);
 /// True when the connection string sets a password.

@@ -851,3 +851,40 @@ TEST_F(AdminServer, CopyIntoADatabaseThatIsNotEmptyChangesNothing)
     EXPECT_FALSE(fs::exists(tmp.path() / "BD" / "conexao.conf"));
     EXPECT_EQ(server.rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")[0][0], "1");
 }
+
+TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    // A database of before: a column, an index and the version missing.
+    caldrin::PostgresEngine::connect(server.conninfo())
+        ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"; DROP INDEX \"IX_tbl_CSF_CPF\"; "
+                  "DROP TABLE \"caldrin_versao\"; INSERT INTO \"tblBancos\" (\"Banco\") VALUES "
+                  "('FICA')");
+    std::string refused;
+    try {
+        caldrin::Database::openHome(tmp.path().string());
+    } catch (const caldrin::DataError &e) {
+        refused = e.what();
+    }
+    EXPECT_NE(refused.find("caldrin-admin upgrade"), std::string::npos) << refused;
+
+    Result up = admin({"upgrade", "--home", tmp.path().string()});
+    ASSERT_EQ(up.status, 0) << up.err;
+    EXPECT_NE(up.out.find("0 -> " + std::to_string(caldrin::schemaVersion())), std::string::npos)
+        << up.out;
+    EXPECT_NE(up.out.find("coluna tbl_CSF.Qtd"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("índice IX_tbl_CSF_CPF"), std::string::npos) << up.out;
+    EXPECT_EQ(server.rows("SELECT \"Banco\" FROM \"tblBancos\"")[0][0], "FICA");
+    Result check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    Result again = admin({"upgrade", "--home", tmp.path().string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("nada a acrescentar"), std::string::npos) << again.out;
+    caldrin::TModuloDados dm(caldrin::Database::openHome(tmp.path().string()));
+}
