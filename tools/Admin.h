@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,11 @@ int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 int runCopy(const std::vector<std::string> &args);
+/// Seeds a server: `seedFile` fills a temporary SQLite file that holds the server's operators,
+/// banks and clients under their numbers, and the rows it added go to the server in one
+/// transaction, numbers kept.
+int seedServer(const std::string &conninfo,
+               const std::function<int(const std::filesystem::path &file)> &seedFile);
 int runUpgrade(const std::vector<std::string> &args);
 
 /// Path text for messages.

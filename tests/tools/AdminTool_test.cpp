@@ -888,3 +888,38 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
     EXPECT_NE(again.out.find("nada a acrescentar"), std::string::npos) << again.out;
     caldrin::TModuloDados dm(caldrin::Database::openHome(tmp.path().string()));
 }
+
+TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    auto registries = [&] {
+        long long n = 0;
+        for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
+                              "tbl_Restricoes", "tbl_Bloqueio"})
+            n += std::stoll(server.rows(std::string("SELECT count(*) FROM \"") + t + "\"")[0][0]);
+        return n;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "200",
+                             "--records", "600", "--seed", std::to_string(round)});
+        ASSERT_EQ(seed.status, 0) << seed.err;
+        EXPECT_EQ(server.rows("SELECT count(*) FROM \"Tbl_Clientes\"")[0][0],
+                  std::to_string(200 * round));
+        EXPECT_EQ(registries(), 600 * round);
+        // Every record belongs to a party the server holds.
+        EXPECT_EQ(server.rows("SELECT count(*) FROM \"tbl_CSF\" r WHERE NOT EXISTS (SELECT 1 FROM "
+                              "\"Tbl_Clientes\" c WHERE c.\"Codigo_Cliente\" = "
+                              "r.\"Codigo_Cliente\")")[0][0],
+                  "0");
+        Result check = admin({"check", "--home", tmp.path().string()});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
+    EXPECT_EQ(server.rows("SELECT count(*) FROM \"TbUsu\"")[0][0], "1");
+}
