@@ -167,8 +167,8 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     s->rows = d.rows;
     s->copiedFrom = &d;
     s->serverAdmin = admin;
-    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
-                  std::to_string(getpid());
+    s->serverDb =
+        "caldrin_bench_consulta_" + std::to_string(d.records) + "_" + std::to_string(getpid());
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;
@@ -410,8 +410,8 @@ void registerDesk(Desk *d)
         ms(benchmark::RegisterBenchmark((p + "Lookup_RegisteredCnpj" + n).c_str(), lookupBench, d,
                                         DocKind::CGC, d->registeredCnpj, true),
            100);
-        ms(benchmark::RegisterBenchmark((p + "Lookup_UnregisteredCnpj" + n).c_str(), lookupBench,
-                                        d, DocKind::CGC, d->unregisteredCnpj, false),
+        ms(benchmark::RegisterBenchmark((p + "Lookup_UnregisteredCnpj" + n).c_str(), lookupBench, d,
+                                        DocKind::CGC, d->unregisteredCnpj, false),
            100);
         ms(benchmark::RegisterBenchmark((p + "Closing" + n).c_str(), closingBench, d), 20);
         return;
@@ -525,8 +525,9 @@ int main(int argc, char **argv)
         const std::string n = "/" + std::to_string(d->records);
         auto both = [&](const char *label, const char *name, const char *goal) {
             const double lite = find(rec.ms, name + n), pg = find(rec.ms, "PG_" + (name + n));
-            std::printf("  %-26s SQLite %9.3f ms  PostgreSQL %9.3f ms  PostgreSQL / SQLite %7.2f%s\n",
-                        label, lite, pg, lite > 0 ? pg / lite : 0.0, goal);
+            std::printf(
+                "  %-26s SQLite %9.3f ms  PostgreSQL %9.3f ms  PostgreSQL / SQLite %7.2f%s\n",
+                label, lite, pg, lite > 0 ? pg / lite : 0.0, goal);
         };
         std::printf("\n%lld restriction records on PostgreSQL (%s) beside SQLite:\n", d->records,
                     d->db.c_str());

@@ -361,7 +361,7 @@ struct PostgresEngine::Impl
     Conn conn;
     std::string conninfo;
     std::string server;
-    std::unordered_map<std::string, std::string> prepared; // SQL -> statement name
+    std::unordered_map<std::string, std::string> prepared;  // SQL -> statement name
     std::unordered_map<std::string, std::string> sequences; // table -> its auto-number sequence
     int depth = 0;
 
@@ -379,14 +379,12 @@ struct PostgresEngine::Impl
         throw DataError("CALDRIN: servidor de banco de dados '" + server + "': " + why);
     }
 
-    std::string connectionError() const
-    {
-        return trimmed(PQerrorMessage(conn.get()));
-    }
+    std::string connectionError() const { return trimmed(PQerrorMessage(conn.get())); }
 
     void setUpSession()
     {
-        PQsetNoticeProcessor(conn.get(), [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn.get(), [](void *, const char *) {}, nullptr);
         Result r(PQexec(conn.get(), "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
                                     "SET bytea_output TO 'hex'; SET client_min_messages TO "
                                     "warning; SET standard_conforming_strings TO on"));
@@ -446,14 +444,16 @@ struct PostgresEngine::Impl
 
     // Hands every row of a query to `row`, a batch at a time through a cursor, so a million
     // rows never sit in one result.
-    void eachRow(const std::string &select, Params &p, const std::function<void(PGresult *, int)> &row)
+    void eachRow(const std::string &select, Params &p,
+                 const std::function<void(PGresult *, int)> &row)
     {
         ensureConnected();
         const bool own = depth == 0;
         if (own)
             simple("BEGIN");
         try {
-            check(PQexecParams(conn.get(), ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
+            check(PQexecParams(conn.get(),
+                               ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
                                p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
             const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM caldrin_scan";
             for (;;) {
@@ -500,7 +500,8 @@ struct PostgresEngine::Impl
     {
         Params p(1);
         p.addInteger(id);
-        Result r = run("SELECT 1 FROM " + quoteId(table) + " WHERE " + quoteId(key.name) + " = $1", p);
+        Result r =
+            run("SELECT 1 FROM " + quoteId(table) + " WHERE " + quoteId(key.name) + " = $1", p);
         return PQntuples(r.get()) > 0;
     }
 
@@ -529,7 +530,8 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const std::string &conni
     e->d->server = describeConnection(conninfo);
     Parsed parsed(conninfo);
     if (!parsed.opts)
-        throw DataError("CALDRIN: texto de conexão inválido: '" + describeConnection(conninfo) + "'");
+        throw DataError("CALDRIN: texto de conexão inválido: '" + describeConnection(conninfo) +
+                        "'");
     e->d->conn.reset(PQconnectdb(conninfo.c_str()));
     if (!e->d->conn)
         e->d->fail("sem memória para a conexão");
@@ -607,7 +609,8 @@ void PostgresEngine::scanRows(const std::string &table, const std::vector<Column
     d->eachRow(select, none, [&](PGresult *r, int row) {
         for (std::size_t i = 0; i < n; ++i) {
             const int c = static_cast<int>(i);
-            cells[i] = cellFromText(PQgetvalue(r, row, c), static_cast<std::size_t>(PQgetlength(r, row, c)),
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
                                     PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
         }
         sink(cells.data());
@@ -629,7 +632,8 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
     std::vector<std::string> scratch(n);
     for (std::size_t i = 0; i < n; ++i) {
         const int c = static_cast<int>(i);
-        cells[i] = cellFromText(PQgetvalue(r.get(), 0, c), static_cast<std::size_t>(PQgetlength(r.get(), 0, c)),
+        cells[i] = cellFromText(PQgetvalue(r.get(), 0, c),
+                                static_cast<std::size_t>(PQgetlength(r.get(), 0, c)),
                                 PQgetisnull(r.get(), 0, c), cols[i].kind, scratch[i]);
     }
     sink(cells.data());
@@ -656,8 +660,9 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
-        const std::string col = textColumn ? quoteId(m.column)
-                                           : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
+        const std::string col = textColumn
+                                    ? quoteId(m.column)
+                                    : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
         if (m.prefix || m.value.isText()) {
             const std::string &text = m.value.asText();
             if (m.prefix && text.empty())
@@ -722,7 +727,6 @@ int PostgresEngine::schemaVersion()
     return rows.empty() ? 0 : std::atoi(rows[0][0].c_str());
 }
 
-
 void PostgresEngine::readRows(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::function<void(std::vector<Value> &&row)> &sink)
 {
@@ -736,7 +740,8 @@ void PostgresEngine::readRows(const std::string &table, const std::vector<Column
 }
 
 bool PostgresEngine::readRow(const std::string &table, const std::vector<ColumnDef> &cols,
-                             const std::string &keyColumn, std::int64_t key, std::vector<Value> &row)
+                             const std::string &keyColumn, std::int64_t key,
+                             std::vector<Value> &row)
 {
     return scanRow(table, cols, keyColumn, key, [&](const Cell *cells) {
         row.clear();
@@ -764,7 +769,8 @@ std::int64_t PostgresEngine::insert(const std::string &table, const std::vector<
                 });
                 std::vector<Value> after = row;
                 for (std::size_t i = 0; i < cols.size(); ++i) {
-                    if (&cols[i] == key || (after[i].isNull() && cols[i].kind == FieldKind::Boolean))
+                    if (&cols[i] == key ||
+                        (after[i].isNull() && cols[i].kind == FieldKind::Boolean))
                         after[i] = stored[i]; // the key, and what the insert left to the default
                 }
                 updateWhereUnchanged(table, cols, stored, after);
@@ -797,9 +803,9 @@ std::int64_t PostgresEngine::insert(const std::string &table, const std::vector<
         else
             p.add(row[i], cols[i].kind);
     }
-    const std::string sql = n == 0 ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
-                                   : "INSERT INTO " + quoteId(table) + " (" + names +
-                                         ") VALUES (" + params + ")";
+    const std::string sql =
+        n == 0 ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
+               : "INSERT INTO " + quoteId(table) + " (" + names + ") VALUES (" + params + ")";
     Impl::InDoubt doubt{Impl::InDoubt::Insert, table, id, {}, {}};
     d->write(key ? doubt : Impl::InDoubt{}, [&] { return d->run(sql, p); });
     return id;
@@ -811,7 +817,8 @@ bool PostgresEngine::updateWhereUnchanged(const std::string &table,
                                           const std::vector<Value> &after)
 {
     const ColumnDef *key = keyOf(cols);
-    const std::int64_t id = key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
+    const std::int64_t id =
+        key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
     std::vector<Value> expected = before;
     if (d->inDoubt.kind == Impl::InDoubt::Update && d->inDoubt.table == table &&
         d->inDoubt.key == id && d->inDoubt.before == before) {
@@ -847,7 +854,8 @@ bool PostgresEngine::deleteWhereUnchanged(const std::string &table,
                                           const std::vector<Value> &before)
 {
     const ColumnDef *key = keyOf(cols);
-    const std::int64_t id = key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
+    const std::int64_t id =
+        key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
     if (key && d->inDoubt.kind == Impl::InDoubt::Delete && d->inDoubt.table == table &&
         d->inDoubt.key == id && d->inDoubt.before == before) {
         d->ensureConnected();
@@ -878,7 +886,8 @@ void PostgresEngine::transaction(const std::function<void()> &work)
         --d->depth;
         if (!d->lost())
             PQclear(PQexec(d->conn.get(),
-                           outer ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
+                           outer ? "ROLLBACK"
+                                 : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
         throw;
     }
     --d->depth;
@@ -912,8 +921,8 @@ std::string PostgresEngine::integrityCheck()
             p.addText(seq);
             Result r = d->run("SELECT coalesce(pg_sequence_last_value($1::regclass), 0)", p);
             const long long last = std::atoll(PQgetvalue(r.get(), 0, 0));
-            const auto max = query("SELECT coalesce(max(" + quoteId(key->name) + "), 0) FROM " +
-                                   quoteId(name));
+            const auto max =
+                query("SELECT coalesce(max(" + quoteId(key->name) + "), 0) FROM " + quoteId(name));
             const long long highest = std::atoll(max[0][0].c_str());
             if (highest > last)
                 problems.push_back("tabela " + name + ": a numeração automática (" +
@@ -921,9 +930,10 @@ std::string PostgresEngine::integrityCheck()
                                    " (" + std::to_string(highest) + ")");
         }
     }
-    for (const auto &row : query("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = "
-                                 "i.indexrelid WHERE c.relnamespace = current_schema()::regnamespace "
-                                 "AND NOT i.indisvalid ORDER BY 1"))
+    for (const auto &row :
+         query("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = "
+               "i.indexrelid WHERE c.relnamespace = current_schema()::regnamespace "
+               "AND NOT i.indisvalid ORDER BY 1"))
         problems.push_back("índice inválido: " + row[0]);
     if (!query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'").empty()) {
         for (const auto &row :
@@ -961,7 +971,8 @@ std::vector<std::vector<std::string>> PostgresEngine::query(const std::string &s
     for (int i = 0; i < n; ++i) {
         std::vector<std::string> row;
         for (int j = 0; j < m; ++j)
-            row.emplace_back(PQgetvalue(r.get(), i, j), static_cast<std::size_t>(PQgetlength(r.get(), i, j)));
+            row.emplace_back(PQgetvalue(r.get(), i, j),
+                             static_cast<std::size_t>(PQgetlength(r.get(), i, j)));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -1002,11 +1013,20 @@ void copyText(const Value &v, FieldKind kind, std::string &out)
     }
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }

@@ -44,8 +44,7 @@ public:
     bool deleteWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::vector<Value> &before) override;
     bool readRow(const std::string &table, const std::vector<ColumnDef> &cols,
-                 const std::string &keyColumn, std::int64_t key,
-                 std::vector<Value> &row) override;
+                 const std::string &keyColumn, std::int64_t key, std::vector<Value> &row) override;
     void transaction(const std::function<void()> &work) override;
     /// Every table is read through, no index is left invalid, no auto-number sequence lags
     /// behind its table, and, where the amcheck extension is installed, every B-tree checks.
@@ -80,8 +79,7 @@ struct PostUpgradeStep;
 struct UpgradeReport;
 /// Brings the server's database to the schema of schemaSql() in one transaction, as
 /// upgradeSqlite does the file: missing tables, columns and indexes, the steps, the version.
-UpgradeReport upgradeServer(const std::string &conninfo,
-                            const std::vector<PostUpgradeStep> &steps);
+UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostUpgradeStep> &steps);
 
 /// A connection string as messages show it: host, port, database and user only.
 std::string describeConnection(const std::string &conninfo);

@@ -69,15 +69,24 @@ const char *kindName(caldrin::FieldKind k)
 {
     using caldrin::FieldKind;
     switch (k) {
-    case FieldKind::AutoNumber: return "auto-numeração";
-    case FieldKind::Text: return "texto";
-    case FieldKind::DateTime: return "data-hora";
-    case FieldKind::Currency: return "moeda";
-    case FieldKind::SmallInt: return "inteiro curto";
-    case FieldKind::Integer: return "inteiro";
-    case FieldKind::Boolean: return "sim/não";
-    case FieldKind::Memo: return "memorando";
-    case FieldKind::Bytes: return "bytes";
+    case FieldKind::AutoNumber:
+        return "auto-numeração";
+    case FieldKind::Text:
+        return "texto";
+    case FieldKind::DateTime:
+        return "data-hora";
+    case FieldKind::Currency:
+        return "moeda";
+    case FieldKind::SmallInt:
+        return "inteiro curto";
+    case FieldKind::Integer:
+        return "inteiro";
+    case FieldKind::Boolean:
+        return "sim/não";
+    case FieldKind::Memo:
+        return "memorando";
+    case FieldKind::Bytes:
+        return "bytes";
     }
     return "?";
 }
@@ -136,10 +145,12 @@ int checkServer(const std::string &conninfo)
                 continue;
             }
             for (const auto &c : want) {
-                auto g = std::find_if(got.begin(), got.end(),
-                                      [&](const caldrin::ColumnDef &x) { return x.name == c.name; });
+                auto g = std::find_if(got.begin(), got.end(), [&](const caldrin::ColumnDef &x) {
+                    return x.name == c.name;
+                });
                 if (g == got.end())
-                    problems.push_back("falta a coluna " + table + "." + c.name + " " + describe(c));
+                    problems.push_back("falta a coluna " + table + "." + c.name + " " +
+                                       describe(c));
                 else if (g->kind != c.kind || g->width != c.width)
                     problems.push_back("coluna " + table + "." + c.name + " é " + describe(*g) +
                                        ", esperado " + describe(c));

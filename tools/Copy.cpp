@@ -118,7 +118,8 @@ int seedServer(const std::string &conninfo,
                 names += (names.empty() ? "" : ", ") + quotedName(c);
                 marks += marks.empty() ? "?" : ", ?";
             }
-            Stmt insert(db, "INSERT INTO " + quotedName(table) + " (" + names + ") VALUES (" + marks + ")");
+            Stmt insert(db, "INSERT INTO " + quotedName(table) + " (" + names + ") VALUES (" +
+                                marks + ")");
             for (const auto &row : server.query("SELECT " + names + " FROM " + quotedName(table))) {
                 for (std::size_t i = 0; i < row.size(); ++i) {
                     if (row[i].empty())

@@ -86,8 +86,7 @@ std::filesystem::path existingDatabase(const Options &opts)
 
 std::optional<std::filesystem::path> serverSetting(const Options &opts)
 {
-    const std::filesystem::path setting =
-        caldrin::connectionSettingPath(homeFrom(opts).string());
+    const std::filesystem::path setting = caldrin::connectionSettingPath(homeFrom(opts).string());
     std::error_code ec;
     if (std::filesystem::exists(setting, ec))
         return setting;

@@ -223,7 +223,8 @@ protected:
 };
 
 // The consultation's cases run on both engines; the tables of cases below on the embedded one.
-class ConsultationTest : public ConsultationFixture, public ::testing::WithParamInterface<TestEngine>
+class ConsultationTest : public ConsultationFixture,
+                         public ::testing::WithParamInterface<TestEngine>
 {
 protected:
     ConsultationTest() : ConsultationFixture(GetParam()) {}
@@ -287,7 +288,8 @@ void PrintTo(const IdentifyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Identification : public ConsultationFixture, public ::testing::WithParamInterface<IdentifyCase>
+class Identification : public ConsultationFixture,
+                       public ::testing::WithParamInterface<IdentifyCase>
 {
 };
 
@@ -754,19 +756,23 @@ TEST_P(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByT
     identify(codeA, passwordA);
     // Another workstation, on its own connection, after this screen opened: a record for P,
     // and a party registered with a record of its own.
-    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES ('123.456.789-09', "
-              "'5555-5', FALSE)");
-    home.exec("INSERT INTO \"Tbl_Clientes\" (\"Razao_Social\", \"PF_PJ\", \"CPF\") VALUES ('NOVO CLIENTE', "
+    home.exec(
+        "INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES ('123.456.789-09', "
+        "'5555-5', FALSE)");
+    home.exec("INSERT INTO \"Tbl_Clientes\" (\"Razao_Social\", \"PF_PJ\", \"CPF\") VALUES ('NOVO "
+              "CLIENTE', "
               "'PESSOA FÍSICA', '555.666.777-88')");
-    home.exec("INSERT INTO \"tbl_Protesto\" (\"CPF\", \"Natureza\", \"Descontinuar\") VALUES ('555.666.777-88', "
+    home.exec("INSERT INTO \"tbl_Protesto\" (\"CPF\", \"Natureza\", \"Descontinuar\") VALUES "
+              "('555.666.777-88', "
               "'CHEQUE', FALSE)");
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
     EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),
               (QStringList{"1111-1", "2222-2", "5555-5"}));
 
     // The same document again, after one more record: the lookup asks once more.
-    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES ('123.456.789-09', "
-              "'6666-6', FALSE)");
+    home.exec(
+        "INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES ('123.456.789-09', "
+        "'6666-6', FALSE)");
     ctrl(Qt::Key_N);
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 1));
     EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),

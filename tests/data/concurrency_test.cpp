@@ -61,8 +61,14 @@ protected:
         if (!home.available())
             GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
     }
-    void addBanks() { home.exec("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('ITAU'), ('CAIXA')"); }
-    std::string bank1() { return home.scalar("SELECT \"Banco\" FROM \"tblBancos\" WHERE \"Codigo\" = 1"); }
+    void addBanks()
+    {
+        home.exec("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('ITAU'), ('CAIXA')");
+    }
+    std::string bank1()
+    {
+        return home.scalar("SELECT \"Banco\" FROM \"tblBancos\" WHERE \"Codigo\" = 1");
+    }
     std::string banks() { return home.scalar("SELECT COUNT(*) FROM \"tblBancos\""); }
 };
 

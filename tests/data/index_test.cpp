@@ -52,7 +52,8 @@ protected:
                             {"", "12.345.678/0001-95"}};
         int i = 0;
         for (const Row &r : rows) {
-            home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"CGC\", \"Alinea\", \"Descontinuar\") VALUES (" +
+            home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"CGC\", \"Alinea\", \"Descontinuar\") "
+                      "VALUES (" +
                       quoted(r.cpf) + ", " + quoted(r.cgc) + ", 'A" + std::to_string(i) + "', " +
                       (i % 2 ? "TRUE" : "FALSE") + ")");
             ++i;

@@ -20,9 +20,7 @@ protected:
     test::TempHome home{GetParam()};
     std::unique_ptr<TModuloDados> dm;
 
-    TableTest() : dm(home.available() ? std::make_unique<TModuloDados>(home.connect()) : nullptr)
-    {
-    }
+    TableTest() : dm(home.available() ? std::make_unique<TModuloDados>(home.connect()) : nullptr) {}
     void SetUp() override
     {
         if (!home.available())
@@ -39,12 +37,15 @@ protected:
         return home.scalar("SELECT \"Banco\" FROM \"tblBancos\" WHERE \"Codigo\" = " +
                            std::to_string(codigo));
     }
-    std::string banks() { return home.list("SELECT \"Banco\" FROM \"tblBancos\" ORDER BY \"Codigo\""); }
+    std::string banks()
+    {
+        return home.list("SELECT \"Banco\" FROM \"tblBancos\" ORDER BY \"Codigo\"");
+    }
     // A yes/no column of the first row as the table object writes it.
     std::string yesNo(const std::string &table, const std::string &column)
     {
-        return home.scalar("SELECT CASE WHEN \"" + column + "\" THEN 'True' ELSE 'False' END FROM \"" +
-                           table + "\"");
+        return home.scalar("SELECT CASE WHEN \"" + column +
+                           "\" THEN 'True' ELSE 'False' END FROM \"" + table + "\"");
     }
 
     void addBanks(std::initializer_list<const char *> names)
@@ -153,8 +154,9 @@ TEST_P(TableTest, AppendAndPostStoresTheRecordWithItsAutoNumber)
     EXPECT_EQ(t.recordCount(), 2);
     EXPECT_EQ(t.recNo(), 1);
     EXPECT_EQ(t.text("Banco"), "BANCO DO BRASIL");
-    EXPECT_EQ(t.text("Codigo"),
-              home.scalar("SELECT \"Codigo\" FROM \"tblBancos\" WHERE \"Banco\" = 'BANCO DO BRASIL'"));
+    EXPECT_EQ(
+        t.text("Codigo"),
+        home.scalar("SELECT \"Codigo\" FROM \"tblBancos\" WHERE \"Banco\" = 'BANCO DO BRASIL'"));
     EXPECT_NE(t.text("Codigo"), "1");
 }
 
@@ -626,10 +628,11 @@ TEST(TableMemory, MemoryPerRowStaysCloseToTheText)
 
 TEST_P(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
 {
-    home.exec(
-        "INSERT INTO \"Tb_MSG\" (\"DE\", \"PARA\", \"LIDA\", \"DATA\") VALUES "
-        "('ANA', 'BETO', FALSE, '2026-11-30 00:00:00'), ('ANA', 'BETO', TRUE, '2026-12-01 00:00:00'),"
-        "('CAIO', 'BETO', FALSE, '2026-12-31 00:00:00'), ('ANA', 'CAIO', FALSE, '2027-01-01 00:00:00')");
+    home.exec("INSERT INTO \"Tb_MSG\" (\"DE\", \"PARA\", \"LIDA\", \"DATA\") VALUES "
+              "('ANA', 'BETO', FALSE, '2026-11-30 00:00:00'), ('ANA', 'BETO', TRUE, '2026-12-01 "
+              "00:00:00'),"
+              "('CAIO', 'BETO', FALSE, '2026-12-31 00:00:00'), ('ANA', 'CAIO', FALSE, '2027-01-01 "
+              "00:00:00')");
     Table &t = dm->TbMSG;
     t.open();
     t.setFiltered(true);

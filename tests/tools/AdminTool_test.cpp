@@ -696,7 +696,10 @@ public:
         } catch (const std::exception &) {
         }
     }
-    std::string conninfo() const { return caldrin::test::withDatabase(caldrin::test::testServer(), m_name); }
+    std::string conninfo() const
+    {
+        return caldrin::test::withDatabase(caldrin::test::testServer(), m_name);
+    }
     std::vector<std::vector<std::string>> rows(const std::string &sql) const
     {
         return caldrin::PostgresEngine::connect(conninfo())->query(sql);
@@ -713,7 +716,8 @@ protected:
     {
         if (caldrin::test::testServer().empty() && !caldrin::test::testServerRequired())
             GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
-        ASSERT_FALSE(caldrin::test::testServer().empty()) << "CALDRIN_TEST_PG_REQUIRED without CALDRIN_TEST_PG";
+        ASSERT_FALSE(caldrin::test::testServer().empty())
+            << "CALDRIN_TEST_PG_REQUIRED without CALDRIN_TEST_PG";
     }
 };
 
@@ -745,11 +749,13 @@ TEST_F(AdminServer, InitOnAnEmptyServerDatabaseWritesTheSettingAndCheckPasses)
     TempDir tmp;
     const fs::path home = tmp.path() / "caldrin";
     // A password in the connection string would end up in the setting: refused, nothing made.
-    Result withPassword = admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "N",
-                                 "--department", "TI", "--server", server.conninfo() + " password=x"},
-                                password);
+    Result withPassword =
+        admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "N", "--department",
+               "TI", "--server", server.conninfo() + " password=x"},
+              password);
     EXPECT_EQ(withPassword.status, 1);
-    EXPECT_NE(withPassword.err.find("não pode conter a senha"), std::string::npos) << withPassword.err;
+    EXPECT_NE(withPassword.err.find("não pode conter a senha"), std::string::npos)
+        << withPassword.err;
     EXPECT_FALSE(fs::exists(home));
 
     Result r = admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
@@ -798,12 +804,13 @@ TEST_F(AdminServer, CopyMovesASeededHomeRowForRowAndTheConsultationShowsTheSameR
     ASSERT_EQ(copy.status, 0) << copy.err;
     EXPECT_EQ(slurp(file), before); // the file is left as it was
     Sql sql(file);
-    for (const char *table : {"TbUsu", "Tbl_Clientes", "tbl_CSF", "tbl_Bloqueio", "tblBancos",
-                              "tbl_Estatisticas02"}) {
+    for (const char *table :
+         {"TbUsu", "Tbl_Clientes", "tbl_CSF", "tbl_Bloqueio", "tblBancos", "tbl_Estatisticas02"}) {
         const std::string n = sql.rows(std::string("SELECT count(*) FROM \"") + table + "\"")[0][0];
         EXPECT_NE(copy.out.find(std::string("  ") + table + ": " + n + " registros"),
                   std::string::npos)
-            << table << "\n" << copy.out;
+            << table << "\n"
+            << copy.out;
         EXPECT_EQ(server.rows(std::string("SELECT count(*) FROM \"") + table + "\"")[0][0], n);
     }
     // Auto-numbers kept: the same rows under the same numbers.
@@ -832,7 +839,8 @@ TEST_F(AdminServer, CopyMovesASeededHomeRowForRowAndTheConsultationShowsTheSameR
     csf.append();
     csf.setText("CPF", "000.000.000-00");
     csf.post();
-    EXPECT_EQ(csf.text("ID"), std::to_string(std::stoll(sql.rows("SELECT max(ID) FROM tbl_CSF")[0][0]) + 1));
+    EXPECT_EQ(csf.text("ID"),
+              std::to_string(std::stoll(sql.rows("SELECT max(ID) FROM tbl_CSF")[0][0]) + 1));
 
     // A second copy is refused: the home already uses a server.
     Result again = admin({"copy", "--home", tmp.path().string(), "--to", server.conninfo()});
@@ -907,8 +915,8 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
     };
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "200",
-                             "--records", "600", "--seed", std::to_string(round)});
+        Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "200", "--records",
+                             "600", "--seed", std::to_string(round)});
         ASSERT_EQ(seed.status, 0) << seed.err;
         EXPECT_EQ(server.rows("SELECT count(*) FROM \"Tbl_Clientes\"")[0][0],
                   std::to_string(200 * round));

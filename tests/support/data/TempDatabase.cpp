@@ -214,8 +214,10 @@ PrivateServer::PrivateServer() : m_bin(postgresBin())
         m_as = "runuser -u postgres -- ";
         run("chown postgres: " + m_dir);
     }
-    run(m_as + m_bin + "/initdb -D " + m_dir + "/data -A trust -U caldrin -E UTF8 "
-        "--locale=C.UTF-8 >" + m_dir + "/initdb.log 2>&1");
+    run(m_as + m_bin + "/initdb -D " + m_dir +
+        "/data -A trust -U caldrin -E UTF8 "
+        "--locale=C.UTF-8 >" +
+        m_dir + "/initdb.log 2>&1");
     start();
 }
 
@@ -239,8 +241,9 @@ void PrivateServer::start()
 {
     if (m_running)
         return;
-    run(m_as + m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/server.log -w start -o \"-k " +
-        m_dir + " -c listen_addresses='' -p 5432 -c fsync=off\" >/dev/null");
+    run(m_as + m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir +
+        "/server.log -w start -o \"-k " + m_dir +
+        " -c listen_addresses='' -p 5432 -c fsync=off\" >/dev/null");
     m_running = true;
 }
 
