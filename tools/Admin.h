@@ -60,6 +60,10 @@ int seedServer(const std::string &conninfo,
                const std::function<int(const std::filesystem::path &file)> &seedFile);
 int runUpgrade(const std::vector<std::string> &args);
 
+class Db;
+/// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.
+bool checkDocuments(Db &db);
+
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)
 {

@@ -181,9 +181,16 @@ int checkServer(const std::string &conninfo)
 
 int runCheck(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home"});
-    if (const auto setting = serverSetting(opts))
+    // A switch without a value, unlike every other option.
+    std::vector<std::string> rest = args;
+    const bool documents = std::erase(rest, std::string("--documents")) > 0;
+    Options opts(rest, {"home"});
+    if (const auto setting = serverSetting(opts)) {
+        if (documents)
+            throw Failure("--documents confere o arquivo BD/Caldrin.db; esta pasta usa um "
+                          "servidor.");
         return checkServer(caldrin::readConnectionSetting(setting->string()));
+    }
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
 
@@ -279,6 +286,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : problems)
             std::cout << "  " << p << "\n";
     }
+    if (documents && !checkDocuments(file))
+        ok = false;
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)
                   << " não passou na verificação.\n";

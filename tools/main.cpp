@@ -1,5 +1,6 @@
 // caldrin-admin: entry point, subcommand dispatch and the option parsing they share.
 #include "tools/Admin.h"
+#include "tools/Help.h"
 
 #include "data/Database.h"
 #include "data/Table.h"
@@ -95,39 +96,13 @@ std::optional<std::filesystem::path> serverSetting(const Options &opts)
 
 } // namespace caldrin::admin
 
-namespace {
-
-const char *usage =
-    "Uso:\n"
-    "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
-    "                      [--server 'host=... dbname=... user=...']\n"
-    "  caldrin-admin seed  --clients N --records M [--consultations C] [--seed S]\n"
-    "                      [--home PASTA]\n"
-    "  caldrin-admin check [--home PASTA]\n"
-    "  caldrin-admin upgrade [--home PASTA]\n"
-    "  caldrin-admin copy  --to 'host=... dbname=... user=...' [--home PASTA]\n"
-    "\n"
-    "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
-    "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
-    "         Com --server, o banco fica nesse servidor PostgreSQL (um banco vazio) e a pasta\n"
-    "         recebe BD/conexao.conf; a senha do servidor fica no ~/.pgpass, nunca ali.\n"
-    "  seed   preenche o banco com dados de demonstração.\n"
-    "  check  verifica a integridade e a estrutura do banco de dados (arquivo ou servidor).\n"
-    "  upgrade leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
-    "         lugar); acrescenta o que falta e nunca apaga dados.\n"
-    "  copy   copia o banco de dados da pasta (BD/Caldrin.db) para um servidor, numa só\n"
-    "         transação, e passa a pasta a usar o servidor.\n"
-    "\n"
-    "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     using namespace caldrin::admin;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << usage;
+        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << caldrin::admin::usageText();
         return 2;
     }
     const std::string command = args.front();
@@ -143,13 +118,17 @@ int main(int argc, char **argv)
             return runUpgrade(args);
         if (command == "copy")
             return runCopy(args);
+        if (command == "--version") {
+            std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
+            return 0;
+        }
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << usage;
+            std::cout << caldrin::admin::usageText();
             return 0;
         }
         throw UsageError("Subcomando desconhecido: " + command);
     } catch (const UsageError &e) {
-        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << usage;
+        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << caldrin::admin::usageText();
         return 2;
     } catch (const Failure &e) {
         std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
