@@ -1232,14 +1232,17 @@ std::string versionSql(int version)
 
 } // namespace
 
-std::string postgresSchemaSql(const std::string &schemaSql)
+std::string postgresSchemaSql(const std::string &schemaSql, SchemaPart part)
 {
     int version = 0;
     std::string out;
-    for (const auto &o : serverObjects(schemaSql, version))
-        out += o.sql + (o.kind == ServerObject::Table ? "\n" : "");
+    for (const auto &o : serverObjects(schemaSql, version)) {
+        const bool table = o.kind == ServerObject::Table;
+        if (part == SchemaPart::All || (part == SchemaPart::Tables) == table)
+            out += o.sql + (table ? "\n" : "");
+    }
     // The embedded file keeps its version in its header; the server, in a table of its own.
-    return out + versionSql(version);
+    return part == SchemaPart::Indexes ? out : out + versionSql(version);
 }
 
 void PostgresEngine::setSchemaVersion(int version)

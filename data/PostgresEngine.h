@@ -73,7 +73,10 @@ private:
 /// order (COLLATE "C", as the embedded file compares), timestamp(3), numeric(19,4), smallint,
 /// integer, boolean, bytea; the same tables, columns and indexes; the schema version in the
 /// table caldrin_versao.
-std::string postgresSchemaSql(const std::string &schemaSql);
+enum class SchemaPart { All, Tables, Indexes };
+/// `part` Tables: the tables and the version only; Indexes: the indexes only (a bulk copy
+/// makes them after the rows are in).
+std::string postgresSchemaSql(const std::string &schemaSql, SchemaPart part = SchemaPart::All);
 
 struct PostUpgradeStep;
 struct UpgradeReport;

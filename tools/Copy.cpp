@@ -171,7 +171,8 @@ int runCopy(const std::vector<std::string> &args)
     const auto tables = tablesOf(file);
     std::vector<std::pair<std::string, std::int64_t>> counts;
     server->transaction([&] {
-        server->execute(caldrin::postgresSchemaSql(caldrin::schemaSql()));
+        // The indexes after the rows: one sort each instead of an update per row.
+        server->execute(caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::Tables));
         for (const auto &table : tables) {
             const std::int64_t copied = pushRows(source->engine(), *server, table, -1);
             const auto stored = server->query("SELECT count(*) FROM \"" + table + "\"");
@@ -179,6 +180,8 @@ int runCopy(const std::vector<std::string> &args)
                 throw Failure("A contagem de " + table + " no servidor não confere.");
             counts.emplace_back(table, copied);
         }
+        server->execute(
+            caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::Indexes));
         if (server->schemaVersion() != caldrin::schemaVersion())
             throw Failure("A versão do esquema no servidor não confere.");
     });

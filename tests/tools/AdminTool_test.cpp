@@ -872,6 +872,13 @@ TEST_F(AdminServer, CopyMovesASeededHomeRowForRowAndTheConsultationShowsTheSameR
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
+    // The indexes are made after the rows, all of them.
+    const std::string indexes = sql.rows("SELECT count(*) FROM sqlite_master WHERE type = "
+                                         "'index' AND name LIKE 'IX\\_%' ESCAPE '\\'")[0][0];
+    EXPECT_NE(indexes, "0");
+    EXPECT_EQ(server.rows("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public' AND "
+                          "indexname LIKE 'IX\\_%'")[0][0],
+              indexes);
 
     // The home now opens the server; a consultation there shows what the file shows.
     const std::string cpf =
