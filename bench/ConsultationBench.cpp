@@ -42,8 +42,8 @@ namespace {
 const char *const kTables[] = {"tbl_CSF",      "tbl_Cheques_Irregulares", "tbl_Falencia",
                                "tbl_Protesto", "tbl_Restricoes",          "tbl_Bloqueio",
                                "Tbl_Clientes"};
-const char *const kRegistries[] = {"tbl_Cheques_Irregulares", "tbl_Falencia",   "tbl_Protesto",
-                                   "tbl_Restricoes",          "tbl_Bloqueio",   "tbl_CSF"};
+const char *const kRegistries[] = {"tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
+                                   "tbl_Restricoes",          "tbl_Bloqueio", "tbl_CSF"};
 
 struct Desk
 {
@@ -137,10 +137,10 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     d->clientCode = scalar(db, "SELECT \"User\" FROM Tbl_Clientes WHERE \"User\" <> '' "
                                "ORDER BY Codigo_Cliente DESC LIMIT 1");
     for (const char *doc : {"CPF", "CGC"}) {
-        const std::string none = doc == std::string("CPF") ? d->unregisteredCpf
-                                                           : d->unregisteredCnpj;
-        if (!scalar(db, std::string("SELECT 1 FROM Tbl_Clientes WHERE ") + doc + " = '" + none +
-                            "'")
+        const std::string none =
+            doc == std::string("CPF") ? d->unregisteredCpf : d->unregisteredCnpj;
+        if (!scalar(db,
+                    std::string("SELECT 1 FROM Tbl_Clientes WHERE ") + doc + " = '" + none + "'")
                  .empty())
             throw std::runtime_error("the unregistered document is registered");
     }
@@ -419,8 +419,7 @@ void registerDesk(Desk *d)
     ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
        3);
     ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d), 20);
-    ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench,
-                                    d),
+    ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench, d),
        20);
     ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d), 20);
     ms(benchmark::RegisterBenchmark(("Baseline_IndexedQueries_RegisteredCpf" + n).c_str(),
@@ -494,8 +493,8 @@ int main(int argc, char **argv)
         std::printf("  activation:                    %9.3f ms   %6.1f MB resident added "
                     "(goal < 150 ms at 10 M, < 20 MB)\n",
                     open, d->activationMb);
-        std::printf("    of which the seven table objects %.3f ms, today's count %.3f ms\n",
-                    tables, count);
+        std::printf("    of which the seven table objects %.3f ms, today's count %.3f ms\n", tables,
+                    count);
         std::printf("  activation / bare scan:        %9.4f      (goal <= 0.02)\n",
                     scan > 0 ? open / scan : 0.0);
         std::printf("  lookup, registered CPF:        %9.3f ms   (%s, %d records shown; goal "

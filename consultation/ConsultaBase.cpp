@@ -86,12 +86,11 @@ int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &
             cols.push_back(c);
     }
     int count = 0;
-    engine.scanRowsWhere(table, cols,
-                         {RowMatch{"Usuario", Value::text(login), false},
-                          RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month,
-                                                                    today.day}),
-                                   false}},
-                         0, [&](const Cell *) { ++count; });
+    engine.scanRowsWhere(
+        table, cols,
+        {RowMatch{"Usuario", Value::text(login), false},
+         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}},
+        0, [&](const Cell *) { ++count; });
     return count;
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/CellCodec.h"
 #include "data/PostgresEngine.h"
+#include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
@@ -11,10 +12,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unordered_map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace caldrin {
 
@@ -510,12 +519,9 @@ public:
 
     void exec(const std::string &sql)
     {
-        char *err = nullptr;
-        if (sqlite3_exec(m_db.get(), sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : sqlite3_errmsg(m_db.get());
-            sqlite3_free(err);
-            throw DataError(msg);
-        }
+        const int rc = sqlite3_exec(m_db.get(), sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_db.get(), rc, m_path);
     }
 
 private:
@@ -566,7 +572,7 @@ private:
     {
         if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
             return;
-        throw DataError(sqlite3_errmsg(m_db.get()));
+        throw sqliteError(m_db.get(), rc, m_path);
     }
 
     static void bindText(sqlite3_stmt *st, int i, const std::string &s)
@@ -609,6 +615,30 @@ std::string connectionError(const std::string &path, const std::string &why)
     return "CALDRIN: Não foi possível abrir o banco de dados '" + path + "': " + why;
 }
 
+// An engine failure while connecting: its own message when it has a kind, else the general
+// connection text; the technical text either way.
+DataError connectionFailure(const DataError &e, const std::string &path)
+{
+    if (e.kind() == FailureKind::General)
+        return e.withMessage(connectionError(path, "tente novamente e, se o erro continuar, "
+                                                   "avise o administrador (detalhes em "
+                                                   "Logs/caldrin.log)"));
+    return e.withMessage("CALDRIN: " + std::string(e.what()));
+}
+
+#ifndef _WIN32
+// Made before SQLite opens it, so the database and the -wal/-shm files SQLite gives the same
+// mode are private to the desk's group whatever the creator's umask.
+void createPrivateFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0)
+        throw DataError("CALDRIN: Não foi possível criar o banco de dados '" + path +
+                        "': " + std::strerror(errno));
+    ::fchmod(fd, 0660);
+    ::close(fd);
+}
+#endif
 // ---- schema upgrade ----
 
 struct SchemaColumn
@@ -668,22 +698,25 @@ std::vector<SchemaObject> schemaObjects(sqlite3 *db)
 std::vector<SchemaColumn> schemaColumns(sqlite3 *db, const std::string &table)
 {
     std::vector<SchemaColumn> out;
-    eachRow(db, "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(" +
-                    [&] {
-                        std::string q = "'";
-                        for (char c : table)
-                            q += c == '\'' ? std::string("''") : std::string(1, c);
-                        return q + "'";
-                    }() + ")",
-            [&](const std::vector<std::string> &r, sqlite3_stmt *st) {
-                SchemaColumn c;
-                c.name = r[0];
-                c.type = r[1];
-                c.notNull = r[2] == "1";
-                c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
-                c.defaultValue = r[3];
-                out.push_back(std::move(c));
-            });
+    eachRow(
+        db,
+        "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(" +
+            [&] {
+                std::string q = "'";
+                for (char c : table)
+                    q += c == '\'' ? std::string("''") : std::string(1, c);
+                return q + "'";
+            }() +
+            ")",
+        [&](const std::vector<std::string> &r, sqlite3_stmt *st) {
+            SchemaColumn c;
+            c.name = r[0];
+            c.type = r[1];
+            c.notNull = r[2] == "1";
+            c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
+            c.defaultValue = r[3];
+            out.push_back(std::move(c));
+        });
     return out;
 }
 
@@ -777,7 +810,8 @@ void Database::requireCurrentSchema(const std::string &where)
     if (have == want)
         return;
     const std::string versions = "o esquema do banco de dados está na versão " +
-                                 std::to_string(have) + (have > want ? ", mais nova" : ", mais antiga") +
+                                 std::to_string(have) +
+                                 (have > want ? ", mais nova" : ", mais antiga") +
                                  " que a versão " + std::to_string(want) + " deste programa";
     if (have > want)
         throw DataError(connectionError(where, versions + "; use o CALDRIN que o atualizou"));
@@ -796,9 +830,18 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool che
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
-        throw DataError(connectionError(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        throw connectionFailure(sqliteError(raw, rc, path), path);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
+    try {
+        // Recognised before the first write: an empty or foreign file stays as it was.
+        requireCaldrinTables(raw, path);
+        if (sqlite3_db_readonly(raw, "main") == 1)
+            throw DataError(failureMessage(FailureKind::ReadOnly, path), FailureKind::ReadOnly,
+                            "SQLite opened the file read-only; " + path);
+    } catch (const DataError &e) {
+        throw connectionFailure(e, path);
+    }
     auto engine = std::make_unique<SqliteEngine>(std::move(db), path);
     try {
         // Several instances share the file: WAL, and a post that returned survives a crash.
@@ -806,7 +849,7 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool che
         engine->exec("PRAGMA synchronous=FULL");
         engine->exec("PRAGMA foreign_keys=OFF");
     } catch (const DataError &e) {
-        throw DataError(connectionError(path, e.what()));
+        throw connectionFailure(e, path);
     }
     auto database = std::make_unique<Database>(std::move(engine));
     if (checkVersion)
@@ -819,6 +862,9 @@ void Database::createSqlite(const std::string &path, const std::string &schemaSq
     std::error_code ec;
     if (std::filesystem::exists(path, ec))
         throw DataError("CALDRIN: O banco de dados '" + path + "' já existe; nada foi alterado");
+#ifndef _WIN32
+    createPrivateFile(path);
+#endif
     sqlite3 *raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -506,11 +506,14 @@ struct PostgresEngine::Impl
     }
 
     // Runs a write; a connection lost on the way marks it in doubt before the error goes on.
+    // A write of the same table settles what was in doubt there (the next insert into a table
+    // takes over its number, so a record is never stored twice); others leave it in doubt.
     template <class F> auto write(InDoubt doubt, F &&f) -> decltype(f())
     {
         try {
             auto result = f();
-            inDoubt = {};
+            if (inDoubt.table == doubt.table)
+                inDoubt = {};
             return result;
         } catch (const DataError &) {
             if (lost() && depth == 0)

@@ -9,8 +9,8 @@
 
 #include "data/Database.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>

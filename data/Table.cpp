@@ -65,7 +65,12 @@ std::optional<std::int64_t> parseInteger(const std::string &text)
         t.erase(0, 1);
     std::int64_t v = 0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size())
+    if (t.empty() || p != t.data() + t.size())
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) // beyond 64 bits: beyond every column's range
+        return t[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                           : std::numeric_limits<std::int64_t>::max();
+    if (ec != std::errc())
         return std::nullopt;
     return v;
 }
@@ -88,8 +93,10 @@ bool thousandsGrouped(const std::string &t)
 
 // "1.234,56", "1234,5678", "1.234" (one thousand two hundred and thirty-four, as the Brazilian
 // format reads it), "1234.56", "R$ 10": ten-thousandths, rounded half away from zero.
-std::optional<std::int64_t> parseCurrency(const std::string &text)
+// `tooLarge` is set for a well-formed amount beyond what 64 bits of ten-thousandths hold.
+std::optional<std::int64_t> parseCurrency(const std::string &text, bool &tooLarge)
 {
+    tooLarge = false;
     std::string t = trim(text);
     if (t.rfind("R$", 0) == 0)
         t = trim(t.substr(2));
@@ -118,15 +125,21 @@ std::optional<std::int64_t> parseCurrency(const std::string &text)
     }
     if (whole.empty() && frac.empty())
         return std::nullopt;
-    if (whole.size() > 14)
+    std::int64_t reais = 0;
+    if (!whole.empty() &&
+        std::from_chars(whole.data(), whole.data() + whole.size(), reais).ec != std::errc()) {
+        tooLarge = true;
         return std::nullopt;
-    std::int64_t v = whole.empty() ? 0 : std::stoll(whole);
-    v *= 10000;
+    }
     while (frac.size() < 5)
         frac += '0';
-    v += std::stoll(frac.substr(0, 4));
-    if (frac[4] >= '5')
-        v += 1;
+    const std::int64_t fraction = std::stoll(frac.substr(0, 4)) + (frac[4] >= '5' ? 1 : 0);
+    const auto scaled = currencyOfInteger(reais);
+    if (!scaled || *scaled > std::numeric_limits<std::int64_t>::max() - fraction) {
+        tooLarge = true;
+        return std::nullopt;
+    }
+    const std::int64_t v = *scaled + fraction;
     return neg ? -v : v;
 }
 
@@ -163,9 +176,9 @@ struct Table::Impl
     // Columns the database indexes: lookups on them are answered by the engine, and opening
     // defers reading until rows are needed (see Table.h).
     std::vector<std::string> lookupColumns;
-    bool rowsRead = true;   // false: open, but no row read yet
-    bool partial = false;   // the rows held are an engine answer, not the whole table
-    bool lastOnRead = false; // the last row becomes current when the deferred read happens
+    bool rowsRead = true;            // false: open, but no row read yet
+    bool partial = false;            // the rows held are an engine answer, not the whole table
+    bool lastOnRead = false;         // the last row becomes current when the deferred read happens
     std::vector<RowMatch> lastQuery; // what the partial rows answer (refresh asks it again)
 
     bool modified = false;
@@ -210,7 +223,8 @@ struct Table::Impl
         try {
             return f();
         } catch (const DataError &e) {
-            fail(e.what());
+            // The engine's kind of failure and technical text go on with the object's name.
+            throw e.withMessage(name + ": " + e.what());
         }
     }
 
@@ -411,7 +425,7 @@ struct Table::Impl
                 if (!ok)
                     fail(kRowChanged);
                 rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
-                }
+            }
         }
         state = TableState::Browse;
         dropPending();
@@ -503,19 +517,27 @@ struct Table::Impl
             const std::int64_t lo = f.kind() == FieldKind::SmallInt ? -32768 : INT32_MIN;
             const std::int64_t hi = f.kind() == FieldKind::SmallInt ? 32767 : INT32_MAX;
             if (n < lo || n > hi)
-                fail("O valor " + std::to_string(n) + " está fora dos limites do campo '" + col +
-                     "'");
+                fail("O valor " + (v.isText() ? trim(v.asText()) : std::to_string(n)) +
+                     " está fora dos limites do campo '" + col + "'");
             return Value::integer(n);
         }
         case FieldKind::Currency: {
             if (v.isNull() || v.isCurrency())
                 return v;
-            if (v.isInteger())
-                return Value::currency(v.asInteger() * 10000);
+            if (v.isInteger()) {
+                const auto scaled = currencyOfInteger(v.asInteger());
+                if (!scaled)
+                    fail("O valor " + std::to_string(v.asInteger()) +
+                         " está fora dos limites do campo '" + col + "'");
+                return Value::currency(*scaled);
+            }
             const std::string s = v.asText();
             if (trim(s).empty())
                 return Value();
-            const auto p = parseCurrency(s);
+            bool tooLarge = false;
+            const auto p = parseCurrency(s, tooLarge);
+            if (tooLarge)
+                fail("O valor " + trim(s) + " está fora dos limites do campo '" + col + "'");
             if (!p)
                 fail("'" + s + "' não é um valor monetário válido");
             return Value::currency(*p);
@@ -641,8 +663,8 @@ struct Table::Impl
             return std::nullopt;
         if (f.isTextual())
             return RowMatch{f.name(), Value::text(text), prefix};
-        const bool integral = f.kind() == FieldKind::AutoNumber ||
-                              f.kind() == FieldKind::Integer || f.kind() == FieldKind::SmallInt;
+        const bool integral = f.kind() == FieldKind::AutoNumber || f.kind() == FieldKind::Integer ||
+                              f.kind() == FieldKind::SmallInt;
         if (!integral || prefix)
             return std::nullopt;
         // Only a number's own decimal text can equal the text of an integer column.
@@ -991,8 +1013,8 @@ bool Table::locate(const std::string &column, const std::string &text, bool part
     const int col = d->requireField(column);
     // A lookup column of a table object that does not hold every row: the engine answers,
     // and the rows it gives (those passing the filter) become the rows held.
-    const auto match = d->rowsRead && !d->partial ? std::nullopt
-                                                  : d->engineMatch(col, text, partial);
+    const auto match =
+        d->rowsRead && !d->partial ? std::nullopt : d->engineMatch(col, text, partial);
     if (match && !(partial && text.empty())) {
         RowStore fresh;
         std::vector<RowStore::Ref> found;
@@ -1000,8 +1022,7 @@ bool Table::locate(const std::string &column, const std::string &text, bool part
         if (found.empty())
             return false;
         auto visibleBefore = d->visible;
-        const bool filterActive = d->filterActive, wasPartial = d->partial,
-                   wasRead = d->rowsRead;
+        const bool filterActive = d->filterActive, wasPartial = d->partial, wasRead = d->rowsRead;
         auto queryBefore = d->lastQuery;
         d->holdMatching(fresh, found, {*match});
         d->applyFilter();

@@ -9,23 +9,26 @@
 // reads empty. Which rows are held, and when they are read from the engine:
 // - A plain table object reads every row of its table in the engine's order on open().
 // - A lookup table object (setIndexedColumns: columns the database indexes) reads on open()
-//   only when the filter in force has an equality (Col='text') on one of those columns: then it
-//   holds just the rows the engine answers for those equalities (the whole filter is still
-//   evaluated on them in memory, by the same rules). Otherwise open() reads nothing, and every
-//   row is read the first time something needs the rows (a count, a move, a column of the
-//   current record, a grid or list that shows them).
+//   only when the filter in force has an equality (Col='text') on one of those text columns:
+//   then it holds just the rows the engine answers for those equalities, by a parameterised
+//   search (the filter text is parsed here and never becomes query text), and the whole filter
+//   is still evaluated on them in memory, by the same rules. Otherwise open() reads nothing,
+//   and every row (as stored at that moment) is read the first time something needs the rows:
+//   a count, a move, a column of the current record, a list or a shown grid (a hidden grid
+//   does not ask).
 // - On an open lookup table object, setting or switching on such a filter asks the engine
-//   again at that moment; any other filter change on rows the engine answered drops them, and
-//   every row is read when next needed. An exact or "begins with" locate on one of those
-//   columns while the object does not hold every row asks the engine too: the matching rows
-//   that pass the filter become the rows held (when none passes, or none matches, the rows and
-//   the current record stay as they were). A record posted while nothing was read yet is held
-//   alone.
+//   again at that moment, also when every row is held; any other filter change on rows the
+//   engine answered drops them, and every row is read when next needed. An exact or "begins
+//   with" locate on one of those columns (a text column, or an integer one located exactly)
+//   while the object does not hold every row asks the engine too: the matching rows that pass
+//   the filter become the rows held (when none matches or none passes, the rows and the
+//   current record stay as they were); holding every row, it searches them. A record posted
+//   while nothing was read yet is held alone.
 // Visibility: rows held show what was read; rows that another table object, process or
-// workstation adds, changes or deletes show only after close() + open(), except where the
-// engine is asked again (above: a new filter or locate on a lookup column asks for the rows as
-// they are now). refresh() re-reads the values of the rows already held, and for rows an engine
-// lookup gave asks that lookup again (rows stored since then come too).
+// workstation adds, changes or deletes show only after close() + open(). That rule is about
+// rows held: rows a new filter or locate asks the engine for are the rows as they are now.
+// refresh() re-reads the values of the rows held, and for rows an engine lookup gave asks that
+// lookup again (rows stored since then come too).
 //
 // Pending change: Insert or Edit. settle() asks the data sources to write their typed text, then
 // posts if the modified flag is set, else cancels. Moving, locate, append, filter changes and
@@ -36,6 +39,7 @@
 // Errors are DataError with the message "<table object name>: <text>".
 #pragma once
 
+#include "data/DataError.h"
 #include "data/Field.h"
 #include "data/Value.h"
 
@@ -48,13 +52,6 @@ namespace caldrin {
 
 class Database;
 class Filter;
-
-/// Every error of the data layer. what() is the whole message.
-class DataError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class TableState { Closed, Browse, Insert, Edit };
 

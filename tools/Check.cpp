@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cctype>
 #include <iostream>
 #include <map>
@@ -53,6 +55,30 @@ std::map<std::string, std::pair<std::string, std::vector<Column>>> structure(Db 
         tables[lower(name)] = {name, std::move(cols)};
     }
     return tables;
+}
+
+/// The database's files that any account of this computer may read or write, with their mode.
+std::vector<std::string> openToEveryone(const std::filesystem::path &db)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+#ifndef _WIN32 // the folder's ACLs decide there, not these bits
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const fs::path p(db.string() + suffix);
+        std::error_code ec;
+        const auto perms = fs::status(p, ec).permissions();
+        if (ec || !fs::exists(p, ec))
+            continue;
+        if ((perms & (fs::perms::others_read | fs::perms::others_write)) != fs::perms::none) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(perms) & 07777u);
+            found.push_back(shown(p) + " (" + mode + ")");
+        }
+    }
+#else
+    (void)db;
+#endif
+    return found;
 }
 
 std::string describe(const Column &c)
@@ -200,7 +226,7 @@ int runCheck(const std::vector<std::string> &args)
         Stmt st(file, "PRAGMA integrity_check");
         while (st.step())
             integrity.push_back(st.columnText(0));
-    } catch (const Failure &e) {
+    } catch (const caldrin::DataError &e) {
         integrity = {e.what()};
     }
     if (integrity.size() == 1 && integrity.front() == "ok") {
@@ -227,10 +253,11 @@ int runCheck(const std::vector<std::string> &args)
     } else {
         ok = false;
         std::cout << "Versão do esquema: FALHOU\n  o banco de dados está na versão " << haveVersion
-                  << (haveVersion > wantVersion ? ", mais nova" : ", mais antiga") << " que a versão " << wantVersion
-                  << " deste programa"
-                  << (haveVersion > wantVersion ? "; use o CALDRIN que o atualizou\n"
-                                  : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
+                  << (haveVersion > wantVersion ? ", mais nova" : ", mais antiga")
+                  << " que a versão " << wantVersion << " deste programa"
+                  << (haveVersion > wantVersion
+                          ? "; use o CALDRIN que o atualizou\n"
+                          : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
     }
 
     Db expected(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
@@ -239,7 +266,7 @@ int runCheck(const std::vector<std::string> &args)
     std::map<std::string, std::pair<std::string, std::vector<Column>>> have;
     try {
         have = structure(file);
-    } catch (const Failure &e) {
+    } catch (const caldrin::DataError &e) {
         std::cout << "Estrutura: FALHOU\n  " << e.what() << "\n";
         return 1;
     }
@@ -288,6 +315,14 @@ int runCheck(const std::vector<std::string> &args)
     }
     if (documents && !checkDocuments(file))
         ok = false;
+    // Every CPF, name, record and password hash is in the file: a warning, not a failure, as
+    // the data itself is sound.
+    if (const auto open = openToEveryone(path); !open.empty()) {
+        std::cout << "Aviso: qualquer conta deste computador pode ler o banco de dados:\n";
+        for (const auto &f : open)
+            std::cout << "  " << f << "\n";
+        std::cout << "  Restrinja ao grupo dos operadores: chmod 660 " << shown(path) << "*\n";
+    }
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)
                   << " não passou na verificação.\n";

@@ -7,6 +7,7 @@
 #include "data/CellCodec.h"
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 #include "tools/Sqlite.h"
 
@@ -192,6 +193,8 @@ int runCopy(const std::vector<std::string> &args)
         << conninfo << "\n";
     if (!out)
         throw Failure("Cópia feita, mas não foi possível gravar " + shown(setting));
+    out.close();
+    caldrin::makeFilePrivate(setting);
 
     std::int64_t total = 0;
     std::cout << "Copiado de " << shown(file) << " para o servidor " << server->server() << ":\n";

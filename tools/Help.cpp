@@ -18,6 +18,8 @@ const std::vector<HelpEntry> homeFiles = {
      "mesa (nunca a senha: ela fica no ~/.pgpass); o BD/Caldrin.db então não é usado."},
     {"BD/TORVA.mde", "o programa de cópia de segurança externo, opcional."},
     {"Medias/", "os vídeos, sons e a imagem de fundo do programa."},
+    {"Logs/caldrin.log", "as falhas que o programa mostrou, com o texto técnico, para o "
+                         "administrador (girado por tamanho)."},
     {"Ajuda.ppsm", "o documento de ajuda, opcional."},
 };
 
@@ -33,14 +35,16 @@ const HelpPage &adminHelp()
                       "caldrin-admin --version"};
         p.description =
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
-            "com dados de demonstração e verifica um banco existente. Toda opção leva um valor, "
-            "como --home PASTA ou --home=PASTA, menos o --documents de check.";
+            "com dados de demonstração, verifica um banco existente e o leva à versão do esquema "
+            "do programa. Toda opção leva um valor, como --home PASTA ou --home=PASTA, menos o "
+            "--documents de check.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D] [--server CONEXÃO]",
              "cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
              "(acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.",
-             "Cria a pasta do CALDRIN (BD/, Medias/), um banco de dados novo, copia os arquivos "
+             "Cria a pasta do CALDRIN (BD/, Medias/, Backup/, Logs/), privada ao grupo dos "
+             "operadores (pastas 0770, arquivos 0660), um banco de dados novo, copia os arquivos "
              "de mídia e grava o primeiro operador com o acesso \"AVANÇADO\". As opções não dadas "
              "são perguntadas no terminal; a senha é digitada duas vezes sem eco, ou tirada da "
              "variável CALDRIN_ADMIN_PASSWORD. Não existe senha embutida. Um banco de dados "
@@ -54,37 +58,49 @@ const HelpPage &adminHelp()
                "conexão do libpq sem senha (host=... dbname=... user=...); a pasta recebe "
                "BD/conexao.conf e a senha fica no arquivo de senhas do PostgreSQL (~/.pgpass)."}}},
             {"seed",
-             "--clients N --records M [--seed S] [--home PASTA]",
+             "--clients N --records M [--consultations C] [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
              "Preenche o banco com dados de demonstração: bancos, pessoas e empresas com dígitos "
              "verificadores de CPF e CNPJ válidos (uma em cada cinco empresas com um CNPJ "
              "alfanumérico, como 12.ABC.345/01DE-35), códigos e senhas de consulta para alguns "
-             "clientes, M registros de restrição distribuídos pelos seis cadastros e registros "
-             "de estatística. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
-             "consulta dados são impressos no terminal.",
+             "clientes, M registros de restrição distribuídos pelos seis cadastros e C consultas "
+             "nas estatísticas. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
+             "consulta dados são impressos no terminal. Feito para o tamanho de uma mesa (um "
+             "milhão de clientes, dez milhões de registros): cada lote de 50.000 linhas é uma "
+             "transação, os índices das tabelas preenchidas são refeitos no fim, e num terminal "
+             "uma linha mostra o progresso. Uma falha mantém os lotes já gravados.",
              {{"--clients N", "quantos clientes (pessoas e empresas) gravar."},
               {"--records M", "quantos registros de restrição gravar."},
+              {"--consultations C",
+               "quantas consultas registrar nas estatísticas (uma linha em tbl_Estatisticas02 e "
+               "uma em tbl_Estatisticas03 cada); sem ela, M/20."},
               {"--seed S", "a semente do gerador, para repetir os mesmos dados."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"check",
              "[--documents] [--home PASTA]",
              "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
              "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
-             "Roda a verificação de integridade do banco e compara cada tabela e coluna (com o "
-             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.\n\n"
+             "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
+             "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
+             "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
+             "caldrin-admin upgrade.\n\n"
              "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
              "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
-             "listado faz o status de saída 1.",
+             "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
+             "computador pode lê-lo.",
              {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"upgrade",
              "[--home PASTA]",
              "leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
              "lugar); acrescenta o que falta e nunca apaga dados.",
-             "Acrescenta as tabelas, colunas e índices que faltam ao banco (arquivo ou servidor), "
-             "roda os passos de atualização e grava a versão do esquema, numa só transação. "
-             "Nunca apaga nem reescreve dados; rodar de novo não muda nada.",
+             "Leva um banco de dados existente à versão do esquema deste programa, numa só "
+             "transação: cria as tabelas e os índices que faltam, acrescenta as colunas que "
+             "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
+             "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
+             "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
+             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"copy",
              "--to CONEXÃO [--home PASTA]",

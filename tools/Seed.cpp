@@ -710,9 +710,9 @@ int seedFile(const Options &opts, const fs::path &path)
     db.exec("PRAGMA synchronous=NORMAL"); // a seed cut short is seeded again, not recovered
     db.exec("PRAGMA cache_size=-262144");
 
-    const long long consultations =
-        opts.has("consultations") ? opts.number("consultations", 100'000'000)
-                                  : std::max(records / 20, 10LL);
+    const long long consultations = opts.has("consultations")
+                                        ? opts.number("consultations", 100'000'000)
+                                        : std::max(records / 20, 10LL);
     // Rows written: clients, records, two log rows per consultation and the closings.
     Batches batch(db, clients + records + 2 * consultations + consultations / 10 + 1);
     Seeder s{db, batch, Random(seed), Calendar{}, {}, {}, {}, {}, {}, {}};
@@ -768,8 +768,8 @@ int seedFile(const Options &opts, const fs::path &path)
         for (const auto &ix : indexes)
             sqlite3_exec(db.get(), ix.second.c_str(), nullptr, nullptr, nullptr);
         if (batch.done() >= Batches::kRows)
-            std::cerr << "caldrin-admin seed: interrompido; as " << batch.done() / Batches::kRows *
-                                                                         Batches::kRows
+            std::cerr << "caldrin-admin seed: interrompido; as "
+                      << batch.done() / Batches::kRows * Batches::kRows
                       << " primeiras linhas já estavam gravadas e ficam no banco.\n";
         throw;
     }

@@ -3,6 +3,7 @@
 #include "app/AllScreens.h"
 #include "data/Database.h"
 #include "platform/Application.h"
+#include "platform/ErrorLog.h"
 #include "shell/Startup.h"
 
 #include <exception>
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
         program = shell::startProgram([] { return Database::openHome(homeFolder()); },
                                       registerAllScreens);
     } catch (const std::exception &e) {
+        platform::logFailure(e);
         shell::reportStartupFailure(QString::fromUtf8(e.what()));
         return 1;
     }

@@ -797,6 +797,11 @@ namespace {
 TEST_P(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByTheNextLookup)
 {
     open();
+    // Activation reads no registry and no client: the hidden grids ask for nothing.
+    for (Table *t : consultation::consultationTables(*dm)) {
+        EXPECT_TRUE(t->active()) << t->name();
+        EXPECT_FALSE(t->rowsRead()) << t->name();
+    }
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
     // Another workstation, on its own connection, after this screen opened: a record for P,
@@ -811,8 +816,7 @@ TEST_P(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByT
               "('555.666.777-20', "
               "'CHEQUE', FALSE)");
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
-    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),
-              (QStringList{"1111-1", "2222-2", "5555-5"}));
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2", "5555-5"}));
 
     // The same document again, after one more record: the lookup asks once more.
     home.exec(

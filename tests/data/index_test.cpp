@@ -41,14 +41,10 @@ protected:
         {
             const char *cpf, *cgc;
         };
-        const Row rows[] = {{"111.111.111-11", ""},
-                            {"222.222.222-22", ""},
-                            {"111.111.111-11", ""},
-                            {"", "12.345.678/0001-95"},
-                            {"333.333.333-33", ""},
-                            {"111.111.111-11", ""},
-                            {"O'BRIEN", ""},
-                            {"", "12.345.678/0001-9"},
+        const Row rows[] = {{"111.111.111-11", ""},    {"222.222.222-22", ""},
+                            {"111.111.111-11", ""},    {"", "12.345.678/0001-95"},
+                            {"333.333.333-33", ""},    {"111.111.111-11", ""},
+                            {"O'BRIEN", ""},           {"", "12.345.678/0001-9"},
                             {"", "12.345.678/0001-95"}};
         int i = 0;
         for (const Row &r : rows) {
@@ -138,12 +134,18 @@ TEST_P(IndexTest, LocatesAnsweredByTheEngineFindTheSameRowAsASearchOfEveryRow)
         bool partial;
     };
     const Case cases[] = {
-        {"CPF", "111.111.111-11", false},     {"CPF", "111.", true},
-        {"CPF", "O'BRIEN", false},            {"CPF", "", false},
-        {"CPF", "", true},                    {"CPF", "111", false},
-        {"CGC", "12.345.678/0001-95", false}, {"CGC", "12.345.678/0001-9", true},
-        {"CGC", "12.345.678/0001-9", false},  {"CPF", "999.999.999-99", false},
-        {"CPF", "999", true},                 {"ID", "3", false},
+        {"CPF", "111.111.111-11", false},
+        {"CPF", "111.", true},
+        {"CPF", "O'BRIEN", false},
+        {"CPF", "", false},
+        {"CPF", "", true},
+        {"CPF", "111", false},
+        {"CGC", "12.345.678/0001-95", false},
+        {"CGC", "12.345.678/0001-9", true},
+        {"CGC", "12.345.678/0001-9", false},
+        {"CPF", "999.999.999-99", false},
+        {"CPF", "999", true},
+        {"ID", "3", false},
         {"ID", "03", false},
     };
     for (const Case &c : cases) {

@@ -54,9 +54,7 @@ TEST(SchemaUpgrade, StepsRunInsideTheTransactionAndAFailingOneLeavesTheDatabaseA
                                              t.setText("Banco", "PADRAO");
                                              t.post();
                                          }};
-    static const PostUpgradeStep fail{"falha", [](Database &) {
-                                          throw DataError("sem espaço");
-                                      }};
+    static const PostUpgradeStep fail{"falha", [](Database &) { throw DataError("sem espaço"); }};
     try {
         upgradeSqlite(home.dbPath(), {addBank, fail});
         ADD_FAILURE() << "the failing step did not stop the upgrade";
