@@ -1281,10 +1281,12 @@ UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostU
                 continue;
             }
             const auto have = server.columns(o.name);
-            for (const auto &[name, def] : o.columns) {
+            for (const auto &column : o.columns) {
+                const std::string &name = column.first;
                 if (std::none_of(have.begin(), have.end(),
                                  [&](const ColumnDef &c) { return c.name == name; })) {
-                    server.execute("ALTER TABLE " + quoteId(o.name) + " ADD COLUMN " + def);
+                    server.execute("ALTER TABLE " + quoteId(o.name) + " ADD COLUMN " +
+                                   column.second);
                     report.created.push_back("coluna " + o.name + "." + name);
                 }
             }
