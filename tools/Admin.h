@@ -59,6 +59,7 @@ int runCopy(const std::vector<std::string> &args);
 int seedServer(const std::string &conninfo,
                const std::function<int(const std::filesystem::path &file)> &seedFile);
 int runUpgrade(const std::vector<std::string> &args);
+int runVerify(const std::vector<std::string> &args);
 
 class Db;
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.

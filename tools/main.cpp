@@ -134,6 +134,8 @@ int main(int argc, char **argv)
             return runUpgrade(args);
         if (command == "copy")
             return runCopy(args);
+        if (command == "verify")
+            return runVerify(args);
         if (command == "--version") {
             std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
             return 0;
