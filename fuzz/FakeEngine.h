@@ -24,8 +24,6 @@ public:
                   {"Obs", FieldKind::Memo, 0, false},      {"Foto", FieldKind::Bytes, 0, false}};
     }
 
-    int schemaVersion() override { return 0; } // no schema file behind it
-
     std::vector<ColumnDef> columns(const std::string &table) override
     {
         if (table != "TbFuzz")
