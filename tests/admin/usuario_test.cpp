@@ -42,7 +42,7 @@ protected:
     bool logsIn(const QString &login, const QString &password)
     {
         shell::setIdentity({});
-        // The window deletes itself when a login is accepted: a guarded pointer.
+        // The login window deletes itself once it has logged in: a guarded pointer.
         QPointer<shell::TFrmLogin> w = shell::showFreshLogin();
         if (!w)
             return false;
