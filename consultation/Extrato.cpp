@@ -98,7 +98,7 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     const std::string inPeriod =
         equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
         "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) + "'";
-    auto log = reader(dm, "tbl_Estatisticas02", inPeriod);
+    auto log = reader(dm, "tbl_Estatisticas02", inPeriod, {"Numero"});
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),
                                             reports::cellText(log->rowValue(r, "Hora")),

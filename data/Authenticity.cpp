@@ -142,6 +142,8 @@ LoggedReport logReport(Database &db, const ReportFacts &facts)
     if (key.empty())
         throw DataError("TbRelatorios: a chave do balcão não pôde ser lida");
     Table log(db, "TbRelatorios", logTable);
+    // A lookup table object: appending reads none of the rows already logged.
+    log.setIndexedColumns({"Codigo"});
     log.open();
     log.append();
     log.setText("Tipo", facts.kind);
@@ -206,6 +208,7 @@ Verification verifyCode(Database &db, std::string_view typed)
     if (key.empty())
         return v;
     Table log(db, "TbRelatorios", logTable);
+    log.setIndexedColumns({"Codigo"});
     // The normalised code holds only alphabet characters: nothing in it can change the filter.
     log.setFilter("Codigo='" + code + "'");
     log.setFiltered(true);

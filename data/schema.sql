@@ -317,7 +317,7 @@ CREATE TABLE "Tbl_Relatorios" (
   "Codigo" VARCHAR(20)
 );
 
-CREATE INDEX "Tbl_Relatorios_Codigo" ON "Tbl_Relatorios" ("Codigo");
+CREATE INDEX "IX_Tbl_Relatorios_Codigo" ON "Tbl_Relatorios" ("Codigo");
 
 -- The desk key of the authenticity codes: 32 random bytes, made once, never shown.
 CREATE TABLE "Tbl_ChaveBalcao" (
