@@ -272,7 +272,9 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     if (it == m_notices.end()) {
         Engine &engine = m_db.engine();
         std::vector<ColumnDef> cols;
-        for (const char *name : {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado"}) {
+        // The searched columns are read too: every engine asks them among the columns read.
+        for (const char *name :
+             {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"}) {
             for (const ColumnDef &c : engine.columns(kNoticeTable)) {
                 if (c.name == name)
                     cols.push_back(c);

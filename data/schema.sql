@@ -298,7 +298,7 @@ CREATE TABLE "tbl_Comunicados" (
   "Data_Comunicado" DATETIME,
   "Usuario" VARCHAR(15)
 );
-CREATE UNIQUE INDEX "ix_Comunicados_Registro_Numero" ON "tbl_Comunicados" ("Registro", "Numero");
+CREATE UNIQUE INDEX "IX_tbl_Comunicados_Registro" ON "tbl_Comunicados" ("Registro", "Numero");
 
 -- Every printed document of the desk (consultation reports, statements) with what it says and
 -- the authenticity code printed on it: an HMAC-SHA-256 of these columns under the desk key.
