@@ -6,6 +6,7 @@
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "data/TextRules.h"
 
 #include <sqlite3.h>
 
@@ -672,13 +673,6 @@ void eachRow(sqlite3 *db, const std::string &sql,
         throw DataError(sqlite3_errmsg(db));
 }
 
-std::string lowerName(std::string s)
-{
-    for (auto &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Tables and indexes of a connection's schema, in the order they were made.
 std::vector<SchemaObject> schemaObjects(sqlite3 *db)
 {
@@ -749,9 +743,9 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
         sqlite3 *file = engine.handle();
         std::vector<std::string> have;
         for (const auto &o : schemaObjects(file))
-            have.push_back(lowerName(o.type + ":" + o.name));
+            have.push_back(lowerCase(o.type + ":" + o.name));
         auto present = [&](const SchemaObject &o) {
-            return std::find(have.begin(), have.end(), lowerName(o.type + ":" + o.name)) !=
+            return std::find(have.begin(), have.end(), lowerCase(o.type + ":" + o.name)) !=
                    have.end();
         };
         // Tables first (with their columns), then the indexes over them.
@@ -767,7 +761,7 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
             for (const auto &c : schemaColumns(memRaw, o.name)) {
                 const bool missing =
                     std::none_of(got.begin(), got.end(), [&](const SchemaColumn &g) {
-                        return lowerName(g.name) == lowerName(c.name);
+                        return equalsNoCase(g.name, c.name);
                     });
                 if (!missing)
                     continue;
