@@ -665,8 +665,8 @@ TEST_F(TableTest, AFilterFindsMoneyAsItWasTypedIntoTheColumn)
     Table &t = module.TbCadProtesto;
     t.open();
     const std::vector<std::pair<const char *, const char *>> cases = {
-        {"1.234", "1234,00"},  {"12.345.678", "12345678,00"}, {"1.234,56", "1234,56"},
-        {"12.5", "12,50"},     {"-1.000", "-1000,00"},
+        {"1.234", "1234,00"}, {"12.345.678", "12345678,00"}, {"1.234,56", "1234,56"},
+        {"12.5", "12,50"},    {"-1.000", "-1000,00"},
     };
     for (const auto &[typed, shown] : cases) {
         t.append();
