@@ -1,11 +1,8 @@
 // The data module's column objects: initial edit masks and the secret columns, in one table.
 #include "data/ColumnCatalog.h"
 
-#include "data/TextRules.h"
-
 #include "data/DocumentRules.h"
-
-#include <cctype>
+#include "data/TextRules.h"
 
 namespace caldrin {
 

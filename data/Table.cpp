@@ -11,10 +11,8 @@
 #include "data/TextRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <ctime>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
