@@ -929,16 +929,12 @@ std::string readConnectionSetting(const std::string &path)
         throw DataError("CALDRIN: Não foi possível ler a configuração de conexão '" + path + "'");
     std::string conninfo;
     for (std::string line; std::getline(in, line);) {
-        std::size_t i = 0;
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        if (i == line.size() || line[i] == '#')
+        const std::string_view text = trimmed(line);
+        if (text.empty() || text.front() == '#')
             continue;
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-            line.pop_back();
         if (!conninfo.empty())
             conninfo += ' ';
-        conninfo += line.substr(i);
+        conninfo += text;
     }
     if (conninfo.empty())
         throw DataError("CALDRIN: A configuração de conexão '" + path + "' está vazia");
