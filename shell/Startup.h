@@ -2,6 +2,7 @@
 // run, and only then the splash on screen. Whatever stops start-up leaves no window behind.
 #pragma once
 
+#include "data/HomeLock.h"
 #include "data/UntModuloDados.h"
 
 #include <QString>
@@ -21,11 +22,14 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
+    /// Held for the run: tells caldrin-admin restore that this home is in use.
+    HomeLock homeLock;
     std::unique_ptr<TModuloDados> dataModule;
 };
 
 /// Creates everything and shows the splash. `registerScreens` fills the screen catalogue.
-/// Throws (the data layer's or the media player's error) after freeing whatever it made.
+/// Throws (the data layer's or the media player's error, or a restore under way) after freeing
+/// whatever it made.
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens);
 

@@ -47,6 +47,8 @@ std::filesystem::path existingDatabase(const Options &opts);
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
+int runBackup(const std::vector<std::string> &args);
+int runRestore(const std::vector<std::string> &args);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)

@@ -93,11 +93,17 @@ const char *usage =
     "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
     "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
     "  caldrin-admin check [--home PASTA]\n"
+    "  caldrin-admin backup [--home PASTA] [--to ARQUIVO | --keep N]\n"
+    "  caldrin-admin restore ARQUIVO [--home PASTA]\n"
     "\n"
     "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
     "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
     "  seed   preenche o banco com dados de demonstração.\n"
     "  check  verifica a integridade e a estrutura do banco de dados.\n"
+    "  backup grava uma cópia verificada do banco em uso em PASTA/Backup (ou em --to);\n"
+    "         --keep N apaga as cópias dessa pasta além das N mais novas.\n"
+    "  restore põe a cópia ARQUIVO no lugar do banco de dados (o atual é guardado em BD/);\n"
+    "         recusa enquanto o programa estiver aberto com esta pasta.\n"
     "\n"
     "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
 
@@ -120,6 +126,10 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "backup")
+            return runBackup(args);
+        if (command == "restore")
+            return runRestore(args);
         if (command == "help" || command == "--help" || command == "-h") {
             std::cout << usage;
             return 0;
