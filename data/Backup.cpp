@@ -132,7 +132,15 @@ const std::regex &backupName()
 /// The pages of `source` into a new file `temp`, as one snapshot; DataError says why not.
 void copyPages(const std::string &source, const std::string &temp, const BackupProgress &progress)
 {
-    Connection from = open(source, SQLITE_OPEN_READONLY);
+    // Read-write only so that, as the last connection, it tidies the WAL files away on close;
+    // it never writes. A copy on a read-only medium is read read-only.
+    Connection from = [&] {
+        try {
+            return open(source, SQLITE_OPEN_READWRITE);
+        } catch (const DataError &) {
+            return open(source, SQLITE_OPEN_READONLY);
+        }
+    }();
     // In WAL mode one read transaction held across the steps pins one snapshot: writers go
     // on, and the copy never restarts. In a rollback journal it would lock writers out for
     // the whole copy, so there each step reads on its own and the steps leave gaps.

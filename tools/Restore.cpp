@@ -105,7 +105,7 @@ int runRestore(const std::vector<std::string> &args)
     const CopyCheck check = checkDatabaseCopy(file);
     if (!check.problems.empty())
         throw Failure(file + " não é uma cópia íntegra do banco de dados do CALDRIN: " +
-                      joined(check.problems) + ". Nada foi alterado.");
+                      joined(check.problems) + "; nada foi alterado.");
     if (!check.newer.empty())
         throw Failure(file + " vem de uma versão mais nova do CALDRIN (" + joined(check.newer) +
                       "). Atualize o programa antes de restaurá-la; nada foi alterado.");
