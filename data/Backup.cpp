@@ -156,9 +156,9 @@ void copyPages(const std::string &source, const std::string &temp, const BackupP
     int rc = SQLITE_OK, waits = 0;
     do {
         rc = sqlite3_backup_step(backup, kPagesPerStep);
-        if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+        if (progress.copied && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
             const long long total = sqlite3_backup_pagecount(backup);
-            progress(total - sqlite3_backup_remaining(backup), total);
+            progress.copied(total - sqlite3_backup_remaining(backup), total);
         }
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (++waits > 600) // half a minute
@@ -253,6 +253,8 @@ void copyDatabase(const std::string &source, const std::string &destination,
         fail(e.what());
     }
 
+    if (progress.checking)
+        progress.checking();
     const CopyCheck check = checkDatabaseCopy(temp.path());
     // Tables of a later program are no fault of the copy: only what makes it unsound counts.
     if (!check.problems.empty())

@@ -10,8 +10,13 @@
 
 namespace caldrin {
 
-/// Pages copied so far, and the database's pages in all.
-using BackupProgress = std::function<void(long long done, long long total)>;
+/// What a copy tells as it goes: pages copied so far of the database's pages in all, then
+/// once, when every page is copied, that the check of the copy begins.
+struct BackupProgress
+{
+    std::function<void(long long done, long long total)> copied;
+    std::function<void()> checking;
+};
 
 struct CopyCheck
 {

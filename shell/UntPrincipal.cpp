@@ -11,6 +11,7 @@
 #include "shell/UntAbout.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -77,17 +78,26 @@ QString backUpDatabase(QWidget *parent)
 {
     const std::string home = homeFolder();
     const std::string destination = newBackupPath(home);
+    // No title-bar buttons and no Cancel: the copy is short, and it blocks nobody.
     QProgressDialog progress(QStringLiteral("Gravando a cópia de segurança..."), QString(), 0, 100,
-                             parent);
+                             parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     progress.setObjectName(QStringLiteral("PgBackUp"));
     progress.setWindowTitle(platform::applicationTitle());
     progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumWidth(420);
     progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setValue(0);
-    copyDatabase(databasePath(home), destination, [&progress](long long done, long long total) {
-        progress.setValue(total > 0 ? int(done * 100 / total) : 100);
-    });
+    copyDatabase(databasePath(home), destination,
+                 {[&progress](long long done, long long total) {
+                      progress.setValue(total > 0 ? int(done * 100 / total) : 100);
+                  },
+                  [&progress] {
+                      progress.setValue(100);
+                      progress.setLabelText(QStringLiteral("Verificando a cópia de segurança..."));
+                      QCoreApplication::processEvents();
+                  }});
     return QString::fromStdString(destination);
 }
 

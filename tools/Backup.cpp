@@ -28,7 +28,8 @@ public:
     void update(long long done, long long total)
     {
         // One step's worth of pages is over before a line would be seen.
-        if (!m_terminal || total <= 256)
+        m_large = total > 256;
+        if (!m_terminal || !m_large)
             return;
         const int percent = int(done * 100 / total);
         if (percent == m_percent)
@@ -38,8 +39,15 @@ public:
                   << (done == total ? "\n" : "") << std::flush;
     }
 
+    void checking()
+    {
+        if (m_terminal && m_large)
+            std::cerr << "Verificando a cópia...\n" << std::flush;
+    }
+
 private:
     bool m_terminal;
+    bool m_large = false;
     int m_percent = -1;
 };
 
@@ -70,7 +78,8 @@ int runBackup(const std::vector<std::string> &args)
 
     ProgressLine line;
     copyDatabase(database.string(), destination,
-                 [&](long long done, long long total) { line.update(done, total); });
+                 {[&](long long done, long long total) { line.update(done, total); },
+                  [&] { line.checking(); }});
     std::cout << "Cópia de segurança gravada em " << destination << " (verificada)\n";
     if (keep > 0)
         for (const auto &old : pruneBackups(backupFolder(home.string()), std::size_t(keep)))
