@@ -301,7 +301,7 @@ TEST(AdminBackup, KilledHalfWayLeavesNoFileThatLooksLikeABackup)
         _exit(127);
     }
     std::string shown;
-    while (shown.find("Copiando: ") == std::string::npos) {
+    while (shown.find(" páginas)") == std::string::npos) {
         pollfd p{master, POLLIN, 0};
         char buf[256];
         ssize_t n = 0;
@@ -313,8 +313,8 @@ TEST(AdminBackup, KilledHalfWayLeavesNoFileThatLooksLikeABackup)
     int status = 0;
     waitpid(pid, &status, 0);
     close(master);
-    ASSERT_NE(shown.find("Copiando: "), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" páginas)"), std::string::npos) << shown;
+    ASSERT_TRUE(std::regex_search(shown, std::regex(R"(Copiando: \d+% \(\d+ de \d+ páginas\))")))
+        << shown;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the backup ended before it was killed";
 
     EXPECT_TRUE(backupsIn(home / "Backup").empty());
