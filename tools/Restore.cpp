@@ -95,8 +95,9 @@ int runRestore(const std::vector<std::string> &args)
     case HomeLock::Result::Taken:
         break;
     case HomeLock::Result::Busy:
-        throw Failure("O CALDRIN está aberto com esta pasta em alguma estação. Feche o programa "
-                      "em todas as estações antes de restaurar; nada foi alterado.");
+        throw Failure("O CALDRIN está aberto com esta pasta em alguma estação (ou uma cópia de "
+                      "segurança está em andamento). Feche o programa em todas as estações "
+                      "antes de restaurar; nada foi alterado.");
     case HomeLock::Result::Failed:
         throw Failure("Não foi possível verificar se o CALDRIN está aberto com esta pasta (" +
                       lock.error() + "); nada foi alterado.");
