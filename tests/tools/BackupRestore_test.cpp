@@ -492,3 +492,34 @@ TEST(AdminBackup, BadRequestsAreRefusedAndWriteNothing)
     EXPECT_FALSE(fs::exists(home / "Backup"));
     EXPECT_EQ(admin({"check", "--home", home.string()}).status, 0);
 }
+
+TEST(AdminRestore, KeepsAsideEveryPostOfADatabaseThatAWorkstationLeftByCrashing)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao";
+    ASSERT_EQ(initHome(home).status, 0);
+    Result backup = admin({"backup", "--home", home.string()});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+
+    // Killed mid-post: its last posts are only in the WAL file.
+    Poster poster(database(home));
+    poster.waitFor(100);
+    poster.stop();
+    const std::vector<std::int64_t> posted = poster.returned();
+    ASSERT_GE(posted.size(), 100u);
+    ASSERT_GT(fs::file_size(database(home).string() + "-wal"), 0u);
+
+    Result restore = admin({"restore", reportedCopy(backup).string(), "--home", home.string()});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_EQ(Sql(database(home)).count("tbl_Protesto"), 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(restore.out, m, std::regex("guardado em (.*)\n"))) << restore.out;
+    const fs::path aside = m[1].str();
+    Sql kept(aside);
+    EXPECT_EQ(kept.scalar("PRAGMA integrity_check"), "ok");
+    for (std::int64_t id : posted)
+        ASSERT_EQ(kept.scalar("SELECT count(*) FROM tbl_Protesto WHERE ID = " + std::to_string(id)),
+                  "1")
+            << "post " << id << " was lost when the database was put aside";
+    EXPECT_FALSE(fs::exists(database(home).string() + "-wal"));
+}
