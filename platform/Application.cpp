@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <QDebug>
+#include <QIcon>
 
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,11 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The lower-case name keeps the per-user data folder at <data home>/caldrin. The title is
     // not set as the display name: Qt would append it to every window caption.
     setApplicationName(QStringLiteral("caldrin"));
+    setApplicationVersion(QStringLiteral(CALDRIN_VERSION));
+    // The installed desktop entry and icon (caldrin.desktop, hicolor "caldrin") name the
+    // windows in the desktop's task bar; a build tree without them keeps Qt's default.
+    setDesktopFileName(QStringLiteral("caldrin"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("caldrin")));
 }
 
 void Application::prepareEnvironment()

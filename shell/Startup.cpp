@@ -50,8 +50,8 @@ std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                      program->homeLock.error().c_str());
         break;
     }
-    // Created hidden, in the original's order; shown only once all is in place, so that a
-    // failure shows no window of the program.
+    // Created hidden, splash first; shown only once all is in place, so that a failure shows
+    // no window of the program.
     auto *splash = new TFrmInicial;
     program->dataModule = std::make_unique<TModuloDados>(databaseFile);
     setModuloDados(program->dataModule.get());

@@ -1,5 +1,6 @@
 // caldrin-admin: entry point, subcommand dispatch and the option parsing they share.
 #include "tools/Admin.h"
+#include "tools/Help.h"
 
 #include "data/Database.h"
 #include "data/Table.h"
@@ -86,35 +87,13 @@ std::filesystem::path existingDatabase(const Options &opts)
 
 } // namespace caldrin::admin
 
-namespace {
-
-const char *usage =
-    "Uso:\n"
-    "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
-    "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
-    "  caldrin-admin check [--home PASTA]\n"
-    "  caldrin-admin backup [--home PASTA] [--to ARQUIVO | --keep N]\n"
-    "  caldrin-admin restore ARQUIVO [--home PASTA]\n"
-    "\n"
-    "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
-    "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
-    "  seed   preenche o banco com dados de demonstração.\n"
-    "  check  verifica a integridade e a estrutura do banco de dados.\n"
-    "  backup grava uma cópia verificada do banco em uso em PASTA/Backup (ou em --to);\n"
-    "         --keep N apaga as cópias dessa pasta além das N mais novas.\n"
-    "  restore põe a cópia ARQUIVO no lugar do banco de dados (o atual é guardado em BD/);\n"
-    "         recusa enquanto o programa estiver aberto com esta pasta.\n"
-    "\n"
-    "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     using namespace caldrin::admin;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << usage;
+        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << caldrin::admin::usageText();
         return 2;
     }
     const std::string command = args.front();
@@ -130,13 +109,17 @@ int main(int argc, char **argv)
             return runBackup(args);
         if (command == "restore")
             return runRestore(args);
+        if (command == "--version") {
+            std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
+            return 0;
+        }
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << usage;
+            std::cout << caldrin::admin::usageText();
             return 0;
         }
         throw UsageError("Subcomando desconhecido: " + command);
     } catch (const UsageError &e) {
-        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << usage;
+        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << caldrin::admin::usageText();
         return 2;
     } catch (const Failure &e) {
         std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
