@@ -2,6 +2,9 @@
 # pages, and the Debian package made from them by CPack (scripts/package).
 include(GNUInstallDirs)
 
+set(CALDRIN_PACKAGE_MAINTAINER "Norvessa Ltda/ME <suporte@norvessa.com.br>" CACHE STRING
+  "The Maintainer field of the Debian package")
+
 # Manual pages from caldrin-admin's help source, gzipped as Debian wants them.
 add_executable(caldrin-manpage tools/man/ManPage.cpp tools/Help.cpp)
 target_include_directories(caldrin-manpage PRIVATE ${CMAKE_SOURCE_DIR})
@@ -46,8 +49,6 @@ install(FILES ${_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME caldrin)
 set(CPACK_PACKAGE_VENDOR "Norvessa Ltda/ME")
-set(CALDRIN_PACKAGE_MAINTAINER "Norvessa Ltda/ME <suporte@norvessa.com.br>" CACHE STRING
-  "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${CALDRIN_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "credit-information desk program")
 set(CPACK_PACKAGE_DESCRIPTION

@@ -24,8 +24,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 
 void Application::prepareEnvironment()
 {
-    if (!std::getenv("QT_MEDIA_BACKEND"))
-        setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
