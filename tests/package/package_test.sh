@@ -100,10 +100,13 @@ for page in caldrin caldrin-admin; do
     [[ -z "$warnings" ]] || fail "man $page: $warnings"
 done
 "$admin" --help > "$work/help.txt"
+# Squeezed into a file first: grep -q leaving a pipe early kills its writer, and pipefail
+# then fails a line that is there.
+tr -s ' ' < "$work/caldrin-admin.txt" > "$work/caldrin-admin.squeezed"
 while read -r line; do
     [[ "$line" == caldrin-admin\ * ]] || continue
     squeezed="$(tr -s ' ' <<< "$line")"
-    tr -s ' ' < "$work/caldrin-admin.txt" | grep -qF -- "$squeezed" ||
+    grep -qF -- "$squeezed" "$work/caldrin-admin.squeezed" ||
         fail "usage line not in the manual: $line"
 done < <(sed -n 's/^  \(caldrin-admin .*\)/\1/p' "$work/help.txt")
 grep -q 'STATUS DE SAÍDA' "$work/caldrin-admin.txt" || fail "manual lacks the exit statuses"
