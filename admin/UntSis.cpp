@@ -3,6 +3,7 @@
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "shell/DocumentCheck.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -109,6 +110,8 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
         ++row;
     }
     m_nome = findChild<DBEdit *>("TxtNFantasiaSis");
+    // The desk's own CNPJ is never searched for: a wrong one is only pointed out.
+    shell::warnOnInvalidDocument(findChild<DBEdit *>("TxtCNPJSis"), documents::Kind::Cnpj);
     m_email = findChild<DBEdit *>("TxtEmailSis");
     m_site = findChild<DBEdit *>("TxtSiteSis");
 

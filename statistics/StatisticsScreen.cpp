@@ -28,7 +28,7 @@ const char *const sampleDate = "00/00/00";
 const char *const sampleTime = "00:00:00";
 const char *const sampleLogin = "ADMINISTRADORES";
 const char *const sampleName = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA ME";
-const char *const sampleNumber = "00.000.000/0000-00";
+const char *const sampleNumber = "MM.MMM.MMM/MMMM-00"; // a CNPJ of capitals, the widest
 
 const char *const msgDatas = "Informe as Datas Inicial e Final do Período...";
 const char *const msgDataFinalMenor = "A Data Final tem que ser maior que a Data Inicial";
@@ -297,8 +297,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
         m_lblCodigo->setObjectName("LblCodigo");
-        m_codigo = new LeavingEdit(this);
+        m_codigo = new LeavingMaskEdit(this);
         m_codigo->setObjectName("TxtCodigo");
+        // Numbers are stored with capitals (alphanumeric CNPJ): typed letters match them.
+        m_codigo->setCharCase(controls::CharCase::Upper);
         m_codigo->setMaxLength(25);
         m_codigo->setMinimumWidth(
             m_codigo->fontMetrics().horizontalAdvance(QString::fromLatin1(sampleNumber)) + 16);

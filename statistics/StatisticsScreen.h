@@ -104,7 +104,6 @@ public:
 };
 
 using LeavingMaskEdit = Leaving<controls::MaskEdit>;
-using LeavingEdit = Leaving<QLineEdit>;
 
 class StatisticsScreen : public shell::Screen
 {
@@ -165,7 +164,7 @@ private:
     LeavingList *m_operatorList = nullptr;
     LeavingList *m_clientList = nullptr;
     LeavingMaskEdit *m_datIni = nullptr, *m_datFim = nullptr;
-    LeavingEdit *m_codigo = nullptr;
+    LeavingMaskEdit *m_codigo = nullptr;
     QPushButton *m_filtrar = nullptr, *m_limpar = nullptr;
     QPushButton *m_grafico = nullptr, *m_exportar = nullptr;
     QPointer<StatisticsChart> m_chart;

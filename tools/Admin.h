@@ -50,6 +50,10 @@ int runCheck(const std::vector<std::string> &args);
 int runBackup(const std::vector<std::string> &args);
 int runRestore(const std::vector<std::string> &args);
 
+class Db;
+/// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.
+bool checkDocuments(Db &db);
+
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)
 {

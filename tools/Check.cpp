@@ -11,7 +11,10 @@ namespace caldrin::admin {
 
 int runCheck(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home"});
+    // A switch without a value, unlike every other option.
+    std::vector<std::string> rest = args;
+    const bool documents = std::erase(rest, std::string("--documents")) > 0;
+    Options opts(rest, {"home"});
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
 
@@ -41,6 +44,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : structure.problems)
             std::cout << "  " << p << "\n";
     }
+    if (documents && !checkDocuments(file))
+        ok = false;
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)
                   << " não passou na verificação.\n";

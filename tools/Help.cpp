@@ -35,7 +35,7 @@ const HelpPage &adminHelp()
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
             "com dados de demonstração, verifica um banco existente, grava e restaura cópias de "
             "segurança. Toda opção leva um valor, "
-            "como --home PASTA ou --home=PASTA.";
+            "como --home PASTA ou --home=PASTA, menos o --documents de check.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D]",
@@ -54,7 +54,8 @@ const HelpPage &adminHelp()
              "--clients N --records M [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
              "Preenche o banco com dados de demonstração: bancos, pessoas e empresas com dígitos "
-             "verificadores de CPF e CNPJ válidos, códigos e senhas de consulta para alguns "
+             "verificadores de CPF e CNPJ válidos (uma em cada cinco empresas com um CNPJ "
+             "alfanumérico, como 12.ABC.345/01DE-35), códigos e senhas de consulta para alguns "
              "clientes, M registros de restrição distribuídos pelos seis cadastros e registros "
              "de estatística. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
              "consulta dados são impressos no terminal.",
@@ -63,11 +64,17 @@ const HelpPage &adminHelp()
               {"--seed S", "a semente do gerador, para repetir os mesmos dados."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"check",
-             "[--home PASTA]",
-             "verifica a integridade e a estrutura do banco de dados.",
+             "[--documents] [--home PASTA]",
+             "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
+             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
              "Roda a verificação de integridade do banco e compara cada tabela e coluna (com o "
-             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.",
-             {{"--home PASTA", "a pasta do CALDRIN."}}},
+             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.\n\n"
+             "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
+             "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
+             "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
+             "listado faz o status de saída 1.",
+             {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
             {"backup",
              "[--home PASTA] [--to ARQUIVO | --keep N]",
              "grava uma cópia verificada do banco em uso em PASTA/Backup (ou em --to);\n"

@@ -88,6 +88,32 @@ TEST_F(SisTest, FirstRunInsertsAndSaveStoresIt)
     EXPECT_FALSE(s->isVisible());
 }
 
+TEST_F(SisTest, TheCnpjTakesLettersAndAWrongOneIsPointedOutButStored)
+{
+    TFrmSis *s = open();
+    fillRequired(s);
+    // The desk's own CNPJ may be of the alphanumeric kind: small letters go in as capitals.
+    type(s, "TxtCNPJSis", "12abc34501de35");
+    type(s, "TxtIESis", "4");
+    EXPECT_TRUE(fake.messages.empty()) << fake.lastText().toStdString();
+    EXPECT_EQ(get<DBEdit>(s, "TxtCNPJSis")->fieldText(), "12.ABC.345/01DE-35");
+
+    // A wrong check digit: said on leaving the field, and stored all the same.
+    auto *cnpj = get<DBEdit>(s, "TxtCNPJSis");
+    cnpj->setFocus();
+    cnpj->selectAll();
+    QTest::keyClicks(cnpj, "12abc34501de36");
+    type(s, "TxtIESis", "5");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8("CNPJ inválido! Confira os números digitados."));
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    item(s, "Salvar")->trigger();
+    EXPECT_EQ(fake.lastText(), "Dados salvo com sucesso");
+    EXPECT_EQ(column("CNPJ"), "12.ABC.345/01DE-36");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+}
+
 TEST_F(SisTest, RefusedSaveFocusesTheTradeName)
 {
     TFrmSis *s = open();

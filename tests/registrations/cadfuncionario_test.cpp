@@ -66,6 +66,26 @@ TEST_F(EmployeeScreen, NovoMasksAndTheDefaultObservationReachTheStoredRecord)
     EXPECT_EQ(column("Data_Nascimento", "JOAO"), "");
 }
 
+TEST_F(EmployeeScreen, AWrongCpfIsPointedOutOnLeavingItAndStoredAllTheSame)
+{
+    shell::Screen *s = openActive("CadFuncionario");
+    ASSERT_TRUE(s);
+    fillRequired(s, "pedro");
+    const size_t before = fake.messages.size();
+    typeInto(s, "TxtCPFCadFunc", "12345678900");
+    typeInto(s, "TxtRGCadFunc", "1");
+    ASSERT_EQ(fake.messages.size(), before + 1);
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8("CPF inválido! Confira os números digitados."));
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    // Passing through the field again without typing says nothing more.
+    typeInto(s, "TxtCPFCadFunc", "");
+    typeInto(s, "TxtRGCadFunc", "2");
+    EXPECT_EQ(fake.messages.size(), before + 1);
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("CPF", "PEDRO"), "123.456.789-00");
+}
+
 TEST_F(EmployeeScreen, CodeAndPasswordKeepTheFirstFourOfSixDraws)
 {
     shell::Screen *s = openActive("CadFuncionario");

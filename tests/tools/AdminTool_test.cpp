@@ -48,14 +48,15 @@ bool validCpf(const std::string &s)
     return true;
 }
 
+// Numeric or alphanumeric: a letter of the first twelve counts as its code minus 48.
 bool validCnpj(const std::string &s)
 {
-    static const std::regex form(R"(\d{2}\.\d{3}\.\d{3}/\d{4}-\d{2})");
+    static const std::regex form(R"([0-9A-Z]{2}\.[0-9A-Z]{3}\.[0-9A-Z]{3}/[0-9A-Z]{4}-\d{2})");
     if (!std::regex_match(s, form))
         return false;
     std::vector<int> d;
     for (char c : s)
-        if (isdigit(static_cast<unsigned char>(c)))
+        if (isalnum(static_cast<unsigned char>(c)))
             d.push_back(c - '0');
     for (int k = 12; k <= 13; ++k) {
         int sum = 0, w = k - 7; // weights run 5..2,9..2 (first digit) and 6..2,9..2 (second)
@@ -88,6 +89,8 @@ TEST(AdminCheckDigits, KnownDocumentsAndForms)
     EXPECT_TRUE(validCnpj("11.222.333/0001-81"));
     EXPECT_FALSE(validCnpj("12.345.678/0001-96"));
     EXPECT_FALSE(validCnpj("12345678000195"));
+    EXPECT_TRUE(validCnpj("12.ABC.345/01DE-35"));
+    EXPECT_FALSE(validCnpj("12.ABC.345/01DF-35"));
 }
 
 TEST(AdminInit, CreatesDatabaseMediaAndOperatorWithHashedPassword)
@@ -296,6 +299,12 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     EXPECT_EQ(documents.size(), 3000u) << "documents repeat";
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA FÍSICA'"), 0);
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA JURÍDICA'"), 0);
+    // Some companies hold the alphanumeric kind of CNPJ, and some the numeric one.
+    EXPECT_GT(db.count("Tbl_Clientes WHERE CGC GLOB '*[A-Z]*'"), 0);
+    EXPECT_GT(
+        db.count("Tbl_Clientes WHERE CGC GLOB "
+                 "'[0-9][0-9].[0-9][0-9][0-9].[0-9][0-9][0-9]/[0-9][0-9][0-9][0-9]-[0-9][0-9]'"),
+        0);
 
     // Codes: six digits, unique; passwords: argon2id; the pairs printed log in.
     const long long coded = db.count("Tbl_Clientes WHERE \"User\" IS NOT NULL");
@@ -390,6 +399,46 @@ TEST(AdminCheck, FailsOnDamagedStructureOrFile)
     std::ofstream(tmp.path() / "BD" / "Caldrin.db") << "this is not a database file, just text";
     Result r = admin({"check", "--home", tmp.path().string()});
     EXPECT_NE(r.status, 0) << r.out;
+}
+
+TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const std::string home = tmp.path().string();
+    ASSERT_EQ(admin({"seed", "--home", home, "--clients", "200", "--records", "300"}).status, 0);
+    Result clean = admin({"check", "--documents", "--home", home});
+    EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+    EXPECT_NE(clean.out.find("Documentos: ok"), std::string::npos) << clean.out;
+
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    {
+        Sql db(file);
+        db.exec("INSERT INTO Tbl_Clientes (Codigo_Cliente, CPF, CGC, Razao_Social) VALUES"
+                " (9001, '111.444.777-36', NULL, 'A'), (9002, NULL, '12.abc.345/01de-35', 'B'),"
+                " (9003, '   .   .   -  ', '  .   .   /    -  ', 'BLANK')");
+        db.exec(
+            "INSERT INTO tbl_CSF (ID, CGC, Descontinuar) VALUES (7001, '00.000.000/0000-00', 0)");
+        db.exec("INSERT INTO tbl_Bloqueio (ID, CPF, Descontinuar) VALUES (7002, '1234567890', 0)");
+        db.exec("INSERT INTO Tbl_Funcionarios (Codigo_Func, CPF) VALUES (8001, '123.456.7  -  ')");
+        db.exec("INSERT INTO Tbl_Empresa (ID, CNPJ) VALUES (5, '12.ABC.345/01DE-34')");
+    }
+    const std::string before = slurp(file);
+    Result r = admin({"check", "--documents", "--home", home});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char *line :
+         {"Tbl_Clientes registro 9001 CPF \"111.444.777-36\": dígitos verificadores errados",
+          "Tbl_Clientes registro 9002 CGC \"12.abc.345/01de-35\": caracteres inválidos",
+          "tbl_CSF registro 7001 CGC \"00.000.000/0000-00\": um só algarismo repetido",
+          "tbl_Bloqueio registro 7002 CPF \"1234567890\": fora do formato",
+          "Tbl_Funcionarios registro 8001 CPF \"123.456.7  -  \": incompleto",
+          "Tbl_Empresa registro 5 CNPJ \"12.ABC.345/01DE-34\": dígitos verificadores errados"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("9003"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Documentos: 6 de "), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(file), before);
+    // Without the option the same file passes: the numbers are no fault of its structure.
+    EXPECT_EQ(admin({"check", "--home", home}).status, 0);
 }
 
 TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
