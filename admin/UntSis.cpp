@@ -214,14 +214,7 @@ void TFrmSis::CancelarClick()
 
 void TFrmSis::BdcEMailSisClick()
 {
-    const QString address = m_email->fieldText();
-    if (address.isEmpty()) {
-        platform::msg("O sistema não pode encontrar nenhum endereço de e-mail!!!",
-                      Icon::Information);
-        m_email->setFocus();
-        return;
-    }
-    platform::services().shell->mail("mailto:" + address);
+    platform::sendMail(m_email->fieldText(), m_email);
 }
 
 void TFrmSis::BdcSiteSisClick()

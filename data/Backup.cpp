@@ -2,6 +2,7 @@
 #include "data/Backup.h"
 
 #include "data/DatabaseCheck.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
@@ -261,6 +262,12 @@ void copyDatabase(const std::string &source, const std::string &destination,
         fail("a cópia não passou na verificação: " + joined(check.problems));
     if (fs::exists(target, ec))
         fail("o arquivo já existe");
+    // Every CPF and password hash of the desk is in it.
+    try {
+        makeFilePrivate(temp.path());
+    } catch (const fs::filesystem_error &e) {
+        fail(e.code().message());
+    }
     fs::rename(temp.path(), target, ec);
     if (ec)
         fail(ec.message());
@@ -296,11 +303,11 @@ std::string datedPath(const std::string &folder, const std::string &prefix, std:
 std::string newBackupPath(const std::string &home)
 {
     const std::string folder = backupFolder(home);
-    std::error_code ec;
-    if (fs::create_directories(folder, ec))
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all, ec);
-    if (ec)
-        throw DataError("Não foi possível criar a pasta " + folder + ": " + ec.message());
+    try {
+        createPrivateFolder(folder);
+    } catch (const fs::filesystem_error &e) {
+        throw DataError("Não foi possível criar a pasta " + folder + ": " + e.code().message());
+    }
     return datedPath(folder, "Caldrin-", std::time(nullptr));
 }
 

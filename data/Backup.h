@@ -36,7 +36,7 @@ CopyCheck checkDatabaseCopy(const std::string &file);
 /// connections go on writing: the copy is one snapshot taken when it starts (the file is in
 /// WAL mode, so the snapshot blocks no writer), written in steps to a hidden temporary file
 /// beside `destination`, checked with checkDatabaseCopy, and only then renamed to
-/// `destination`. On any failure (full disk, failed check, a kill) no file of that name
+/// `destination`, with the private file mode. On any failure (full disk, failed check, a kill) no file of that name
 /// appears; DataError says why.
 void copyDatabase(const std::string &source, const std::string &destination,
                   const BackupProgress &progress = {});
@@ -46,7 +46,7 @@ std::string backupFolder(const std::string &home);
 /// A path in `folder` named `<prefix>AAAAMMDD-HHMMSS.db` for the local time `when`, with
 /// "-2", "-3"... before ".db" when that name is taken.
 std::string datedPath(const std::string &folder, const std::string &prefix, std::time_t when);
-/// A new name for a backup of now in backupFolder(home), the folder made (0770) when missing;
+/// A new name for a backup of now in backupFolder(home), the folder made (private) when missing;
 /// DataError when it cannot be made.
 std::string newBackupPath(const std::string &home);
 /// The copies in `folder` that bear the names backups are given (Caldrin-AAAAMMDD-HHMMSS.db),

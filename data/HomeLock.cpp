@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -93,6 +94,8 @@ HomeLock::Result HomeLock::tryLock(const std::string &databaseFile, Mode mode)
     m_error.clear();
     const std::string path = lockFileFor(databaseFile);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (fd >= 0)
+        ::fchmod(fd, 0660); // private to the desk's group whatever the umask; refused unless ours
     if (fd < 0 && errno == EACCES && mode == Mode::Shared)
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 
 #include <QDebug>
@@ -33,8 +34,10 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
+        logFailure(e);
         showException(QString::fromUtf8(e.what()));
     } catch (...) {
+        logFailure(QStringLiteral("Erro desconhecido (exceção sem mensagem)"));
         showException(QStringLiteral("Erro desconhecido"));
     }
     // The handler was cut short: the event counts as not handled.

@@ -5,9 +5,38 @@
 
 #include "data/DatabaseCheck.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 namespace caldrin::admin {
+namespace {
+
+/// The database's files that any account of this computer may read or write, with their mode.
+std::vector<std::string> openToEveryone(const std::filesystem::path &db)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+#ifndef _WIN32 // the folder's ACLs decide there, not these bits
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const fs::path p(db.string() + suffix);
+        std::error_code ec;
+        const auto perms = fs::status(p, ec).permissions();
+        if (ec || !fs::exists(p, ec))
+            continue;
+        if ((perms & (fs::perms::others_read | fs::perms::others_write)) != fs::perms::none) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(perms) & 07777u);
+            found.push_back(shown(p) + " (" + mode + ")");
+        }
+    }
+#else
+    (void)db;
+#endif
+    return found;
+}
+
+} // namespace
 
 int runCheck(const std::vector<std::string> &args)
 {
@@ -46,6 +75,14 @@ int runCheck(const std::vector<std::string> &args)
     }
     if (documents && !checkDocuments(file))
         ok = false;
+    // Every CPF, name, record and password hash is in the file: a warning, not a failure, as
+    // the data itself is sound.
+    if (const auto open = openToEveryone(path); !open.empty()) {
+        std::cout << "Aviso: qualquer conta deste computador pode ler o banco de dados:\n";
+        for (const auto &f : open)
+            std::cout << "  " << f << "\n";
+        std::cout << "  Restrinja ao grupo dos operadores: chmod 660 " << shown(path) << "*\n";
+    }
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)
                   << " não passou na verificação.\n";

@@ -76,9 +76,11 @@ bool checkDocuments(Db &db)
                                        std::to_string(st.columnInt(0)) + " " + c.column + " \"" +
                                        text + "\": " + reason(c.kind, text));
             }
-        } catch (const Failure &e) {
-            // A table or column the file lacks is the structure check's finding.
-            problems.push_back(std::string(c.table) + "." + c.column + ": " + e.what());
+        } catch (const caldrin::DataError &e) {
+            // A table or column the file lacks is the structure check's finding; SQLite's own
+            // words say which.
+            problems.push_back(std::string(c.table) + "." + c.column + ": " +
+                               (e.technical().empty() ? std::string(e.what()) : e.technical()));
         }
     }
     if (problems.empty()) {

@@ -18,6 +18,8 @@ const std::vector<HelpEntry> homeFiles = {
      "a trava que cada programa aberto segura; caldrin-admin restore a consulta."},
     {"Backup/", "as cópias de segurança (caldrin-admin backup e o menu Arquivo / BackUp)."},
     {"Medias/", "os vídeos, sons e a imagem de fundo do programa."},
+    {"Logs/caldrin.log", "as falhas que o programa mostrou, com o texto técnico, para o "
+                         "administrador (girado por tamanho)."},
     {"Ajuda.ppsm", "o documento de ajuda, opcional."},
 };
 
@@ -41,7 +43,8 @@ const HelpPage &adminHelp()
              "[--home PASTA] [--login L --name N --department D]",
              "cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
              "(acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.",
-             "Cria a pasta do CALDRIN (BD/, Medias/), um banco de dados novo, copia os arquivos "
+             "Cria a pasta do CALDRIN (BD/, Medias/, Backup/, Logs/), privada ao grupo dos "
+             "operadores (pastas 0770, arquivos 0660), um banco de dados novo, copia os arquivos "
              "de mídia e grava o primeiro operador com o acesso \"AVANÇADO\". As opções não dadas "
              "são perguntadas no terminal; a senha é digitada duas vezes sem eco, ou tirada da "
              "variável CALDRIN_ADMIN_PASSWORD. Não existe senha embutida. Um banco de dados "
@@ -72,7 +75,8 @@ const HelpPage &adminHelp()
              "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
              "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
-             "listado faz o status de saída 1.",
+             "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
+             "computador pode lê-lo.",
              {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"backup",

@@ -7,6 +7,7 @@
 #include "data/Backup.h"
 #include "data/Database.h"
 #include "data/HomeLock.h"
+#include "data/PrivateFiles.h"
 
 #include <sqlite3.h>
 
@@ -83,10 +84,12 @@ int runRestore(const std::vector<std::string> &args)
         throw Failure("Arquivo não encontrado: " + file);
     const fs::path database = caldrin::databasePath(home.string());
     const fs::path folder = database.parent_path();
-    if (fs::create_directories(folder, ec))
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all, ec);
-    if (ec)
-        throw Failure("Não foi possível criar a pasta " + shown(folder) + ": " + ec.message());
+    try {
+        caldrin::createPrivateFolder(folder);
+    } catch (const fs::filesystem_error &e) {
+        throw Failure("Não foi possível criar a pasta " + shown(folder) + ": " +
+                      e.code().message());
+    }
     if (fs::exists(database, ec) && fs::equivalent(file, database, ec))
         throw Failure("O arquivo é o próprio banco de dados desta pasta: " + file);
 

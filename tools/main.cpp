@@ -3,9 +3,13 @@
 #include "tools/Help.h"
 
 #include "data/Database.h"
+#include "data/SqliteFile.h"
 #include "data/Table.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 
@@ -49,10 +53,13 @@ std::string Options::get(const std::string &name, const std::string &fallback) c
 long long Options::number(const std::string &name, long long max) const
 {
     const std::string text = get(name);
-    bool digits = !text.empty() && text.size() <= 18;
+    bool digits = !text.empty();
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';
-    long long v = digits ? std::stoll(text) : -1;
+    long long v = -1;
+    // from_chars refuses what long long cannot hold instead of wrapping it.
+    if (digits && std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc())
+        digits = false;
     if (!digits || v > max)
         throw UsageError("Número inválido em --" + name + ": \"" + text +
                          "\" (use um inteiro de 0 a " + std::to_string(max) + ")");
@@ -82,6 +89,15 @@ std::filesystem::path existingDatabase(const Options &opts)
     if (!fs::is_regular_file(db, ec))
         throw Failure("Banco de dados não encontrado: " + shown(db) +
                       "\nEsta pasta não parece ser a pasta do CALDRIN (use caldrin-admin init).");
+    // Recognised by reading only, before any subcommand writes to it.
+    sqlite3 *file = caldrin::openSqliteReadOnly(db.string());
+    try {
+        caldrin::requireCaldrinTables(file, db.string());
+    } catch (...) {
+        sqlite3_close_v2(file);
+        throw;
+    }
+    sqlite3_close_v2(file);
     return db;
 }
 
@@ -126,6 +142,8 @@ int main(int argc, char **argv)
         return 1;
     } catch (const caldrin::DataError &e) {
         std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
+        if (!e.technical().empty())
+            std::cerr << "  (" << e.technical() << ")\n";
         return 1;
     } catch (const std::exception &e) {
         std::cerr << "caldrin-admin " << command << ": erro: " << e.what() << "\n";

@@ -223,6 +223,16 @@ TEST_F(SisTest, MailAndSiteButtons)
     EXPECT_TRUE(fake.mailed.isEmpty());
     EXPECT_TRUE(fake.browsed.isEmpty());
 
+    // A stored address with mailto: fields never reaches the mail program.
+    type(s, "TxtEmailSis", "contato@caldrin.com.br?attach=/etc/passwd");
+    get<QPushButton>(s, "BdcEMailSis")->click();
+    EXPECT_EQ(fake.lastText(), "O endereço de e-mail não é válido!\rDigite somente o endereço, como "
+                                 "nome@empresa.com.br, sem espaços nem os caracteres ? & # %.");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(QApplication::focusWidget(), get<DBEdit>(s, "TxtEmailSis"));
+    EXPECT_TRUE(fake.mailed.isEmpty());
+
+    get<DBEdit>(s, "TxtEmailSis")->selectAll();
     type(s, "TxtEmailSis", "Contato@Caldrin.COM.br");
     type(s, "TxtSiteSis", "WWW.caldrin.com.br");
     get<QPushButton>(s, "BdcEMailSis")->click();

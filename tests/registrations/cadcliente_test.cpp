@@ -256,7 +256,13 @@ TEST_F(ClientScreen, MailAndHomePageAreHandedToTheShell)
     press(s, "BdcSite");
     EXPECT_EQ(fake.browsed, QStringList{""}); // opened even for an empty site
 
-    typeInto(s, "TxtEMailCadCliente", "Contato@ACME.com.br");
+    typeInto(s, "TxtEMailCadCliente", "contato@acme.com.br?attach=/etc/passwd");
+    press(s, "BdcEMail");
+    EXPECT_EQ(fake.lastText(), "O endereço de e-mail não é válido!\rDigite somente o endereço, como "
+                                 "nome@empresa.com.br, sem espaços nem os caracteres ? & # %.");
+    EXPECT_EQ(s->focusWidget()->objectName(), "TxtEMailCadCliente");
+    EXPECT_TRUE(fake.mailed.isEmpty());
+    retype(s, "TxtEMailCadCliente", "Contato@ACME.com.br");
     press(s, "BdcEMail");
     EXPECT_EQ(fake.mailed, QStringList{"mailto:contato@acme.com.br"});
     typeInto(s, "TxtSiteCadCliente", "WWW.ACME.COM.BR");

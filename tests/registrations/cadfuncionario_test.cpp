@@ -158,7 +158,11 @@ TEST_F(EmployeeScreen, MailGoesToTheEmployeesAddressAndEscDropsTheNewEmployee)
     EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
     EXPECT_EQ(s->focusWidget()->objectName(), "TxtEMailCadFunc");
     EXPECT_TRUE(fake.mailed.isEmpty());
-    typeInto(s, "TxtEMailCadFunc", "Rita@Lumetra.COM");
+    typeInto(s, "TxtEMailCadFunc", "rita@lumetra.com&cc=outro@x.com");
+    press(s, "BdcEMail");
+    EXPECT_TRUE(fake.lastText().startsWith("O endereço de e-mail não é válido!"));
+    EXPECT_TRUE(fake.mailed.isEmpty());
+    retype(s, "TxtEMailCadFunc", "Rita@Lumetra.COM");
     press(s, "BdcEMail");
     EXPECT_EQ(fake.mailed, QStringList{"mailto:rita@lumetra.com"});
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -476,4 +479,133 @@ TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
     }
     // None of the refused seeds wrote anything.
     EXPECT_EQ(Sql(fs::path(home) / "BD" / "Caldrin.db").count("Tbl_Clientes"), 0);
+}
+
+// ---- files private to the desk, recognised before writing, read-only checks
+
+namespace {
+
+unsigned modeOf(const fs::path &p)
+{
+    struct stat st{};
+    if (stat(p.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(AdminInit, MakesEveryFolderAndDatabaseFilePrivateToTheDeskGroup)
+{
+    TempDir tmp;
+    const mode_t old = umask(022); // the usual umask, which would leave 755/644
+    const fs::path home = tmp.path() / "caldrin";
+    const Result r = initHome(home);
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const fs::path &folder : {home, home / "BD", home / "Medias", home / "Backup",
+                                   home / "Logs"})
+        EXPECT_EQ(modeOf(folder), 0770u) << folder;
+    EXPECT_EQ(modeOf(home / "Medias" / "CALDRIN.wmv"), 0660u);
+    // The -wal and -shm files SQLite makes while the file is open take the database's mode.
+    const fs::path db = home / "BD" / "Caldrin.db";
+    Sql open(db);
+    EXPECT_EQ(open.count("TbUsu"), 1);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(modeOf(db.string() + suffix), 0660u) << suffix;
+    EXPECT_EQ(admin({"check", "--home", home.string()}).out.find("Aviso"), std::string::npos);
+}
+
+TEST(AdminCheck, AHealthyDatabaseReadOnlyForTheUserPassesAndAWorldReadableOneIsWarned)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "caldrin";
+    ASSERT_EQ(initHome(home).status, 0);
+    const fs::path db = home / "BD" / "Caldrin.db";
+    // As an older init left it: folders 755, the file 644, readable by every account, and
+    // not writable by the account that checks (nor its folder, so no -shm can be made).
+    fs::permissions(tmp.path(), fs::perms(0755));
+    fs::permissions(home, fs::perms(0755));
+    fs::permissions(home / "BD", fs::perms(geteuid() == 0 ? 0755 : 0555));
+    fs::permissions(db, fs::perms(0644 & (geteuid() == 0 ? 0777 : 0444)));
+    const auto before = slurp(db);
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto &e : fs::directory_iterator(home / "BD"))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto filesBefore = listing();
+    const Result r = admin({"check", "--home", home.string()}, {}, true);
+    fs::permissions(home / "BD", fs::perms(0770));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Integridade: ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Estrutura: ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Aviso: qualquer conta deste computador pode ler o banco de dados"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(db.string() + " (0644)"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(db), before);
+    EXPECT_EQ(listing(), filesBefore);
+}
+
+TEST(AdminFiles, AnEmptyOrForeignFileIsRecognisedBeforeAnythingWritesToIt)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &)> make;
+    };
+    const Case cases[] = {
+        {"empty file", [](const fs::path &p) { std::ofstream(p, std::ios::binary); }},
+        {"another program's SQLite file",
+         [](const fs::path &p) {
+             sqlite3 *db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE notas (id INTEGER, texto TEXT); "
+                              "INSERT INTO notas VALUES (1, 'x')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        fs::create_directories(tmp.path() / "BD");
+        const fs::path db = tmp.path() / "BD" / "Caldrin.db";
+        c.make(db);
+        const std::string before = slurp(db);
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"seed", "--clients", "2", "--records", "2"},
+              std::vector<std::string>{"check"}}) {
+            std::vector<std::string> full = args;
+            full.insert(full.end(), {"--home", tmp.path().string()});
+            const Result r = admin(full);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_NE(r.err.find("não é um banco de dados do CALDRIN"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find("SELECT"), std::string::npos) << r.err;
+            EXPECT_EQ(slurp(db), before) << args[0];
+            EXPECT_FALSE(fs::exists(db.string() + "-wal")) << args[0];
+        }
+    }
+}
+
+TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const std::string home = tmp.path().string();
+    const Result top = admin({"seed", "--home", home, "--clients", "1", "--records", "1",
+                              "--seed", "4611686018427387904"});
+    EXPECT_EQ(top.status, 0) << top.err;
+    EXPECT_NE(top.out.find("Semente 4611686018427387904"), std::string::npos) << top.out;
+    for (const char *beyond : {"4611686018427387905", "9223372036854775808",
+                               "99999999999999999999999"}) {
+        const Result r = admin(
+            {"seed", "--home", home, "--clients", "1", "--records", "1", "--seed", beyond});
+        EXPECT_EQ(r.status, 2) << beyond;
+        EXPECT_NE(r.err.find("use um inteiro de 0 a 4611686018427387904"), std::string::npos)
+            << r.err;
+    }
 }

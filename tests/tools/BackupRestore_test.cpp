@@ -252,6 +252,9 @@ TEST(AdminBackup, CopyTakenWhileAnotherProcessPostsHoldsEveryReturnedPostAndRest
     ASSERT_TRUE(fs::is_regular_file(copy)) << backup.out;
     EXPECT_EQ(copy.parent_path(), home / "Backup");
     EXPECT_TRUE(std::regex_match(copy.filename().string(), backupName)) << copy;
+    // Private to the desk's group, as everything under the home folder.
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms(0660));
+    EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms(0770));
     Sql copied(copy);
     EXPECT_EQ(copied.scalar("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(copied.scalar("PRAGMA journal_mode"), "delete"); // one self-contained file

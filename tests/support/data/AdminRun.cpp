@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +43,8 @@ std::string adminExecutable()
     return std::string(buildDir) + "/caldrin-admin";
 }
 
-Result admin(const std::vector<std::string> &args, const std::map<std::string, std::string> &env)
+Result admin(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+             bool asNobody)
 {
     const std::string exe = adminExecutable();
     TempDir io;
@@ -56,6 +58,9 @@ Result admin(const std::vector<std::string> &args, const std::map<std::string, s
         dup2(out, 1);
         dup2(err, 2);
         alarm(120); // a caldrin-admin that hangs fails the test instead of stalling it
+        if (asNobody && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(126);
         unsetenv("CALDRIN_ADMIN_PASSWORD");
         for (const auto &[k, v] : env) {
             if (v.empty())

@@ -38,10 +38,14 @@ private:
 /// build/caldrin-admin (CALDRIN_BUILD_DIR).
 std::string adminExecutable();
 
+/// The account "nobody", for running as an operator without the tester's rights when the
+/// tests run as root (as CI does).
+constexpr unsigned kNobody = 65534;
+
 /// Runs caldrin-admin with stdin from /dev/null (no terminal), with `env` added to the
-/// environment (an empty value removes the variable).
+/// environment (an empty value removes the variable); as `nobody` with `asNobody` when root.
 Result admin(const std::vector<std::string> &args,
-             const std::map<std::string, std::string> &env = {});
+             const std::map<std::string, std::string> &env = {}, bool asNobody = false);
 
 extern const std::map<std::string, std::string> password;
 
