@@ -1,6 +1,7 @@
 // Online copies of the SQLite database through SQLite's backup API, and their checks.
 #include "data/Backup.h"
 
+#include "data/Database.h"
 #include "data/DatabaseCheck.h"
 #include "data/PrivateFiles.h"
 #include "data/Table.h"
@@ -184,6 +185,11 @@ void copyPages(const std::string &source, const std::string &temp, const BackupP
 
 } // namespace
 
+bool CopyCheck::older() const
+{
+    return version < schemaVersion();
+}
+
 CopyCheck checkDatabaseCopy(const std::string &file)
 {
     CopyCheck result;
@@ -219,9 +225,22 @@ CopyCheck checkDatabaseCopy(const std::string &file)
             result.problems.push_back("integridade: " + p);
         if (!result.problems.empty())
             return result;
+        result.version = fileSchemaVersion(db.get());
         SchemaComparison schema = compareWithSchema(db.get());
-        result.problems = std::move(schema.problems);
-        result.newer = std::move(schema.unknown);
+        if (result.version > schemaVersion()) {
+            result.newer.push_back("versão " + std::to_string(result.version) +
+                                   " do esquema, mais nova que a " +
+                                   std::to_string(schemaVersion()) + " deste programa");
+        } else if (result.older()) {
+            // What an older schema lacks is upgrade's to add; what it has must be ours.
+            if (schema.missingTables == schema.schemaTables)
+                result.problems.push_back("não tem as tabelas do CALDRIN");
+            for (const auto &u : schema.unknown)
+                result.problems.push_back(u + " desconhecida do CALDRIN");
+        } else {
+            result.problems = std::move(schema.problems);
+            result.newer = std::move(schema.unknown);
+        }
     } catch (const DataError &e) {
         result.problems.push_back(e.what());
     }

@@ -25,19 +25,23 @@ struct CopyCheck
     /// Tables, columns or a schema version that this program does not know: a copy made by a
     /// later version of the program.
     std::vector<std::string> newer;
+    /// The copy's schema version; below the program's, caldrin-admin upgrade brings it up.
+    int version = 0;
+    bool older() const;
     bool ok() const { return problems.empty() && newer.empty(); }
 };
 
 /// Checks a file that should be a copy of the database: an SQLite file, not cut short, that
-/// passes the integrity check and holds every table and column of schema.sql.
+/// passes the integrity check; of the program's schema version, it must hold every table,
+/// column and index of schema.sql; of an older one, only tables schema.sql knows.
 CopyCheck checkDatabaseCopy(const std::string &file);
 
 /// Copies the SQLite database `source` to `destination`, which must not exist, while other
 /// connections go on writing: the copy is one snapshot taken when it starts (the file is in
 /// WAL mode, so the snapshot blocks no writer), written in steps to a hidden temporary file
 /// beside `destination`, checked with checkDatabaseCopy, and only then renamed to
-/// `destination`, with the private file mode. On any failure (full disk, failed check, a kill) no file of that name
-/// appears; DataError says why.
+/// `destination`, with the private file mode. On any failure (full disk, failed check, a kill) no
+/// file of that name appears; DataError says why.
 void copyDatabase(const std::string &source, const std::string &destination,
                   const BackupProgress &progress = {});
 

@@ -104,7 +104,24 @@ const Column *findColumn(const std::vector<Column> &cols, const std::string &nam
     return it == cols.end() ? nullptr : &*it;
 }
 
+/// The indexes made by CREATE INDEX, by lower-case name.
+std::map<std::string, std::string> indexes(sqlite3 *db)
+{
+    std::map<std::string, std::string> found;
+    Statement st =
+        prepare(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    while (step(db, st.get()))
+        found[lower(text(st.get(), 0))] = text(st.get(), 0);
+    return found;
+}
+
 } // namespace
+
+int fileSchemaVersion(sqlite3 *db)
+{
+    Statement st = prepare(db, "PRAGMA user_version");
+    return step(db, st.get()) ? sqlite3_column_int(st.get(), 0) : 0;
+}
 
 std::vector<std::string> integrityProblems(sqlite3 *db)
 {
@@ -140,6 +157,7 @@ SchemaComparison compareWithSchema(sqlite3 *db)
         auto it = have.find(key);
         if (it == have.end()) {
             result.problems.push_back("falta a tabela " + name);
+            ++result.missingTables;
             continue;
         }
         const auto &got = it->second.second;
@@ -161,6 +179,10 @@ SchemaComparison compareWithSchema(sqlite3 *db)
     for (const auto &[key, table] : have)
         if (!want.count(key))
             result.unknown.push_back("tabela " + table.first);
+    const auto haveIndexes = indexes(db);
+    for (const auto &[key, name] : indexes(raw))
+        if (!haveIndexes.count(key))
+            result.problems.push_back("falta o índice " + name);
     return result;
 }
 

@@ -1,8 +1,9 @@
-// caldrin-admin check: SQLite's integrity check, and the file's tables and columns against the
-// schema (data/DatabaseCheck).
+// caldrin-admin check: SQLite's integrity check, the schema version, and the file's tables,
+// columns and indexes against the schema (data/DatabaseCheck).
 #include "tools/Admin.h"
 #include "tools/Sqlite.h"
 
+#include "data/Database.h"
 #include "data/DatabaseCheck.h"
 
 #include <cstdio>
@@ -56,6 +57,28 @@ int runCheck(const std::vector<std::string> &args)
         std::cout << "Integridade: FALHOU\n";
         for (const auto &line : integrity)
             std::cout << "  " << line << "\n";
+    }
+
+    // An older schema is what upgrade is for: say so, and fail, so a desk finds out before
+    // its workstations refuse the file.
+    const int wantVersion = caldrin::schemaVersion();
+    int haveVersion = -1;
+    try {
+        Stmt v(file, "PRAGMA user_version");
+        if (v.step())
+            haveVersion = int(v.columnInt(0));
+    } catch (const Failure &) {
+    }
+    if (haveVersion == wantVersion) {
+        std::cout << "Versão do esquema: " << haveVersion << " (atual)\n";
+    } else {
+        ok = false;
+        std::cout << "Versão do esquema: FALHOU\n  o banco de dados está na versão " << haveVersion
+                  << (haveVersion > wantVersion ? ", mais nova" : ", mais antiga")
+                  << " que a versão " << wantVersion << " deste programa"
+                  << (haveVersion > wantVersion
+                          ? "; use o CALDRIN que o atualizou\n"
+                          : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
     }
 
     caldrin::SchemaComparison structure;

@@ -141,6 +141,9 @@ int runRestore(const std::vector<std::string> &args)
     std::cout << "Banco de dados restaurado de " << file << "\n";
     if (!aside.empty())
         std::cout << "O banco de dados anterior foi guardado em " << shown(aside) << "\n";
+    if (check.older())
+        std::cout << "A cópia está na versão " << check.version << " do esquema; rode "
+                  << "\"caldrin-admin upgrade\" antes de abrir o programa.\n";
     return 0;
 }
 

@@ -286,11 +286,15 @@ public:
     void setColumnHidden(const QString &column, bool hidden);
     using QTableView::setColumnHidden;
     void setCanDelete(bool on) { m_canDelete = on; }
+    /// The grid shows the rows only once its lookup table object has read them for another
+    /// reason; it never asks for the read itself (a grid laid out with no height).
+    void setShowsOnlyReadRows(bool on);
     int rowCountShown() const;
     QString cellText(int row, const QString &column) const;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void followTable();

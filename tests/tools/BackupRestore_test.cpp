@@ -401,6 +401,11 @@ TEST(AdminRestore, RefusesFilesThatAreNotSoundCopiesAndChangesNothing)
         Sql(p).exec(sql);
         return p;
     };
+    auto otherProgram = [&](const std::string &name) {
+        const fs::path p = write(name, ""); // SQLite takes an empty file as an empty database
+        Sql(p).exec("CREATE TABLE notas (texto TEXT)");
+        return p;
+    };
     struct Case
     {
         fs::path file;
@@ -417,6 +422,8 @@ TEST(AdminRestore, RefusesFilesThatAreNotSoundCopiesAndChangesNothing)
          "versão mais nova"},
         {sqliteFile("novacoluna.db", "ALTER TABLE tblBancos ADD COLUMN Pais VARCHAR(20)"),
          "versão mais nova"},
+        {sqliteFile("versao.db", "PRAGMA user_version = 99"), "versão mais nova"},
+        {otherProgram("outro.db"), "não tem as tabelas do CALDRIN"},
     };
     const std::string before = slurp(database(home));
     for (const auto &c : cases) {
@@ -525,4 +532,26 @@ TEST(AdminRestore, KeepsAsideEveryPostOfADatabaseThatAWorkstationLeftByCrashing)
                   "1")
             << "post " << id << " was lost when the database was put aside";
     EXPECT_FALSE(fs::exists(database(home).string() + "-wal"));
+}
+
+TEST(AdminRestore, ACopyOfAnOlderSchemaIsRestoredAndUpgradeBringsItUp)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao";
+    ASSERT_EQ(initHome(home).status, 0);
+    Sql(database(home)).exec("INSERT INTO tblBancos (Banco) VALUES ('BANCO ANTIGO')");
+    Result backup = admin({"backup", "--home", home.string()});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    // As a copy made before the schema had its version and one of its indexes.
+    const fs::path old = reportedCopy(backup);
+    Sql(old).exec("PRAGMA user_version = 0; DROP INDEX IX_Tbl_Clientes_CPF");
+
+    Result restore = admin({"restore", old.string(), "--home", home.string()});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    EXPECT_NE(restore.out.find("rode \"caldrin-admin upgrade\""), std::string::npos) << restore.out;
+    EXPECT_EQ(admin({"check", "--home", home.string()}).status, 1);
+    ASSERT_EQ(admin({"upgrade", "--home", home.string()}).status, 0);
+    Result check = admin({"check", "--home", home.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(Sql(database(home)).count("tblBancos WHERE Banco = 'BANCO ANTIGO'"), 1);
 }
