@@ -50,6 +50,7 @@ int runCheck(const std::vector<std::string> &args);
 int runUpgrade(const std::vector<std::string> &args);
 int runBackup(const std::vector<std::string> &args);
 int runRestore(const std::vector<std::string> &args);
+int runVerify(const std::vector<std::string> &args);
 
 class Db;
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.

@@ -126,6 +126,8 @@ int main(int argc, char **argv)
             return runBackup(args);
         if (command == "restore")
             return runRestore(args);
+        if (command == "verify")
+            return runVerify(args);
         if (command == "--version") {
             std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
             return 0;

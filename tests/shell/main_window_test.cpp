@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
     EXPECT_EQ(entries.join(' '),
               "ConfSis - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular CadCSF "
               "CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq - CadUsu - | "
-              "ConsBaseDados Estatisticas | MenuMSG Enviar | Ajuda - About |");
+              "ConsBaseDados Estatisticas ExtratoConsultado VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
 
     struct Item
     {
@@ -121,6 +121,8 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
         {"CadUsu", "U&suário", "F12"},
         {"ConsBaseDados", "&Consulta na Base de Dados", "Ctrl+B"},
         {"Estatisticas", "&Estatísticas", "F11"},
+        {"ExtratoConsultado", "E&xtrato do Consultado", ""},
+        {"VerificarAutenticidade", "&Verificar Autenticidade", ""},
         {"MenuMSG", "&Caixa de Entrada", ""},
         {"Enviar", "&Enviar", ""},
         {"Ajuda", "&Tópicos de Ajuda", "F1"},
