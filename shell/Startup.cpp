@@ -36,10 +36,20 @@ Program::~Program()
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens)
 {
+    return startProgram([&] { return Database::openSqlite(databaseFile); }, registerScreens,
+                        databaseFile);
+}
+
+std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
+                                      const std::function<void()> &registerScreens,
+                                      const std::string &lockedDatabaseFile)
+{
     auto program = std::make_unique<Program>();
     // Shared: every workstation holds it at once. Only a restore holds it alone. A file system
     // that cannot lock at all costs only the restore's safeguard, not the desk's work.
-    switch (program->homeLock.tryLock(databaseFile, HomeLock::Mode::Shared)) {
+    switch (lockedDatabaseFile.empty()
+                ? HomeLock::Result::Taken
+                : program->homeLock.tryLock(lockedDatabaseFile, HomeLock::Mode::Shared)) {
     case HomeLock::Result::Taken:
         break;
     case HomeLock::Result::Busy:
@@ -53,7 +63,7 @@ std::unique_ptr<Program> startProgram(const std::string &databaseFile,
     // Created hidden, splash first; shown only once all is in place, so that a failure shows
     // no window of the program.
     auto *splash = new TFrmInicial;
-    program->dataModule = std::make_unique<TModuloDados>(databaseFile);
+    program->dataModule = std::make_unique<TModuloDados>(connect());
     setModuloDados(program->dataModule.get());
     if (registerScreens)
         registerScreens();

@@ -32,6 +32,11 @@ public:
 /// whatever it made.
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens);
+/// The same over the connection `connect` makes (the home's database, whichever engine); the
+/// home's lock is taken on `lockedDatabaseFile` (the home's BD/Caldrin.db) when given.
+std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
+                                      const std::function<void()> &registerScreens,
+                                      const std::string &lockedDatabaseFile = {});
 
 /// Reports a start-up failure on stderr and in the error box (caption = application title).
 void reportStartupFailure(const QString &text);
