@@ -127,7 +127,7 @@ std::string joined(const std::vector<std::string> &lines)
 
 const std::regex &backupName()
 {
-    static const std::regex re(R"(Caldrin-(\d{8})-(\d{6})(?:-(\d+))?\.db)");
+    static const std::regex re(R"(Caldrin-(\d{8})-(\d{6})(?:-(\d+))?\.(?:db|dump))");
     return re;
 }
 
@@ -299,7 +299,8 @@ std::string backupFolder(const std::string &home)
     return (fs::path(home) / "Backup").string();
 }
 
-std::string datedPath(const std::string &folder, const std::string &prefix, std::time_t when)
+std::string datedPath(const std::string &folder, const std::string &prefix, std::time_t when,
+                      const std::string &ending)
 {
     std::tm local{};
 #ifdef _WIN32
@@ -312,14 +313,14 @@ std::string datedPath(const std::string &folder, const std::string &prefix, std:
     std::error_code ec;
     for (int n = 1;; ++n) {
         const std::string name =
-            prefix + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".db";
+            prefix + stamp + (n == 1 ? std::string() : "-" + std::to_string(n)) + ending;
         const fs::path p = fs::path(folder) / name;
         if (!fs::exists(p, ec))
             return p.string();
     }
 }
 
-std::string newBackupPath(const std::string &home)
+std::string newBackupPath(const std::string &home, const std::string &ending)
 {
     const std::string folder = backupFolder(home);
     try {
@@ -327,7 +328,7 @@ std::string newBackupPath(const std::string &home)
     } catch (const fs::filesystem_error &e) {
         throw DataError("Não foi possível criar a pasta " + folder + ": " + e.code().message());
     }
-    return datedPath(folder, "Caldrin-", std::time(nullptr));
+    return datedPath(folder, "Caldrin-", std::time(nullptr), ending);
 }
 
 std::vector<std::string> backupCopies(const std::string &folder)

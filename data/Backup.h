@@ -47,14 +47,16 @@ void copyDatabase(const std::string &source, const std::string &destination,
 
 /// <home>/Backup
 std::string backupFolder(const std::string &home);
-/// A path in `folder` named `<prefix>AAAAMMDD-HHMMSS.db` for the local time `when`, with
-/// "-2", "-3"... before ".db" when that name is taken.
-std::string datedPath(const std::string &folder, const std::string &prefix, std::time_t when);
+/// A path in `folder` named `<prefix>AAAAMMDD-HHMMSS<ending>` for the local time `when`, with
+/// "-2", "-3"... before the ending when that name is taken.
+std::string datedPath(const std::string &folder, const std::string &prefix, std::time_t when,
+                      const std::string &ending = ".db");
 /// A new name for a backup of now in backupFolder(home), the folder made (private) when missing;
 /// DataError when it cannot be made.
-std::string newBackupPath(const std::string &home);
-/// The copies in `folder` that bear the names backups are given (Caldrin-AAAAMMDD-HHMMSS.db),
-/// oldest first.
+/// A server's copies (pg_dump) end in ".dump".
+std::string newBackupPath(const std::string &home, const std::string &ending = ".db");
+/// The copies in `folder` that bear the names backups are given (Caldrin-AAAAMMDD-HHMMSS.db, or
+/// .dump for a server's), oldest first.
 std::vector<std::string> backupCopies(const std::string &folder);
 /// Removes all but the `keep` newest of backupCopies(folder); returns what it removed.
 std::vector<std::string> pruneBackups(const std::string &folder, std::size_t keep);

@@ -3,7 +3,10 @@
 // removes all but the N newest copies of that folder.
 #include "tools/Admin.h"
 
+#include "tools/Postgres.h"
+
 #include "data/Backup.h"
+#include "data/Database.h"
 #include "data/HomeLock.h"
 
 #include <iostream>
@@ -51,6 +54,15 @@ private:
     int m_percent = -1;
 };
 
+/// Says where the copy is, then removes the copies beyond the `keep` newest (0: none).
+void reportCopy(const std::string &destination, const fs::path &home, long long keep)
+{
+    std::cout << "Cópia de segurança gravada em " << destination << " (verificada)\n";
+    if (keep > 0)
+        for (const auto &old : pruneBackups(backupFolder(home.string()), std::size_t(keep)))
+            std::cout << "Cópia antiga removida: " << old << "\n";
+}
+
 } // namespace
 
 int runBackup(const std::vector<std::string> &args)
@@ -66,8 +78,17 @@ int runBackup(const std::vector<std::string> &args)
     }
     if (opts.has("to") && opts.get("to").empty())
         throw UsageError("--to não pode ser vazio");
-    const fs::path database = existingDatabase(opts);
     const fs::path home = homeFrom(opts);
+    // On a server the server's own tool makes the copy, in its custom format.
+    if (const auto setting = serverSetting(opts)) {
+        const std::string conninfo = caldrin::readConnectionSetting(setting->string());
+        const std::string destination =
+            opts.has("to") ? opts.get("to") : newBackupPath(home.string(), ".dump");
+        dumpServer(conninfo, destination);
+        reportCopy(destination, home, keep);
+        return 0;
+    }
+    const fs::path database = existingDatabase(opts);
 
     HomeLock lock;
     if (lock.tryLock(database.string(), HomeLock::Mode::Shared) == HomeLock::Result::Busy)
@@ -80,10 +101,7 @@ int runBackup(const std::vector<std::string> &args)
     copyDatabase(database.string(), destination,
                  {[&](long long done, long long total) { line.update(done, total); },
                   [&] { line.checking(); }});
-    std::cout << "Cópia de segurança gravada em " << destination << " (verificada)\n";
-    if (keep > 0)
-        for (const auto &old : pruneBackups(backupFolder(home.string()), std::size_t(keep)))
-            std::cout << "Cópia antiga removida: " << old << "\n";
+    reportCopy(destination, home, keep);
     return 0;
 }
 

@@ -124,7 +124,8 @@ const HelpPage &adminHelp()
              "passa pela verificação de integridade e de estrutura antes de ser dada como feita. "
              "Ela só recebe o seu nome quando está completa: disco cheio ou uma interrupção não "
              "deixam arquivo que pareça uma cópia. No terminal, uma cópia grande mostra o "
-             "andamento.",
+             "andamento. Numa pasta que usa um servidor PostgreSQL, roda pg_dump (formato "
+             "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump.",
              {{"--home PASTA", "a pasta do CALDRIN."},
               {"--to ARQUIVO", "grava a cópia nesse arquivo (nunca por cima de um existente)."},
               {"--keep N",
@@ -137,7 +138,8 @@ const HelpPage &adminHelp()
              "Verifica a cópia (um arquivo truncado, que não é um banco do CALDRIN ou que vem "
              "de uma versão mais nova do programa é recusado), guarda o banco atual como "
              "BD/Caldrin-anterior-AAAAMMDD-HHMMSS.db e põe a cópia no lugar. Recusa enquanto o "
-             "programa estiver aberto com esta pasta em qualquer estação.",
+             "programa estiver aberto com esta pasta em qualquer estação. Numa pasta que usa um "
+             "servidor, roda pg_restore numa só transação num banco de dados vazio.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"verify",
              "CÓDIGO [--home PASTA]",

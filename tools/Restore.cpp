@@ -4,6 +4,8 @@
 // replaces is kept in BD/ under a dated name, with its WAL files.
 #include "tools/Admin.h"
 
+#include "tools/Postgres.h"
+
 #include "data/Backup.h"
 #include "data/Database.h"
 #include "data/HomeLock.h"
@@ -82,6 +84,11 @@ int runRestore(const std::vector<std::string> &args)
         throw Failure("Pasta não encontrada: " + shown(home));
     if (!fs::is_regular_file(file, ec))
         throw Failure("Arquivo não encontrado: " + file);
+    if (const auto setting = serverSetting(opts)) {
+        restoreServer(file, caldrin::readConnectionSetting(setting->string()));
+        std::cout << "Banco de dados do servidor restaurado de " << file << "\n";
+        return 0;
+    }
     const fs::path database = caldrin::databasePath(home.string());
     const fs::path folder = database.parent_path();
     try {

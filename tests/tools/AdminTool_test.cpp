@@ -1055,3 +1055,45 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
     }
     EXPECT_EQ(server.rows("SELECT count(*) FROM \"TbUsu\"")[0][0], "1");
 }
+
+TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
+{
+    ServerDatabase source, target;
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao", other = tmp.path() / "outro";
+    ASSERT_EQ(admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
+                     "--department", "TI", "--server", source.conninfo()},
+                    password)
+                  .status,
+              0);
+    caldrin::PostgresEngine::connect(source.conninfo())
+        ->execute("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('BANCO DO SERVIDOR')");
+    Result backup = admin({"backup", "--home", home.string(), "--keep", "1"});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    std::vector<fs::path> dumps;
+    for (const auto &e : fs::directory_iterator(home / "Backup"))
+        dumps.push_back(e.path());
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(std::regex_match(dumps[0].filename().string(),
+                                 std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
+        << dumps[0];
+    EXPECT_EQ(slurp(dumps[0]).substr(0, 5), "PGDMP");
+
+    fs::create_directories(other / "BD");
+    std::ofstream(other / "BD" / "conexao.conf") << target.conninfo() << "\n";
+    Result restore = admin({"restore", dumps[0].string(), "--home", other.string()});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    const std::string banks = "SELECT \"Codigo\", \"Banco\" FROM \"tblBancos\" ORDER BY 1";
+    EXPECT_EQ(target.rows(banks), source.rows(banks));
+    EXPECT_EQ(admin({"check", "--home", other.string()}).status, 0);
+
+    // Only into an empty database, and only a dump.
+    Result again = admin({"restore", dumps[0].string(), "--home", other.string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("já tem as tabelas do CALDRIN"), std::string::npos) << again.err;
+    std::ofstream(tmp.path() / "texto.dump") << "não é uma cópia";
+    Result notADump = admin({"restore", (tmp.path() / "texto.dump").string(), "--home",
+                             other.string()});
+    EXPECT_EQ(notADump.status, 1);
+    EXPECT_NE(notADump.err.find("pg_dump"), std::string::npos) << notADump.err;
+}
