@@ -1,5 +1,6 @@
 #include "admin/RegisterAdminScreens.h"
 
+#include "admin/UntParLegais.h"
 #include "admin/UntSis.h"
 #include "admin/UntUsuario.h"
 #include "shell/Screens.h"
@@ -10,6 +11,7 @@ void registerAdminScreens()
 {
     shell::registerScreen("ConfSis", [] { return new TFrmSis; });
     shell::registerScreen("CadUsu", [] { return new admin::TFrmUsuario; });
+    shell::registerScreen("ParLegais", [] { return new admin::TFrmParLegais; });
 }
 
 } // namespace caldrin

@@ -12,6 +12,8 @@ void openConsultationTables(TModuloDados &dm)
 {
     for (Table *t : consultationTables(dm))
         t->open();
+    // Letters made on other workstations show from here on, as their records do.
+    legal::NoticeBook::invalidate();
 }
 
 void closeConsultationTables(TModuloDados &dm)
@@ -43,7 +45,8 @@ std::string documentFilter(DocKind kind, const std::string &number)
     return std::string(documentColumn(kind)) + "='" + quoted + "'and Descontinuar='False'";
 }
 
-DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number)
+DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number,
+                              const DateTime &today)
 {
     const char *column = documentColumn(kind);
     Table &parties = dm.TbCadCliente;
@@ -54,6 +57,22 @@ DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string 
     DocumentLookup result;
     const std::string name = found ? parties.text("Razao_Social") : std::string();
 
+    applyLegalVisibility(dm, kind, number, today);
+    if (found) {
+        result.registered = true;
+        result.name = name;
+    }
+    return result;
+}
+
+legal::RecordFacts recordFacts(const Table &registry, int row, const legal::NoticeBook &book)
+{
+    return legal::factsOf(registry, row, &book);
+}
+
+void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &number,
+                          const DateTime &today)
+{
     // The text is set before the switch: turning filtering on first would apply the previous
     // consultation's filter once more for nothing.
     const std::string filter = documentFilter(kind, number);
@@ -66,11 +85,21 @@ DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string 
         if (same)
             t->refresh();
     }
-    if (found) {
-        result.registered = true;
-        result.name = name;
+    // The records the rule keeps out are left out by their ID, so that whatever reads the
+    // table objects afterwards (grids, printing, deleting a line) meets only the shown ones.
+    const legal::Settings settings = legal::readSettings(dm.CALDRIN());
+    const legal::NoticeBook *book = nullptr;
+    for (Table *t : registriesInFilterOrder(dm)) {
+        std::string hidden;
+        for (int i = 0; i < t->recordCount(); ++i) {
+            if (!book)
+                book = &legal::NoticeBook::of(dm.CALDRIN());
+            if (!legal::decide(recordFacts(*t, i, *book), settings, today).shown())
+                hidden += "and ID<>'" + std::to_string(t->rowValue(i, "ID").asInteger()) + "'";
+        }
+        if (!hidden.empty())
+            t->setFilter(filter + hidden);
     }
-    return result;
 }
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)

@@ -3,6 +3,7 @@
 // count of today's consultations. No widgets here, so the benchmark runs it as the screen does.
 #pragma once
 
+#include "data/LegalRules.h"
 #include "data/UntModuloDados.h"
 
 #include <array>
@@ -37,8 +38,18 @@ struct DocumentLookup
 };
 
 /// Locates the party in TbCadCliente by its document (exactly), then filters each registry to
-/// that number and Descontinuar False. Registered when the located record holds the number.
-DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number);
+/// that number and Descontinuar False, less the records the legal rules keep out today.
+/// Registered when the located record holds the number. `today` is the day the legal rules
+/// count to (the screen gives the platform clock's date).
+DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number,
+                              const DateTime &today = legal::localToday());
+/// What the legal rules look at in visible row `row` of a registry's table object.
+legal::RecordFacts recordFacts(const Table &registry, int row, const legal::NoticeBook &book);
+/// Filters each registry to the document and Descontinuar False, then takes out of the visible
+/// rows every record that the legal rules (the desk's settings, on `today`) keep out of a
+/// consultation: they are not shown, not printed and not counted.
+void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &number,
+                          const DateTime &today);
 
 /// How many consultation records of tbl_Estatisticas03 have `login` and the date `today`,
 /// counted by the engine; the table object TbEstatistica03 is left as it was.

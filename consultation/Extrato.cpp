@@ -66,6 +66,11 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
         s.registered = true;
         s.name = QString::fromStdString(parties->text("Razao_Social"));
     }
+    // An active record that consultations leave out today says why.
+    const legal::Settings settings = legal::readSettings(dm.CALDRIN());
+    const legal::NoticeBook &notices = legal::NoticeBook::of(dm.CALDRIN());
+    const QDate now = platform::now().date();
+    const DateTime today{now.year(), now.month(), now.day()};
     for (const ResultGrid &g : resultGrids()) {
         StatementSection section;
         section.title = QString::fromUtf8(g.label);
@@ -77,8 +82,12 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
             QStringList row;
             for (const QString &c : g.columns)
                 row << reports::cellText(t->rowValue(r, c.toStdString()));
-            row << QString::fromUtf8(t->rowValue(r, "Descontinuar").asBoolean() ? discontinuedText
-                                                                                : activeText);
+            const std::string hidden =
+                legal::reasonText(legal::decide(recordFacts(*t, r, notices), settings, today));
+            if (t->rowValue(r, "Descontinuar").asBoolean())
+                row << QString::fromUtf8(discontinuedText);
+            else
+                row << QString::fromUtf8(hidden.empty() ? activeText : hidden.c_str());
             section.rows << row;
         }
         s.registries.push_back(std::move(section));

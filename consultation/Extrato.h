@@ -41,7 +41,9 @@ struct Statement
     StatementSection consultations;           // Data, Hora, Cliente
 };
 
-/// The title of the column that marks a record's state, and its two values.
+/// The title of the column that marks a record's state, and its two values; an active record
+/// that consultations leave out today shows the legal reason instead ("fora do prazo legal",
+/// "aguardando comunicação até dd/mm/aaaa").
 inline constexpr const char *situationTitle = "Situação";
 inline constexpr const char *discontinuedText = "DESCONTINUADO";
 inline constexpr const char *activeText = "ATIVO";

@@ -295,6 +295,11 @@ void TFrmConsBaseDados::FormActivate()
     g_values.QtdConsultas = 0;
     TModuloDados &dm = *ModuloDados();
     openConsultationTables(dm);
+    // Back from a screen opened over this one (a record stored meanwhile, a letter made): the
+    // shown result meets the legal rules again.
+    if (m_results[0].grid->isVisible() && !g_values.NumDoc.isEmpty())
+        applyLegalVisibility(dm, g_values.TipoDoc == "CGC" ? DocKind::CGC : DocKind::CPF,
+                             g_values.NumDoc.toStdString(), today());
     m_today = consultationsOn(dm, shell::identity().login.toStdString(), today());
     m_contador->setText(QString::number(m_today));
 }
@@ -518,7 +523,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         return;
     }
     const DocKind kind = cpf ? DocKind::CPF : DocKind::CGC;
-    const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString());
+    const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString(), today());
     if (!found.registered) {
         m_nomeY->clear();
         platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"

@@ -268,6 +268,38 @@ CREATE INDEX "IX_tbl_Estatisticas03_Usuario" ON "tbl_Estatisticas03" ("Usuario",
 CREATE INDEX "IX_tbl_Estatisticas03_Empresa" ON "tbl_Estatisticas03" ("Empresa");
 CREATE INDEX "IX_tbl_Estatisticas03_Data" ON "tbl_Estatisticas03" ("Data");
 
+-- Legal settings of the desk (one row; none yet means the defaults): records five years past
+-- their debt date are hidden, and a record shows only after its notice period.
+CREATE TABLE "tbl_Parametros_Legais" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Ocultar_5_Anos" BOOLEAN NOT NULL DEFAULT 1,
+  "Prazo_Comunicacao" SMALLINT NOT NULL DEFAULT 0
+);
+
+-- Every change of a legal setting: when, by whom, from what to what.
+CREATE TABLE "tbl_Parametros_Legais_Log" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data" DATETIME,
+  "Usuario" VARCHAR(15),
+  "Parametro" VARCHAR(60),
+  "Anterior" VARCHAR(20),
+  "Novo" VARCHAR(20)
+);
+
+-- The notice letter of each restriction record stored through the record screens, keyed by the
+-- registry's table name and the record's ID: when the record was stored, the notice period in
+-- force then, and when its letter was made (empty while pending).
+CREATE TABLE "tbl_Comunicados" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Registro" VARCHAR(30),
+  "Numero" INTEGER,
+  "Data_Gravacao" DATETIME,
+  "Prazo" SMALLINT,
+  "Data_Comunicado" DATETIME,
+  "Usuario" VARCHAR(15)
+);
+CREATE UNIQUE INDEX "IX_tbl_Comunicados_Registro" ON "tbl_Comunicados" ("Registro", "Numero");
+
 -- Every printed document of the desk (consultation reports, statements) with what it says and
 -- the authenticity code printed on it: an HMAC-SHA-256 of these columns under the desk key.
 CREATE TABLE "Tbl_Relatorios" (

@@ -1,6 +1,7 @@
 #include "restrictions/RegisterRestrictionScreens.h"
 
 #include "restrictions/UntCadRestricoes.h"
+#include "restrictions/UntComunicadosPendentes.h"
 #include "shell/Screens.h"
 
 namespace caldrin {
@@ -25,6 +26,7 @@ void registerRestrictionScreens()
         const Registry r = a.registry;
         shell::registerScreen(a.action, [r]() -> shell::Screen * { return createLocator(r); });
     }
+    shell::registerScreen("ComunicadosPendentes", [] { return new TFrmComunicadosPendentes; });
 }
 
 } // namespace caldrin

@@ -1,6 +1,11 @@
 #include "restrictions/UntCadRegistrosRestricao.h"
 
+#include "data/LegalRules.h"
 #include "platform/Platform.h"
+#include "reports/ReportDocument.h"
+#include "restrictions/Comunicados.h"
+#include "shell/Identity.h"
+#include "shell/Screens.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -31,6 +36,13 @@ const char *const msgSucesso = "Seu cadastrado foi realizado com sucesso!";
 const char *const msgCancelar = "A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???";
 const char *const msgSemRegistro =
     "Não há registro deste documento para descontinuar!\rNada foi gravado.";
+const char *const msgOfereceComunicado =
+    "Deseja gerar agora o Comunicado de Inclusão em Cadastro de Proteção ao Crédito deste "
+    "registro?";
+const char *const msgOfereceCorrecao =
+    "O registro nº %1 foi informado em %2 consulta(s) de %3 cliente(s) desde que foi "
+    "gravado:\r%4\rDeseja gerar a Comunicação de Correção para cada cliente?";
+const char *const msgCorrecoesGeradas = "Comunicação de Correção gerada para %1 cliente(s).";
 const char *const msgCepIncompleto =
     "CEP incompleto!\rDigite os oito números do CEP ou deixe o campo em branco.";
 
@@ -106,6 +118,26 @@ int digitCount(const QString &s)
 
 } // namespace
 
+/// Tells the screen when its table object shows other rows (the locator's filter, a move).
+class RestrictionRecordScreen::Watcher : public TableObserver
+{
+public:
+    Watcher(RestrictionRecordScreen &screen, Table &table) : m_screen(screen), m_table(table)
+    {
+        m_table.addObserver(this);
+    }
+    ~Watcher() override { m_table.removeObserver(this); }
+    void tableEvent(TableEvent event, const std::string &) override
+    {
+        if (event == TableEvent::Opened || event == TableEvent::DataChanged)
+            m_screen.noteShownRecords();
+    }
+
+private:
+    RestrictionRecordScreen &m_screen;
+    Table &m_table;
+};
+
 RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWidget *parent)
     : shell::Screen(parent), m_member(member)
 {
@@ -119,6 +151,7 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     // A working object of the screen's own, with the module object's name (errors read the
     // same) and its column masks.
     m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
+    m_watcher = std::make_unique<Watcher>(*this, *m_table);
     for (const Field &f : moduleTable.fields())
         if (m_table->hasField(f.name()))
             m_table->setEditMask(f.name(), f.editMask());
@@ -407,6 +440,8 @@ void RestrictionRecordScreen::AlterarClick()
     m_table->open();
     m_mode = Mode::Discontinue;
     updateMenu();
+    // The party's records may already be there (filtered before the screen opened them).
+    noteShownRecords();
 }
 
 void RestrictionRecordScreen::SalvarClick()
@@ -432,7 +467,16 @@ void RestrictionRecordScreen::SalvarClick()
     }
     // Posting an unchanged record fails with the data layer's not-in-edit error, which ends
     // the handler in the default error box and leaves the screen open.
+    const bool stored = m_table->state() == TableState::Insert;
     m_table->post();
+    if (stored) {
+        // The record keeps when it was stored and the notice period it must wait.
+        const QDateTime now = platform::now();
+        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+                            now.time().hour(), now.time().minute(), now.time().second()};
+        legal::recordStored(m_table->database(), m_table->tableName(),
+                            m_table->value("ID").asInteger(), when);
+    }
     // Readers of the module's object (the consultation's grids) meet the stored record, as
     // they would after reopening it.
     Table &module = ModuloDados()->*m_member.table;
@@ -441,8 +485,72 @@ void RestrictionRecordScreen::SalvarClick()
         module.open();
     }
     platform::msg(QString::fromUtf8(msgSucesso), platform::Icon::Warning);
+    if (stored)
+        offerLetter();
+    else
+        offerCorrections();
     m_table->close();
     close();
+}
+
+void RestrictionRecordScreen::noteShownRecords()
+{
+    if (m_mode != Mode::Discontinue || !m_table->active())
+        return;
+    for (int i = 0; i < m_table->recordCount(); ++i)
+        m_discontinuedAtStart.emplace(m_table->rowValue(i, "ID").asInteger(),
+                                      m_table->rowValue(i, "Descontinuar").asBoolean());
+}
+
+void RestrictionRecordScreen::offerLetter()
+{
+    if (platform::msg(QString::fromUtf8(msgOfereceComunicado), platform::Icon::Question,
+                      platform::Yes | platform::No) != platform::Yes)
+        return;
+    // Saved, then opened or printed as the operator chooses; a letter that could not be saved
+    // is told there and stays pending.
+    deliverLetter(*ModuloDados(), recordData(*m_table, m_table->recNo()), platform::now(),
+                  shell::identity().login);
+}
+
+void RestrictionRecordScreen::offerCorrections()
+{
+    if (m_correctionsOffered || m_mode != Mode::Discontinue || !m_table->active())
+        return;
+    m_correctionsOffered = true;
+    TModuloDados &dm = *ModuloDados();
+    for (int i = 0; i < m_table->recordCount(); ++i) {
+        const auto before = m_discontinuedAtStart.find(m_table->rowValue(i, "ID").asInteger());
+        if (before == m_discontinuedAtStart.end() || before->second ||
+            !m_table->rowValue(i, "Descontinuar").asBoolean())
+            continue;
+        const RecordLetterData record = recordData(*m_table, i);
+        const QList<ClientConsultations> clients = consultationsSinceStored(dm, record);
+        if (clients.isEmpty())
+            continue;
+        int consultations = 0;
+        QStringList names;
+        for (const ClientConsultations &c : clients) {
+            consultations += static_cast<int>(c.when.size());
+            names << c.client;
+        }
+        if (platform::msg(QString::fromUtf8(msgOfereceCorrecao)
+                              .arg(record.id)
+                              .arg(consultations)
+                              .arg(clients.size())
+                              .arg(names.join("\r")),
+                          platform::Icon::Question, platform::Yes | platform::No) != platform::Yes)
+            continue;
+        try {
+            const QStringList paths =
+                makeCorrections(dm, record, clients, platform::now(), shell::identity().login);
+            platform::msg(QString::fromUtf8(msgCorrecoesGeradas).arg(paths.size()),
+                          platform::Icon::Information);
+            shell::AbrirArquivo(shell::homeFile("Relatorios/Correcoes"));
+        } catch (const reports::ReportError &e) {
+            platform::errorBox(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void RestrictionRecordScreen::CancelarClick()
@@ -499,7 +607,11 @@ void RestrictionRecordScreen::refuseCep()
 
 void RestrictionRecordScreen::FormClose()
 {
-    // Drops a new or changed record that was not stored.
+    // Drops a new or changed record that was not stored; records discontinued on the way
+    // (moving on stores the record left) still get their corrections offered.
+    if (m_table->active())
+        m_table->cancel();
+    offerCorrections();
     m_table->close();
 }
 

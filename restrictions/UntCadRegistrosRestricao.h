@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QMenu>
 
+#include <map>
 #include <memory>
 
 namespace caldrin::restrictions {
@@ -56,6 +57,13 @@ private:
     QString shownText(QWidget *w) const;
     bool cepIncomplete() const;
     void refuseCep();
+    /// New-record mode, once stored: offers the record's notice letter.
+    void offerLetter();
+    /// Discontinue mode: for the records this screen discontinued, offers the correction to
+    /// every client that consulted the document since the record was stored. Once per screen.
+    void offerCorrections();
+    /// Notes the stored Descontinuar of each record the first time it is shown.
+    void noteShownRecords();
 
     const RecordMember &m_member;
     std::unique_ptr<Table> m_table;
@@ -71,6 +79,10 @@ private:
     QMenu *m_popup = nullptr;
     QAction *m_novo = nullptr, *m_salvar = nullptr, *m_alterar = nullptr, *m_cancelar = nullptr;
     Mode m_mode = Mode::Start;
+    class Watcher;
+    std::unique_ptr<Watcher> m_watcher;
+    std::map<std::int64_t, bool> m_discontinuedAtStart; // record ID -> stored Descontinuar
+    bool m_correctionsOffered = false;
 };
 
 class TFrmCadCheqIrregulares : public RestrictionRecordScreen

@@ -42,6 +42,7 @@ struct MenuItem
 
 const MenuItem kMenu[] = {
     {"&Arquivo", "&Conf. Sistema", "ConfSis", nullptr},
+    {nullptr, "&Parâmetros Legais", "ParLegais", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, "&BackUp", "BackUp", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
@@ -56,6 +57,7 @@ const MenuItem kMenu[] = {
     {nullptr, "&Protesto", "CadProtesto", "F8"},
     {nullptr, "&Restrições Comerciais", "CadRestCom", "F9"},
     {nullptr, "&Tele Bloqueio", "CadTeleBloq", "F10"},
+    {nullptr, "Co&municados Pendentes", "ComunicadosPendentes", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, "U&suário", "CadUsu", "F12"},
     {nullptr, nullptr, nullptr, nullptr},
@@ -223,14 +225,15 @@ void TFrmPrincipal::buildMenu()
     on("Logoff", &TFrmPrincipal::LogoffExecute);
     on("EncerrarSistema", &TFrmPrincipal::EncerrarSistemaExecute);
     on("CadUsu", &TFrmPrincipal::CadUsuExecute);
+    on("ParLegais", &TFrmPrincipal::ParLegaisExecute);
     on("ConsBaseDados", &TFrmPrincipal::ConsBaseDadosExecute);
     on("Ajuda", &TFrmPrincipal::AjudaExecute);
     on("About", &TFrmPrincipal::AboutExecute);
     // The rest only open their screen.
     for (const char *name :
          {"CadBanco", "CadCheqIrregular", "CadCSF", "CadCliente", "CadFalCon", "CadFuncionario",
-          "CadProtesto", "CadRestCom", "CadTeleBloq", "Estatisticas", "MenuMSG", "Enviar",
-          "ExtratoConsultado", "VerificarAutenticidade"}) {
+          "CadProtesto", "CadRestCom", "CadTeleBloq", "ComunicadosPendentes", "Estatisticas",
+          "MenuMSG", "Enviar", "ExtratoConsultado", "VerificarAutenticidade"}) {
         const QString screen = QString::fromLatin1(name);
         connect(action(screen), &QAction::triggered, this, [screen] { openScreen(screen); });
     }
@@ -332,13 +335,25 @@ void TFrmPrincipal::LogoffExecute()
     logoff();
 }
 
+bool TFrmPrincipal::advancedAccess()
+{
+    if (identity().access == QStringLiteral("AVANÇADO"))
+        return true;
+    platform::msg("Você não tem permissão para acessar este formulário!!!", Icon::Information);
+    return false;
+}
+
 void TFrmPrincipal::CadUsuExecute()
 {
-    if (identity().access != QStringLiteral("AVANÇADO")) {
-        platform::msg("Você não tem permissão para acessar este formulário!!!", Icon::Information);
-        return;
-    }
-    openScreen("CadUsu");
+    if (advancedAccess())
+        openScreen("CadUsu");
+}
+
+void TFrmPrincipal::ParLegaisExecute()
+{
+    // The legal settings decide what every consultation shows: the same gate as the accounts.
+    if (advancedAccess())
+        openScreen("ParLegais");
 }
 
 void TFrmPrincipal::ConsBaseDadosExecute()

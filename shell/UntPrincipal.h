@@ -38,6 +38,7 @@ public:
     void LogoffExecute();
     void EncerrarSistemaExecute();
     void CadUsuExecute();
+    void ParLegaisExecute();
     void ConsBaseDadosExecute();
     void AjudaExecute();
     void AboutExecute();
@@ -59,6 +60,8 @@ protected:
 private:
     void buildMenu();
     void confirmExit();
+    /// The access gate: true for level "AVANÇADO", else the refusal message.
+    bool advancedAccess();
     std::unique_ptr<platform::VideoPlayer> MediaPlayer;
     QObject *Acoes = nullptr;
     QLabel *m_panels[panelCount] = {};

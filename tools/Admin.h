@@ -52,6 +52,8 @@ std::optional<std::filesystem::path> serverSetting(const Options &opts);
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
+int runLegal(const std::vector<std::string> &args);
+int runLegalHidden(const std::vector<std::string> &args);
 int runCopy(const std::vector<std::string> &args);
 /// Seeds a server: `seedFile` fills a temporary SQLite file that holds the server's operators,
 /// banks and clients under their numbers, and the rows it added go to the server in one

@@ -94,6 +94,21 @@ const HelpPage &adminHelp()
              "computador pode lê-lo.",
              {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
+            {"legal",
+             "[--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]",
+             "mostra e altera os parâmetros legais (cada alteração fica registrada).",
+             "Mostra os parâmetros legais da mesa (\"Ocultar registros com mais de 5 anos\", "
+             "ligado de início; \"Prazo de comunicação (dias)\", 0 de início) e altera os que "
+             "forem dados. Cada alteração fica registrada com o operador caldrin-admin e a hora.",
+             {{"--home PASTA", "a pasta do CALDRIN."},
+              {"--ocultar-5-anos sim|nao", "oculta ou não os registros com cinco anos ou mais."},
+              {"--prazo DIAS", "o prazo de comunicação, de 0 a 999 dias."}}},
+            {"legal-hidden",
+             "[--home PASTA]",
+             "lista, por cadastro, os registros que a regra dos 5 anos oculta hoje.",
+             "Lista, cadastro por cadastro, os registros não descontinuados que a regra dos cinco "
+             "anos deixa fora das consultas no dia de hoje, com a data de que a regra conta.",
+             {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"upgrade",
              "[--home PASTA]",
              "leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"

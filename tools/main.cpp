@@ -130,6 +130,10 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "legal")
+            return runLegal(args);
+        if (command == "legal-hidden")
+            return runLegalHidden(args);
         if (command == "upgrade")
             return runUpgrade(args);
         if (command == "copy")

@@ -6,6 +6,7 @@
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
+#include "data/LegalRules.h"
 #include "data/Authenticity.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
@@ -373,6 +374,35 @@ TEST_P(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
     EXPECT_EQ(state(), std::string("1111/") + hidden);
     EXPECT_EQ(consultationValues().HoraIni, DateTime());
     EXPECT_EQ(text("TxtNomeX"), "");
+}
+
+TEST_P(ConsultationTest, RecordsPastTheLegalTermOrAwaitingTheirNoticeAreLeftOut)
+{
+    // Five years and a day past its debt, and a tele-bloqueio record stored with a notice
+    // period whose letter was never made.
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Data_Debito\", \"Descontinuar\") "
+              "VALUES ('123.456.789-09', '5555-5', '2021-12-19 00:00:00', FALSE)");
+    home.exec("INSERT INTO \"tbl_Comunicados\" (\"Registro\", \"Numero\", \"Data_Gravacao\", "
+              "\"Prazo\") SELECT 'tbl_Bloqueio', \"ID\", '2026-12-18 10:00:00', 10 FROM "
+              "\"tbl_Bloqueio\"");
+    legal::NoticeBook::invalidate();
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 5));
+    EXPECT_EQ(state(), std::string("0000/") + shown);
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2"}));
+    EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{});
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+
+    // The five-year rule switched off shows the old debt again; the notice still holds.
+    legal::saveSettings(dm->CALDRIN(), {false, 0}, "ADMIN", DateTime{2026, 12, 20});
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 5));
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),
+              (QStringList{"1111-1", "2222-2", "5555-5"}));
+    EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{});
+    legal::NoticeBook::invalidate();
 }
 
 TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)

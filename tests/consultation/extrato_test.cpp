@@ -5,6 +5,7 @@
 #include "support/gui/ScreenFixture.h"
 
 #include "data/Authenticity.h"
+#include "data/LegalRules.h"
 #include "data/controls/DataControls.h"
 #include "shell/Screens.h"
 
@@ -196,6 +197,30 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInput{"PeriodBackwards", "12345678909", "", "01012026", "01012025",
                                "A data inicial do período é posterior à data final."}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ExtratoTest, RecordsThatConsultationsLeaveOutTodayShowTheLegalReason)
+{
+    home.exec("INSERT INTO tbl_Cheques_Irregulares (CPF, Data, Cheque, Descontinuar) VALUES "
+              "('123.456.789-09', '2021-12-20 00:00:00', '000103', 0);"
+              "INSERT INTO tbl_Bloqueio (CPF, Tipo, Descontinuar) VALUES "
+              "('123.456.789-09', 'ROUBADO', 0), ('123.456.789-09', 'FURTADO', 0);"
+              "INSERT INTO tbl_Comunicados (Registro, Numero, Data_Gravacao, Prazo, "
+              "Data_Comunicado) VALUES ('tbl_Bloqueio', 1, '2026-12-18 10:00:00', 10, "
+              "'2026-12-18 00:00:00'), ('tbl_Bloqueio', 2, '2026-12-19 10:00:00', 10, NULL)");
+    legal::NoticeBook::invalidate();
+    QWidget *s = openMenu("ExtratoConsultado");
+    ASSERT_TRUE(s);
+    type(s, "TxtCPFExtrato", "12345678909");
+    click(s, "BdcConsultarExtrato");
+    // Five years to the day since its date; a letter's period running; a letter not made.
+    EXPECT_EQ(rows(s, "DbExtrato1"), "01/04/2025||||000101||R$ 5.000,00||ATIVO\n"
+                                     "10/01/2019||||000102||R$ 1,00||DESCONTINUADO\n"
+                                     "20/12/2021||||000103||||fora do prazo legal");
+    EXPECT_EQ(rows(s, "DbExtrato6"),
+              "|||||||ROUBADO|aguardando comunicação até 27/12/2026\n"
+              "|||||||FURTADO|aguardando comunicação (comunicado não emitido)");
+    legal::NoticeBook::invalidate();
+}
 
 TEST_F(ExtratoTest, ACompanyIsFoundByItsCnpjAndTypingOneDocumentEmptiesTheOther)
 {

@@ -3,14 +3,20 @@
 // one suite run over the six members.
 #include "tests/restrictions/RestrictionDriver.h"
 
+#include "data/LegalRules.h"
 #include "data/controls/DataControls.h"
+#include "support/gui/PdfText.h"
 
 #include <QComboBox>
+#include <QDir>
 
 namespace caldrin::test {
 namespace {
 
 using restrictions::recordMember;
+
+const char *const letterOffer = "Deseja gerar agora o Comunicado de Inclusão em Cadastro de "
+                                "Proteção ao Crédito deste registro?";
 
 struct Typed
 {
@@ -157,9 +163,15 @@ TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
     ASSERT_EQ(topLevel(rm.screen), s);
 
     fill(s);
+    fake.answers = {platform::Ok, platform::No}; // no letter now
     menu(s, "Salvar");
-    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
-    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Warning);
+    ASSERT_GE(fake.messages.size(), 2u);
+    const ShownMessage &stored = fake.messages[fake.messages.size() - 2];
+    EXPECT_EQ(stored.text, "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_EQ(stored.icon, platform::Icon::Warning);
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8(letterOffer));
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Question);
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
     settleEvents();
     EXPECT_EQ(topLevel(rm.screen), nullptr);
     ASSERT_EQ(count(GetParam().registry), "1");
@@ -170,6 +182,127 @@ TEST_P(Registries, CadastrarOpensANewStampedRecordThatSalvarRefusesThenStores)
     EXPECT_EQ(column("DtCad"), "2005-03-02 00:00:00"); // the party's Data_Cad, not today
     EXPECT_EQ(column("Descontinuar"), "0");
     EXPECT_EQ(column(GetParam().checkColumn), GetParam().checkStored);
+    // Its letter is pending: stored now, under the period then in force (0).
+    EXPECT_EQ(scalar("SELECT Registro || '|' || Numero || '|' || Data_Gravacao || '|' || Prazo "
+                     "|| '|' || ifnull(Data_Comunicado, '-') FROM tbl_Comunicados"),
+              std::string(table()) + "|1|2026-12-20 10:30:00|0|-");
+}
+
+TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDayShown)
+{
+    home.exec("UPDATE Tbl_Clientes SET Endereco = 'RUA DAS FLORES, 10', Cidade = 'RECIFE', "
+              "UF = 'PE', CEP = '50000-000' WHERE CPF = '123.456.789-09'");
+    home.exec("INSERT INTO tbl_Parametros_Legais (Ocultar_5_Anos, Prazo_Comunicacao) VALUES "
+              "(1, 10)");
+    home.exec("INSERT INTO Tbl_Empresa (Nome_Fantasia, Razao_Social, Fone) VALUES "
+              "('CALDRIN', 'NORVESSA LTDA', '(081) 3333-4444')");
+    restartModule();
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false);
+    ASSERT_NE(s, nullptr);
+    fill(s);
+    menu(s, "Salvar"); // the offer answered Yes
+    settleEvents();
+    EXPECT_EQ(topLevel(recordMember(GetParam().registry).screen), nullptr);
+    ASSERT_EQ(fake.openedFiles.size(), 1);
+    const QString path = fake.openedFiles[0];
+    EXPECT_TRUE(path.startsWith(QString::fromStdString(home.home()) +
+                                "/Relatorios/Comunicados/"))
+        << path.toStdString();
+    const QString text = pdfFileText(path).simplified();
+    for (const QString &want :
+         {QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"),
+          QString("NORVESSA LTDA"), QString("FULANO DE TAL"), QString("CPF: 123.456.789-09"),
+          QString("RUA DAS FLORES, 10 - RECIFE/PE - CEP 50000-000"),
+          QString("Cadastro: ") +
+              QString::fromUtf8(legal::registry(table())->label),
+          QString::fromUtf8("Número do registro: 1"), QString("Data: 20/12/2026"),
+          QString("a partir de 30/12/2026"), QString::fromUtf8("contestá-la"),
+          QString("(081) 3333-4444"), QString(GetParam().checkStored)})
+        EXPECT_TRUE(text.contains(want)) << want.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(scalar("SELECT Prazo || '|' || Data_Comunicado || '|' || Usuario FROM "
+                     "tbl_Comunicados"),
+              "10|2026-12-20 00:00:00|ADMIN");
+    // Logged with its authenticity code, printed in the footer.
+    EXPECT_EQ(scalar("SELECT Tipo || '|' || Consultado || '|' || Doc || '|' || Numero FROM "
+                     "Tbl_Relatorios"),
+              "COMUNICADO|FULANO DE TAL|CPF|123.456.789-09");
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Código de autenticidade: ") +
+                              QString::fromStdString(scalar("SELECT Codigo FROM Tbl_Relatorios"))
+                                  .left(4)))
+        << text.toStdString();
+}
+
+TEST_P(Registries, DiscontinuingOffersACorrectionToEachClientThatConsultedSinceStored)
+{
+    seedRecords();
+    home.exec("INSERT INTO tbl_Comunicados (Registro, Numero, Data_Gravacao, Prazo) VALUES ('" +
+              std::string(table()) + "', 1, '2026-12-10 09:00:00', 0), ('" + table() +
+              "', 3, '2026-12-13 00:00:00', 0)");
+    legal::NoticeBook::invalidate();
+    home.exec("INSERT INTO tbl_Estatisticas02 (Data, Hora, Usuario, Empresa, Consultado, Doc, "
+              "Numero) VALUES "
+              "('2026-12-09 00:00:00', '1899-12-30 15:00:00', 'ADMIN', 'LOJA ANTIGA', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-10 00:00:00', '1899-12-30 08:59:59', 'ADMIN', 'LOJA CEDO', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-10 00:00:00', '1899-12-30 09:00:00', 'ADMIN', 'LOJA ALFA', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-12 00:00:00', '1899-12-30 11:20:00', 'MARIA', 'LOJA BETA', 'FULANO', "
+              "'CPF', '123.456.789-09'),"
+              "('2026-12-12 00:00:00', '1899-12-30 11:30:00', 'MARIA', 'LOJA GAMA', 'BELTRANO', "
+              "'CPF', '987.654.321-00'),"
+              "('2026-12-14 00:00:00', '1899-12-30 16:45:10', 'ADMIN', 'LOJA ALFA', 'FULANO', "
+              "'CPF', '123.456.789-09')");
+    const auto &rm = recordMember(GetParam().registry);
+    RestrictionRecordScreen *s = handOver(GetParam().registry, true);
+    ASSERT_NE(s, nullptr);
+    auto *box = get<QCheckBox>(s, rm.descontinuar);
+    // Both of the person's records discontinued: the first stored by moving on.
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(get<QPushButton>(s, "NavagadorProximo"), Qt::LeftButton);
+    QTest::mouseClick(box, Qt::LeftButton);
+    fake.messages.clear();
+    fake.answers = {platform::Ok, platform::Yes, platform::Ok, platform::No};
+    menu(s, "Salvar");
+    settleEvents();
+    EXPECT_EQ(topLevel(rm.screen), nullptr);
+    ASSERT_EQ(fake.texts().size(), 4) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(fake.texts()[1],
+              QString::fromUtf8("O registro nº 1 foi informado em 3 consulta(s) de 2 cliente(s) "
+                                "desde que foi gravado:\rLOJA ALFA\rLOJA BETA\rDeseja gerar a "
+                                "Comunicação de Correção para cada cliente?"));
+    EXPECT_EQ(fake.messages[1].icon, platform::Icon::Question);
+    EXPECT_EQ(fake.texts()[2], QString::fromUtf8("Comunicação de Correção gerada para 2 "
+                                                 "cliente(s)."));
+    EXPECT_TRUE(fake.texts()[3].startsWith(
+        QString::fromUtf8("O registro nº 3 foi informado em 1 consulta(s) de 1 cliente(s) "
+                          "desde que foi gravado:\rLOJA ALFA\r")));
+
+    const QString folder = QString::fromStdString(home.home()) + "/Relatorios/Correcoes";
+    EXPECT_EQ(fake.openedFiles, QStringList{folder});
+    const QStringList files = QDir(folder).entryList({"*.pdf"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(" ").toStdString();
+    QStringList clients;
+    for (const QString &f : files) {
+        const QString text = pdfFileText(folder + "/" + f).simplified();
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Comunicação de Correção")));
+        EXPECT_TRUE(text.contains("FULANO DE TAL"));
+        EXPECT_TRUE(text.contains("CPF: 123.456.789-09"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Número do registro: 1")));
+        EXPECT_FALSE(text.contains("LOJA CEDO") || text.contains("LOJA ANTIGA") ||
+                     text.contains("LOJA GAMA"));
+        if (text.contains(QString::fromUtf8("Destinatário: LOJA ALFA"))) {
+            clients << "ALFA";
+            EXPECT_TRUE(text.contains("10/12/2026 09:00:00")) << text.toStdString();
+            EXPECT_TRUE(text.contains("14/12/2026 16:45:10"));
+        } else if (text.contains(QString::fromUtf8("Destinatário: LOJA BETA"))) {
+            clients << "BETA";
+            EXPECT_TRUE(text.contains("12/12/2026 11:20:00"));
+            EXPECT_FALSE(text.contains("14/12/2026"));
+        }
+    }
+    clients.sort();
+    EXPECT_EQ(clients, (QStringList{"ALFA", "BETA"}));
 }
 
 TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
@@ -195,8 +328,9 @@ TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
         EXPECT_EQ(count(GetParam().registry), "0");
         typeInto(w, t.text);
     }
+    fake.answers = {platform::Ok, platform::No};
     menu(s, "Salvar");
-    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_TRUE(fake.texts().contains("Seu cadastrado foi realizado com sucesso!"));
     EXPECT_EQ(count(GetParam().registry), "1");
 }
 

@@ -96,9 +96,10 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
         entries << QStringLiteral("|");
     }
     EXPECT_EQ(entries.join(' '),
-              "ConfSis - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular CadCSF "
-              "CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq - CadUsu - | "
-              "ConsBaseDados Estatisticas ExtratoConsultado VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
+              "ConfSis ParLegais - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular "
+              "CadCSF CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq "
+              "ComunicadosPendentes - CadUsu - | ConsBaseDados Estatisticas ExtratoConsultado "
+              "VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
 
     struct Item
     {
@@ -106,6 +107,7 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
     };
     const Item items[] = {
         {"ConfSis", "&Conf. Sistema", ""},
+        {"ParLegais", "&Parâmetros Legais", ""},
         {"BackUp", "&BackUp", ""},
         {"Logoff", "Fazer &Logoff", ""},
         {"EncerrarSistema", "&Encerrar o Sistema", ""},
@@ -118,6 +120,7 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
         {"CadProtesto", "&Protesto", "F8"},
         {"CadRestCom", "&Restrições Comerciais", "F9"},
         {"CadTeleBloq", "&Tele Bloqueio", "F10"},
+        {"ComunicadosPendentes", "Co&municados Pendentes", ""},
         {"CadUsu", "U&suário", "F12"},
         {"ConsBaseDados", "&Consulta na Base de Dados", "Ctrl+B"},
         {"Estatisticas", "&Estatísticas", "F11"},
@@ -157,25 +160,32 @@ TEST_F(MainWindowTest, AnEntryWithoutItsScreenDoesNothingAndOneWithItOpensIt)
     EXPECT_EQ(s->windowModality(), Qt::ApplicationModal);
 }
 
-TEST_F(MainWindowTest, AccessGateOfTheAccountScreen)
+TEST_F(MainWindowTest, AccessGateOfTheAccountAndLegalSettingsScreens)
 {
     TFrmPrincipal *m = showMain();
-    stubScreen("CadUsu", "FrmUsuario");
-    for (const char *level : {"MÉDIO", "BÁSICO", "avançado", "AVANÇADO ", ""}) {
+    for (const auto &[action, screen] : {std::pair{"CadUsu", "FrmUsuario"},
+                                         std::pair{"ParLegais", "FrmParLegais"}}) {
+        stubScreen(action, screen);
+        for (const char *level : {"MÉDIO", "BÁSICO", "avançado", "AVANÇADO ", ""}) {
+            fake.messages.clear();
+            loginAs("X", "Y", QString::fromUtf8(level));
+            m->action(action)->trigger();
+            ASSERT_EQ(fake.messages.size(), 1u) << action << level;
+            EXPECT_EQ(fake.messages[0].text,
+                      "Você não tem permissão para acessar este formulário!!!");
+            EXPECT_EQ(fake.messages[0].caption, "Lumetra");
+            EXPECT_EQ(fake.messages[0].icon, Icon::Information);
+            EXPECT_FALSE(topLevel(screen)) << action << level;
+        }
         fake.messages.clear();
-        loginAs("X", "Y", QString::fromUtf8(level));
-        m->action("CadUsu")->trigger();
-        ASSERT_EQ(fake.messages.size(), 1u) << level;
-        EXPECT_EQ(fake.messages[0].text, "Você não tem permissão para acessar este formulário!!!");
-        EXPECT_EQ(fake.messages[0].caption, "Lumetra");
-        EXPECT_EQ(fake.messages[0].icon, Icon::Information);
-        EXPECT_FALSE(topLevel("FrmUsuario")) << level;
+        loginAs("X", "Y", "AVANÇADO");
+        m->action(action)->trigger();
+        EXPECT_TRUE(fake.messages.empty()) << action;
+        QWidget *opened = topLevel(screen);
+        ASSERT_TRUE(opened) << action;
+        opened->close();
+        settleEvents();
     }
-    fake.messages.clear();
-    loginAs("X", "Y", "AVANÇADO");
-    m->action("CadUsu")->trigger();
-    EXPECT_TRUE(fake.messages.empty());
-    EXPECT_TRUE(topLevel("FrmUsuario"));
 }
 
 TEST_F(MainWindowTest, F12GoesThroughTheGateToo)

@@ -1,4 +1,5 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
+#include "data/LegalRules.h"
 #include "data/PostgresEngine.h"
 #include "data/Authenticity.h"
 #include "data/Database.h"
@@ -486,6 +487,75 @@ TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
     EXPECT_EQ(Sql(fs::path(home) / "BD" / "Caldrin.db").count("Tbl_Clientes"), 0);
 }
 
+TEST(AdminLegal, ShowsAndChangesTheSettingsLoggingEachChangeAndRefusesBadValues)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path() / "home").status, 0);
+    const std::string home = (tmp.path() / "home").string();
+    Result r = admin({"legal", "--home", home});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Ocultar registros com mais de 5 anos: sim\nPrazo de comunicação (dias): 0\n");
+
+    for (const auto &bad : std::vector<std::vector<std::string>>{
+             {"--prazo", "-1"}, {"--prazo", "dez"}, {"--prazo", "1000"},
+             {"--ocultar-5-anos", "talvez"}, {"--prazo", "5", "--ocultar-5-anos", "x"}}) {
+        std::vector<std::string> args{"legal", "--home", home};
+        args.insert(args.end(), bad.begin(), bad.end());
+        r = admin(args);
+        EXPECT_EQ(r.status, 2) << bad[1];
+        EXPECT_FALSE(r.err.empty()) << bad[1];
+    }
+    Sql db(fs::path(home) / "BD" / "Caldrin.db");
+    EXPECT_EQ(db.count("tbl_Parametros_Legais"), 0);
+
+    r = admin({"legal", "--home", home, "--ocultar-5-anos", "nao", "--prazo", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Ocultar registros com mais de 5 anos: não\nPrazo de comunicação (dias): 10\n");
+    r = admin({"legal", "--home", home, "--prazo", "10"}); // unchanged: nothing logged
+    EXPECT_EQ(db.scalar("SELECT group_concat(Usuario || ' ' || Parametro || ' ' || Anterior || "
+                        "'>' || Novo, '|') FROM (SELECT * FROM tbl_Parametros_Legais_Log "
+                        "ORDER BY ID)"),
+              "caldrin-admin Ocultar registros com mais de 5 anos Sim>Não|"
+              "caldrin-admin Prazo de comunicação (dias) 0>10");
+    EXPECT_EQ(admin({"check", "--home", home}).status, 0);
+}
+
+TEST(AdminLegal, ListsByRegistryTheRecordsTheFiveYearRuleHidesToday)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path() / "home").status, 0);
+    const std::string home = (tmp.path() / "home").string();
+    Sql db(fs::path(home) / "BD" / "Caldrin.db");
+    using caldrin::legal::addDays;
+    using caldrin::legal::addYears;
+    const caldrin::DateTime fiveYearsAgo = addYears(caldrin::legal::localToday(), -5);
+    const std::string hidden = addDays(fiveYearsAgo, -1).toIso(),
+                      shown = addDays(fiveYearsAgo, 1).toIso();
+    db.rows("INSERT INTO tbl_CSF (CPF, Data_Debito, Descontinuar) VALUES ('111.111.111-11', '" +
+            hidden + "', 0), ('222.222.222-22', '" + shown + "', 0), ('333.333.333-33', '" +
+            hidden + "', 1)");
+    db.rows("INSERT INTO tbl_Protesto (CGC, DtCad, Descontinuar) VALUES "
+            "('12.345.678/0001-90', '" + hidden + "', 0)");
+    Result r = admin({"legal-hidden", "--home", home});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string out = r.out;
+    EXPECT_NE(out.find("Cheques sem Fundo (tbl_CSF): 1\n  ID 1  111.111.111-11  débito " +
+                       caldrin::legal::longDate(addDays(fiveYearsAgo, -1)) + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Protestos (tbl_Protesto): 1\n  ID 1  12.345.678/0001-90  desde "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Cheques Irregulares (tbl_Cheques_Irregulares): 0\n"), std::string::npos);
+    EXPECT_NE(out.find("Total: 2\n"), std::string::npos) << out;
+
+    ASSERT_EQ(admin({"legal", "--home", home, "--ocultar-5-anos", "nao"}).status, 0);
+    r = admin({"legal-hidden", "--home", home});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("nenhum registro é ocultado"), std::string::npos) << r.out;
+}
+
 // ---- files private to the desk, recognised before writing, read-only checks
 
 namespace {
@@ -514,8 +584,9 @@ std::string dumpRows(const Sql &db, const std::set<std::string> &skip = {})
         const std::string select = t[0] == "Tb_MSG"
                                        ? "SELECT ID, DE, PARA, ASSUNTO, MSG, DATA FROM Tb_MSG"
                                        : "SELECT * FROM \"" + t[0] + "\"";
+        const auto rows = db.rows(select + " ORDER BY 1");
         out += t[0] + ":";
-        for (const auto &row : db.rows(select + " ORDER BY 1")) {
+        for (const auto &row : rows) {
             for (const auto &cell : row)
                 out += cell + ",";
             out += ";";
@@ -729,6 +800,9 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
         EXPECT_EQ(db.scalar("PRAGMA user_version"), "0");
     }
     const std::string before = dumpRows(Sql(file));
+    const std::set<std::string> upgradeMade = {"Tbl_Relatorios", "Tbl_ChaveBalcao",
+                                               "tbl_Parametros_Legais",
+                                               "tbl_Parametros_Legais_Log", "tbl_Comunicados"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
@@ -744,9 +818,13 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     EXPECT_NE(up.out.find("coluna Tb_MSG.LIDA"), std::string::npos) << up.out;
     {
         Sql db(file);
-        // The tables the upgrade made: the document log, empty, and the desk key its step made.
-        EXPECT_EQ(dumpRows(db, {"Tbl_Relatorios", "Tbl_ChaveBalcao"}), before);
+        // The tables the upgrade made: the document log, empty, and the desk key its step made;
+        // the legal settings, their log and the letters, empty.
+        EXPECT_EQ(dumpRows(db, upgradeMade), before);
         EXPECT_EQ(db.count("Tbl_Relatorios"), 0);
+        for (const char *t :
+             {"tbl_Parametros_Legais", "tbl_Parametros_Legais_Log", "tbl_Comunicados"})
+            EXPECT_EQ(db.count(t), 0) << t;
         EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || length(Chave) FROM Tbl_ChaveBalcao"),
                   "1 32");
         EXPECT_EQ(db.scalar("PRAGMA user_version"), version);
@@ -766,7 +844,7 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     ASSERT_EQ(up.status, 0) << up.out << up.err;
     EXPECT_NE(up.out.find("(já era a atual)"), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("nada a acrescentar"), std::string::npos) << up.out;
-    EXPECT_EQ(dumpRows(Sql(file), {"Tbl_Relatorios", "Tbl_ChaveBalcao"}), before);
+    EXPECT_EQ(dumpRows(Sql(file), upgradeMade), before);
     EXPECT_EQ(Sql(file).count("Tbl_ChaveBalcao"), 1) << "the desk key is made once";
 }
 

@@ -1,0 +1,349 @@
+#include "data/LegalRules.h"
+
+#include "data/CellCodec.h"
+#include "data/Table.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace caldrin::legal {
+
+namespace {
+
+const char *const kSettingsTable = "tbl_Parametros_Legais";
+const char *const kLogTable = "tbl_Parametros_Legais_Log";
+const char *const kNoticeTable = "tbl_Comunicados";
+
+const char *const kHideLabel = "Ocultar registros com mais de 5 anos";
+const char *const kDaysLabel = "Prazo de comunicação (dias)";
+
+std::optional<DateTime> dateOf(const Value &v)
+{
+    if (!v.isDateTime())
+        return std::nullopt;
+    return v.asDateTime();
+}
+
+std::uint64_t noticeKey(std::size_t registryIndex, std::int64_t record)
+{
+    return (static_cast<std::uint64_t>(registryIndex) << 48) ^
+           (static_cast<std::uint64_t>(record) & 0xFFFFFFFFFFFFull);
+}
+
+int registryIndex(const std::string &table)
+{
+    const auto &all = registries();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (table == all[i].table)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::unique_ptr<NoticeBook> &cachedBook()
+{
+    static std::unique_ptr<NoticeBook> book;
+    return book;
+}
+
+std::string quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out + "'";
+}
+
+std::string letterFilter(const std::string &table, std::int64_t record)
+{
+    return "Registro=" + quoted(table) + "and Numero='" + std::to_string(record) + "'";
+}
+
+} // namespace
+
+Settings readSettings(Database &db)
+{
+    Table t(db, "TbParametrosLegais", kSettingsTable);
+    t.open();
+    Settings s;
+    if (!t.isEmpty()) {
+        s.hideAfterFiveYears = t.value("Ocultar_5_Anos").asBoolean();
+        s.noticeDays = static_cast<int>(t.value("Prazo_Comunicacao").asInteger());
+    }
+    t.close();
+    return s;
+}
+
+void saveSettings(Database &db, const Settings &settings, const std::string &login,
+                  const DateTime &when)
+{
+    db.engine().transaction([&] {
+        Table t(db, "TbParametrosLegais", kSettingsTable);
+        t.open();
+        Settings before;
+        if (t.isEmpty()) {
+            t.append();
+        } else {
+            before.hideAfterFiveYears = t.value("Ocultar_5_Anos").asBoolean();
+            before.noticeDays = static_cast<int>(t.value("Prazo_Comunicacao").asInteger());
+            t.edit();
+        }
+        t.setValue("Ocultar_5_Anos", Value::boolean(settings.hideAfterFiveYears));
+        t.setValue("Prazo_Comunicacao", Value::integer(settings.noticeDays));
+        t.post();
+        t.close();
+
+        Table log(db, "TbParametrosLegaisLog", kLogTable);
+        log.open();
+        auto logChange = [&](const char *name, const std::string &from, const std::string &to) {
+            log.append();
+            log.setValue("Data", Value::dateTime(when));
+            log.setText("Usuario", login);
+            log.setText("Parametro", name);
+            log.setText("Anterior", from);
+            log.setText("Novo", to);
+            log.post();
+        };
+        auto yesNo = [](bool b) { return std::string(b ? "Sim" : "Não"); };
+        if (before.hideAfterFiveYears != settings.hideAfterFiveYears)
+            logChange(kHideLabel, yesNo(before.hideAfterFiveYears),
+                      yesNo(settings.hideAfterFiveYears));
+        if (before.noticeDays != settings.noticeDays)
+            logChange(kDaysLabel, std::to_string(before.noticeDays),
+                      std::to_string(settings.noticeDays));
+        log.close();
+    });
+}
+
+const std::array<RegistryDates, 6> &registries()
+{
+    // In the order the consultation shows its grids.
+    static const std::array<RegistryDates, 6> all = {{
+        {"tbl_Cheques_Irregulares", "Cheques Irregulares", "Data", nullptr},
+        {"tbl_CSF", "Cheques sem Fundo", "Data_Debito", "Data_Inclusao"},
+        {"tbl_Falencia", "Falência/Concordata", "Data", nullptr},
+        {"tbl_Protesto", "Protestos", "Data", nullptr},
+        {"tbl_Restricoes", "Restrições Comerciais", "Data_Debito", "Data_Inclusao"},
+        {"tbl_Bloqueio", "Tele Bloqueio", "Data_Debito", "Data_Inclusao"},
+    }};
+    return all;
+}
+
+const RegistryDates *registry(const std::string &table)
+{
+    const int i = registryIndex(table);
+    return i < 0 ? nullptr : &registries()[static_cast<std::size_t>(i)];
+}
+
+DateTime dayOf(const DateTime &d)
+{
+    return DateTime{d.year, d.month, d.day};
+}
+
+DateTime addDays(const DateTime &d, int days)
+{
+    return dayOf(DateTime::fromSerial(std::floor(dayOf(d).serial()) + days));
+}
+
+DateTime addYears(const DateTime &d, int years)
+{
+    DateTime r = dayOf(d);
+    r.year += years;
+    // Art. 132 §3 of the civil code: without the same day, the term ends on the next one.
+    if (r.month == 2 && r.day == 29 && !DateTime::validDate(r.year, 2, 29)) {
+        r.month = 3;
+        r.day = 1;
+    }
+    return r;
+}
+
+DateTime localToday()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
+    localtime_r(&now, &tm);
+#endif
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::string longDate(const DateTime &d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
+    return buf;
+}
+
+RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book)
+{
+    RecordFacts facts;
+    auto dateAt = [&](const char *column) -> std::optional<DateTime> {
+        if (!column)
+            return std::nullopt;
+        return dateOf(registry.rowValue(row, column));
+    };
+    if (const RegistryDates *dates = legal::registry(registry.tableName())) {
+        facts.debt = dateAt(dates->debtColumn);
+        facts.entered = dateAt(dates->entryColumn);
+    }
+    facts.partySince = dateAt("DtCad");
+    if (book)
+        facts.notice = book->find(registry.tableName(), registry.rowValue(row, "ID").asInteger());
+    return facts;
+}
+
+std::optional<DateTime> termStart(const RecordFacts &facts)
+{
+    if (facts.debt)
+        return facts.debt;
+    if (facts.notice)
+        return facts.notice->stored;
+    if (facts.entered)
+        return facts.entered;
+    return facts.partySince;
+}
+
+Decision decide(const RecordFacts &facts, const Settings &settings, const DateTime &today)
+{
+    const DateTime day = dayOf(today);
+    Decision d;
+    if (settings.hideAfterFiveYears) {
+        if (const auto start = termStart(facts); start && day >= addYears(*start, 5)) {
+            d.reason = Reason::OutOfTerm;
+            return d;
+        }
+    }
+    if (facts.notice && facts.notice->days > 0) {
+        if (!facts.notice->letter) {
+            d.reason = Reason::AwaitingNotice;
+            return d;
+        }
+        const DateTime from = addDays(*facts.notice->letter, facts.notice->days);
+        if (day < from) {
+            d.reason = Reason::AwaitingNotice;
+            d.shownFrom = from;
+        }
+    }
+    return d;
+}
+
+std::string reasonText(const Decision &decision)
+{
+    switch (decision.reason) {
+    case Reason::Shown:
+        return {};
+    case Reason::OutOfTerm:
+        return "fora do prazo legal";
+    case Reason::AwaitingNotice:
+        if (!decision.shownFrom)
+            return "aguardando comunicação (comunicado não emitido)";
+        return "aguardando comunicação até " + longDate(addDays(*decision.shownFrom, -1));
+    }
+    return {};
+}
+
+const NoticeBook &NoticeBook::of(Database &db)
+{
+    auto &book = cachedBook();
+    if (!book || &book->m_db != &db)
+        book = std::make_unique<NoticeBook>(db);
+    return *book;
+}
+
+void NoticeBook::invalidate()
+{
+    cachedBook().reset();
+}
+
+const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const
+{
+    const int reg = registryIndex(table);
+    if (reg < 0)
+        return nullptr;
+    const std::uint64_t key = noticeKey(static_cast<std::size_t>(reg), record);
+    auto it = m_notices.find(key);
+    if (it == m_notices.end()) {
+        Engine &engine = m_db.engine();
+        std::vector<ColumnDef> cols;
+        // The searched columns are read too: every engine asks them among the columns read.
+        for (const char *name :
+             {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"}) {
+            for (const ColumnDef &c : engine.columns(kNoticeTable)) {
+                if (c.name == name)
+                    cols.push_back(c);
+            }
+        }
+        std::optional<Notice> found;
+        engine.scanRowsWhere(kNoticeTable, cols,
+                             {RowMatch{"Registro", Value::text(table), false},
+                              RowMatch{"Numero", Value::integer(record), false}},
+                             1, [&](const Cell *cells) {
+                                 Notice n;
+                                 n.id = cellToValue(cells[0], cols[0].kind).asInteger();
+                                 n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
+                                 n.days = static_cast<int>(
+                                     cellToValue(cells[2], cols[2].kind).asInteger());
+                                 n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
+                                 found = n;
+                             });
+        it = m_notices.emplace(key, found).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+void recordStored(Database &db, const std::string &table, std::int64_t record, const DateTime &when)
+{
+    const Settings settings = readSettings(db);
+    Table t(db, "TbComunicados", kNoticeTable);
+    // Answered by the engine over the (Registro, Numero) index, not by reading every letter.
+    t.setIndexedColumns({"Registro"});
+    t.setFilter(letterFilter(table, record));
+    t.setFiltered(true);
+    t.open();
+    if (t.isEmpty()) {
+        t.append();
+        t.setText("Registro", table);
+        t.setValue("Numero", Value::integer(record));
+        t.setValue("Data_Gravacao", Value::dateTime(when));
+        t.setValue("Prazo", Value::integer(settings.noticeDays));
+        t.post();
+    }
+    t.close();
+    NoticeBook::invalidate();
+}
+
+bool letterMade(Database &db, const std::string &table, std::int64_t record, const DateTime &day,
+                const std::string &login)
+{
+    Table t(db, "TbComunicados", kNoticeTable);
+    // Answered by the engine over the (Registro, Numero) index, not by reading every letter.
+    t.setIndexedColumns({"Registro"});
+    t.setFilter(letterFilter(table, record));
+    t.setFiltered(true);
+    t.open();
+    const bool had = !t.isEmpty();
+    if (had) {
+        t.edit();
+    } else {
+        t.append();
+        t.setText("Registro", table);
+        t.setValue("Numero", Value::integer(record));
+        t.setValue("Data_Gravacao", Value::dateTime(dayOf(day)));
+        t.setValue("Prazo", Value::integer(0));
+    }
+    t.setValue("Data_Comunicado", Value::dateTime(dayOf(day)));
+    t.setText("Usuario", login);
+    t.post();
+    t.close();
+    NoticeBook::invalidate();
+    return had;
+}
+
+} // namespace caldrin::legal

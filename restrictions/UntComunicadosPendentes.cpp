@@ -1,0 +1,120 @@
+#include "restrictions/UntComunicadosPendentes.h"
+
+#include "platform/Platform.h"
+#include "reports/ReportDocument.h"
+#include "shell/Identity.h"
+#include "shell/Screens.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace caldrin::restrictions {
+
+namespace {
+
+const char *const msgConfirma = "A T E N Ç Ã O...\rDeseja gerar os %1 comunicado(s) pendente(s)?";
+const char *const msgGerados = "%1 comunicado(s) gerado(s) em Relatorios/Comunicados.";
+
+} // namespace
+
+TFrmComunicadosPendentes::TFrmComunicadosPendentes(QWidget *parent) : shell::Screen(parent)
+{
+    setObjectName("FrmComunicadosPendentes");
+    setWindowTitle("CALDRIN - Comunicados pendentes");
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setEscCloses(true);
+    setCentered(true);
+    resize(860, 420);
+
+    auto *top = new QVBoxLayout(this);
+    auto *info = new QLabel(
+        QString::fromUtf8("Registros gravados cujo Comunicado de Inclusão em Cadastro de "
+                          "Proteção ao Crédito ainda não foi gerado. Com prazo de comunicação, o "
+                          "registro só aparece nas consultas depois do comunicado e do prazo."),
+        this);
+    info->setObjectName("LblInfo");
+    info->setWordWrap(true);
+    info->setStyleSheet("color: blue;");
+    top->addWidget(info);
+
+    m_grid = new QTableWidget(0, 6, this);
+    m_grid->setObjectName("DbComunicados");
+    m_grid->setHorizontalHeaderLabels(
+        {"Cadastro", QString::fromUtf8("Nº"), "Documento", "Nome", "Gravado em", "Prazo (dias)"});
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->hide();
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    top->addWidget(m_grid, 1);
+
+    auto *bottom = new QHBoxLayout;
+    m_total = new QLabel(this);
+    m_total->setObjectName("LblTotal");
+    m_gerar = new QPushButton("&Gerar Comunicados", this);
+    m_gerar->setObjectName("BdcGerar");
+    m_fechar = new QPushButton("&Fechar", this);
+    m_fechar->setObjectName("BdcFechar");
+    bottom->addWidget(m_total, 1);
+    bottom->addWidget(m_gerar);
+    bottom->addWidget(m_fechar);
+    top->addLayout(bottom);
+
+    connect(m_gerar, &QPushButton::clicked, this, [this] { BdcGerarClick(); });
+    connect(m_fechar, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TFrmComunicadosPendentes::FormShow()
+{
+    reload();
+}
+
+void TFrmComunicadosPendentes::reload()
+{
+    m_pending = pendingLetters(*ModuloDados());
+    m_grid->setRowCount(static_cast<int>(m_pending.size()));
+    for (int i = 0; i < m_pending.size(); ++i) {
+        const PendingLetter &p = m_pending[i];
+        const QStringList cells = {QString::fromUtf8(p.record.registry->label),
+                                   QString::number(p.record.id),
+                                   p.record.document,
+                                   p.partyName,
+                                   QString::fromStdString(legal::longDate(p.stored)),
+                                   QString::number(p.days)};
+        for (int c = 0; c < cells.size(); ++c)
+            m_grid->setItem(i, c, new QTableWidgetItem(cells[c]));
+    }
+    m_grid->resizeColumnsToContents();
+    m_total->setText(QString::fromUtf8("%1 comunicado(s) pendente(s)").arg(m_pending.size()));
+    m_gerar->setEnabled(!m_pending.isEmpty());
+}
+
+void TFrmComunicadosPendentes::BdcGerarClick()
+{
+    if (m_pending.isEmpty())
+        return;
+    if (platform::msg(QString::fromUtf8(msgConfirma).arg(m_pending.size()),
+                      platform::Icon::Question, platform::Yes | platform::No) != platform::Yes)
+        return;
+    const QDateTime now = platform::now();
+    int made = 0;
+    try {
+        for (const PendingLetter &p : m_pending) {
+            makeLetter(*ModuloDados(), p.record, now, shell::identity().login);
+            ++made;
+        }
+    } catch (const reports::ReportError &e) {
+        // Those made are stamped; the rest stay pending for the next run.
+        platform::errorBox(QString::fromUtf8(e.what()));
+    }
+    reload();
+    if (made > 0) {
+        platform::msg(QString::fromUtf8(msgGerados).arg(made), platform::Icon::Information);
+        shell::AbrirArquivo(shell::homeFile("Relatorios/Comunicados"));
+    }
+}
+
+} // namespace caldrin::restrictions
