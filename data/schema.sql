@@ -5,7 +5,7 @@
 -- The schema version below is the only place the number is kept: raise it by one whenever a
 -- table, column or index is added (caldrin-admin upgrade brings older databases to it).
 
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
