@@ -14,15 +14,14 @@ namespace caldrin::controls {
 
 QString applyCase(const QString &text, CharCase c)
 {
-    switch (c) {
-    case CharCase::Upper:
-        return text.toUpper();
-    case CharCase::Lower:
-        return text.toLower();
-    case CharCase::Normal:
-        break;
-    }
-    return text;
+    if (c == CharCase::Normal)
+        return text;
+    // Character by character, with the one-character mappings only: a letter whose capital is
+    // several characters ("ß" -> "SS") stays as typed, so one key stays one character.
+    std::u32string out = text.toStdU32String();
+    for (char32_t &ch : out)
+        ch = c == CharCase::Upper ? QChar::toUpper(ch) : QChar::toLower(ch);
+    return QString::fromStdU32String(out);
 }
 
 int codePoints(const QString &text)

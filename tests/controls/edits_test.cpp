@@ -142,6 +142,10 @@ TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
         {"E_MAIL", CharCase::Lower, 0, QString::fromUtf8("JOÃO@AÇÃO.COM"),
          QString::fromUtf8("joão@ação.com")},
         {"Cidade", CharCase::Normal, 0, QString::fromUtf8("Ré Ok"), QString::fromUtf8("Ré Ok")},
+        // No capital of one character: kept as typed, one key one character.
+        {"Nome", CharCase::Upper, 0, QString::fromUtf8("straße ŉ"),
+         QString::fromUtf8("STRAßE ŉ")},
+        {"UF", CharCase::Upper, 0, QString::fromUtf8("ßa"), QString::fromUtf8("ßA")},
         {"Nome", CharCase::Normal, 3, QString::fromUtf8("ÉÇÃOX"), QString::fromUtf8("ÉÇÃ")},
     };
     for (const Case &c : cases) {
