@@ -3,6 +3,9 @@
 #include "platform/Platform.h"
 
 #include <QDebug>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <exception>
@@ -14,6 +17,21 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The lower-case name keeps the per-user data folder at <data home>/caldrin. The title is
     // not set as the display name: Qt would append it to every window caption.
     setApplicationName(QStringLiteral("caldrin"));
+    installQtTranslation();
+}
+
+bool Application::installQtTranslation()
+{
+    // Qt's own texts (standard buttons, the edits' context menu, the file dialog) in the
+    // operator's language, whatever the machine's locale.
+    auto *translator = new QTranslator(this);
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning() << "qtbase_pt_BR.qm not found: Qt's own texts stay in English";
+        delete translator;
+        return false;
+    }
+    return installTranslator(translator);
 }
 
 void Application::prepareEnvironment()

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QProcess>
@@ -185,6 +187,45 @@ TEST(Messages, QtBoxShowsTextIconButtonsAndReturnsThePressedOne)
         EXPECT_EQ(seenIcon, c.qtIcon);
         EXPECT_EQ(seenButtons, std::popcount(c.buttons));
     }
+}
+
+// Qt's own texts come from its Brazilian Portuguese translation, loaded by the application.
+TEST(Messages, StandardButtonsAndTheEditMenuReadInPortuguese)
+{
+    struct Case
+    {
+        unsigned buttons;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {Yes | No, {"Sim", "Não"}},
+        {Ok | Cancel, {"OK", "Cancelar"}},
+    };
+    for (const Case &c : cases) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                seen << b->text().remove('&');
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QtDialogs().message("Lumetra", "?", Icon::Question, c.buttons);
+        seen.sort();
+        QStringList expected = c.captions;
+        expected.sort();
+        EXPECT_EQ(seen.join(", ").toStdString(), expected.join(", ").toStdString());
+    }
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text().section('\t', 0, 0).remove('&');
+    EXPECT_TRUE(items.contains("Desfazer")) << items.join(", ").toStdString();
+    EXPECT_TRUE(items.contains("Colar")) << items.join(", ").toStdString();
 }
 
 TEST(Shell, OpenFileMapsRefusalsToResultNumbers)
