@@ -1,6 +1,7 @@
 // The grid: a lazy model over the table object's visible rows (only the rows on screen are
 // read), whole-row selection that follows and moves the current record, Ctrl+Delete.
 #include "data/controls/DataControls.h"
+#include "data/controls/Typing.h"
 #include "platform/Platform.h"
 
 #include <QAbstractTableModel>
@@ -27,9 +28,16 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !live() || index.row() >= table()->recordCount())
+        if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !live() ||
+            index.row() >= table()->recordCount())
             return {};
-        return QString::fromStdString(table()->rowText(index.row(), columns[index.column()]));
+        const Value v = table()->rowValue(index.row(), columns[index.column()]);
+        if (role == Qt::DisplayRole)
+            return shownValue(v, v.asText());
+        // Amounts line up on their last digit.
+        if (role == Qt::TextAlignmentRole && v.isCurrency())
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
@@ -140,7 +148,8 @@ QString DBGrid::cellText(int row, const QString &column) const
     Table *t = m_model->table();
     if (!m_model->live() || row < 0 || row >= t->recordCount())
         return {};
-    return QString::fromStdString(t->rowText(row, column.toStdString()));
+    const Value v = t->rowValue(row, column.toStdString());
+    return shownValue(v, v.asText());
 }
 
 void DBGrid::followTable()

@@ -380,3 +380,42 @@ TEST_F(EditsTest, PastedLettersTakeTheEditsCaseAndReachTheColumn)
 }
 
 } // namespace
+
+// Money reads as the currency format in an edit and in a grid; each way of typing an amount
+// stores the same amount.
+TEST_F(EditsTest, MoneyShowsInTheCurrencyFormatAndEveryTypedFormStoresTheAmount)
+{
+    Table protestos{*db, "TbCadProtesto", "tbl_Protesto"};
+    protestos.open();
+    DataSource ds{&protestos};
+    auto *valor = add<DBEdit>();
+    valor->setDataSource(&ds);
+    valor->setDataField("Valor");
+    auto *other = add<QLineEdit>();
+    auto *grid = add<DBGrid>();
+    grid->setDataSource(&ds);
+    grid->setColumns({"Valor"});
+
+    for (const char *typed : {"1.234,56", "1234,56", "R$ 1.234,56"}) {
+        SCOPED_TRACE(typed);
+        protestos.append();
+        focus(valor);
+        typeText(valor, QString::fromUtf8(typed));
+        focus(other);
+        protestos.post();
+        EXPECT_EQ(home.scalar("SELECT Valor FROM tbl_Protesto ORDER BY ID DESC LIMIT 1"),
+                  "12345600");
+        EXPECT_EQ(valor->text(), QString("R$ 1.234,56"));
+        const int row = protestos.recNo();
+        EXPECT_EQ(grid->cellText(row, "Valor"), QString("R$ 1.234,56"));
+        EXPECT_EQ(grid->model()->index(row, 0).data().toString(), "R$ 1.234,56");
+    }
+    // A shown amount typed over stays the same amount.
+    protestos.edit();
+    focus(valor);
+    valor->selectAll();
+    typeText(valor, "R$ 10,5");
+    protestos.post();
+    EXPECT_EQ(home.scalar("SELECT Valor FROM tbl_Protesto ORDER BY ID DESC LIMIT 1"), "105000");
+    EXPECT_EQ(valor->text(), QString("R$ 10,50"));
+}
