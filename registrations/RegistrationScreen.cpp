@@ -153,7 +153,7 @@ void RegistrationScreen::BdcNovoClick()
     m_table.open();
     m_table.append();
     writeNovoValues();
-    m_params.novoFocus->setFocus(Qt::OtherFocusReason);
+    shell::focusShowingPage(m_params.novoFocus);
     enterState(State::Entering);
 }
 
@@ -162,7 +162,7 @@ void RegistrationScreen::BdcSalvarClick()
     for (QWidget *w : m_params.required) {
         if (shownText(w).isEmpty()) {
             platform::msg(m_params.insufficientMessage, Icon::Information);
-            m_params.failureFocus->setFocus(Qt::OtherFocusReason);
+            shell::focusShowingPage(m_params.failureFocus);
             return;
         }
     }
@@ -264,7 +264,7 @@ void RegistrationScreen::sendMail(controls::DBEdit *address)
     const QString text = address->fieldText();
     if (text.isEmpty()) {
         platform::msg(noAddressMessage, Icon::Information);
-        address->setFocus(Qt::OtherFocusReason);
+        shell::focusShowingPage(address);
         return;
     }
     platform::services().shell->mail(QStringLiteral("mailto:") + text);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 
 namespace caldrin::shell {
 
@@ -174,6 +175,20 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
         }
     }
     return false;
+}
+
+void focusShowingPage(QWidget *w, Qt::FocusReason reason)
+{
+    if (!w)
+        return;
+    // From the inside out: a page control within another page's tab shows both.
+    for (QWidget *page = w; page && !page->isWindow(); page = page->parentWidget()) {
+        QWidget *stack = page->parentWidget();
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
+    w->setFocus(reason);
 }
 
 } // namespace caldrin::shell
