@@ -282,6 +282,9 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
 
     connect(m_codigo, &QLineEdit::textChanged, this,
             [this] { m_status->setText("Consultando..."); });
+    // Typing a code or password identifies afresh.
+    for (ConsultaEdit *e : {m_codigo, m_senha})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_keepClient = false; });
     connect(m_senha, &QLineEdit::textChanged, this,
             [this] { m_status->setText("Consultando..."); });
     connect(m_cpf, &QLineEdit::textChanged, this,
@@ -404,6 +407,9 @@ void TFrmConsBaseDados::ConsultarNovoExecute()
     m_nomeY->clear();
     m_cgc->setEnabled(true);
     setResultsVisible(false);
+    // The cursor waits in the code; the client already identified may consult again without it.
+    m_keepClient = m_conferido != 0;
+    m_codigo->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::ReiniciarExecute()
@@ -422,9 +428,12 @@ void TFrmConsBaseDados::ReiniciarExecute()
     setResultsVisible(false);
     g_values.ClienteAceito = 0;
     m_conferido = 0;
+    m_keepClient = false;
     g_values.HoraIni = DateTime();
     g_values.HoraFim = DateTime();
     m_tempo->clear();
+    // The next client's code is typed at once.
+    m_codigo->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::LogoffExecute()
@@ -449,6 +458,8 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
     if (m_closed)
         return;
     const QString typed = m_codigo->fieldText();
+    if (m_keepClient && typed.isEmpty())
+        return;
     Table &parties = ModuloDados()->TbCadCliente;
     // The code must name a client exactly; an empty code names nobody (parties that are not
     // subscribers have an empty User).
@@ -476,6 +487,8 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     if (m_closed)
         return;
     const std::string typed = m_senha->fieldText().toStdString();
+    if (m_keepClient && typed.empty())
+        return;
     Table &parties = ModuloDados()->TbCadCliente;
     // The password is checked against the stored hash of the client whose code was accepted,
     // never against whichever client happens to have the same password.

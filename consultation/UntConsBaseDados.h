@@ -107,6 +107,8 @@ private:
     // Codigo_Cliente of the client whose password was verified on this screen, the one named in
     // TxtNomeX (0: none). A registered document is shown and recorded only for such a client.
     std::int64_t m_conferido = 0;
+    // Ctrl+N with the client identified: the code and password may be left untouched.
+    bool m_keepClient = false;
     int m_today = 0; // consultations this operator recorded today
 };
 

@@ -289,6 +289,41 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifyCase{"EmptyPassword", codeA, "", passwordRefused, "", "TxtSenhaConsBaseDado"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Ctrl+N and Ctrl+R put the cursor into the code field, wherever it was: the operator types the
+// next client's code at once.
+TEST_F(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
+{
+    open();
+    for (Qt::Key shortcut : {Qt::Key_N, Qt::Key_R}) {
+        SCOPED_TRACE(shortcut == Qt::Key_N ? "Ctrl+N" : "Ctrl+R");
+        ctrl(Qt::Key_R);
+        identify(codeA, passwordA);
+        consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 1), at(10, 0, 2));
+        ASSERT_EQ(QApplication::focusWidget(), w("DbConsCheqIrregular"));
+        ctrl(shortcut);
+        EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
+        QTest::keyClicks(focused(), codeB);
+        EXPECT_EQ(fieldText("TxtCodConsBaseDado"), codeB);
+    }
+    // With the client identified, the code may be left untouched: the document goes through.
+    fake.messages.clear();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 1), at(10, 1, 2));
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "98765432100", at(10, 2, 1), at(10, 2, 2));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameQ);
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"),
+              "123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|/LOJA ALFA LTDA");
+    // Right after opening, with nothing enabled to hold the focus.
+    m_screen->close();
+    settleEvents();
+    open();
+    ctrl(Qt::Key_N);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
+}
+
 TEST_F(ConsultationTest, PasswordOfAnotherClientIsRefused)
 {
     addClient("CLIENTE DELTA", "PESSOA JURÍDICA", "", "44.444.444/0001-44", "333333", "999999");
@@ -462,14 +497,14 @@ TEST_F(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
 {
     const QString refused = QString::fromUtf8("Informe o código e a senha do cliente antes de "
                                               "consultar!!!");
-    // First opening of the run: Ctrl+N opens the document fields, but nobody identified.
+    // First opening of the run: Ctrl+N opens the document fields and waits in the code, but
+    // nobody is identified: leaving the empty code for the document is refused there.
     open();
     ctrl(Qt::Key_N);
-    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
-    EXPECT_EQ(fake.texts(), QStringList{refused});
+    w("TxtCPFConsBaseDado")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8(codeRefused)});
     EXPECT_EQ(text("TxtNomeY"), "");
     EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
-    EXPECT_EQ(state(), std::string("1110/") + hidden);
     EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
     EXPECT_EQ(count("tbl_Estatisticas02"), "0");
     EXPECT_EQ(count("tbl_Estatisticas03"), "0");
@@ -624,12 +659,11 @@ TEST_F(ConsultationTest, ModuleValuesSurviveTheNextOpening)
     EXPECT_EQ(consultationValues().NumDoc, cpfP);
     EXPECT_EQ(consultationValues().HoraFim.hour, 10);
     EXPECT_EQ(consultationValues().HoraFim.second, 4);
-    // The fresh screen names no client, so Ctrl+N and a document alone are refused: that
-    // consultation would be logged with neither code nor name.
+    // The fresh screen names no client, so Ctrl+N and a document alone are refused (at the
+    // empty code): that consultation would be logged with neither code nor name.
     ctrl(Qt::Key_N);
-    consult("TxtCPFConsBaseDado", "98765432100", at(11, 0, 0), at(11, 0, 2));
-    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8("Informe o código e a senha do cliente "
-                                                          "antes de consultar!!!")});
+    w("TxtCPFConsBaseDado")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8(codeRefused)});
     EXPECT_EQ(count("tbl_Estatisticas02"), "1");
     identify(codeA, passwordA);
     consult("TxtCPFConsBaseDado", "98765432100", at(11, 1, 0), at(11, 1, 2));
