@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace caldrin::consultation {
 
@@ -36,7 +37,14 @@ struct ResultGrid
     const char *label, *labelName, *grid, *dataSource;
     Table TModuloDados::*table;
     QStringList columns, titles;
+    QStringList samples; // typical values, for the column widths
 };
+
+const char *const sampleDate = "00/00/00";
+const char *const sampleBank = "BANCO DO BRASIL S.A.";
+const char *const sampleCompany = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA";
+const char *const sampleCity = "SÃO JOSÉ DOS CAMPOS/SP";
+const char *const sampleMoney = "R$ 100.000,00";
 
 // The six result pairs, top to bottom.
 const std::array<ResultGrid, 6> &resultGrids()
@@ -48,35 +56,42 @@ const std::array<ResultGrid, 6> &resultGrids()
          "DsConsCheqIrregular",
          &TModuloDados::TbCadChequesIrregulares,
          {"Data", "Banco", "Agencia", "Conta", "Cheque", "Alinea", "Valor", "Cidade"},
-         {"", "Nome Banco", "Agência", "", "", "", "", ""}},
+         {"", "Nome Banco", "Agência", "", "", "", "", ""},
+         {sampleDate, sampleBank, "0000-0", "00000000-0", "000000",
+          "20 - FOLHA CANCELADA PELO CORRENTISTA", sampleMoney, sampleCity}},
         {"Cheques sem Fundo",
          "LblCheqSF",
          "DbConsCheqSFundo",
          "DsConsCheqSFundo",
          &TModuloDados::TbCadCSF,
          {"Data_Debito", "Data_Inclusao", "Banco", "Nome_Banco", "Agencia", "Conta", "Qtd"},
-         {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."}},
+         {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."},
+         {sampleDate, sampleDate, "000", sampleBank, "0000-0", "00000000-0", "00"}},
         {"Falência/Concordata",
          "LblFalencia",
          "DbConsFalencia",
          "DsConsFalencia",
          &TModuloDados::TbCadFalCon,
          {"Data", "Vara", "Natureza", "Cidade_uf"},
-         {"", "", "", "Cidade/UF"}},
+         {"", "", "", "Cidade/UF"},
+         {sampleDate, "VARA EMPRESARIAL", "CONCORDATA SUSPENSIVA", sampleCity}},
         {"Protestos",
          "LblProtesto",
          "DBConsProtesto",
          "DsConsProtesto",
          &TModuloDados::TbCadProtesto,
          {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"},
-         {"", "Cartório", "", "", "Cidade/UF"}},
+         {"", "Cartório", "", "", "Cidade/UF"},
+         {sampleDate, "0000", "DUPLICATA MERCANTIL", sampleMoney, sampleCity}},
         {"Restrições Comerciais",
          "LblRest",
          "DbRestCom",
          "DsRestCom",
          &TModuloDados::TbCadRestCom,
          {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Fone", "Email"},
-         {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""}},
+         {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""},
+         {sampleDate, sampleDate, sampleCompany, "000000", "(00) 00000-0000",
+          "cobranca@materiaisdeconstrucao.com.br"}},
         {"Tele Bloqueio",
          "LblTeleBloq",
          "DbConsTeleBloq",
@@ -85,7 +100,9 @@ const std::array<ResultGrid, 6> &resultGrids()
          {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Banco", "Agencia", "Cheque_inicial",
           "Cheque_final", "Tipo"},
          {"Dt. Débito", "Dt. Inclusão", "Nome Empresa", "", "Agência", "CH. Inicial", "CH. Final",
-          ""}},
+          ""},
+         {sampleDate, sampleDate, sampleCompany, sampleBank, "0000-0", "000000", "000000",
+          "FALSIFICADO"}},
     }};
     return grids;
 }
@@ -227,6 +244,9 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     m_cgc->setEditMask(cnpjMask);
     m_cgc->setMaxLength(18);
     m_cgc->setEnabled(false);
+    // Both numbers show whole, with their punctuation.
+    m_cpf->setMinimumWidth(m_cpf->fontMetrics().horizontalAdvance("000.000.000-00") + 16);
+    m_cgc->setMinimumWidth(m_cgc->fontMetrics().horizontalAdvance("00.000.000/0000-00") + 16);
     setDocumentBackground(false);
     m_nomeY = makeDisplay("TxtNomeY");
     m_nomeY->setParent(party);
@@ -251,6 +271,7 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
         grid->setObjectName(g.grid);
         grid->setDataSource(ds);
         grid->setColumns(g.columns, g.titles);
+        grid->setColumnSamples(g.samples);
         label->setBuddy(grid);
         label->hide();
         grid->hide();
@@ -344,9 +365,31 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
 
 void TFrmConsBaseDados::FormShow()
 {
-    // A fixed window over the desktop's work area.
-    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
-        setGeometry(s->availableGeometry());
+    fitWorkArea();
+}
+
+void TFrmConsBaseDados::fitWorkArea()
+{
+    // A fixed window over the desktop's work area, its frame (the caption with the operator's
+    // login) included. The frame is known once the window manager has framed the window, so
+    // this runs again when it moves the window.
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize client = area.marginsRemoved(frame).size();
+    if (size() != client || minimumSize() != maximumSize())
+        setFixedSize(client);
+    if (frameGeometry().topLeft() != area.topLeft())
+        move(area.topLeft());
+}
+
+void TFrmConsBaseDados::moveEvent(QMoveEvent *e)
+{
+    shell::Screen::moveEvent(e);
+    if (isVisible())
+        fitWorkArea();
 }
 
 void TFrmConsBaseDados::FormActivate()

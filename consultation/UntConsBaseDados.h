@@ -80,6 +80,7 @@ public:
 
 protected:
     void FormShow() override;
+    void moveEvent(QMoveEvent *e) override;
     void FormActivate() override;
     void FormClose() override;
 
@@ -92,6 +93,7 @@ private:
     void buildMenu(QMenuBar *bar);
     void documentEntered(ConsultaEdit *other);
     void documentExit(ConsultaEdit *field, bool cpf);
+    void fitWorkArea();
     void setResultsVisible(bool on);
     void setDocumentBackground(bool normal);
     void showLastLength();

@@ -5,8 +5,11 @@
 #include "platform/Platform.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace caldrin::controls {
 
@@ -136,6 +139,27 @@ void DBGrid::setColumnHidden(const QString &column, bool hidden)
     for (std::size_t i = 0; i < m_model->columns.size(); ++i)
         if (QString::fromStdString(m_model->columns[i]).compare(column, Qt::CaseInsensitive) == 0)
             QTableView::setColumnHidden(static_cast<int>(i), hidden);
+}
+
+void DBGrid::setColumnSamples(const QStringList &samples)
+{
+    const bool first = m_samples.isEmpty();
+    m_samples = samples;
+    // Re-reading the rows resets the model, and with it the widths.
+    if (first)
+        connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::sizeColumns);
+    sizeColumns();
+}
+
+void DBGrid::sizeColumns()
+{
+    const QFontMetrics fm = fontMetrics();
+    for (int i = 0; i < m_model->columnCount() && i < m_samples.size(); ++i) {
+        int w = horizontalHeader()->sectionSizeHint(i);
+        if (!m_samples[i].isEmpty())
+            w = std::max(w, fm.horizontalAdvance(m_samples[i]) + 16);
+        setColumnWidth(i, w);
+    }
 }
 
 int DBGrid::rowCountShown() const

@@ -9,6 +9,8 @@
 #include "shell/Screens.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,6 +324,46 @@ TEST_F(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
     open();
     ctrl(Qt::Key_N);
     EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
+}
+
+// The window fits the work area and keeps its size; the result columns and the document
+// fields show typical values whole.
+TEST_F(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
+{
+    home.exec("UPDATE tbl_Cheques_Irregulares SET Banco='BANCO DO BRASIL S.A.', Valor=125000000,"
+              " Alinea='20 - FOLHA CANCELADA PELO CORRENTISTA', Cidade='RIO DE JANEIRO/RJ'");
+    home.exec("INSERT INTO tbl_Falencia (CPF, Vara, Natureza, Cidade_uf, Descontinuar) VALUES"
+              " ('123.456.789-09', 'VARA EMPRESARIAL', 'CONCORDATA SUSPENSIVA',"
+              " 'SÃO JOSÉ DOS CAMPOS/SP', 0)");
+    home.exec("INSERT INTO tbl_Restricoes (CPF, Empr_Negat, Fone, Email, Descontinuar) VALUES"
+              " ('123.456.789-09', 'CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA', '(011) 4906-2949',"
+              " 'cobranca@litoralcalcados.com.br', 0)");
+    auto *s = open();
+    const QRect area = s->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(s->frameGeometry()));
+    EXPECT_EQ(s->frameGeometry().topLeft(), area.topLeft());
+    EXPECT_EQ(s->minimumSize(), s->maximumSize()); // not resizable
+
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 1), at(10, 0, 2));
+    const QFontMetrics fm = w<DBGrid>("DbConsCheqIrregular")->fontMetrics();
+    for (const char *name : {"DbConsCheqIrregular", "DbConsCheqSFundo", "DbConsFalencia",
+                             "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"}) {
+        auto *g = w<DBGrid>(name);
+        QAbstractItemModel *m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(title)) << name << " " << c;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QString cell = m->index(r, c).data().toString();
+                EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(cell) + 8)
+                    << name << ": " << cell.toStdString();
+            }
+        }
+    }
+    auto *cgc = w<QLineEdit>("TxtCGCConsBaseDado");
+    EXPECT_GE(cgc->width(), cgc->fontMetrics().horizontalAdvance(cnpjC) + 8);
 }
 
 TEST_F(ConsultationTest, PasswordOfAnotherClientIsRefused)
