@@ -304,14 +304,45 @@ TEST(Shell, BrowseAddsHttpAndMailPassesMailto)
 TEST(Shell, TypedAddressesCannotLaunchOtherSchemes)
 {
     QList<QUrl> asked;
-    QtShell shell([&](const QUrl &u) {
-        asked << u;
-        return true;
-    });
+    int startPages = 0;
+    QtShell shell(
+        [&](const QUrl &u) {
+            asked << u;
+            return true;
+        },
+        {},
+        [&] {
+            ++startPages;
+            return true;
+        });
     shell.browse("file:///etc/passwd");
     shell.browse("   ");
     shell.mail("file:///etc/passwd");
     EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(startPages, 1); // the blank address: the browser's own start page
+}
+
+// An empty site still opens a browser window, on its start page; no address is handed over.
+TEST(Shell, AnEmptyAddressOpensTheBrowsersStartPage)
+{
+    QList<QUrl> asked;
+    int startPages = 0;
+    QtShell shell(
+        [&](const QUrl &u) {
+            asked << u;
+            return true;
+        },
+        {},
+        [&] {
+            ++startPages;
+            return true;
+        });
+    shell.browse("");
+    EXPECT_EQ(startPages, 1);
+    EXPECT_TRUE(asked.isEmpty());
+    shell.browse("www.norvessa.com.br");
+    EXPECT_EQ(startPages, 1);
+    EXPECT_EQ(asked.size(), 1);
 }
 
 TEST(Media, MissingOrUnplayableVideoThrowsNamingTheFile)
