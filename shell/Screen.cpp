@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -158,6 +159,14 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
     if (FormKeyPress(e))
         return true;
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_escCloses) {
+        // An open drop-down list takes this Esc for itself; the next one closes the screen.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            if (auto *list = qobject_cast<QComboBox *>(popup->parentWidget()))
+                list->hidePopup();
+            else
+                popup->close();
+            return true;
+        }
         close();
         return true;
     }
