@@ -3,6 +3,7 @@
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "shell/DocumentCheck.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -109,6 +110,8 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
         ++row;
     }
     m_nome = findChild<DBEdit *>("TxtNFantasiaSis");
+    // The desk's own CNPJ is never searched for: a wrong one is only pointed out.
+    shell::warnOnInvalidDocument(findChild<DBEdit *>("TxtCNPJSis"), documents::Kind::Cnpj);
     m_email = findChild<DBEdit *>("TxtEmailSis");
     m_site = findChild<DBEdit *>("TxtSiteSis");
 
@@ -211,14 +214,7 @@ void TFrmSis::CancelarClick()
 
 void TFrmSis::BdcEMailSisClick()
 {
-    const QString address = m_email->fieldText();
-    if (address.isEmpty()) {
-        platform::msg("O sistema não pode encontrar nenhum endereço de e-mail!!!",
-                      Icon::Information);
-        m_email->setFocus();
-        return;
-    }
-    platform::services().shell->mail("mailto:" + address);
+    platform::sendMail(m_email->fieldText(), m_email);
 }
 
 void TFrmSis::BdcSiteSisClick()

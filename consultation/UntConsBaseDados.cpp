@@ -4,6 +4,7 @@
 #include "consultation/GravarEstatistica.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
+#include "shell/DocumentCheck.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
 
@@ -24,8 +25,6 @@ namespace {
 
 using platform::Icon;
 
-const char *const cpfMask = "###\\.###\\.###\\-##;1;_";
-const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
 const char *const greyBackground = "QLineEdit { background-color: palette(button); }";
 const char *const displayStyle =
     "QLineEdit { background-color: #FFFFE1; color: #000080; font-weight: bold; }";
@@ -236,12 +235,13 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     auto *pg = new QGridLayout(party);
     m_cpf = new ConsultaEdit(party);
     m_cpf->setObjectName("TxtCPFConsBaseDado");
-    m_cpf->setEditMask(cpfMask);
+    m_cpf->setEditMask(documents::cpfMask);
     m_cpf->setMaxLength(14);
     m_cpf->setEnabled(false);
     m_cgc = new ConsultaEdit(party);
     m_cgc->setObjectName("TxtCGCConsBaseDado");
-    m_cgc->setEditMask(cnpjMask);
+    m_cgc->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(m_cgc);
     m_cgc->setMaxLength(18);
     m_cgc->setEnabled(false);
     // Both numbers show whole, with their punctuation.
@@ -593,6 +593,14 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         m_codigo->setEnabled(true);
         m_senha->setEnabled(true);
         m_codigo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A slip of the keys must never be answered "Nada consta": a number that is not whole and
+    // valid is refused before anything is searched or recorded.
+    if (shell::refuseInvalidDocument(cpf ? documents::Kind::Cpf : documents::Kind::Cnpj, text)) {
+        m_nomeY->clear();
+        field->clearMasked();
+        field->setFocus(Qt::OtherFocusReason);
         return;
     }
     const DocKind kind = cpf ? DocKind::CPF : DocKind::CGC;

@@ -1,6 +1,8 @@
 // The data module's column objects: initial edit masks and the secret columns, in one table.
 #include "data/ColumnCatalog.h"
 
+#include "data/DocumentRules.h"
+
 #include <cctype>
 
 namespace caldrin {
@@ -22,7 +24,7 @@ struct Entry
 const Entry kEntries[] = {
     {"TbUsu", "Senha", "", 10},
     {"TbUsu", "ConfSenha", "", 10},
-    {"Tbl_Empresa", "CNPJ", "!##\\.###\\.###\\/####\\-##;1;_", 0},
+    {"Tbl_Empresa", "CNPJ", documents::cnpjMask, 0},
     {"Tbl_Empresa", "CEP", "!#####\\-###;1;_", 0},
     {"Tbl_Empresa", "Fone", "!\\(\\0**##\\) -####\\-####;1;_", 0},
     {"Tbl_Clientes", "Data_Cad", kDate, 0},

@@ -3,14 +3,23 @@
 #include "data/Database.h"
 
 #include "data/CellCodec.h"
+#include "data/SqliteFile.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace caldrin {
 
@@ -362,12 +371,9 @@ public:
 
     void exec(const std::string &sql)
     {
-        char *err = nullptr;
-        if (sqlite3_exec(m_db.get(), sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string msg = err ? err : sqlite3_errmsg(m_db.get());
-            sqlite3_free(err);
-            throw DataError(msg);
-        }
+        const int rc = sqlite3_exec(m_db.get(), sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_db.get(), rc, m_path);
     }
 
 private:
@@ -418,7 +424,7 @@ private:
     {
         if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
             return;
-        throw DataError(sqlite3_errmsg(m_db.get()));
+        throw sqliteError(m_db.get(), rc, m_path);
     }
 
     static void bindText(sqlite3_stmt *st, int i, const std::string &s)
@@ -461,6 +467,31 @@ std::string connectionError(const std::string &path, const std::string &why)
     return "CALDRIN: Não foi possível abrir o banco de dados '" + path + "': " + why;
 }
 
+// An engine failure while connecting: its own message when it has a kind, else the general
+// connection text; the technical text either way.
+DataError connectionFailure(const DataError &e, const std::string &path)
+{
+    if (e.kind() == FailureKind::General)
+        return e.withMessage(connectionError(path, "tente novamente e, se o erro continuar, "
+                                                   "avise o administrador (detalhes em "
+                                                   "Logs/caldrin.log)"));
+    return e.withMessage("CALDRIN: " + std::string(e.what()));
+}
+
+#ifndef _WIN32
+// Made before SQLite opens it, so the database and the -wal/-shm files SQLite gives the same
+// mode are private to the desk's group whatever the creator's umask.
+void createPrivateFile(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd < 0)
+        throw DataError("CALDRIN: Não foi possível criar o banco de dados '" + path +
+                        "': " + std::strerror(errno));
+    ::fchmod(fd, 0660);
+    ::close(fd);
+}
+#endif
+
 } // namespace
 
 Database::Database(std::unique_ptr<Engine> engine, std::string name)
@@ -480,9 +511,18 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path)
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
-        throw DataError(connectionError(path, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        throw connectionFailure(sqliteError(raw, rc, path), path);
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, 5000);
+    try {
+        // Recognised before the first write: an empty or foreign file stays as it was.
+        requireCaldrinTables(raw, path);
+        if (sqlite3_db_readonly(raw, "main") == 1)
+            throw DataError(failureMessage(FailureKind::ReadOnly, path), FailureKind::ReadOnly,
+                            "SQLite opened the file read-only; " + path);
+    } catch (const DataError &e) {
+        throw connectionFailure(e, path);
+    }
     auto engine = std::make_unique<SqliteEngine>(std::move(db), path);
     try {
         // Several instances share the file: WAL, and a post that returned survives a crash.
@@ -490,7 +530,7 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path)
         engine->exec("PRAGMA synchronous=FULL");
         engine->exec("PRAGMA foreign_keys=OFF");
     } catch (const DataError &e) {
-        throw DataError(connectionError(path, e.what()));
+        throw connectionFailure(e, path);
     }
     return std::make_unique<Database>(std::move(engine));
 }
@@ -500,6 +540,9 @@ void Database::createSqlite(const std::string &path, const std::string &schemaSq
     std::error_code ec;
     if (std::filesystem::exists(path, ec))
         throw DataError("CALDRIN: O banco de dados '" + path + "' já existe; nada foi alterado");
+#ifndef _WIN32
+    createPrivateFile(path);
+#endif
     sqlite3 *raw = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

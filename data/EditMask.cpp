@@ -105,6 +105,12 @@ EditMask::EditMask(std::string_view mask)
         case U'#':
             slot = Slot::DigitOrSign;
             break;
+        case U'a':
+            slot = Slot::Alnum;
+            break;
+        case U'A':
+            slot = Slot::RequiredAlnum;
+            break;
         case U'/':
             literal = U'/';
             break; // the Brazilian date separator
@@ -141,23 +147,30 @@ bool EditMask::isLiteral(int pos) const
 
 bool EditMask::isRequired(int pos) const
 {
-    return pos >= 0 && pos < length() && m_slots[pos] == Slot::RequiredDigit;
+    return pos >= 0 && pos < length() &&
+           (m_slots[pos] == Slot::RequiredDigit || m_slots[pos] == Slot::RequiredAlnum);
 }
 
-bool EditMask::accepts(int pos, char32_t ch) const
+char32_t EditMask::input(int pos, char32_t ch) const
 {
     if (pos < 0 || pos >= length())
-        return false;
+        return U'\0';
     switch (m_slots[pos]) {
     case Slot::Literal:
-        return false;
+        return U'\0';
     case Slot::Digit:
     case Slot::RequiredDigit:
-        return isDigit(ch);
+        return isDigit(ch) ? ch : U'\0';
     case Slot::DigitOrSign:
-        return isDigit(ch) || ch == U'+' || ch == U'-';
+        return isDigit(ch) || ch == U'+' || ch == U'-' ? ch : U'\0';
+    case Slot::Alnum:
+    case Slot::RequiredAlnum:
+        // Only the unaccented letters: the numbers these positions hold use no others.
+        if (ch >= U'a' && ch <= U'z')
+            return static_cast<char32_t>(ch - U'a' + U'A');
+        return isDigit(ch) || (ch >= U'A' && ch <= U'Z') ? ch : U'\0';
     }
-    return false;
+    return U'\0';
 }
 
 int EditMask::nextInput(int pos) const
@@ -191,8 +204,8 @@ std::u32string EditMask::fromStored(std::string_view stored) const
     }
     if (aligned) {
         for (std::size_t p = 0; p < s.size(); ++p) {
-            if (m_slots[p] != Slot::Literal && accepts(static_cast<int>(p), s[p]))
-                pos[p] = s[p];
+            if (m_slots[p] != Slot::Literal)
+                pos[p] = input(static_cast<int>(p), s[p]);
         }
         return pos;
     }
@@ -215,7 +228,7 @@ std::u32string EditMask::fromStored(std::string_view stored) const
         if (c == U' ') {
             p = q + 1;
         } else if (accepts(q, c)) {
-            pos[q] = c;
+            pos[q] = input(q, c);
             p = q + 1;
         }
     }

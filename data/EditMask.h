@@ -1,6 +1,7 @@
 // The edit-mask notation: "picture;saveLiterals;blank", e.g. "!###\.###\.###\-##;1;_".
-// Picture: 9 optional digit, 0 required digit, # optional digit or sign (+/-), \x literal x,
-// leading ! (unfilled optional positions at the start), / date separator, anything else literal.
+// Picture: 9 optional digit, 0 required digit, # optional digit or sign (+/-), a optional and
+// A required letter or digit (ASCII; typed letters go in as capitals), \x literal x, leading !
+// (unfilled optional positions at the start), / date separator, anything else literal.
 // A pure engine over code points: the controls use it for key acceptance and display.
 // With literals saved (";1", every mask in use) the stored text keeps every position where it was
 // typed, an unfilled one as a blank; "!" then changes nothing. It only matters with ";0", where
@@ -24,9 +25,12 @@ public:
     /// Number of character positions the masked text has.
     int length() const { return static_cast<int>(m_slots.size()); }
     bool isLiteral(int pos) const;
-    bool isRequired(int pos) const; // "0"
+    bool isRequired(int pos) const; // "0", "A"
     /// Whether the character may go into input position `pos`.
-    bool accepts(int pos, char32_t ch) const;
+    bool accepts(int pos, char32_t ch) const { return input(pos, ch) != U'\0'; }
+    /// The character input position `pos` holds for a typed `ch` (a letter of a letter-or-digit
+    /// position as a capital), or U+0000 when the position cannot take it.
+    char32_t input(int pos, char32_t ch) const;
     bool saveLiterals() const { return m_saveLiterals; }
     char32_t blankChar() const { return m_blank; }
 
@@ -49,7 +53,7 @@ public:
     std::string emptyText() const { return storedText(std::u32string(m_slots.size(), U'\0')); }
 
 private:
-    enum class Slot { Literal, Digit, RequiredDigit, DigitOrSign };
+    enum class Slot { Literal, Digit, RequiredDigit, DigitOrSign, Alnum, RequiredAlnum };
     std::vector<Slot> m_slots;
     std::u32string m_literals; // literal char per slot (U+0000 for inputs)
     bool m_leftBlanks = false;

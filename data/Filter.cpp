@@ -5,6 +5,7 @@
 #include "data/Table.h"
 
 #include <cctype>
+#include <compare>
 #include <cstdlib>
 
 namespace caldrin {
@@ -85,18 +86,50 @@ std::optional<std::int64_t> parseNumber(std::string_view s)
     return negative ? -v : v;
 }
 
-// Number of a row value, in ten-thousandths; none for a null or a text that is not a number.
-std::optional<std::int64_t> rowNumber(const Value &v)
+// A whole number against ten-thousandths, exactly: scaling the whole number up could leave
+// 64 bits (a stored 10^15), so the ten-thousandths are split instead.
+std::strong_ordering compareWhole(std::int64_t whole, std::int64_t tenThousandths)
+{
+    const std::int64_t q = tenThousandths / 10000, r = tenThousandths % 10000;
+    if (whole != q)
+        return whole <=> q;
+    return std::int64_t(0) <=> r;
+}
+
+// A row value against a number in ten-thousandths; none for a null or a text that is not a
+// number.
+std::optional<std::strong_ordering> compareRowNumber(const Value &v, std::int64_t number)
 {
     if (v.isInteger())
-        return v.asInteger() * 10000;
-    if (v.isCurrency())
-        return v.asCurrency().tenThousandths;
+        return compareWhole(v.asInteger(), number);
     if (v.isBoolean())
-        return v.asBoolean() ? 10000 : 0;
-    if (v.isText())
-        return parseNumber(v.asText());
+        return compareWhole(v.asBoolean() ? 1 : 0, number);
+    if (v.isCurrency())
+        return v.asCurrency().tenThousandths <=> number;
+    if (v.isText()) {
+        if (const auto n = parseNumber(v.asText()))
+            return *n <=> number;
+    }
     return std::nullopt;
+}
+
+bool holds(std::strong_ordering order, Filter::Op op)
+{
+    switch (op) {
+    case Filter::Op::Eq:
+        return order == 0;
+    case Filter::Op::Ne:
+        return order != 0;
+    case Filter::Op::Lt:
+        return order < 0;
+    case Filter::Op::Gt:
+        return order > 0;
+    case Filter::Op::Le:
+        return order <= 0;
+    case Filter::Op::Ge:
+        return order >= 0;
+    }
+    return false;
 }
 
 std::optional<bool> rowBoolean(const Value &v)
@@ -413,8 +446,8 @@ bool Filter::matches(const std::function<Value(std::size_t clause)> &valueOf) co
             ok = compare(v.asText(), c.op, c.value);
             break;
         case Compare::Number:
-            if (const auto n = rowNumber(v))
-                ok = compare(*n, c.op, p.number);
+            if (const auto order = compareRowNumber(v, p.number))
+                ok = holds(*order, c.op);
             else
                 ok = c.op == Op::Ne;
             break;

@@ -65,7 +65,12 @@ std::optional<std::int64_t> parseInteger(const std::string &text)
         t.erase(0, 1);
     std::int64_t v = 0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size())
+    if (t.empty() || p != t.data() + t.size())
+        return std::nullopt;
+    if (ec == std::errc::result_out_of_range) // beyond 64 bits: beyond every column's range
+        return t[0] == '-' ? std::numeric_limits<std::int64_t>::min()
+                           : std::numeric_limits<std::int64_t>::max();
+    if (ec != std::errc())
         return std::nullopt;
     return v;
 }
@@ -88,8 +93,10 @@ bool thousandsGrouped(const std::string &t)
 
 // "1.234,56", "1234,5678", "1.234" (one thousand two hundred and thirty-four, as the Brazilian
 // format reads it), "1234.56", "R$ 10": ten-thousandths, rounded half away from zero.
-std::optional<std::int64_t> parseCurrency(const std::string &text)
+// `tooLarge` is set for a well-formed amount beyond what 64 bits of ten-thousandths hold.
+std::optional<std::int64_t> parseCurrency(const std::string &text, bool &tooLarge)
 {
+    tooLarge = false;
     std::string t = trim(text);
     if (t.rfind("R$", 0) == 0)
         t = trim(t.substr(2));
@@ -118,15 +125,21 @@ std::optional<std::int64_t> parseCurrency(const std::string &text)
     }
     if (whole.empty() && frac.empty())
         return std::nullopt;
-    if (whole.size() > 14)
+    std::int64_t reais = 0;
+    if (!whole.empty() &&
+        std::from_chars(whole.data(), whole.data() + whole.size(), reais).ec != std::errc()) {
+        tooLarge = true;
         return std::nullopt;
-    std::int64_t v = whole.empty() ? 0 : std::stoll(whole);
-    v *= 10000;
+    }
     while (frac.size() < 5)
         frac += '0';
-    v += std::stoll(frac.substr(0, 4));
-    if (frac[4] >= '5')
-        v += 1;
+    const std::int64_t fraction = std::stoll(frac.substr(0, 4)) + (frac[4] >= '5' ? 1 : 0);
+    const auto scaled = currencyOfInteger(reais);
+    if (!scaled || *scaled > std::numeric_limits<std::int64_t>::max() - fraction) {
+        tooLarge = true;
+        return std::nullopt;
+    }
+    const std::int64_t v = *scaled + fraction;
     return neg ? -v : v;
 }
 
@@ -209,7 +222,8 @@ struct Table::Impl
         try {
             return f();
         } catch (const DataError &e) {
-            fail(e.what());
+            // The engine's kind of failure and technical text go on with the object's name.
+            throw e.withMessage(name + ": " + e.what());
         }
     }
 
@@ -489,19 +503,27 @@ struct Table::Impl
             const std::int64_t lo = f.kind() == FieldKind::SmallInt ? -32768 : INT32_MIN;
             const std::int64_t hi = f.kind() == FieldKind::SmallInt ? 32767 : INT32_MAX;
             if (n < lo || n > hi)
-                fail("O valor " + std::to_string(n) + " está fora dos limites do campo '" + col +
-                     "'");
+                fail("O valor " + (v.isText() ? trim(v.asText()) : std::to_string(n)) +
+                     " está fora dos limites do campo '" + col + "'");
             return Value::integer(n);
         }
         case FieldKind::Currency: {
             if (v.isNull() || v.isCurrency())
                 return v;
-            if (v.isInteger())
-                return Value::currency(v.asInteger() * 10000);
+            if (v.isInteger()) {
+                const auto scaled = currencyOfInteger(v.asInteger());
+                if (!scaled)
+                    fail("O valor " + std::to_string(v.asInteger()) +
+                         " está fora dos limites do campo '" + col + "'");
+                return Value::currency(*scaled);
+            }
             const std::string s = v.asText();
             if (trim(s).empty())
                 return Value();
-            const auto p = parseCurrency(s);
+            bool tooLarge = false;
+            const auto p = parseCurrency(s, tooLarge);
+            if (tooLarge)
+                fail("O valor " + trim(s) + " está fora dos limites do campo '" + col + "'");
             if (!p)
                 fail("'" + s + "' não é um valor monetário válido");
             return Value::currency(*p);

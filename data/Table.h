@@ -19,6 +19,7 @@
 // Errors are DataError with the message "<table object name>: <text>".
 #pragma once
 
+#include "data/DataError.h"
 #include "data/Field.h"
 #include "data/Value.h"
 
@@ -31,13 +32,6 @@ namespace caldrin {
 
 class Database;
 class Filter;
-
-/// Every error of the data layer. what() is the whole message.
-class DataError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class TableState { Closed, Browse, Insert, Edit };
 

@@ -1,9 +1,12 @@
 // Calendar helpers, value accessors and the UTF-8 width helpers of the data layer.
 #include "data/Value.h"
 
+#include "data/DataError.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace caldrin {
 
@@ -326,8 +329,12 @@ Value::Currency Value::asCurrency() const
 {
     if (auto p = std::get_if<Currency>(&m_v))
         return *p;
-    if (auto p = std::get_if<std::int64_t>(&m_v))
-        return Currency{*p * 10000};
+    if (auto p = std::get_if<std::int64_t>(&m_v)) {
+        if (const auto scaled = currencyOfInteger(*p))
+            return Currency{*scaled};
+        throw DataError("O valor " + std::to_string(*p) + " está fora dos limites de um valor "
+                        "monetário");
+    }
     return Currency{};
 }
 
@@ -337,6 +344,14 @@ const Value::Bytes &Value::asBytes() const
     if (auto p = std::get_if<Bytes>(&m_v))
         return *p;
     return empty;
+}
+
+std::optional<std::int64_t> currencyOfInteger(std::int64_t whole)
+{
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10000;
+    if (whole > limit || whole < -limit)
+        return std::nullopt;
+    return whole * 10000;
 }
 
 std::size_t utf8Length(std::string_view s)

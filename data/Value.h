@@ -75,7 +75,7 @@ public:
     std::int64_t asInteger() const;  // 0 when null
     bool asBoolean() const;          // false when null
     DateTime asDateTime() const;
-    Currency asCurrency() const;
+    Currency asCurrency() const; // DataError for an integer too large for a currency
     const Bytes &asBytes() const;
 
     bool operator==(const Value &) const = default;
@@ -85,6 +85,9 @@ private:
     explicit Value(Storage s) : m_v(std::move(s)) {}
     Storage m_v;
 };
+
+/// A whole number of reais as ten-thousandths; none when that leaves 64 bits.
+std::optional<std::int64_t> currencyOfInteger(std::int64_t whole);
 
 /// Number of Unicode code points in a UTF-8 text.
 std::size_t utf8Length(std::string_view s);

@@ -1,10 +1,11 @@
 #include "platform/Application.h"
 
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 
 #include <QDebug>
+#include <QIcon>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -17,6 +18,11 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // The lower-case name keeps the per-user data folder at <data home>/caldrin. The title is
     // not set as the display name: Qt would append it to every window caption.
     setApplicationName(QStringLiteral("caldrin"));
+    setApplicationVersion(QStringLiteral(CALDRIN_VERSION));
+    // The installed desktop entry and icon (caldrin.desktop, hicolor "caldrin") name the
+    // windows in the desktop's task bar; a build tree without them keeps Qt's default.
+    setDesktopFileName(QStringLiteral("caldrin"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("caldrin")));
     installQtTranslation();
 }
 
@@ -36,8 +42,8 @@ bool Application::installQtTranslation()
 
 void Application::prepareEnvironment()
 {
-    if (!std::getenv("QT_MEDIA_BACKEND"))
-        setenv("QT_MEDIA_BACKEND", "ffmpeg", 1);
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
@@ -45,8 +51,10 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
+        logFailure(e);
         showException(QString::fromUtf8(e.what()));
     } catch (...) {
+        logFailure(QStringLiteral("Erro desconhecido (exceção sem mensagem)"));
         showException(QStringLiteral("Erro desconhecido"));
     }
     // The handler was cut short: the event counts as not handled.

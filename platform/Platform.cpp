@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QVideoWidget>
+#include <QWidget>
 
 #include <sodium.h>
 
@@ -165,10 +166,44 @@ int QtShell::openFile(const QString &path)
 
 void QtShell::mail(const QString &mailto)
 {
-    const QUrl url(mailto.trimmed());
-    // Only mail addresses go to the mail program, whatever a record holds.
-    if (url.isValid() && url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+    // Only one plain address goes to the mail program, whatever a record holds: no headers,
+    // bodies or attachments (mailto:a@b.com?attach=/etc/passwd).
+    static const QLatin1String scheme("mailto:");
+    const QString text = mailto.trimmed();
+    if (!text.startsWith(scheme, Qt::CaseInsensitive))
+        return;
+    const QString address = text.mid(scheme.size());
+    if (!plainMailAddress(address))
+        return;
+    const QUrl url(QLatin1String("mailto:") + address, QUrl::StrictMode);
+    if (url.isValid() && !url.hasQuery() && !url.hasFragment())
         open(url);
+}
+
+bool plainMailAddress(const QString &address)
+{
+    // Letters of any script, digits and . _ + - in the name; dotted labels in the domain.
+    static const QRegularExpression plain(
+        QStringLiteral("\\A[\\w.+-]+@[\\w-]+(\\.[\\w-]+)+\\z"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return plain.match(address).hasMatch() && !address.startsWith(QLatin1Char('-'));
+}
+
+void sendMail(const QString &address, QWidget *edit)
+{
+    if (address.isEmpty()) {
+        msg(QStringLiteral("O sistema não pode encontrar nenhum endereço de e-mail!!!"),
+            Icon::Information);
+    } else if (!plainMailAddress(address)) {
+        msg(QStringLiteral("O endereço de e-mail não é válido!\rDigite somente o endereço, como "
+                           "nome@empresa.com.br, sem espaços nem os caracteres ? & # %."),
+            Icon::Information);
+    } else {
+        services().shell->mail(QStringLiteral("mailto:") + address);
+        return;
+    }
+    if (edit)
+        edit->setFocus(Qt::OtherFocusReason);
 }
 
 QUrl browseUrl(const QString &address)

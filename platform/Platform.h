@@ -35,7 +35,7 @@ public:
     /// Opens a file with its default handler. Above 32 is success; otherwise 2 (no such
     /// file), 3 (no such folder) or 31 (no handler for the file's type).
     virtual int openFile(const QString &path) = 0;
-    /// Hands a "mailto:..." address to the mail program.
+    /// Hands a "mailto:" + plain address to the mail program; anything else is not handed over.
     virtual void mail(const QString &mailto) = 0;
     /// Opens a browser window at an address (an address without a scheme is opened as http).
     virtual void browse(const QString &address) = 0;
@@ -108,6 +108,13 @@ Button msg(const QString &text, Icon icon, unsigned buttons = Ok);
 /// The default error box: caption = application title, error icon, OK, a full stop added when
 /// the text has none.
 void errorBox(const QString &text);
+/// One plain e-mail address (name@domain.tld): no blanks or control characters, nothing that
+/// starts a mailto: field or escape (?, &, #, %), no second address.
+bool plainMailAddress(const QString &address);
+/// What every e-mail button does with its edit's text: empty, the message "O sistema não pode
+/// encontrar nenhum endereço de e-mail!!!"; not a plain address, a message saying so; both give
+/// the focus back to `edit`. A plain address goes to the mail program as "mailto:" + address.
+void sendMail(const QString &address, QWidget *edit);
 /// The application title ".:: CALDRIN - Norvessa Ltda/ME ::.".
 QString applicationTitle();
 QDateTime now();

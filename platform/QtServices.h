@@ -68,7 +68,7 @@ public:
     void play(const QString &path) override;
 
 private:
-    // Kept alive while it plays; the next sound replaces it, as the original player did.
+    // Kept alive while it plays; the next sound replaces it: one sound at a time.
     std::unique_ptr<QSoundEffect> m_effect;
 };
 

@@ -24,8 +24,6 @@ const QString nothingChosenMessage =
                    "Volte e selecione o cadastro que deseja exluir...");
 const QString cancelQuestion =
     QStringLiteral("A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???");
-const QString noAddressMessage =
-    QStringLiteral("O sistema não pode encontrar nenhum endereço de e-mail!!!");
 
 struct ButtonDef
 {
@@ -261,13 +259,7 @@ QString RegistrationScreen::drawDigits(int count)
 
 void RegistrationScreen::sendMail(controls::DBEdit *address)
 {
-    const QString text = address->fieldText();
-    if (text.isEmpty()) {
-        platform::msg(noAddressMessage, Icon::Information);
-        shell::focusShowingPage(address);
-        return;
-    }
-    platform::services().shell->mail(QStringLiteral("mailto:") + text);
+    platform::sendMail(address->fieldText(), address);
 }
 
 controls::DBEdit *RegistrationScreen::boundEdit(const char *name, const char *column,

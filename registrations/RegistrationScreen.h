@@ -4,6 +4,7 @@
 // Cancelar. A screen builds its fields, then hands its parameters to configure().
 #pragma once
 
+#include "data/DocumentRules.h"
 #include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 
@@ -19,9 +20,8 @@ class QVBoxLayout;
 namespace caldrin::registrations {
 
 // Edit masks the registration screens put on their table objects' column objects.
+// The CPF and CNPJ masks are the document rules' own (data/DocumentRules.h).
 inline const char *const dateMask = "!##\\/##\\/##;1;_";
-inline const char *const cpfMask = "!###\\.###\\.###\\-##;1;_";
-inline const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
 
 class RegistrationScreen : public shell::Screen
 {

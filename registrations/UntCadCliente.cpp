@@ -2,6 +2,7 @@
 
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
+#include "shell/DocumentCheck.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -69,6 +70,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     addLabelled(pg, 4, 0, "Data de Nascto.", TxtDNascCadCliente);
     TxtCNPJCadCliente = boundEdit("TxtCNPJCadCliente", "CGC", CharCase::Upper);
     addLabelled(pg, 5, 0, "CNPJ", TxtCNPJCadCliente);
+    shell::fitCnpjWidth(TxtCNPJCadCliente);
     TxtCPFCadCliente = boundEdit("TxtCPFCadCliente", "CPF", CharCase::Upper);
     addLabelled(pg, 5, 2, "CPF", TxtCPFCadCliente);
     TxtIECadCliente = boundEdit("TxtIECadCliente", "IE", CharCase::Upper);
@@ -190,6 +192,29 @@ void TFrmCadCliente::writeNovoValues()
     setColumnMask("Data_Nascimento", dateMask);
 }
 
+std::vector<std::pair<controls::DBEdit *, documents::Kind>> TFrmCadCliente::shownNumberEdits() const
+{
+    // A hidden edit is the other layout's: its number cannot be corrected from here.
+    std::vector<std::pair<controls::DBEdit *, documents::Kind>> edits;
+    if (!TxtCPFCadCliente->isHidden())
+        edits.emplace_back(TxtCPFCadCliente, documents::Kind::Cpf);
+    if (!TxtCNPJCadCliente->isHidden())
+        edits.emplace_back(TxtCNPJCadCliente, documents::Kind::Cnpj);
+    return edits;
+}
+
+bool TFrmCadCliente::prepareSave()
+{
+    // A number filed against a client must be one the Receita Federal could have issued.
+    for (const auto &[edit, kind] : shownNumberEdits()) {
+        if (shell::refuseInvalidDocument(kind, edit->fieldText())) {
+            shell::focusShowingPage(edit);
+            return false;
+        }
+    }
+    return true;
+}
+
 void TFrmCadCliente::applyPersonCompanyLayout()
 {
     // Only the edits come and go; their labels stay, and hidden columns keep their values.
@@ -201,7 +226,7 @@ void TFrmCadCliente::applyPersonCompanyLayout()
         TxtCNPJCadCliente->setVisible(true);
         TxtIECadCliente->setVisible(true);
         LblRS->setText("Razão Social");
-        setColumnMask("CGC", cnpjMask);
+        setColumnMask("CGC", documents::cnpjMask);
     } else if (kind == person) {
         TxtNomeFanCadCliente->setVisible(false);
         TxtCNPJCadCliente->setVisible(false);
@@ -209,8 +234,9 @@ void TFrmCadCliente::applyPersonCompanyLayout()
         TxtCPFCadCliente->setVisible(true);
         TxtRGCadCliente->setVisible(true);
         LblRS->setText("Nome");
-        setColumnMask("RG", cpfMask);
-        setColumnMask("CPF", cpfMask);
+        // The RG takes the CPF's form.
+        setColumnMask("RG", documents::cpfMask);
+        setColumnMask("CPF", documents::cpfMask);
     }
 }
 
@@ -225,6 +251,15 @@ void TFrmCadCliente::TxtLocTipoCadClienteExit()
 void TFrmCadCliente::TxtLocClienteClick()
 {
     applyPersonCompanyLayout();
+    // A number stored before the check digits were checked: it still shows, and the operator
+    // learns at once that it must be corrected before the client is saved again.
+    for (const auto &[edit, kind] : shownNumberEdits()) {
+        const std::string stored = table().text(edit->link()->dataField().toStdString());
+        const documents::Status s = documents::status(kind, stored);
+        if (s != documents::Status::Blank && s != documents::Status::Valid)
+            platform::msg(QString::fromStdString(documents::storedInvalidMessage(kind)),
+                          platform::Icon::Information);
+    }
 }
 void TFrmCadCliente::TxtLocClienteExit()
 {

@@ -30,11 +30,15 @@ public slots:
 
 protected:
     void writeNovoValues() override;
+    /// Refuses a CPF or CNPJ that is typed but not valid.
+    bool prepareSave() override;
     bool FormKeyPress(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void applyPersonCompanyLayout();
+    /// The number edits of the layout shown, with the kind of number each holds.
+    std::vector<std::pair<controls::DBEdit *, documents::Kind>> shownNumberEdits() const;
     /// The consultation codes that other stored clients hold, read afresh from the table.
     QStringList codesOfOtherClients();
 

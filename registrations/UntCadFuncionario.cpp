@@ -3,6 +3,7 @@
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "registrations/UntCadCliente.h"
+#include "shell/DocumentCheck.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -138,6 +139,9 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
     connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadFuncionario::BdcGerarCodSenClick);
     connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadFuncionario::BdcEMailClick);
 
+    // The employee's CPF is never searched for: a wrong one is only pointed out.
+    shell::warnOnInvalidDocument(TxtCPFCadFunc, documents::Kind::Cpf);
+
     Params p;
     p.novoFocus = TxtNomeCadFunc;
     p.required = {TxtNomeCadFunc, TxtProfissaoCadFunc, TxtCodCodSenCadFunc, TxtSenCodSenCadFunc,
@@ -158,7 +162,7 @@ void TFrmCadFuncionario::writeNovoValues()
     setColumnMask("Data_Nascimento", dateMask);
     setColumnMask("RG", rgMask);
     setColumnMask("Data_Emissao", dateMask);
-    setColumnMask("CPF", cpfMask);
+    setColumnMask("CPF", documents::cpfMask);
     setColumnMask("CEP", cepMask);
 }
 

@@ -29,10 +29,6 @@ using controls::DBNavigatorButton;
 const char *const msgInsuficiente = "Dados Insuficiente para realizar o cadastro!";
 const char *const msgSucesso = "Seu cadastrado foi realizado com sucesso!";
 const char *const msgCancelar = "A T E N Ç Ã O ! ! !\rRealmente deseja cancelar esta ação???";
-const char *const msgSemEmail = "O sistema não pode encontrar nenhum endereço de e-mail!!!";
-const char *const msgEmailInvalido =
-    "O endereço de e-mail não é válido!\rDigite somente o endereço, sem espaços nem os "
-    "caracteres ? & #.";
 const char *const msgSemRegistro =
     "Não há registro deste documento para descontinuar!\rNada foi gravado.";
 const char *const msgCepIncompleto =
@@ -109,15 +105,6 @@ int digitCount(const QString &s)
         if (c.isDigit())
             ++n;
     return n;
-}
-
-/// A plain address: no blanks, control characters or characters that start mailto: fields.
-bool plainAddress(const QString &a)
-{
-    for (QChar c : a)
-        if (c.isSpace() || c.category() == QChar::Other_Control || c == '?' || c == '&' || c == '#')
-            return false;
-    return true;
 }
 
 } // namespace
@@ -507,19 +494,7 @@ void RestrictionRecordScreen::BdcEnviarEmailClick()
     auto *edit = qobject_cast<DBEdit *>(control(m_member.emailEdit));
     if (!edit)
         return;
-    const QString address = edit->fieldText();
-    if (address.isEmpty()) {
-        platform::msg(QString::fromUtf8(msgSemEmail), platform::Icon::Information);
-        edit->setFocus();
-        return;
-    }
-    // Only the address goes to the mail program: no mailto: fields (attachments, bodies).
-    if (!plainAddress(address)) {
-        platform::msg(QString::fromUtf8(msgEmailInvalido), platform::Icon::Information);
-        edit->setFocus();
-        return;
-    }
-    platform::services().shell->mail("mailto:" + address);
+    platform::sendMail(edit->fieldText(), edit);
 }
 
 void RestrictionRecordScreen::TxtLocBancoCadCSFExit()

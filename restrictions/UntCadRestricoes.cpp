@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "restrictions/UntCadRegistrosRestricao.h"
+#include "shell/DocumentCheck.h"
 #include "shell/Identity.h"
 
 #include <QApplication>
@@ -19,9 +20,11 @@ namespace caldrin::restrictions {
 
 namespace {
 
-const char *const cpfMask = "!000\\.000\\.000\\-00;1;_";
-const char *const cnpjMask = "!##\\.###\\.###\\/####\\-##;1;_";
 const char *const msgCpfIncompleto = "CPF incompleto!\rDigite os 11 números do CPF.";
+const char *const msgNumeroInvalidoCadastrado =
+    "A T E N Ç Ã O...\rEste %1 não é válido, mas está cadastrado para o cliente mostrado.\r"
+    "Seus registros podem ser descontinuados (Excluir); novos registros não podem ser "
+    "cadastrados.";
 
 int digitCount(const QString &s)
 {
@@ -119,11 +122,12 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     m_editCpf = new NumberEdit(this);
     m_editCpf->setObjectName(member.editCpf);
     m_editCpf->setMaxLength(14); // before the mask: a new limit puts the cursor at the end
-    m_editCpf->setEditMask(cpfMask);
+    m_editCpf->setEditMask(documents::cpfRequiredMask);
     m_editCnpj = new NumberEdit(this);
     m_editCnpj->setObjectName(member.editCnpj);
     m_editCnpj->setMaxLength(18);
-    m_editCnpj->setEditMask(cnpjMask);
+    m_editCnpj->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(m_editCnpj);
     m_editCnpj->hide();
     numberLabel->setBuddy(m_editCpf);
     auto *numbers = new QHBoxLayout;
@@ -267,17 +271,36 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
 {
     Table &parties = ModuloDados()->TbCadResFiltro;
     const QString number = edit->maskedText();
+    const auto kind = edit == m_editCpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
+    const documents::Status status = documents::status(kind, number.toStdString());
     // A client stored with a blank number (digits typed and erased on the client screen) must
     // not be located by an untouched edit: no restriction is registered without a number.
-    if (digitCount(number) > 0 && parties.locate(column, number.toStdString())) {
+    const bool found =
+        status != documents::Status::Blank && parties.locate(column, number.toStdString());
+    const bool invalid = status == documents::Status::Invalid;
+    if (invalid && !found) {
+        // A typing slip: refused as an incomplete CPF is, the edit keeps it and the focus.
+        shell::refuseInvalidDocument(kind, number);
+        m_name->clear();
+        edit->setFocus();
+        return;
+    }
+    if (found) {
         m_located = true;
         m_locatedNumber = number;
         m_locatedByCpf = edit == m_editCpf;
+        // A client stored with this number before check digits were checked: its records can
+        // still be discontinued, but no new record goes against a number nobody holds.
+        m_locatedInvalid = invalid;
         m_grid->setFocus();
-        platform::msg(QString::fromUtf8(validText), platform::Icon::Information);
+        platform::msg(invalid ? QString::fromUtf8(msgNumeroInvalidoCadastrado)
+                                    .arg(QString::fromUtf8(documents::name(kind)))
+                              : QString::fromUtf8(validText),
+                      platform::Icon::Information);
         updateHandOver();
-        m_cadastrar->setFocus();
+        (invalid ? m_excluir : m_cadastrar)->setFocus();
     } else {
+        // A partly typed CNPJ is searched with its blanks and normally finds nobody.
         edit->empty();
         // No name is shown for a number that was not found.
         m_name->clear();
@@ -311,7 +334,7 @@ void RestrictionLocator::updateHandOver()
 {
     // Never hand over a number other than the located party's (a blank one above all).
     const bool on = numberIsLocated();
-    m_cadastrar->setEnabled(on);
+    m_cadastrar->setEnabled(on && !m_locatedInvalid);
     m_excluir->setEnabled(on);
 }
 
@@ -327,7 +350,7 @@ RestrictionRecordScreen *RestrictionLocator::BdcExcluirClick()
 
 RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
 {
-    if (m_closing || !numberIsLocated())
+    if (m_closing || !numberIsLocated() || (m_locatedInvalid && !discontinue))
         return nullptr;
     const bool cpf = m_rbCpf->isChecked();
     const QString number = (cpf ? m_editCpf : m_editCnpj)->maskedText();

@@ -78,6 +78,7 @@ private:
     QString m_locatedNumber;
     bool m_locatedByCpf = true;
     bool m_located = false;
+    bool m_locatedInvalid = false; // stored with wrong check digits: discontinue only
 };
 
 class TFrmCadRestricoes : public RestrictionLocator

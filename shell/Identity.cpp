@@ -4,6 +4,8 @@
 
 #include "shell/IdentityListener.h"
 
+#include "platform/ErrorLog.h"
+
 namespace caldrin::shell {
 
 namespace {
@@ -19,6 +21,7 @@ const Identity &identity()
 void setIdentity(const Identity &id)
 {
     g_identity = id;
+    platform::setLogOperator(id.login);
     if (g_listener)
         g_listener(g_identity);
 }

@@ -17,8 +17,8 @@ namespace caldrin::shell {
 
 namespace {
 
-// The screen that was last made active: like the original's active form, message boxes do not
-// change it, so returning from one does not count as a new activation.
+// The screen that was last made active. Message boxes do not change it, so returning from one
+// does not count as a new activation of the screen under it.
 QPointer<Screen> g_lastActive;
 
 const char *const kEnterProperty = "caldrinEnterMovesFocus";
@@ -106,8 +106,8 @@ void Screen::showEvent(QShowEvent *e)
         }
     }
     FormShow();
-    // A shown screen is the active one at once, as the original's forms were; the window
-    // system's own activation, when it comes, is then not a second one.
+    // A shown screen is the active one at once, so its activation work runs before the first
+    // key; the window system's own activation, when it comes, is then not a second one.
     activated();
 }
 

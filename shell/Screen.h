@@ -28,13 +28,13 @@ public:
     /// Shown without blocking other windows.
     void showModeless();
 
-    /// Esc closes the screen (its Part's FormKeyPress).
+    /// Esc closes the screen (a key of its FormKeyPress).
     void setEscCloses(bool on);
     bool escCloses() const { return m_escCloses; }
     /// Enter in these controls moves the focus to the next control in tab order.
     void setEnterMovesFocus(std::initializer_list<QWidget *> controls);
     void addEnterMovesFocus(QWidget *control);
-    /// Hidden instead of deleted when closed (screens whose Part says so).
+    /// Hidden instead of deleted when closed (screens that keep their state between openings).
     void setHideOnClose(bool on);
     /// Centred on the desktop each time it is shown.
     void setCentered(bool on) { m_centered = on; }
@@ -46,7 +46,7 @@ signals:
     void closed();
 
 protected:
-    /// Hooks named after the original events; the defaults do nothing.
+    /// Hooks named after the screens' events (show, activate, close); the defaults do nothing.
     virtual void FormShow() {}
     virtual void FormActivate() {}
     virtual void FormClose() {}

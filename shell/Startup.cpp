@@ -36,8 +36,8 @@ std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens)
 {
     auto program = std::make_unique<Program>();
-    // Created hidden, in the original's order; shown only once all is in place, so that a
-    // failure shows no window of the program.
+    // Created hidden, splash first; shown only once all is in place, so that a failure shows
+    // no window of the program.
     auto *splash = new TFrmInicial;
     program->dataModule = std::make_unique<TModuloDados>(databaseFile);
     setModuloDados(program->dataModule.get());

@@ -1,9 +1,12 @@
 #include "statistics/StatisticsScreen.h"
 
 #include "platform/Platform.h"
+#include "statistics/StatisticsChart.h"
 
 #include <QAbstractItemView>
 #include <QDate>
+#include <QDir>
+#include <QSaveFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +28,7 @@ const char *const sampleDate = "00/00/00";
 const char *const sampleTime = "00:00:00";
 const char *const sampleLogin = "ADMINISTRADORES";
 const char *const sampleName = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA ME";
-const char *const sampleNumber = "00.000.000/0000-00";
+const char *const sampleNumber = "MM.MMM.MMM/MMMM-00"; // a CNPJ of capitals, the widest
 
 const char *const msgDatas = "Informe as Datas Inicial e Final do Período...";
 const char *const msgDataFinalMenor = "A Data Final tem que ser maior que a Data Inicial";
@@ -91,6 +94,10 @@ const StatisticsLayout byOperator{
     {"ID"},
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica},
     true,
+    "Usuario",
+    "Consultas por usuário (10 maiores)",
+    "Qtd",
+    "Estatisticas-por-Usuario",
 };
 
 const StatisticsLayout byClient{
@@ -120,6 +127,10 @@ const StatisticsLayout byClient{
     {"ID", "Codigo"},
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica03, &TModuloDados::TbCadCliente},
     false,
+    "Empresa",
+    "Consultas por cliente (10 maiores)",
+    nullptr,
+    "Estatisticas-por-Cliente",
 };
 
 const StatisticsLayout byConsulted{
@@ -150,6 +161,10 @@ const StatisticsLayout byConsulted{
     {"ID", "Empresa"},
     {&TModuloDados::TbUsu, &TModuloDados::TbEstatistica02, &TModuloDados::TbCadCliente},
     false,
+    "Consultado",
+    "Consultas por consultado (10 maiores)",
+    nullptr,
+    "Estatisticas-por-Consultado",
 };
 
 LeavingList::LeavingList(QWidget *parent) : Leaving<controls::DBLookupComboBox>(parent)
@@ -284,8 +299,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
         m_lblCodigo->setObjectName("LblCodigo");
-        m_codigo = new LeavingEdit(this);
+        m_codigo = new LeavingMaskEdit(this);
         m_codigo->setObjectName("TxtCodigo");
+        // Numbers are stored with capitals (alphanumeric CNPJ): typed letters match them.
+        m_codigo->setCharCase(controls::CharCase::Upper);
         m_codigo->setMaxLength(25);
         m_codigo->setMinimumWidth(
             m_codigo->fontMetrics().horizontalAdvance(QString::fromLatin1(sampleNumber)) + 16);
@@ -301,6 +318,12 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     // Limpar keeps its place at the right while the modes show and hide the others.
     filters->setColumnStretch(col++, 1);
     filters->addWidget(m_limpar, 1, col++);
+    m_grafico = new QPushButton(QStringLiteral("&Gráfico"), this);
+    m_grafico->setObjectName("BdGrafico");
+    m_exportar = new QPushButton(QStringLiteral("&Exportar"), this);
+    m_exportar->setObjectName("BdExportar");
+    filters->addWidget(m_grafico, 1, col++);
+    filters->addWidget(m_exportar, 1, col++);
     // Spare height goes to the label row: the edits and buttons keep to the bottom line.
     filters->setRowStretch(0, 1);
     top->addWidget(filterPanel);
@@ -350,6 +373,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     chain(m_codigo);
     chain(m_filtrar);
     chain(m_limpar);
+    chain(m_grafico);
+    chain(m_exportar);
     chain(m_grid);
 
     setEnterMovesFocus({m_operatorList, m_datIni, m_datFim});
@@ -361,6 +386,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
 
     connect(m_filtrar, &QPushButton::clicked, this, [this] { BdcFiltrarClick(); });
     connect(m_limpar, &QPushButton::clicked, this, [this] { BdLimparClick(); });
+    connect(m_grafico, &QPushButton::clicked, this, [this] { BdGraficoClick(); });
+    connect(m_exportar, &QPushButton::clicked, this, [this] { BdExportarClick(); });
 
     // The panel keeps the height it has with every control shown: the grid does not move when
     // a mode shows or hides them.
@@ -451,9 +478,65 @@ bool StatisticsScreen::event(QEvent *e)
     return done;
 }
 
+StatisticsChart *StatisticsScreen::BdGraficoClick()
+{
+    if (!m_chart)
+        m_chart = new StatisticsChart(statistics(), m_layout, this);
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
+    return m_chart;
+}
+
+void StatisticsScreen::BdExportarClick()
+{
+    Table &t = statistics();
+    if (!t.active() || t.recordCount() == 0) {
+        platform::msg(QString::fromUtf8("Nenhum registro no período."), platform::Icon::Information);
+        return;
+    }
+    // The chart drawn now, also when its window is not open, names the period of the files.
+    QPointer<StatisticsChart> chart =
+        m_chart ? m_chart.data() : new StatisticsChart(t, m_layout, this);
+    const bool ownChart = chart != m_chart;
+    const Summary &summary = chart->summary();
+    const QString folder = reportsFolder();
+    const QString base = QDir(folder).filePath(exportBaseName(m_layout, summary.period));
+    const QString csvPath = base + QStringLiteral(".csv");
+    // Written under a temporary name and renamed when complete: no half file under the name.
+    QSaveFile file(csvPath);
+    const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                         writeCsv(t, m_layout, file) && file.commit();
+    if (!written) {
+        file.cancelWriting();
+        platform::msg(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")
+                          .arg(QDir::toNativeSeparators(csvPath), file.errorString()),
+                      platform::Icon::Warning);
+    } else if (platform::msg(QStringLiteral("%1 registros exportados para:\r%2\r\rGravar também "
+                                            "o gráfico em PNG?")
+                                 .arg(t.recordCount())
+                                 .arg(QDir::toNativeSeparators(csvPath)),
+                             platform::Icon::Question, platform::Yes | platform::No) ==
+               platform::Yes) {
+        const QString pngPath = base + QStringLiteral("-grafico.png");
+        if (chart && chart->savePng(pngPath))
+            platform::msg(QStringLiteral("Gráfico gravado em:\r%1")
+                              .arg(QDir::toNativeSeparators(pngPath)),
+                          platform::Icon::Information);
+        else
+            platform::msg(QStringLiteral("Não foi possível gravar o gráfico em %1.")
+                              .arg(QDir::toNativeSeparators(pngPath)),
+                          platform::Icon::Warning);
+    }
+    if (ownChart && chart)
+        chart->deleteLater();
+}
+
 void StatisticsScreen::FormClose()
 {
     m_closing = true;
+    if (m_chart)
+        m_chart->close();
     TModuloDados &dm = *ModuloDados();
     for (Table TModuloDados::*t : m_layout.tables)
         (dm.*t).close();

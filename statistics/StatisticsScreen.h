@@ -7,12 +7,14 @@
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
 #include "shell/Screen.h"
+#include "statistics/StatisticsChart.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 
 #include <functional>
@@ -58,6 +60,11 @@ struct StatisticsLayout
     std::vector<const char *> hidden;          // listed columns the grid keeps out of sight
     std::vector<Table TModuloDados::*> tables; // opened on activation, closed on close
     bool clearReopens; // Limpar re-reads by closing and opening, otherwise by refresh
+    // The chart and the export.
+    const char *chartKey;      // the column whose largest groups the chart shows
+    const char *chartKeyTitle; // that chart's title
+    const char *countColumn;   // consultations a row stands for; nullptr: one per row
+    const char *fileLabel;     // the screen in the names of exported files
 };
 
 extern const StatisticsLayout byOperator;
@@ -97,7 +104,6 @@ public:
 };
 
 using LeavingMaskEdit = Leaving<controls::MaskEdit>;
-using LeavingEdit = Leaving<QLineEdit>;
 
 class StatisticsScreen : public shell::Screen
 {
@@ -119,6 +125,11 @@ public:
     void TxtCodigoExit();
     void BdcFiltrarClick();
     void BdLimparClick();
+    /// Opens (or brings up) the chart of the rows the grid shows.
+    StatisticsChart *BdGraficoClick();
+    /// Writes the rows the grid shows to a CSV file under Relatorios/, then offers the chart.
+    void BdExportarClick();
+    StatisticsChart *chart() const { return m_chart; }
 
     controls::DBGrid *grid() const { return m_grid; }
 
@@ -154,8 +165,10 @@ private:
     LeavingList *m_operatorList = nullptr;
     LeavingList *m_clientList = nullptr;
     LeavingMaskEdit *m_datIni = nullptr, *m_datFim = nullptr;
-    LeavingEdit *m_codigo = nullptr;
+    LeavingMaskEdit *m_codigo = nullptr;
     QPushButton *m_filtrar = nullptr, *m_limpar = nullptr;
+    QPushButton *m_grafico = nullptr, *m_exportar = nullptr;
+    QPointer<StatisticsChart> m_chart;
     QGroupBox *m_gridGroup = nullptr;
     controls::DBGrid *m_grid = nullptr;
     QWidget *m_bottom = nullptr;

@@ -48,6 +48,10 @@ int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 
+class Db;
+/// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.
+bool checkDocuments(Db &db);
+
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)
 {

@@ -7,6 +7,8 @@
 #include "data/Database.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <cctype>
 #include <iostream>
 #include <map>
@@ -51,6 +53,30 @@ std::map<std::string, std::pair<std::string, std::vector<Column>>> structure(Db 
     return tables;
 }
 
+/// The database's files that any account of this computer may read or write, with their mode.
+std::vector<std::string> openToEveryone(const std::filesystem::path &db)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+#ifndef _WIN32 // the folder's ACLs decide there, not these bits
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const fs::path p(db.string() + suffix);
+        std::error_code ec;
+        const auto perms = fs::status(p, ec).permissions();
+        if (ec || !fs::exists(p, ec))
+            continue;
+        if ((perms & (fs::perms::others_read | fs::perms::others_write)) != fs::perms::none) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(perms) & 07777u);
+            found.push_back(shown(p) + " (" + mode + ")");
+        }
+    }
+#else
+    (void)db;
+#endif
+    return found;
+}
+
 std::string describe(const Column &c)
 {
     std::string s = c.type.empty() ? "(sem tipo)" : c.type;
@@ -65,7 +91,10 @@ std::string describe(const Column &c)
 
 int runCheck(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home"});
+    // A switch without a value, unlike every other option.
+    std::vector<std::string> rest = args;
+    const bool documents = std::erase(rest, std::string("--documents")) > 0;
+    Options opts(rest, {"home"});
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
 
@@ -75,7 +104,7 @@ int runCheck(const std::vector<std::string> &args)
         Stmt st(file, "PRAGMA integrity_check");
         while (st.step())
             integrity.push_back(st.columnText(0));
-    } catch (const Failure &e) {
+    } catch (const caldrin::DataError &e) {
         integrity = {e.what()};
     }
     if (integrity.size() == 1 && integrity.front() == "ok") {
@@ -93,7 +122,7 @@ int runCheck(const std::vector<std::string> &args)
     std::map<std::string, std::pair<std::string, std::vector<Column>>> have;
     try {
         have = structure(file);
-    } catch (const Failure &e) {
+    } catch (const caldrin::DataError &e) {
         std::cout << "Estrutura: FALHOU\n  " << e.what() << "\n";
         return 1;
     }
@@ -126,6 +155,16 @@ int runCheck(const std::vector<std::string> &args)
         std::cout << "Estrutura: FALHOU\n";
         for (const auto &p : problems)
             std::cout << "  " << p << "\n";
+    }
+    if (documents && !checkDocuments(file))
+        ok = false;
+    // Every CPF, name, record and password hash is in the file: a warning, not a failure, as
+    // the data itself is sound.
+    if (const auto open = openToEveryone(path); !open.empty()) {
+        std::cout << "Aviso: qualquer conta deste computador pode ler o banco de dados:\n";
+        for (const auto &f : open)
+            std::cout << "  " << f << "\n";
+        std::cout << "  Restrinja ao grupo dos operadores: chmod 660 " << shown(path) << "*\n";
     }
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)

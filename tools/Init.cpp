@@ -1,11 +1,13 @@
 // caldrin-admin init: the home folder tree, a new database from the schema, the media files
 // and the first operator (access "AVANÇADO"), written through the table object so that its
-// password columns are stored as argon2id hashes.
+// password columns are stored as argon2id hashes. What it creates is private to the desk's
+// group (folders 0770, files 0660).
 #include "tools/Admin.h"
 #include "tools/Sqlite.h"
 #include "tools/Text.h"
 
 #include "data/Database.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
@@ -189,12 +191,17 @@ int runInit(const std::vector<std::string> &args)
     const std::string department = field(opts, "department", "Departamento", 40);
     const std::string secret = password();
 
-    fs::create_directories(home / "BD");
-    fs::create_directories(home / "Medias");
+    // Only what init creates gets the private modes: a folder given with --home that already
+    // exists keeps its own.
+    createPrivateFolder(home);
+    for (const char *sub : {"BD", "Medias", "Backup", "Logs"})
+        createPrivateFolder(home / sub);
     for (const char *f : mediaFiles) {
         const fs::path to = home / "Medias" / f;
-        if (!fs::exists(to, ec))
+        if (!fs::exists(to, ec)) {
             fs::copy_file(media / f, to);
+            makeFilePrivate(to);
+        }
     }
 
     caldrin::Database::createSqlite(db.string(), caldrin::schemaSql());

@@ -332,8 +332,20 @@ struct Seeder
     std::string newCnpj()
     {
         for (;;) {
-            auto base = std::uint32_t(rnd.between(1000000, 99999999));
-            std::string s = formatCnpj(base, int(rnd.between(1, 3)));
+            std::string s;
+            if (rnd.chance(0.2)) {
+                // The alphanumeric kind issued from July 2026: letters in the first twelve.
+                static const char chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+                std::string base;
+                for (int i = 0; i < 12; ++i)
+                    base += chars[rnd.between(0, 35)];
+                if (base.find_first_of(chars + 10) == std::string::npos)
+                    continue;
+                s = formatCnpj(base);
+            } else {
+                auto base = std::uint32_t(rnd.between(1000000, 99999999));
+                s = formatCnpj(base, int(rnd.between(1, 3)));
+            }
             if (documents.insert(s).second)
                 return s;
         }

@@ -1,8 +1,11 @@
 // Thin RAII handles over the SQLite C API for the bulk work of seed and check, which go
-// straight to the file for speed instead of through the table objects.
+// straight to the file for speed instead of through the table objects. Failures are the data
+// layer's errors (DataError): a Portuguese message by kind, and SQLite's text, never the SQL.
 #pragma once
 
 #include "tools/Admin.h"
+
+#include "data/SqliteFile.h"
 
 #include <sqlite3.h>
 
@@ -15,33 +18,38 @@ namespace caldrin::admin {
 class Db
 {
 public:
-    Db(const std::string &path, int flags)
+    /// SQLITE_OPEN_READONLY alone opens without writing anything (see openSqliteReadOnly).
+    Db(const std::string &path, int flags) : m_path(path)
     {
-        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-            std::string why = m_db ? sqlite3_errmsg(m_db) : "sem memória";
-            sqlite3_close(m_db);
-            throw Failure("Não foi possível abrir " + path + ": " + why);
+        if (flags == SQLITE_OPEN_READONLY) {
+            m_db = caldrin::openSqliteReadOnly(path);
+            return;
         }
+        const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            caldrin::DataError e = caldrin::sqliteError(m_db, rc, path);
+            sqlite3_close(m_db);
+            throw e;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, 5000);
     }
-    ~Db() { sqlite3_close(m_db); }
+    ~Db() { sqlite3_close_v2(m_db); }
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
     sqlite3 *get() const { return m_db; }
     void exec(const std::string &sql)
     {
-        char *err = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string why = err ? err : sqlite3_errmsg(m_db);
-            sqlite3_free(err);
-            throw Failure("SQLite: " + why);
-        }
+        const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw failure(rc);
     }
-    std::string error() const { return sqlite3_errmsg(m_db); }
+    caldrin::DataError failure(int rc) const { return caldrin::sqliteError(m_db, rc, m_path); }
 
 private:
     sqlite3 *m_db = nullptr;
+    std::string m_path;
 };
 
 class Stmt
@@ -49,8 +57,9 @@ class Stmt
 public:
     Stmt(Db &db, const std::string &sql) : m_db(db)
     {
-        if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &m_st, nullptr) != SQLITE_OK)
-            throw Failure("SQLite: " + db.error() + " (" + sql + ")");
+        const int rc = sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            throw db.failure(rc);
     }
     ~Stmt() { sqlite3_finalize(m_st); }
     Stmt(const Stmt &) = delete;
@@ -79,7 +88,7 @@ public:
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
-            throw Failure("SQLite: " + m_db.error());
+            throw m_db.failure(rc);
         return false;
     }
     /// Steps a statement without result rows and makes it ready for the next binding.

@@ -1,10 +1,15 @@
 // caldrin-admin: entry point, subcommand dispatch and the option parsing they share.
 #include "tools/Admin.h"
+#include "tools/Help.h"
 
 #include "data/Database.h"
+#include "data/SqliteFile.h"
 #include "data/Table.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 
@@ -48,10 +53,13 @@ std::string Options::get(const std::string &name, const std::string &fallback) c
 long long Options::number(const std::string &name, long long max) const
 {
     const std::string text = get(name);
-    bool digits = !text.empty() && text.size() <= 18;
+    bool digits = !text.empty();
     for (char c : text)
         digits = digits && c >= '0' && c <= '9';
-    long long v = digits ? std::stoll(text) : -1;
+    long long v = -1;
+    // from_chars refuses what long long cannot hold instead of wrapping it.
+    if (digits && std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc())
+        digits = false;
     if (!digits || v > max)
         throw UsageError("Número inválido em --" + name + ": \"" + text +
                          "\" (use um inteiro de 0 a " + std::to_string(max) + ")");
@@ -81,34 +89,27 @@ std::filesystem::path existingDatabase(const Options &opts)
     if (!fs::is_regular_file(db, ec))
         throw Failure("Banco de dados não encontrado: " + shown(db) +
                       "\nEsta pasta não parece ser a pasta do CALDRIN (use caldrin-admin init).");
+    // Recognised by reading only, before any subcommand writes to it.
+    sqlite3 *file = caldrin::openSqliteReadOnly(db.string());
+    try {
+        caldrin::requireCaldrinTables(file, db.string());
+    } catch (...) {
+        sqlite3_close_v2(file);
+        throw;
+    }
+    sqlite3_close_v2(file);
     return db;
 }
 
 } // namespace caldrin::admin
 
-namespace {
-
-const char *usage =
-    "Uso:\n"
-    "  caldrin-admin init  [--home PASTA] [--login L --name N --department D]\n"
-    "  caldrin-admin seed  --clients N --records M [--seed S] [--home PASTA]\n"
-    "  caldrin-admin check [--home PASTA]\n"
-    "\n"
-    "  init   cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
-    "         (acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.\n"
-    "  seed   preenche o banco com dados de demonstração.\n"
-    "  check  verifica a integridade e a estrutura do banco de dados.\n"
-    "\n"
-    "Sem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
-
-} // namespace
 
 int main(int argc, char **argv)
 {
     using namespace caldrin::admin;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << usage;
+        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << caldrin::admin::usageText();
         return 2;
     }
     const std::string command = args.front();
@@ -120,19 +121,25 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "--version") {
+            std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
+            return 0;
+        }
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << usage;
+            std::cout << caldrin::admin::usageText();
             return 0;
         }
         throw UsageError("Subcomando desconhecido: " + command);
     } catch (const UsageError &e) {
-        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << usage;
+        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << caldrin::admin::usageText();
         return 2;
     } catch (const Failure &e) {
         std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
         return 1;
     } catch (const caldrin::DataError &e) {
         std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";
+        if (!e.technical().empty())
+            std::cerr << "  (" << e.technical() << ")\n";
         return 1;
     } catch (const std::exception &e) {
         std::cerr << "caldrin-admin " << command << ": erro: " << e.what() << "\n";

@@ -3,6 +3,7 @@
 #include "app/AllScreens.h"
 #include "data/Database.h"
 #include "platform/Application.h"
+#include "platform/ErrorLog.h"
 #include "shell/Startup.h"
 
 #include <exception>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     try {
         program = shell::startProgram(databasePath(homeFolder()), registerAllScreens);
     } catch (const std::exception &e) {
+        platform::logFailure(e);
         shell::reportStartupFailure(QString::fromUtf8(e.what()));
         return 1;
     }

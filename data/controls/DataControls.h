@@ -98,7 +98,7 @@ public:
     void setMaxChars(int n);
     /// The edit's text as it reads (masked: picture with literals and blanks).
     QString fieldText() const;
-    void setReadOnlyData(bool on); // "ReadOnly" of the original: shown, never typed into
+    void setReadOnlyData(bool on); // the column is shown but never typed into
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

@@ -109,7 +109,7 @@ bool MaskTyping::typeChar(char32_t ch, const std::function<bool()> &mayChange)
     const int pos = m_mask.nextInput(m_edit->cursorPosition());
     if (pos >= m_mask.length() || !m_mask.accepts(pos, ch))
         return false;
-    m_pos[pos] = ch;
+    m_pos[pos] = m_mask.input(pos, ch); // the position's own form (capitals)
     const int next = m_mask.nextInput(pos + 1);
     render(next);
     return true;

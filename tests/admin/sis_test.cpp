@@ -125,6 +125,32 @@ TEST_F(SisTest, RightClickOverEveryControlOpensTheScreensMenu)
     }
 }
 
+TEST_F(SisTest, TheCnpjTakesLettersAndAWrongOneIsPointedOutButStored)
+{
+    TFrmSis *s = open();
+    fillRequired(s);
+    // The desk's own CNPJ may be of the alphanumeric kind: small letters go in as capitals.
+    type(s, "TxtCNPJSis", "12abc34501de35");
+    type(s, "TxtIESis", "4");
+    EXPECT_TRUE(fake.messages.empty()) << fake.lastText().toStdString();
+    EXPECT_EQ(get<DBEdit>(s, "TxtCNPJSis")->fieldText(), "12.ABC.345/01DE-35");
+
+    // A wrong check digit: said on leaving the field, and stored all the same.
+    auto *cnpj = get<DBEdit>(s, "TxtCNPJSis");
+    cnpj->setFocus();
+    cnpj->selectAll();
+    QTest::keyClicks(cnpj, "12abc34501de36");
+    type(s, "TxtIESis", "5");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8("CNPJ inválido! Confira os números digitados."));
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    item(s, "Salvar")->trigger();
+    EXPECT_EQ(fake.lastText(), "Dados salvo com sucesso");
+    EXPECT_EQ(column("CNPJ"), "12.ABC.345/01DE-36");
+    QTest::keyClick(s, Qt::Key_Escape);
+    settleEvents();
+}
+
 TEST_F(SisTest, RefusedSaveFocusesTheTradeName)
 {
     TFrmSis *s = open();
@@ -234,6 +260,16 @@ TEST_F(SisTest, MailAndSiteButtons)
     EXPECT_TRUE(fake.mailed.isEmpty());
     EXPECT_TRUE(fake.browsed.isEmpty());
 
+    // A stored address with mailto: fields never reaches the mail program.
+    type(s, "TxtEmailSis", "contato@caldrin.com.br?attach=/etc/passwd");
+    get<QPushButton>(s, "BdcEMailSis")->click();
+    EXPECT_EQ(fake.lastText(), "O endereço de e-mail não é válido!\rDigite somente o endereço, como "
+                                 "nome@empresa.com.br, sem espaços nem os caracteres ? & # %.");
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(QApplication::focusWidget(), get<DBEdit>(s, "TxtEmailSis"));
+    EXPECT_TRUE(fake.mailed.isEmpty());
+
+    get<DBEdit>(s, "TxtEmailSis")->selectAll();
     type(s, "TxtEmailSis", "Contato@Caldrin.COM.br");
     type(s, "TxtSiteSis", "WWW.caldrin.com.br");
     get<QPushButton>(s, "BdcEMailSis")->click();

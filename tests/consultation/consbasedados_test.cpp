@@ -6,6 +6,7 @@
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
 #include "data/controls/DataControls.h"
+#include "platform/Platform.h"
 #include "shell/Screens.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@ const QString codeA = "123456", passwordA = "654321", nameA = "LOJA ALFA LTDA";
 const QString codeB = "222222", nameB = "BAZAR BETA ME"; // same password as A, stored first
 const QString cpfP = "123.456.789-09", nameP = QString::fromUtf8("JOSÉ DA SILVA");
 const QString cpfQ = "987.654.321-00", nameQ = "MARIA SOUZA"; // every record discontinued
-const QString cnpjC = "22.333.444/0001-55", nameC = "COMERCIO GAMA LTDA";
+const QString cnpjC = "22.333.444/0001-81", nameC = "COMERCIO GAMA LTDA";
 
 const char *const codeRefused = "Código inválido ou não existe!!!";
 const char *const passwordRefused = "Senha e código informados não conferem!!!";
@@ -56,13 +57,13 @@ protected:
                   "'ITAU', 1), ('987.654.321-00', '000900', 'ITAU', 1)");
         home.exec("INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES "
                   "('123.456.789-09', '1111-1', 2, 0), ('123.456.789-09', '2222-2', 1, 0), "
-                  "('123.456.789-09', '3333-3', 1, 1), ('111.222.333-44', '4444-4', 1, 0)");
+                  "('123.456.789-09', '3333-3', 1, 1), ('111.444.777-35', '4444-4', 1, 0)");
         home.exec("INSERT INTO tbl_Protesto (CPF, Natureza, Descontinuar) VALUES "
                   "('123.456.789-09', 'DUPLICATA MERCANTIL', 1), ('987.654.321-00', 'CHEQUE', 1)");
         home.exec("INSERT INTO tbl_Bloqueio (CPF, Tipo, Descontinuar) VALUES "
                   "('123.456.789-09', 'ROUBADO', 0)");
         home.exec("INSERT INTO tbl_Restricoes (CGC, Empr_Negat, Descontinuar) VALUES "
-                  "('22.333.444/0001-55', 'EMPRESA NEGATIVADORA', 0)");
+                  "('22.333.444/0001-81', 'EMPRESA NEGATIVADORA', 0)");
     }
 
     void addClient(const QString &name, const QString &kind, const QString &cpf, const QString &cgc,
@@ -462,7 +463,7 @@ TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
     open();
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
-    consult("TxtCPFConsBaseDado", "11122233344", at(10, 0, 0), at(10, 0, 3));
+    consult("TxtCPFConsBaseDado", "11144477735", at(10, 0, 0), at(10, 0, 3));
     EXPECT_EQ(fake.texts(), QStringList{"Nada consta para este CPF consultado!!!"});
     EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
     EXPECT_TRUE(enabled("TxtCPFConsBaseDado"));
@@ -471,7 +472,7 @@ TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
     EXPECT_EQ(w<QLabel>("LblStatus")->text(), "Consultando CPF ...");
 
     ctrl(Qt::Key_N);
-    consult("TxtCGCConsBaseDado", "99888777000166", at(10, 1, 0), at(10, 1, 3));
+    consult("TxtCGCConsBaseDado", "99888777000100", at(10, 1, 0), at(10, 1, 3));
     EXPECT_EQ(fake.lastText(), "Nada consta para este CGC/CNPJ consultado!!!");
     EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
     EXPECT_EQ(state(), std::string("0001/") + hidden);
@@ -485,12 +486,56 @@ TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
     EXPECT_TRUE(fake.messages.empty());
 }
 
+TEST_F(ConsultationTest, ANumberThatIsNotValidIsRefusedNeverAnsweredNadaConsta)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    const char *cpfInvalid = "CPF inválido! Confira os números digitados.";
+    const char *cnpjInvalid = "CNPJ inválido! Confira os números digitados.";
+    const char *cpfBlank = "   .   .   -  ", *cnpjBlank = "  .   .   /    -  ";
+    struct Slip
+    {
+        const char *field, *typed, *message, *blank;
+    };
+    const Slip slips[] = {
+        {"TxtCPFConsBaseDado", "12345678900", cpfInvalid, cpfBlank},
+        {"TxtCPFConsBaseDado", "11111111111", cpfInvalid, cpfBlank},
+        {"TxtCPFConsBaseDado", "1234567890", cpfInvalid, cpfBlank},
+        {"TxtCGCConsBaseDado", "22333444000182", cnpjInvalid, cnpjBlank},
+    };
+    for (const Slip &slip : slips) {
+        SCOPED_TRACE(slip.typed);
+        ctrl(Qt::Key_N);
+        fake.messages.clear();
+        consult(slip.field, slip.typed, at(10, 0, 0), at(10, 0, 2));
+        EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8(slip.message)});
+        EXPECT_EQ(fake.messages.front().icon, platform::Icon::Information);
+        // Emptied for the number to be typed again, where the operator was.
+        EXPECT_EQ(fieldText(slip.field), slip.blank);
+        EXPECT_EQ(QApplication::focusWidget(), w(slip.field));
+        EXPECT_EQ(text("TxtNomeY"), "");
+        EXPECT_FALSE(w("DbConsCheqIrregular")->isVisible());
+    }
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "0");
+    EXPECT_EQ(text("TxtContador"), "0");
+
+    // The right number, typed again at once, is consulted and recorded.
+    fake.messages.clear();
+    QTest::keyClicks(focused(), "22333444000181");
+    key(Qt::Key_Return);
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameC);
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+}
+
 TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
 {
     open();
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
-    consult("TxtCGCConsBaseDado", "22333444000155", at(10, 0, 0), at(10, 0, 1));
+    consult("TxtCGCConsBaseDado", "22333444000181", at(10, 0, 0), at(10, 0, 1));
     EXPECT_EQ(text("TxtNomeY"), nameC);
     EXPECT_EQ(gridColumn("DbRestCom", "Empr_Negat"), QStringList{"EMPRESA NEGATIVADORA"});
     EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), QStringList{});
@@ -506,7 +551,7 @@ TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
         EXPECT_EQ(w<DBGrid>(g)->rowCountShown(), 0) << g;
     // Ctrl+N kept the name but emptied the code: the second one is recorded without a code.
     EXPECT_EQ(rows("tbl_Estatisticas02", "Doc||'/'||Numero||'/'||Empresa||'/'||Consultado"),
-              "CGC/22.333.444/0001-55/LOJA ALFA LTDA/COMERCIO GAMA LTDA|"
+              "CGC/22.333.444/0001-81/LOJA ALFA LTDA/COMERCIO GAMA LTDA|"
               "CPF/987.654.321-00/LOJA ALFA LTDA/MARIA SOUZA");
     EXPECT_EQ(rows("tbl_Estatisticas03", "quote(Codigo)||'/'||Empresa||'/'||Duracao"),
               "'123456'/LOJA ALFA LTDA/1899-12-30 00:00:01|"
@@ -529,8 +574,8 @@ TEST_F(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
     typeInto("TxtCGCConsBaseDado", "223");
     EXPECT_EQ(w<QLabel>("LblStatus")->text(), "Consultando CGC/CNPJ ...");
     EXPECT_EQ(state(), std::string("0001/") + hidden);
-    key(Qt::Key_Return); // an incomplete CNPJ is not registered either
-    EXPECT_EQ(fake.texts(), QStringList{"Nada consta para este CGC/CNPJ consultado!!!"});
+    key(Qt::Key_Return); // an incomplete CNPJ is no number: refused, never "Nada consta"
+    EXPECT_EQ(fake.texts(), QStringList{"CNPJ inválido! Confira os números digitados."});
     EXPECT_EQ(state(), std::string("0001/") + hidden);
     EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
 }

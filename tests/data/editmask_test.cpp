@@ -14,7 +14,7 @@ std::u32string type(const EditMask &m, std::u32string_view keys)
     int p = m.nextInput(0);
     for (const char32_t k : keys) {
         if (p < m.length() && m.accepts(p, k)) {
-            pos[p] = k;
+            pos[p] = m.input(p, k);
             p = m.nextInput(p + 1);
         }
     }
@@ -36,8 +36,11 @@ const MaskCase kMasks[] = {
      "123.456.789-09"},
     {"!000\\.000\\.000\\-00;1;_", 14, "   .   .   -  ", "___.___.___-__", U"12345678909",
      "123.456.789-09"},
-    {"!##\\.###\\.###\\/####\\-##;1;_", 18, "  .   .   /    -  ", "__.___.___/____-__",
+    {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 18, "  .   .   /    -  ", "__.___.___/____-__",
      U"12345678000195", "12.345.678/0001-95"},
+    // The alphanumeric CNPJ: letters typed small go in as capitals.
+    {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 18, "  .   .   /    -  ", "__.___.___/____-__",
+     U"12abc34501de35", "12.ABC.345/01DE-35"},
     {"!99/99/00;1;_", 8, "  /  /  ", "__/__/__", U"150106", "15/01/06"},
     {"!##\\/##\\/##;1;_", 8, "  /  /  ", "__/__/__", U"311226", "31/12/26"},
     {"!#####\\-###;1;_", 9, "     -   ", "_____-___", U"12345678", "12345-678"},
@@ -115,6 +118,18 @@ TEST(EditMask, KeysGoOnlyIntoTheirPositions)
         {"!\\(\\0**##\\) -####\\-####;1;_", 8, U'-', false},
         {"!#####\\-###;1;_", 5, U'-', false},
         {"!#####\\-###;1;_", 6, U'١', false}, // a digit of another script
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U'Z', true},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U'q', true},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U'7', true},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U'Ç', false}, // not a letter these hold
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U'é', false},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U'-', false},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 0, U' ', false},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 14, U'D', true},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 16, U'A', false}, // check digits: digits
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 17, U'5', true},
+        {"!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", 2, U'A', false}, // literal
+        {"AA-0;1;_", 1, U'b', true},
     };
     for (const Key &k : keys) {
         EXPECT_EQ(EditMask(k.mask).accepts(k.pos, k.ch), k.accepted)
@@ -165,6 +180,17 @@ TEST(EditMask, PartialEntryAndRequiredPositions)
     EXPECT_FALSE(date.complete(type(date, U"1501")));
     EXPECT_TRUE(date.isRequired(6));
     EXPECT_FALSE(date.isRequired(0));
+
+    // "A" requires a letter or digit, "a" leaves it optional.
+    const EditMask plate("AAA\\-aaaa;1;_");
+    EXPECT_TRUE(plate.isRequired(0));
+    EXPECT_FALSE(plate.isRequired(4));
+    EXPECT_FALSE(plate.complete(type(plate, U"ab")));
+    const std::u32string head = type(plate, U"abc");
+    EXPECT_TRUE(plate.complete(head));
+    EXPECT_EQ(plate.storedText(head), "ABC-    ");
+    EXPECT_EQ(plate.input(0, U'b'), U'B');
+    EXPECT_EQ(plate.input(0, U'!'), U'\0');
 }
 
 TEST(EditMask, StoredTextsThatDoNotFitTheMask)
@@ -180,6 +206,11 @@ TEST(EditMask, StoredTextsThatDoNotFitTheMask)
     EXPECT_EQ(cep.storedText(cep.fromStored("12345-67")), "12345-67 ");
     const EditMask date("!99/99/00;1;_");
     EXPECT_EQ(date.storedText(date.fromStored("15/01/06")), "15/01/06");
+    // A CNPJ stored with small letters shows (and is stored again) with capitals; a letter in
+    // a check-digit position is dropped.
+    const EditMask cnpj("!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_");
+    EXPECT_EQ(cnpj.storedText(cnpj.fromStored("12.abc.345/01de-35")), "12.ABC.345/01DE-35");
+    EXPECT_EQ(cnpj.storedText(cnpj.fromStored("12.ABC.345/01DE-3X")), "12.ABC.345/01DE-3 ");
 }
 
 TEST(EditMask, NotationDetails)

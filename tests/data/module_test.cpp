@@ -100,7 +100,7 @@ TEST(Module, ColumnObjectsTakeKindWidthAndMask)
         {&m.TbCadFuncionario, "Senha", FieldKind::Text, 4, "", true},
         {&m.TbCadCliente, "Data_Cad", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
         {&m.TbCadCliente, "CGC", FieldKind::Text, 22, "", false},
-        {&m.TbSIS, "CNPJ", FieldKind::Text, 18, "!##\\.###\\.###\\/####\\-##;1;_", false},
+        {&m.TbSIS, "CNPJ", FieldKind::Text, 18, "!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_", false},
         {&m.TbSIS, "Logo", FieldKind::Bytes, 0, "", false},
         {&m.TbCadRestCom, "CPF", FieldKind::Text, 20, "", false},
         {&m.TbCadRestCom, "Cep_Empr", FieldKind::Text, 12, "!00000\\-000;1;_", false},

@@ -2,12 +2,18 @@
 // box texts, the shell's result numbers, the browser and mail hand-over, the random source.
 #include "data/Table.h"
 #include "platform/Application.h"
+#include "platform/ErrorLog.h"
 #include "platform/QtServices.h"
+#include "shell/Identity.h"
 #include "support/gui/FakePlatform.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 using namespace caldrin;
@@ -318,7 +325,14 @@ TEST(Shell, TypedAddressesCannotLaunchOtherSchemes)
     shell.browse("file:///etc/passwd");
     shell.browse("   ");
     shell.mail("file:///etc/passwd");
-    EXPECT_TRUE(asked.isEmpty());
+    // Only one plain address: no header fields, attachments, second addresses or escapes.
+    for (const char *refused :
+         {"mailto:a@b.com?attach=/etc/passwd", "mailto:a@b.com?subject=x", "mailto:a@b.com#x",
+          "mailto:a@b.com,c@d.com", "mailto:a@b.com&cc=c@d.com", "mailto:a%40b.com",
+          "mailto:a@b.com%3Fattach=x", "mailto:a b@c.com", "mailto:a@b.com\nBcc: x@y.com", "mailto:-x@b.com",
+          "mailto:", "mailto:a@b", "mailto:<a@b.com>"})
+        shell.mail(QString::fromUtf8(refused));
+    EXPECT_TRUE(asked.isEmpty()) << (asked.isEmpty() ? "" : asked.first().toString().toStdString());
     EXPECT_EQ(startPages, 1); // the blank address: the browser's own start page
 }
 
@@ -343,6 +357,17 @@ TEST(Shell, AnEmptyAddressOpensTheBrowsersStartPage)
     shell.browse("www.norvessa.com.br");
     EXPECT_EQ(startPages, 1);
     EXPECT_EQ(asked.size(), 1);
+}
+
+TEST(Shell, PlainMailAddresses)
+{
+    for (const char *plain : {"contato@norvessa.com.br", "joao.silva+cobranca@loja-1.com",
+                              "conceição@exemplo.com.br", "a_b@c.d"})
+        EXPECT_TRUE(plainMailAddress(QString::fromUtf8(plain))) << plain;
+    for (const char *bad : {"", "a@b.com?attach=/etc/passwd", "a@b.com ", " a@b.com", "ab.com",
+                            "a@@b.com", "a@b.com;c@d.com", "a@b.com\r\nBcc: x@y.com", "a@.com",
+                            "a@b.com/x", "\"a\"@b.com"})
+        EXPECT_FALSE(plainMailAddress(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(Media, MissingOrUnplayableVideoThrowsNamingTheFile)
@@ -429,4 +454,90 @@ TEST(FakePlatform, InstallsItselfAndRestoresTheProductionServices)
     }
     EXPECT_EQ(services().dialogs, productionServices().dialogs);
     EXPECT_EQ(services().random, productionServices().random);
+}
+
+namespace {
+
+QStringList logLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Points the failure log at a folder of the test's own, and back at the end.
+struct LogHere
+{
+    QTemporaryDir dir;
+    QString before = QFileInfo(logPath()).dir().absolutePath();
+    LogHere() { setLogHome(dir.path()); }
+    ~LogHere()
+    {
+        setLogHome(QFileInfo(before).dir().absolutePath());
+        setLogLimit(1 << 20);
+        shell::setIdentity({});
+    }
+    QString path() const { return dir.filePath("Logs/caldrin.log"); }
+};
+
+} // namespace
+
+TEST(FailureLog, EveryFailureTheErrorBoxShowsIsLoggedWithTimeStationOperatorAndTechnicalText)
+{
+    LogHere log;
+    test::FakePlatform fake;
+    shell::setIdentity({"MARIA", "TI", "AVANÇADO"});
+    QTimer::singleShot(0, [] {
+        throw DataError("CadBanco: O banco de dados está ocupado por outra estação. Tente "
+                        "novamente.",
+                        FailureKind::Busy,
+                        "SQLite 5 (database is locked); /desk/BD/Caldrin.db");
+    });
+    QTimer::singleShot(0, [] { throw std::runtime_error("falha\ninesperada"); });
+    QTest::qWait(20);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    // The operator reads the Portuguese text only.
+    expectDefaultErrorBox(fake.messages[0],
+                          "CadBanco: O banco de dados está ocupado por outra estação. Tente "
+                          "novamente.");
+    const QStringList lines = logLines(log.path());
+    ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+    const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\| estação (\\S+) "
+                                   "\\| operador MARIA \\| ");
+    for (const QString &line : lines) {
+        const auto m = stamp.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        EXPECT_EQ(m.captured(1), QSysInfo::machineHostName());
+    }
+    EXPECT_TRUE(lines[0].endsWith("| CadBanco: O banco de dados está ocupado por outra estação. "
+                                  "Tente novamente. | SQLite 5 (database is locked); "
+                                  "/desk/BD/Caldrin.db"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("| falha / inesperada")) << lines[1].toStdString();
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(log.dir.filePath("Logs").toStdString()).permissions(), fs::perms(0770));
+    EXPECT_EQ(fs::status(log.path().toStdString()).permissions(), fs::perms(0660));
+}
+
+TEST(FailureLog, IsRotatedBySizeKeepingThreeOlderFiles)
+{
+    LogHere log;
+    setLogLimit(300);
+    for (int i = 0; i < 40; ++i)
+        logFailure(QStringLiteral("falha número %1").arg(i, 2, 10, QLatin1Char('0')));
+    QStringList all;
+    for (const char *suffix : {".3", ".2", ".1", ""}) {
+        const QString file = log.path() + suffix;
+        ASSERT_TRUE(QFile::exists(file)) << suffix;
+        // Rotated before the line that would pass the limit: never much beyond it.
+        EXPECT_LT(QFileInfo(file).size(), 300 + 200) << suffix;
+        all += logLines(file);
+    }
+    EXPECT_FALSE(QFile::exists(log.path() + ".4"));
+    // The newest lines are kept, in order, none twice.
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_TRUE(all.last().endsWith("falha número 39"));
+    for (int i = 1; i < all.size(); ++i)
+        EXPECT_LT(all[i - 1].right(2).toInt(), all[i].right(2).toInt());
 }

@@ -3,9 +3,14 @@
 // must leave, where the focus ends and which banks the database holds afterwards.
 #include "registrations/ScreenDriver.h"
 
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -379,6 +384,42 @@ TEST_F(BankScreen, CodeEditCannotBeTypedIntoSoExcluirNeverDeletesTheBlankRecord)
     EXPECT_EQ(shown(s, "TxtCadCodBanco"), "");
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, nothingChosen.text);
+}
+
+TEST_F(BankScreen, SavingWhileAnotherStationHoldsTheDatabaseSaysSoInPortugueseAndLogsTheRest)
+{
+    shell::Screen *s = openActive("CadBanco");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    typeInto(s, "TxtCadBanco", "SAFRA");
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(home.dbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tblBancos (Banco) VALUES ('X')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const qint64 logBefore = QFileInfo(platform::logPath()).size();
+    press(s, "BdcSalvar"); // refused after the busy wait
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(fake.messages.size(), 1u) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(fake.messages[0].caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
+    EXPECT_EQ(fake.messages[0].text,
+              "CadBanco: O banco de dados está ocupado por outra estação. Tente novamente.");
+    EXPECT_EQ(fake.messages[0].icon, Icon::Error);
+    QFile log(platform::logPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logBefore);
+    const QString line = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(line.contains("| operador ADMIN | CadBanco: O banco de dados está ocupado"))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains("database is locked")) << line.toStdString();
+    EXPECT_FALSE(line.contains("INSERT")) << line.toStdString();
+
+    // The typed bank is still there: saving again once the other station is done stores it.
+    EXPECT_EQ(shown(s, "TxtCadBanco"), "SAFRA");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Banco cadastrado com sucesso!");
+    EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "SAFRA");
 }
 
 } // namespace

@@ -258,7 +258,13 @@ TEST_F(ClientScreen, MailAndHomePageAreHandedToTheShell)
     press(s, "BdcSite");
     EXPECT_EQ(fake.browsed, QStringList{""}); // opened even for an empty site
 
-    typeInto(s, "TxtEMailCadCliente", "Contato@ACME.com.br");
+    typeInto(s, "TxtEMailCadCliente", "contato@acme.com.br?attach=/etc/passwd");
+    press(s, "BdcEMail");
+    EXPECT_EQ(fake.lastText(), "O endereço de e-mail não é válido!\rDigite somente o endereço, como "
+                                 "nome@empresa.com.br, sem espaços nem os caracteres ? & # %.");
+    EXPECT_EQ(s->focusWidget()->objectName(), "TxtEMailCadCliente");
+    EXPECT_TRUE(fake.mailed.isEmpty());
+    retype(s, "TxtEMailCadCliente", "Contato@ACME.com.br");
     press(s, "BdcEMail");
     EXPECT_EQ(fake.mailed, QStringList{"mailto:contato@acme.com.br"});
     typeInto(s, "TxtSiteCadCliente", "WWW.ACME.COM.BR");
@@ -296,6 +302,77 @@ TEST_F(ScreenTest, RefusedSalvarShowsTheTabOfTheFieldItFocuses)
         s->close();
         settleEvents();
     }
+}
+
+TEST_F(ClientScreen, ANumberThatIsNotValidIsNeverStoredAndAStoredOneIsPointedOut)
+{
+    const QString cpfInvalid = "CPF inválido! Confira os números digitados.";
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    struct Slip
+    {
+        int type; // down presses in the type list
+        const char *edit, *typed, *right, *column, *stored;
+        QString message;
+    };
+    const Slip slips[] = {
+        {1, "TxtCPFCadCliente", "12345678900", "12345678909", "CPF", "123.456.789-09", cpfInvalid},
+        {1, "TxtCPFCadCliente", "1234567", "11144477735", "CPF", "111.444.777-35", cpfInvalid},
+        {2, "TxtCNPJCadCliente", "12abc34501de36", "12abc34501de35", "CGC", "12.ABC.345/01DE-35",
+         "CNPJ inválido! Confira os números digitados."},
+    };
+    int n = 0;
+    for (const Slip &slip : slips) {
+        SCOPED_TRACE(slip.typed);
+        const std::string name = "CLIENTE " + std::to_string(++n);
+        press(s, "BdcNovo");
+        pickType(s, slip.type);
+        typeInto(s, "TxtRSCadCliente", QString::fromStdString(name));
+        typeInto(s, slip.edit, slip.typed);
+        press(s, "BdcGerarCodSen");
+        press(s, "BdcSalvar");
+        EXPECT_EQ(fake.lastText(), slip.message);
+        EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+        EXPECT_EQ(s->focusWidget()->objectName(), slip.edit);
+        EXPECT_EQ(enabledRow(s, "TxtLocCliente", {"BdcGerarCodSen"}), "0100101");
+        EXPECT_EQ(home.scalar("SELECT count(*) FROM Tbl_Clientes"), std::to_string(n - 1));
+        // Corrected, it is stored.
+        retype(s, slip.edit, slip.right);
+        press(s, "BdcSalvar");
+        EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+        EXPECT_EQ(column(slip.column, name), slip.stored);
+    }
+
+    // A client stored before the check digits were checked: shown as stored, pointed out when
+    // chosen, and saved again only once corrected.
+    {
+        Table t(dm->CALDRIN(), "TbCadCliente", "Tbl_Clientes");
+        t.open();
+        t.append();
+        t.setText("Razao_Social", "LEGADO");
+        t.setText("PF_PJ", "PESSOA FÍSICA");
+        t.setText("CPF", "111.444.777-36");
+        t.setText("User", "999999");
+        t.setText("Senha", "999999");
+        t.post();
+    }
+    press(s, "BdcAlterar");
+    fake.messages.clear();
+    choose(s, "TxtLocCliente", "LEGADO");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.lastText().toStdString(), "A T E N Ç Ã O...\rO CPF cadastrado para este "
+                                             "cliente não é válido.\rCorrija o número antes de "
+                                             "salvar.");
+    EXPECT_EQ(shown(s, "TxtCPFCadCliente"), "111.444.777-36");
+    typeInto(s, "TxtEndCadCliente", "rua a");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), cpfInvalid);
+    EXPECT_EQ(column("Endereco", "LEGADO"), "");
+    retype(s, "TxtCPFCadCliente", "11144477735");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("CPF", "LEGADO"), "111.444.777-35");
+    EXPECT_EQ(column("Endereco", "LEGADO"), "RUA A");
 }
 
 } // namespace

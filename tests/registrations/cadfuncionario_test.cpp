@@ -66,6 +66,26 @@ TEST_F(EmployeeScreen, NovoMasksAndTheDefaultObservationReachTheStoredRecord)
     EXPECT_EQ(column("Data_Nascimento", "JOAO"), "");
 }
 
+TEST_F(EmployeeScreen, AWrongCpfIsPointedOutOnLeavingItAndStoredAllTheSame)
+{
+    shell::Screen *s = openActive("CadFuncionario");
+    ASSERT_TRUE(s);
+    fillRequired(s, "pedro");
+    const size_t before = fake.messages.size();
+    typeInto(s, "TxtCPFCadFunc", "12345678900");
+    typeInto(s, "TxtRGCadFunc", "1");
+    ASSERT_EQ(fake.messages.size(), before + 1);
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8("CPF inválido! Confira os números digitados."));
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    // Passing through the field again without typing says nothing more.
+    typeInto(s, "TxtCPFCadFunc", "");
+    typeInto(s, "TxtRGCadFunc", "2");
+    EXPECT_EQ(fake.messages.size(), before + 1);
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("CPF", "PEDRO"), "123.456.789-00");
+}
+
 TEST_F(EmployeeScreen, CodeAndPasswordKeepTheFirstFourOfSixDraws)
 {
     shell::Screen *s = openActive("CadFuncionario");
@@ -138,7 +158,11 @@ TEST_F(EmployeeScreen, MailGoesToTheEmployeesAddressAndEscDropsTheNewEmployee)
     EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
     EXPECT_EQ(s->focusWidget()->objectName(), "TxtEMailCadFunc");
     EXPECT_TRUE(fake.mailed.isEmpty());
-    typeInto(s, "TxtEMailCadFunc", "Rita@Lumetra.COM");
+    typeInto(s, "TxtEMailCadFunc", "rita@lumetra.com&cc=outro@x.com");
+    press(s, "BdcEMail");
+    EXPECT_TRUE(fake.lastText().startsWith("O endereço de e-mail não é válido!"));
+    EXPECT_TRUE(fake.mailed.isEmpty());
+    retype(s, "TxtEMailCadFunc", "Rita@Lumetra.COM");
     press(s, "BdcEMail");
     EXPECT_EQ(fake.mailed, QStringList{"mailto:rita@lumetra.com"});
 

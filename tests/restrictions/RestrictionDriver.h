@@ -63,7 +63,7 @@ inline Qt::Key locatorKey(Registry r)
 }
 
 inline const char *personCpf = "123.456.789-09";
-inline const char *companyCgc = "12.345.678/0001-90";
+inline const char *companyCgc = "12.345.678/0001-95";
 
 class RestrictionTest : public ScreenTest
 {
@@ -77,7 +77,7 @@ protected:
         home.exec("INSERT INTO Tbl_Clientes (Data_Cad, PF_PJ, Nome, CPF, CGC, Razao_Social) VALUES"
                   " ('2005-03-02 00:00:00', 'PESSOA FÍSICA', '', '123.456.789-09', '',"
                   "  'FULANO DE TAL'),"
-                  " ('2004-07-15 00:00:00', 'PESSOA JURÍDICA', 'XYZ', '', '12.345.678/0001-90',"
+                  " ('2004-07-15 00:00:00', 'PESSOA JURÍDICA', 'XYZ', '', '12.345.678/0001-95',"
                   "  'EMPRESA XYZ LTDA'),"
                   " ('2010-01-10 00:00:00', 'PESSOA FÍSICA', '', '987.654.321-00', '',"
                   "  'BELTRANO DA SILVA')");
@@ -141,7 +141,7 @@ protected:
         RestrictionLocator *loc = openLocator(r);
         if (!loc)
             return nullptr;
-        typeNumber(loc, cpf, cpf ? "12345678909" : "12345678000190");
+        typeNumber(loc, cpf, cpf ? "12345678909" : "12345678000195");
         const auto &m = loc->member();
         const QString screenName = restrictions::recordMember(r).screen;
         const QWidgetList before = QApplication::topLevelWidgets();

@@ -68,7 +68,7 @@ TEST_F(Locator, ActivationChoosesCpfAndASearchFindsTheParty)
     EXPECT_EQ(loc->focusWidget(), p.cadastrar);
 
     // The CNPJ choice empties and hides the CPF edit; the company is found by its CGC.
-    typeNumber(loc, false, "12345678000190");
+    typeNumber(loc, false, "12345678000195");
     EXPECT_FALSE(p.cpf->isVisible());
     EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
     EXPECT_EQ(fake.lastText(), "CGC Válido!");
@@ -76,12 +76,84 @@ TEST_F(Locator, ActivationChoosesCpfAndASearchFindsTheParty)
     EXPECT_TRUE(p.cadastrar->isEnabled());
 }
 
+TEST_F(Locator, ANumberThatIsNotValidIsRefusedAndAStoredOneCanOnlyBeDiscontinued)
+{
+    // A company stored with a CNPJ whose check digits are wrong, and a protest against it.
+    home.exec("INSERT INTO Tbl_Clientes (Data_Cad, PF_PJ, CGC, Razao_Social) VALUES"
+              " ('2001-01-01 00:00:00', 'PESSOA JURÍDICA', '12.345.678/0001-96', 'ANTIGA LTDA')");
+    home.exec("INSERT INTO tbl_Protesto (Codigo_Cliente, CGC, Cartorio, Natureza, Valor,"
+              " Cidade_uf, Descontinuar) VALUES (4, '12.345.678/0001-96', '1', 'CHEQUE', 10000,"
+              " 'RIO/RJ', 0)");
+    RestrictionLocator *loc = openLocator(Registry::Protesto);
+    ASSERT_NE(loc, nullptr);
+    Parts p = parts(loc);
+
+    // A slip in the check digits: refused, kept for correcting, nothing located.
+    typeNumber(loc, true, "12345678900");
+    EXPECT_EQ(fake.texts(), QStringList{"CPF inválido! Confira os números digitados."});
+    EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
+    EXPECT_EQ(masked(p.cpf), "123.456.789-00");
+    EXPECT_EQ(loc->focusWidget(), p.cpf);
+    EXPECT_EQ(p.name->text(), "");
+    EXPECT_FALSE(p.cadastrar->isEnabled());
+    EXPECT_FALSE(p.excluir->isEnabled());
+    QTest::keyClick(p.cpf, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(p.cpf, Qt::Key_Delete);
+
+    // The stored one is found, said to be wrong, and offered for discontinuing only.
+    fake.messages.clear();
+    typeNumber(loc, false, "12345678000196");
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.lastText().toStdString(),
+              "A T E N Ç Ã O...\rEste CNPJ não é válido, mas está cadastrado para o cliente "
+              "mostrado.\rSeus registros podem ser descontinuados (Excluir); novos registros não "
+              "podem ser cadastrados.");
+    EXPECT_EQ(p.name->text(), "ANTIGA LTDA");
+    EXPECT_FALSE(p.cadastrar->isEnabled());
+    EXPECT_TRUE(p.excluir->isEnabled());
+    EXPECT_EQ(loc->focusWidget(), p.excluir);
+    EXPECT_EQ(loc->BdcCadastrarClick(), nullptr);
+
+    QTest::mouseClick(p.excluir, Qt::LeftButton);
+    settleEvents();
+    auto *s = qobject_cast<RestrictionRecordScreen *>(topLevel("FrmCadProtesto"));
+    ASSERT_NE(s, nullptr);
+    activate(s);
+    EXPECT_EQ(get<QLineEdit>(s, "TxtCGCCadProtesto")->text(), "12.345.678/0001-96");
+    QTest::mouseClick(get<QCheckBox>(s, "TxtDesconCadProtesto"), Qt::LeftButton);
+    menu(s, "Salvar");
+    EXPECT_EQ(fake.lastText(), "Seu cadastrado foi realizado com sucesso!");
+    EXPECT_EQ(scalar("SELECT Descontinuar FROM tbl_Protesto"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM tbl_Protesto"), "1");
+}
+
+TEST_F(Locator, EveryLocatorFindsAnAlphanumericCnpjTypedInSmallLetters)
+{
+    home.exec("INSERT INTO Tbl_Clientes (Data_Cad, PF_PJ, CGC, Razao_Social) VALUES"
+              " ('2026-08-01 00:00:00', 'PESSOA JURÍDICA', 'AA.345.678/000A-29', 'NOVA LTDA')");
+    for (Registry r : restrictions::allRegistries) {
+        SCOPED_TRACE(locatorMember(r).screen);
+        QPointer<RestrictionLocator> loc = openLocator(r);
+        ASSERT_NE(loc, nullptr);
+        Parts p = parts(loc);
+        fake.messages.clear();
+        typeNumber(loc, false, "aa345678000a29");
+        EXPECT_EQ(masked(p.cnpj), "AA.345.678/000A-29");
+        EXPECT_EQ(fake.texts(), QStringList{"CGC Válido!"});
+        EXPECT_EQ(p.name->text(), "NOVA LTDA");
+        EXPECT_TRUE(p.cadastrar->isEnabled());
+        QTest::keyClick(loc, Qt::Key_Escape);
+        settleEvents();
+        EXPECT_TRUE(loc.isNull() || !loc->isVisible());
+    }
+}
+
 TEST_F(Locator, AnUnknownNumberEmptiesTheEditAndNothingElse)
 {
     RestrictionLocator *loc = openLocator(Registry::FalCon);
     ASSERT_NE(loc, nullptr);
     Parts p = parts(loc);
-    typeNumber(loc, true, "11122233344");
+    typeNumber(loc, true, "11144477735");
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(masked(p.cpf), "   .   .   -  ");
     EXPECT_EQ(p.name->text(), "");
@@ -124,7 +196,7 @@ TEST_F(Locator, HandOverIsOffWheneverTheEditNoLongerShowsTheLocatedNumber)
         switch (then) {
         case Then::FailedSearch:
             p.cpf->setFocus(Qt::MouseFocusReason);
-            QTest::keyClicks(p.cpf, "99999999999");
+            QTest::keyClicks(p.cpf, "11144477735");
             QTest::keyClick(p.cpf, Qt::Key_Return);
             EXPECT_EQ(p.name->text(), "");
             break;

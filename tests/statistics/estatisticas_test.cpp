@@ -606,6 +606,23 @@ TEST_F(StatisticsTest, ConsultedFilterAndDocumentNumberSearch)
               "BETA S/A|D'AVILA LTDA|D'AVILA LTDA|ALFA COMERCIO LTDA|BETA S/A");
 }
 
+TEST_F(StatisticsTest, AnAlphanumericCnpjTypedInSmallLettersFindsItsRows)
+{
+    home.exec("INSERT INTO tbl_Estatisticas02 (Data, Hora, Usuario, Empresa, Consultado, Doc, "
+              "Numero) VALUES ('2026-12-20 00:00:00', '1899-12-30 09:00:00', 'MARIA', "
+              "'ALFA COMERCIO LTDA', 'ALFA DIGITAL LTDA', 'CGC', '12.ABC.345/01DE-35')");
+    statistics::StatisticsScreen *s = openOther(false);
+    ASSERT_TRUE(s);
+    clickMode(s, "RadioButton4");
+    auto *codigo = get<QLineEdit>(s, "TxtCodigo");
+    codigo->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(codigo, "12.abc.345/01de-35");
+    EXPECT_EQ(codigo->text(), "12.ABC.345/01DE-35");
+    QTest::keyClick(codigo, Qt::Key_Return);
+    EXPECT_TRUE(fake.messages.empty()) << texts().join(" / ").toStdString();
+    EXPECT_EQ(column(s, "Consultado"), "ALFA DIGITAL LTDA");
+}
+
 TEST_F(StatisticsTest, AFilterOutlivesTheScreenUntilLimpar)
 {
     TFrmEstatisticas *s = openByOperator();

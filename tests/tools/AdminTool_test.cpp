@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,10 +64,14 @@ private:
     fs::path m_path;
 };
 
+/// The account "nobody", for running as an operator without the tester's rights when the
+/// tests run as root (as CI does).
+constexpr uid_t kNobody = 65534;
+
 /// Runs caldrin-admin with stdin from /dev/null (no terminal), with `env` added to the
-/// environment (an empty value removes the variable).
+/// environment (an empty value removes the variable); as `nobody` with `asNobody` when root.
 Result admin(const std::vector<std::string> &args,
-             const std::map<std::string, std::string> &env = {})
+             const std::map<std::string, std::string> &env = {}, bool asNobody = false)
 {
     const char *buildDir = std::getenv("CALDRIN_BUILD_DIR");
     if (!buildDir)
@@ -81,6 +88,9 @@ Result admin(const std::vector<std::string> &args,
         dup2(out, 1);
         dup2(err, 2);
         alarm(120); // a caldrin-admin that hangs fails the test instead of stalling it
+        if (asNobody && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+            _exit(126);
         unsetenv("CALDRIN_ADMIN_PASSWORD");
         for (const auto &[k, v] : env) {
             if (v.empty())
@@ -184,14 +194,15 @@ bool validCpf(const std::string &s)
     return true;
 }
 
+// Numeric or alphanumeric: a letter of the first twelve counts as its code minus 48.
 bool validCnpj(const std::string &s)
 {
-    static const std::regex form(R"(\d{2}\.\d{3}\.\d{3}/\d{4}-\d{2})");
+    static const std::regex form(R"([0-9A-Z]{2}\.[0-9A-Z]{3}\.[0-9A-Z]{3}/[0-9A-Z]{4}-\d{2})");
     if (!std::regex_match(s, form))
         return false;
     std::vector<int> d;
     for (char c : s)
-        if (isdigit(static_cast<unsigned char>(c)))
+        if (isalnum(static_cast<unsigned char>(c)))
             d.push_back(c - '0');
     for (int k = 12; k <= 13; ++k) {
         int sum = 0, w = k - 7; // weights run 5..2,9..2 (first digit) and 6..2,9..2 (second)
@@ -224,6 +235,8 @@ TEST(AdminCheckDigits, KnownDocumentsAndForms)
     EXPECT_TRUE(validCnpj("11.222.333/0001-81"));
     EXPECT_FALSE(validCnpj("12.345.678/0001-96"));
     EXPECT_FALSE(validCnpj("12345678000195"));
+    EXPECT_TRUE(validCnpj("12.ABC.345/01DE-35"));
+    EXPECT_FALSE(validCnpj("12.ABC.345/01DF-35"));
 }
 
 TEST(AdminInit, CreatesDatabaseMediaAndOperatorWithHashedPassword)
@@ -432,6 +445,12 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     EXPECT_EQ(documents.size(), 3000u) << "documents repeat";
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA FÍSICA'"), 0);
     EXPECT_GT(db.count("Tbl_Clientes WHERE PF_PJ = 'PESSOA JURÍDICA'"), 0);
+    // Some companies hold the alphanumeric kind of CNPJ, and some the numeric one.
+    EXPECT_GT(db.count("Tbl_Clientes WHERE CGC GLOB '*[A-Z]*'"), 0);
+    EXPECT_GT(
+        db.count("Tbl_Clientes WHERE CGC GLOB "
+                 "'[0-9][0-9].[0-9][0-9][0-9].[0-9][0-9][0-9]/[0-9][0-9][0-9][0-9]-[0-9][0-9]'"),
+        0);
 
     // Codes: six digits, unique; passwords: argon2id; the pairs printed log in.
     const long long coded = db.count("Tbl_Clientes WHERE \"User\" IS NOT NULL");
@@ -528,6 +547,46 @@ TEST(AdminCheck, FailsOnDamagedStructureOrFile)
     EXPECT_NE(r.status, 0) << r.out;
 }
 
+TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const std::string home = tmp.path().string();
+    ASSERT_EQ(admin({"seed", "--home", home, "--clients", "200", "--records", "300"}).status, 0);
+    Result clean = admin({"check", "--documents", "--home", home});
+    EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+    EXPECT_NE(clean.out.find("Documentos: ok"), std::string::npos) << clean.out;
+
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    {
+        Sql db(file);
+        db.exec("INSERT INTO Tbl_Clientes (Codigo_Cliente, CPF, CGC, Razao_Social) VALUES"
+                " (9001, '111.444.777-36', NULL, 'A'), (9002, NULL, '12.abc.345/01de-35', 'B'),"
+                " (9003, '   .   .   -  ', '  .   .   /    -  ', 'BLANK')");
+        db.exec(
+            "INSERT INTO tbl_CSF (ID, CGC, Descontinuar) VALUES (7001, '00.000.000/0000-00', 0)");
+        db.exec("INSERT INTO tbl_Bloqueio (ID, CPF, Descontinuar) VALUES (7002, '1234567890', 0)");
+        db.exec("INSERT INTO Tbl_Funcionarios (Codigo_Func, CPF) VALUES (8001, '123.456.7  -  ')");
+        db.exec("INSERT INTO Tbl_Empresa (ID, CNPJ) VALUES (5, '12.ABC.345/01DE-34')");
+    }
+    const std::string before = slurp(file);
+    Result r = admin({"check", "--documents", "--home", home});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char *line :
+         {"Tbl_Clientes registro 9001 CPF \"111.444.777-36\": dígitos verificadores errados",
+          "Tbl_Clientes registro 9002 CGC \"12.abc.345/01de-35\": caracteres inválidos",
+          "tbl_CSF registro 7001 CGC \"00.000.000/0000-00\": um só algarismo repetido",
+          "tbl_Bloqueio registro 7002 CPF \"1234567890\": fora do formato",
+          "Tbl_Funcionarios registro 8001 CPF \"123.456.7  -  \": incompleto",
+          "Tbl_Empresa registro 5 CNPJ \"12.ABC.345/01DE-34\": dígitos verificadores errados"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("9003"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Documentos: 6 de "), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(file), before);
+    // Without the option the same file passes: the numbers are no fault of its structure.
+    EXPECT_EQ(admin({"check", "--home", home}).status, 0);
+}
+
 TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
 {
     TempDir tmp;
@@ -563,4 +622,133 @@ TEST(AdminCommandLine, BadInputsAreRejectedWithAMessage)
     }
     // None of the refused seeds wrote anything.
     EXPECT_EQ(Sql(fs::path(home) / "BD" / "Caldrin.db").count("Tbl_Clientes"), 0);
+}
+
+// ---- files private to the desk, recognised before writing, read-only checks
+
+namespace {
+
+unsigned modeOf(const fs::path &p)
+{
+    struct stat st{};
+    if (stat(p.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(AdminInit, MakesEveryFolderAndDatabaseFilePrivateToTheDeskGroup)
+{
+    TempDir tmp;
+    const mode_t old = umask(022); // the usual umask, which would leave 755/644
+    const fs::path home = tmp.path() / "caldrin";
+    const Result r = initHome(home);
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const fs::path &folder : {home, home / "BD", home / "Medias", home / "Backup",
+                                   home / "Logs"})
+        EXPECT_EQ(modeOf(folder), 0770u) << folder;
+    EXPECT_EQ(modeOf(home / "Medias" / "CALDRIN.wmv"), 0660u);
+    // The -wal and -shm files SQLite makes while the file is open take the database's mode.
+    const fs::path db = home / "BD" / "Caldrin.db";
+    Sql open(db);
+    EXPECT_EQ(open.count("TbUsu"), 1);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_EQ(modeOf(db.string() + suffix), 0660u) << suffix;
+    EXPECT_EQ(admin({"check", "--home", home.string()}).out.find("Aviso"), std::string::npos);
+}
+
+TEST(AdminCheck, AHealthyDatabaseReadOnlyForTheUserPassesAndAWorldReadableOneIsWarned)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "caldrin";
+    ASSERT_EQ(initHome(home).status, 0);
+    const fs::path db = home / "BD" / "Caldrin.db";
+    // As an older init left it: folders 755, the file 644, readable by every account, and
+    // not writable by the account that checks (nor its folder, so no -shm can be made).
+    fs::permissions(tmp.path(), fs::perms(0755));
+    fs::permissions(home, fs::perms(0755));
+    fs::permissions(home / "BD", fs::perms(geteuid() == 0 ? 0755 : 0555));
+    fs::permissions(db, fs::perms(0644 & (geteuid() == 0 ? 0777 : 0444)));
+    const auto before = slurp(db);
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto &e : fs::directory_iterator(home / "BD"))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto filesBefore = listing();
+    const Result r = admin({"check", "--home", home.string()}, {}, true);
+    fs::permissions(home / "BD", fs::perms(0770));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Integridade: ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Estrutura: ok"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Aviso: qualquer conta deste computador pode ler o banco de dados"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(db.string() + " (0644)"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(db), before);
+    EXPECT_EQ(listing(), filesBefore);
+}
+
+TEST(AdminFiles, AnEmptyOrForeignFileIsRecognisedBeforeAnythingWritesToIt)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const fs::path &)> make;
+    };
+    const Case cases[] = {
+        {"empty file", [](const fs::path &p) { std::ofstream(p, std::ios::binary); }},
+        {"another program's SQLite file",
+         [](const fs::path &p) {
+             sqlite3 *db = nullptr;
+             sqlite3_open(p.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE notas (id INTEGER, texto TEXT); "
+                              "INSERT INTO notas VALUES (1, 'x')",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp;
+        fs::create_directories(tmp.path() / "BD");
+        const fs::path db = tmp.path() / "BD" / "Caldrin.db";
+        c.make(db);
+        const std::string before = slurp(db);
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{"seed", "--clients", "2", "--records", "2"},
+              std::vector<std::string>{"check"}}) {
+            std::vector<std::string> full = args;
+            full.insert(full.end(), {"--home", tmp.path().string()});
+            const Result r = admin(full);
+            EXPECT_EQ(r.status, 1) << args[0];
+            EXPECT_NE(r.err.find("não é um banco de dados do CALDRIN"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.err.find("SELECT"), std::string::npos) << r.err;
+            EXPECT_EQ(slurp(db), before) << args[0];
+            EXPECT_FALSE(fs::exists(db.string() + "-wal")) << args[0];
+        }
+    }
+}
+
+TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const std::string home = tmp.path().string();
+    const Result top = admin({"seed", "--home", home, "--clients", "1", "--records", "1",
+                              "--seed", "4611686018427387904"});
+    EXPECT_EQ(top.status, 0) << top.err;
+    EXPECT_NE(top.out.find("Semente 4611686018427387904"), std::string::npos) << top.out;
+    for (const char *beyond : {"4611686018427387905", "9223372036854775808",
+                               "99999999999999999999999"}) {
+        const Result r = admin(
+            {"seed", "--home", home, "--clients", "1", "--records", "1", "--seed", beyond});
+        EXPECT_EQ(r.status, 2) << beyond;
+        EXPECT_NE(r.err.find("use um inteiro de 0 a 4611686018427387904"), std::string::npos)
+            << r.err;
+    }
 }

@@ -1,0 +1,71 @@
+# What a desk installs: the two programs, the media, the desktop entry and icons, the manual
+# pages, and the Debian package made from them by CPack (scripts/package).
+include(GNUInstallDirs)
+
+set(CALDRIN_PACKAGE_MAINTAINER "Norvessa Ltda/ME <suporte@norvessa.com.br>" CACHE STRING
+  "The Maintainer field of the Debian package")
+
+# Manual pages from caldrin-admin's help source, gzipped as Debian wants them.
+add_executable(caldrin-manpage tools/man/ManPage.cpp tools/Help.cpp)
+target_include_directories(caldrin-manpage PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(caldrin-manpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+set(_manpages)
+foreach(_page caldrin caldrin-admin)
+  set(_out ${CMAKE_BINARY_DIR}/man/${_page}.1)
+  add_custom_command(OUTPUT ${_out} ${_out}.gz
+    COMMAND caldrin-manpage ${_page} ${PROJECT_VERSION} ${_out}
+    COMMAND gzip -9nf -k ${_out}
+    DEPENDS caldrin-manpage
+    COMMENT "Manual page ${_page}(1)")
+  list(APPEND _manpages ${_out}.gz)
+endforeach()
+add_custom_target(caldrin-manpages ALL DEPENDS ${_manpages})
+
+install(TARGETS caldrin caldrin-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES media/CALDRIN.wmv media/Lumetra.wmv media/Creditos.wmv media/Intro.wav
+  media/Click.wav media/Fundo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/caldrin/media)
+install(FILES ${_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/caldrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/icons/caldrin.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(_size 16 22 24 32 48 64 128 256)
+  install(FILES packaging/icons/caldrin-${_size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps
+    RENAME caldrin.png)
+endforeach()
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A nightly backup for the administrator to enable; nothing is enabled by the package.
+install(FILES packaging/examples/caldrin-backup.service packaging/examples/caldrin-backup.timer
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# Debian's changelog, gzipped like the manual pages.
+set(_changelog ${CMAKE_BINARY_DIR}/packaging/changelog)
+string(TIMESTAMP _changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(packaging/changelog.in ${_changelog} @ONLY)
+add_custom_command(OUTPUT ${_changelog}.gz
+  COMMAND gzip -9nf -k ${_changelog} DEPENDS ${_changelog})
+add_custom_target(caldrin-changelog ALL DEPENDS ${_changelog}.gz)
+install(FILES ${_changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME caldrin)
+set(CPACK_PACKAGE_VENDOR "Norvessa Ltda/ME")
+set(CPACK_PACKAGE_CONTACT "${CALDRIN_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "credit-information desk program")
+set(CPACK_PACKAGE_DESCRIPTION
+  "CALDRIN is the desktop program of a Brazilian credit-information desk.\n\
+Operators register persons (CPF) and companies (CNPJ), record negative entries\n\
+against them in six registries and answer the consultations of subscribing\n\
+clients, which are logged for the access statistics. The user interface is in\n\
+Brazilian Portuguese.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the binaries do not name: Qt's own Portuguese texts. The FFmpeg media plugin that plays
+# the videos ships in libqt6multimedia6, which the binaries already pull in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+# Only what install() names above goes into the package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};caldrin;ALL;/")
+include(CPack)

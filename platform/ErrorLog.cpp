@@ -1,0 +1,127 @@
+// The administrator's log of failures (see ErrorLog.h).
+#include "platform/ErrorLog.h"
+
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/PrivateFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace caldrin::platform {
+
+namespace {
+
+struct LogSettings
+{
+    QString home;
+    QString login;
+    std::int64_t limit = 1 << 20;
+};
+
+LogSettings &settings()
+{
+    static LogSettings s;
+    return s;
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" / "));
+    text.replace(QLatin1Char('\r'), QLatin1String(" / "));
+    text.replace(QLatin1Char('\n'), QLatin1String(" / "));
+    return text;
+}
+
+void rotate(const QString &path)
+{
+    const int kept = 3;
+    QFile::remove(path + QLatin1Char('.') + QString::number(kept));
+    for (int i = kept - 1; i >= 1; --i)
+        QFile::rename(path + QLatin1Char('.') + QString::number(i),
+                      path + QLatin1Char('.') + QString::number(i + 1));
+    QFile::rename(path, path + QLatin1String(".1"));
+}
+
+void append(const QString &text, const QString &technical)
+{
+    const QString path = logPath();
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    // A missing home folder is not made here: only init makes one.
+    if (!QFileInfo(folder.absolutePath()).isDir())
+        return;
+    try {
+        createPrivateFolder(folder.absoluteFilePath().toStdString());
+    } catch (const std::exception &) {
+        return;
+    }
+    if (QFileInfo(path).size() >= settings().limit)
+        rotate(path);
+    QFile file(path);
+    const bool created = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    if (created) {
+        try {
+            makeFilePrivate(path.toStdString());
+        } catch (const std::exception &) {
+        }
+    }
+    QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                   QStringLiteral(" | estação ") + QSysInfo::machineHostName() +
+                   QStringLiteral(" | operador ") +
+                   (settings().login.isEmpty() ? QStringLiteral("-") : settings().login) +
+                   QStringLiteral(" | ") + oneLine(text);
+    if (!technical.isEmpty())
+        line += QStringLiteral(" | ") + oneLine(technical);
+    // One write per line: O_APPEND keeps the lines of several workstations whole.
+    file.write((line + QLatin1Char('\n')).toUtf8());
+}
+
+} // namespace
+
+void setLogHome(const QString &home)
+{
+    settings().home = home;
+}
+
+void setLogOperator(const QString &login)
+{
+    settings().login = login;
+}
+
+void setLogLimit(std::int64_t bytes)
+{
+    settings().limit = bytes;
+}
+
+QString logPath()
+{
+    const QString home =
+        settings().home.isEmpty() ? QString::fromStdString(homeFolder()) : settings().home;
+    return QDir(home).filePath(QStringLiteral("Logs/caldrin.log"));
+}
+
+void logFailure(const std::exception &e)
+{
+    QString technical;
+    if (const auto *data = dynamic_cast<const DataError *>(&e))
+        technical = QString::fromStdString(data->technical());
+    try {
+        append(QString::fromUtf8(e.what()), technical);
+    } catch (...) {
+    }
+}
+
+void logFailure(const QString &text)
+{
+    try {
+        append(text, {});
+    } catch (...) {
+    }
+}
+
+} // namespace caldrin::platform

@@ -1,0 +1,281 @@
+#include "statistics/StatisticsChart.h"
+
+#include "data/controls/DataControls.h"
+#include "platform/Platform.h"
+#include "shell/Screens.h"
+#include "statistics/StatisticsScreen.h" // StatisticsLayout
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace caldrin::statistics {
+
+namespace {
+
+const char *const kEmpty = "Nenhum registro no período.";
+
+QLocale brazil()
+{
+    return QLocale(QLocale::Portuguese, QLocale::Brazil);
+}
+
+QChart *newChart(const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    chart->setLocale(brazil());
+    chart->setLocalizeNumbers(true);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+/// A count axis of whole numbers from zero.
+QValueAxis *countAxis(qint64 largest)
+{
+    auto *axis = new QValueAxis;
+    // Localized labels take the printf forms QLocale knows; "%d" would print nothing.
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setRange(0, std::max<qint64>(largest, 1));
+    axis->applyNiceNumbers();
+    axis->setMin(0);
+    axis->setTitleText(QStringLiteral("Consultas"));
+    return axis;
+}
+
+} // namespace
+
+QString reportsFolder()
+{
+    const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
+    QDir dir;
+    if (!dir.exists(folder)) {
+        if (!dir.mkpath(folder))
+            return {};
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    }
+    return folder;
+}
+
+StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_table(table), m_layout(layout)
+{
+    setObjectName("FrmGrafico");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8(layout.caption) + QStringLiteral(" - Gráfico"));
+
+    auto *top = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    m_charts = new QWidget(m_pages);
+    auto *row = new QHBoxLayout(m_charts);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_daysView = new QChartView(m_charts);
+    m_daysView->setObjectName("ChartDias");
+    m_daysView->setRenderHint(QPainter::Antialiasing);
+    m_groupsView = new QChartView(m_charts);
+    m_groupsView->setObjectName("ChartGrupos");
+    m_groupsView->setRenderHint(QPainter::Antialiasing);
+    row->addWidget(m_daysView, 1);
+    row->addWidget(m_groupsView, 1);
+    m_empty = new QLabel(QString::fromUtf8(kEmpty), m_pages);
+    m_empty->setObjectName("LblSemRegistros");
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(m_charts);
+    m_pages->addWidget(m_empty);
+    top->addWidget(m_pages, 1);
+
+    auto *buttons = new QHBoxLayout;
+    auto *png = new QPushButton(QStringLiteral("Gravar &PNG"), this);
+    png->setObjectName("BdGravarPng");
+    auto *fechar = new QPushButton(QStringLiteral("&Fechar"), this);
+    fechar->setObjectName("BdFechar");
+    buttons->addStretch();
+    buttons->addWidget(png);
+    buttons->addWidget(fechar);
+    top->addLayout(buttons);
+    connect(png, &QPushButton::clicked, this, [this] { BdGravarPngClick(); });
+    connect(fechar, &QPushButton::clicked, this, &QWidget::close);
+
+    // Every change of the rows the grid shows reaches the chart through its own link.
+    m_source = new controls::DataSource(&table, this);
+    connect(m_source, &controls::DataSource::dataChanged, this, [this] { scheduleRedraw(); });
+    connect(m_source, &controls::DataSource::opened, this, [this] { scheduleRedraw(); });
+    connect(m_source, &controls::DataSource::closed, this, [this] { scheduleRedraw(); });
+
+    resize(1200, 500);
+    // Over the screen it belongs to, not wherever the window system puts new windows.
+    if (parent)
+        move(parent->frameGeometry().center() - rect().center());
+    redraw();
+}
+
+void StatisticsChart::scheduleRedraw()
+{
+    // A filter change re-reads and refreshes in several steps: draw once, after the last.
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(0, this, [this] { redraw(); });
+}
+
+void StatisticsChart::redraw()
+{
+    m_redrawPending = false;
+    const int year = platform::services().clock->now().date().year();
+    m_summary = summarize(m_table, m_layout, year);
+    if (m_summary.rows == 0) {
+        m_pages->setCurrentWidget(m_empty);
+        return;
+    }
+    drawDays();
+    drawGroups();
+    m_pages->setCurrentWidget(m_charts);
+}
+
+void StatisticsChart::drawDays()
+{
+    const Summary &s = m_summary;
+    const QLocale br = brazil();
+    const QString from = br.toString(s.period.from, QStringLiteral("dd/MM/yyyy"));
+    const QString to = br.toString(s.period.to, QStringLiteral("dd/MM/yyyy"));
+    QChart *chart = newChart((s.byMonth ? QStringLiteral("Consultas por mês, %1 a %2")
+                                        : QStringLiteral("Consultas por dia, %1 a %2"))
+                                 .arg(from, to));
+    auto *series = new QStackedBarSeries;
+    QStringList categories;
+    qint64 largest = 0;
+    if (s.byMonth) {
+        auto *set = new QBarSet(QStringLiteral("Consultas"));
+        set->setColor(QColor(0x4f, 0x86, 0xc6));
+        for (const DayCount &d : s.days) {
+            *set << double(d.count);
+            categories << br.toString(d.day, QStringLiteral("MMM/yy"));
+            largest = std::max(largest, d.count);
+        }
+        series->append(set);
+    } else {
+        auto *weekdays = new QBarSet(QStringLiteral("Dias úteis"));
+        weekdays->setColor(QColor(0x4f, 0x86, 0xc6));
+        auto *weekends = new QBarSet(QStringLiteral("Sábados e domingos"));
+        weekends->setColor(QColor(0xe0, 0x8a, 0x2c));
+        for (const DayCount &d : s.days) {
+            *weekdays << double(d.weekend ? 0 : d.count);
+            *weekends << double(d.weekend ? d.count : 0);
+            categories << br.toString(d.day, QStringLiteral("dd/MM"));
+            largest = std::max(largest, d.count);
+        }
+        series->append(weekdays);
+        series->append(weekends);
+    }
+    chart->addSeries(series);
+    auto *x = new QBarCategoryAxis;
+    x->append(categories);
+    x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    QValueAxis *y = countAxis(largest);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    QChart *old = m_daysView->chart();
+    m_daysView->setChart(chart);
+    delete old;
+}
+
+void StatisticsChart::drawGroups()
+{
+    const Summary &s = m_summary;
+    QChart *chart = newChart(QString::fromUtf8(m_layout.chartKeyTitle));
+    chart->legend()->hide();
+    auto *series = new QHorizontalBarSeries;
+    auto *set = new QBarSet(QStringLiteral("Consultas"));
+    set->setColor(QColor(0x0b, 0x5d, 0x4a));
+    QStringList categories;
+    qint64 largest = 0;
+    // Horizontal bars grow upwards: the largest group goes last to stand at the top.
+    for (auto it = s.top.rbegin(); it != s.top.rend(); ++it) {
+        *set << double(it->count);
+        categories << (it->key.isEmpty() ? QStringLiteral("(sem nome)") : it->key);
+        largest = std::max(largest, it->count);
+    }
+    series->append(set);
+    series->setLabelsVisible(true);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsFormat(QStringLiteral("@value"));
+    series->setLabelsPrecision(12);
+    set->setLabelColor(Qt::black);
+    chart->addSeries(series);
+    auto *y = new QBarCategoryAxis;
+    y->append(categories);
+    chart->addAxis(y, Qt::AlignLeft);
+    series->attachAxis(y);
+    QValueAxis *x = countAxis(largest + largest / 8 + 1);
+    chart->addAxis(x, Qt::AlignBottom);
+    series->attachAxis(x);
+    QChart *old = m_groupsView->chart();
+    m_groupsView->setChart(chart);
+    delete old;
+}
+
+QImage StatisticsChart::picture()
+{
+    if (m_redrawPending)
+        redraw();
+    QWidget *shown = m_pages->currentWidget();
+    if (!isVisible()) {
+        // Drawn off screen: the widgets need their size before they can paint.
+        m_pages->resize(size());
+        shown->resize(m_pages->size());
+        if (shown->layout())
+            shown->layout()->activate();
+    }
+    return shown->grab().toImage();
+}
+
+bool StatisticsChart::savePng(const QString &path)
+{
+    return picture().save(path, "PNG");
+}
+
+void StatisticsChart::BdGravarPngClick()
+{
+    const QString folder = reportsFolder();
+    const QString path =
+        QDir(folder).filePath(exportBaseName(m_layout, m_summary.period) +
+                              QStringLiteral("-grafico.png"));
+    if (folder.isEmpty() || !savePng(path)) {
+        platform::msg(QStringLiteral("Não foi possível gravar o gráfico em %1.")
+                          .arg(QDir::toNativeSeparators(path)),
+                      platform::Icon::Warning);
+        return;
+    }
+    platform::msg(QStringLiteral("Gráfico gravado em:\r%1").arg(QDir::toNativeSeparators(path)),
+                  platform::Icon::Information);
+}
+
+void StatisticsChart::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+} // namespace caldrin::statistics

@@ -1,0 +1,73 @@
+// What the statistics chart and the export read from a statistics table object: the rows it
+// shows right now (its filter applied), counted per day and per group of the screen's key, and
+// written as a CSV file for a Brazilian spreadsheet. No widgets: the benchmark times exactly
+// what the screens run.
+#pragma once
+
+#include "data/Table.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QIODevice;
+
+namespace caldrin::statistics {
+
+struct StatisticsLayout;
+
+struct Period
+{
+    QDate from, to;
+};
+
+struct DayCount
+{
+    QDate day; // the day, or the first day of the month when the summary counts per month
+    qint64 count = 0;
+    bool weekend = false;
+};
+
+struct GroupCount
+{
+    QString key;
+    qint64 count = 0;
+};
+
+struct Summary
+{
+    Period period;               // the days drawn; invalid dates when no row is shown
+    bool byMonth = false;        // a period too long for one bar a day is counted per month
+    std::vector<DayCount> days;  // every day (or month) of the period, those without any at 0
+    std::vector<GroupCount> top; // the ten largest groups, largest first (ties by name)
+    qint64 total = 0;            // consultations counted
+    int rows = 0;                // rows shown
+};
+
+/// Longest period drawn with one bar a day.
+constexpr int maxDailyBars = 93;
+/// How many groups the second chart shows.
+constexpr int topGroups = 10;
+
+/// The period of a filter written by Filtrar ("Data>='dd/mm/yy'and Data<='dd/mm/yy'"), if it is
+/// one; two-digit years read as the filter reads them.
+std::optional<Period> periodOfFilter(const std::string &filter, int currentYear);
+
+/// Counts the rows the table object shows. The period is the filter's when Filtrar set one,
+/// else from the first to the last day among the rows.
+Summary summarize(const Table &table, const StatisticsLayout &layout, int currentYear);
+
+/// The file name (without folder or extension) of an export: the screen and the period.
+QString exportBaseName(const StatisticsLayout &layout, const Period &period);
+
+/// Writes the shown rows, the grid's shown columns in its order with their titles, as CSV:
+/// UTF-8 with BOM, ';' between fields, CRLF lines, dates dd/mm/yyyy, times hh:mm:ss, fields
+/// quoted when they hold ';', quotes or line breaks, inner quotes doubled. Text that a
+/// spreadsheet would run as a formula is written with a leading apostrophe. False when the
+/// device refuses the bytes.
+bool writeCsv(const Table &table, const StatisticsLayout &layout, QIODevice &out);
+
+} // namespace caldrin::statistics

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The Debian package as a desk's administrator gets it: built by CPack from this build tree,
+# its contents and control fields, lintian, its desktop entry and manual pages, then installed
+# into a throwaway root with dpkg, used (caldrin-admin init and check from the installed
+# binary) and removed again, leaving no file behind.
+#   package_test.sh BUILD_DIR VERSION CPACK
+set -euo pipefail
+
+build="$1" version="$2" cpack="$3"
+work="$(mktemp -d "${TMPDIR:-/tmp}/caldrin-package-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+"$cpack" --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+arch="$(dpkg --print-architecture)"
+deb="$work/out/caldrin_${version}_${arch}.deb"
+[[ -f "$deb" ]] || fail "no $deb (made: $(ls "$work/out"))"
+
+# Contents: the two programs and nothing else in /usr/bin, the media, the desktop entry, the
+# icons, the manual pages; no libraries, tests or benchmarks.
+dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' > "$work/contents"
+expected=(
+    /usr/bin/caldrin /usr/bin/caldrin-admin
+    /usr/share/caldrin/media/CALDRIN.wmv /usr/share/caldrin/media/Lumetra.wmv
+    /usr/share/caldrin/media/Creditos.wmv /usr/share/caldrin/media/Intro.wav
+    /usr/share/caldrin/media/Click.wav /usr/share/caldrin/media/Fundo.png
+    /usr/share/applications/caldrin.desktop
+    /usr/share/icons/hicolor/scalable/apps/caldrin.svg
+    /usr/share/man/man1/caldrin.1.gz /usr/share/man/man1/caldrin-admin.1.gz
+    /usr/share/doc/caldrin/copyright /usr/share/doc/caldrin/changelog.gz
+    /usr/share/doc/caldrin/examples/caldrin-backup.service
+    /usr/share/doc/caldrin/examples/caldrin-backup.timer
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/caldrin.png")
+done
+for f in "${expected[@]}"; do
+    grep -qx "$f" "$work/contents" || fail "package lacks $f"
+done
+programs="$(grep -c '^/usr/bin/.' "$work/contents")"
+[[ "$programs" == 2 ]] || fail "expected 2 programs in /usr/bin, found $programs"
+if grep -E '\.(a|so)$|_test|bench' "$work/contents"; then
+    fail "build-only files in the package"
+fi
+
+# Control fields: the version from CMake, libraries found by dpkg-shlibdeps, run-time needs.
+[[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "Version field"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for d in libqt6widgets6 libqt6multimedia6 libsqlite3-0 libsodium23 qt6-translations-l10n; do
+    [[ "$depends" == *"$d"* ]] || fail "Depends lacks $d: $depends"
+done
+
+# lintian: errors fail the test; warnings are shown.
+lintian --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || true
+cat "$work/lintian"
+if grep -q '^E:' "$work/lintian"; then
+    fail "lintian errors"
+fi
+
+# A throwaway root with its own dpkg database: dpkg installs and removes there, nothing on
+# this machine's own system changes. Dependencies are this machine's libraries.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+dpkg_root=(dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless
+    --log=/dev/null)
+"${dpkg_root[@]}" -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
+"${dpkg_root[@]}" -s caldrin | grep -q '^Status: install ok installed' || fail "not installed"
+
+desktop-file-validate "$root/usr/share/applications/caldrin.desktop" || fail "desktop entry"
+grep -q '^Categories=.*Office;.*Finance;' "$root/usr/share/applications/caldrin.desktop" ||
+    fail "desktop entry categories"
+
+# The backup timer example: valid units, shipped disabled (no link in /etc, no maintainer
+# script that would enable it).
+if command -v systemd-analyze > /dev/null; then
+    examples="$root/usr/share/doc/caldrin/examples"
+    sed "s|/usr/bin/caldrin-admin|$root/usr/bin/caldrin-admin|; /^User=/d" \
+        "$examples/caldrin-backup.service" > "$work/caldrin-backup.service"
+    cp "$examples/caldrin-backup.timer" "$work/"
+    systemd-analyze verify "$work/caldrin-backup.service" "$work/caldrin-backup.timer" ||
+        fail "systemd units"
+fi
+if [[ -e "$root/etc" ]] || dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'postinst|prerm'; then
+    fail "the package enables or runs something at installation"
+fi
+
+admin="$root/usr/bin/caldrin-admin"
+[[ "$("$admin" --version)" == "caldrin-admin $version" ]] || fail "caldrin-admin --version"
+
+# The manual and --help come from one source: every usage line of --help is in the manual.
+for page in caldrin caldrin-admin; do
+    warnings="$(MANWIDTH=100 LC_ALL=C.UTF-8 man --warnings -E UTF-8 \
+        -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 > "$work/$page.txt")"
+    [[ -z "$warnings" ]] || fail "man $page: $warnings"
+done
+"$admin" --help > "$work/help.txt"
+while read -r line; do
+    [[ "$line" == caldrin-admin\ * ]] || continue
+    squeezed="$(tr -s ' ' <<< "$line")"
+    tr -s ' ' < "$work/caldrin-admin.txt" | grep -qF -- "$squeezed" ||
+        fail "usage line not in the manual: $line"
+done < <(sed -n 's/^  \(caldrin-admin .*\)/\1/p' "$work/help.txt")
+grep -q 'STATUS DE SAÍDA' "$work/caldrin-admin.txt" || fail "manual lacks the exit statuses"
+
+# The installed caldrin-admin prepares a home with the installed media and checks it.
+home="$work/home"
+CALDRIN_ADMIN_PASSWORD='Pac#2026' "$admin" init --home "$home" --login ADMIN \
+    --name 'Teste do Pacote' --department TI > "$work/init.log" 2>&1 ||
+    { cat "$work/init.log"; fail "init from the installed binary"; }
+cmp "$home/Medias/CALDRIN.wmv" "$root/usr/share/caldrin/media/CALDRIN.wmv" || fail "media"
+"$admin" check --home "$home" > "$work/check.log" 2>&1 ||
+    { cat "$work/check.log"; fail "check from the installed binary"; }
+
+"${dpkg_root[@]}" -r caldrin > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r"; }
+left="$(find "$root" -path "$root/var" -prune -o -type f -print)"
+[[ -z "$left" ]] || fail "files left after removal: $left"
+echo "caldrin_${version}_${arch}.deb: built, checked, installed, used and removed"

@@ -1,0 +1,235 @@
+// A disk that fills up, without a mount: a small SQLite VFS over the default one that refuses
+// every write once a budget of bytes is spent, as SQLite's own tests do. A post then fails with
+// the data layer's Portuguese error, the record stays pending, and once space is freed the same
+// post stores it; nothing returned is lost and the file stays sound.
+#include "data/UntModuloDados.h"
+#include "support/data/TempDatabase.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+using namespace caldrin;
+
+namespace {
+
+// Bytes that may still be written; negative means no limit.
+std::atomic<long long> g_budget{-1};
+sqlite3_vfs *g_real = nullptr;
+
+struct LimitedFile
+{
+    sqlite3_file base;
+    sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+
+LimitedFile *lf(sqlite3_file *f)
+{
+    return reinterpret_cast<LimitedFile *>(f);
+}
+
+int xClose(sqlite3_file *f)
+{
+    return lf(f)->real()->pMethods->xClose(lf(f)->real());
+}
+int xRead(sqlite3_file *f, void *p, int n, sqlite3_int64 o)
+{
+    return lf(f)->real()->pMethods->xRead(lf(f)->real(), p, n, o);
+}
+int xWrite(sqlite3_file *f, const void *p, int n, sqlite3_int64 o)
+{
+    long long left = g_budget.load();
+    if (left >= 0) {
+        if (n > left)
+            return SQLITE_FULL; // what the unix VFS answers for ENOSPC
+        g_budget.store(left - n);
+    }
+    return lf(f)->real()->pMethods->xWrite(lf(f)->real(), p, n, o);
+}
+int xTruncate(sqlite3_file *f, sqlite3_int64 s)
+{
+    return lf(f)->real()->pMethods->xTruncate(lf(f)->real(), s);
+}
+int xSync(sqlite3_file *f, int fl)
+{
+    return lf(f)->real()->pMethods->xSync(lf(f)->real(), fl);
+}
+int xFileSize(sqlite3_file *f, sqlite3_int64 *s)
+{
+    return lf(f)->real()->pMethods->xFileSize(lf(f)->real(), s);
+}
+int xLock(sqlite3_file *f, int l)
+{
+    return lf(f)->real()->pMethods->xLock(lf(f)->real(), l);
+}
+int xUnlock(sqlite3_file *f, int l)
+{
+    return lf(f)->real()->pMethods->xUnlock(lf(f)->real(), l);
+}
+int xCheckReservedLock(sqlite3_file *f, int *r)
+{
+    return lf(f)->real()->pMethods->xCheckReservedLock(lf(f)->real(), r);
+}
+int xFileControl(sqlite3_file *f, int op, void *a)
+{
+    return lf(f)->real()->pMethods->xFileControl(lf(f)->real(), op, a);
+}
+int xSectorSize(sqlite3_file *f)
+{
+    return lf(f)->real()->pMethods->xSectorSize(lf(f)->real());
+}
+int xDeviceCharacteristics(sqlite3_file *f)
+{
+    return lf(f)->real()->pMethods->xDeviceCharacteristics(lf(f)->real());
+}
+int xShmMap(sqlite3_file *f, int i, int sz, int ext, void volatile **pp)
+{
+    return lf(f)->real()->pMethods->xShmMap(lf(f)->real(), i, sz, ext, pp);
+}
+int xShmLock(sqlite3_file *f, int o, int n, int fl)
+{
+    return lf(f)->real()->pMethods->xShmLock(lf(f)->real(), o, n, fl);
+}
+void xShmBarrier(sqlite3_file *f)
+{
+    lf(f)->real()->pMethods->xShmBarrier(lf(f)->real());
+}
+int xShmUnmap(sqlite3_file *f, int d)
+{
+    return lf(f)->real()->pMethods->xShmUnmap(lf(f)->real(), d);
+}
+int xFetch(sqlite3_file *f, sqlite3_int64 o, int n, void **pp)
+{
+    return lf(f)->real()->pMethods->xFetch(lf(f)->real(), o, n, pp);
+}
+int xUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p)
+{
+    return lf(f)->real()->pMethods->xUnfetch(lf(f)->real(), o, p);
+}
+
+const sqlite3_io_methods kMethods = {
+    3,          xClose,       xRead,          xWrite,      xTruncate,
+    xSync,      xFileSize,    xLock,          xUnlock,     xCheckReservedLock,
+    xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock,
+    xShmBarrier, xShmUnmap,   xFetch,         xUnfetch};
+
+int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *out)
+{
+    LimitedFile *l = lf(f);
+    std::memset(l, 0, sizeof *l);
+    const int rc = g_real->xOpen(g_real, name, l->real(), flags, out);
+    // Without methods SQLite will not call xClose: none of ours either.
+    l->base.pMethods = l->real()->pMethods ? &kMethods : nullptr;
+    return rc;
+}
+
+sqlite3_vfs g_limited;
+
+// Installs the limited VFS as the default for the test's lifetime.
+class FullDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_real = sqlite3_vfs_find(nullptr);
+        g_limited = *g_real;
+        g_limited.zName = "caldrin-full-disk";
+        g_limited.szOsFile = int(sizeof(LimitedFile)) + g_real->szOsFile;
+        g_limited.xOpen = xOpen;
+        g_limited.pAppData = nullptr;
+        ASSERT_EQ(sqlite3_vfs_register(&g_limited, 1), SQLITE_OK);
+        g_budget = -1;
+    }
+    void TearDown() override
+    {
+        g_budget = -1;
+        sqlite3_vfs_unregister(&g_limited);
+        sqlite3_vfs_register(g_real, 1);
+    }
+};
+
+std::string failureOf(const std::function<void()> &op)
+{
+    try {
+        op();
+    } catch (const DataError &e) {
+        EXPECT_EQ(e.kind(), FailureKind::DiskFull) << e.technical();
+        return e.what();
+    }
+    return "";
+}
+
+const std::string kFull =
+    "Disco cheio: a gravação não foi feita; libere espaço e grave de novo.";
+
+} // namespace
+
+TEST_F(FullDisk, APostOnAFullDiskFailsStaysPendingAndIsStoredOnceSpaceIsFreed)
+{
+    test::TempHome home;
+    std::set<std::int64_t> returned;
+    long long refusals = 0;
+    {
+        TModuloDados m(home.dbPath());
+        Table &t = m.TbEstatistica02;
+        t.open();
+        // Budgets that run out in the middle of a WAL frame, at a frame boundary, after
+        // several posts, and at once.
+        for (const long long budget : {0LL, 1LL, 100LL, 4096LL, 4120LL, 9000LL, 30000LL, 70000LL}) {
+            SCOPED_TRACE(budget);
+            g_budget = budget;
+            std::string error;
+            for (int i = 0; i < 2000 && error.empty(); ++i) {
+                t.append();
+                t.setText("Usuario", "CHEIO");
+                t.setText("Numero", std::to_string(budget) + "-" + std::to_string(i));
+                error = failureOf([&] { t.post(); });
+                if (error.empty())
+                    returned.insert(t.value("ID").asInteger());
+            }
+            ASSERT_EQ(error, "TbEstatistica02: " + kFull);
+            ++refusals;
+            EXPECT_EQ(t.state(), TableState::Insert);
+            EXPECT_TRUE(t.modified());
+            const std::string pending = t.text("Numero");
+            g_budget = -1; // space freed
+            t.post();
+            returned.insert(t.value("ID").asInteger());
+            EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_Estatisticas02 WHERE Numero = '" +
+                                  pending + "'"),
+                      "1");
+        }
+
+        // An edit on a full disk: refused, kept, then stored.
+        t.first();
+        const std::int64_t id = t.value("ID").asInteger();
+        t.edit();
+        t.setText("Usuario", "EDITADO");
+        g_budget = 0;
+        EXPECT_EQ(failureOf([&] { t.post(); }), "TbEstatistica02: " + kFull);
+        EXPECT_EQ(t.state(), TableState::Edit);
+        g_budget = -1;
+        t.post();
+        EXPECT_EQ(home.scalar("SELECT Usuario FROM tbl_Estatisticas02 WHERE ID = " +
+                              std::to_string(id)),
+                  "EDITADO");
+    }
+    auto db = Database::openSqlite(home.dbPath());
+    EXPECT_EQ(db->engine().integrityCheck(), "");
+    Table t(*db, "TbEstatistica02", "tbl_Estatisticas02");
+    t.open();
+    std::set<std::int64_t> stored;
+    for (int i = 0; i < t.recordCount(); ++i)
+        stored.insert(t.rowValue(i, "ID").asInteger());
+    EXPECT_EQ(stored, returned);
+    std::size_t lost = 0;
+    for (std::int64_t id : returned)
+        lost += stored.count(id) ? 0 : 1;
+    std::cout << "full disk: " << refusals + 1 << " posts refused on a full disk, all kept and "
+              << "stored after space was freed; " << returned.size() << " returned posts, "
+              << lost << " lost\n";
+}

@@ -1,0 +1,252 @@
+// The texts of caldrin-admin's usage and of the manual pages (see Help.h).
+#include "tools/Help.h"
+
+#include <sstream>
+
+namespace caldrin::admin {
+namespace {
+
+const std::vector<HelpEntry> homeEnvironment = {
+    {"CALDRIN_HOME",
+     "A pasta do CALDRIN. Sem ela: $XDG_DATA_HOME/caldrin (normalmente ~/.local/share/caldrin)."},
+};
+
+const std::vector<HelpEntry> homeFiles = {
+    {"BD/Caldrin.db", "o banco de dados da mesa (SQLite)."},
+    {"BD/TORVA.mde", "o programa de cópia de segurança externo, opcional."},
+    {"Medias/", "os vídeos, sons e a imagem de fundo do programa."},
+    {"Logs/caldrin.log", "as falhas que o programa mostrou, com o texto técnico, para o "
+                         "administrador (girado por tamanho)."},
+    {"Ajuda.ppsm", "o documento de ajuda, opcional."},
+};
+
+} // namespace
+
+const HelpPage &adminHelp()
+{
+    static const HelpPage page = [] {
+        HelpPage p;
+        p.name = "caldrin-admin";
+        p.purpose = "prepara e mantém a pasta e o banco de dados do CALDRIN";
+        p.synopsis = {"caldrin-admin SUBCOMANDO [OPÇÕES]", "caldrin-admin --help",
+                      "caldrin-admin --version"};
+        p.description =
+            "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
+            "com dados de demonstração e verifica um banco existente. Toda opção leva um valor, "
+            "como --home PASTA ou --home=PASTA, menos o --documents de check.";
+        p.commands = {
+            {"init",
+             "[--home PASTA] [--login L --name N --department D]",
+             "cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
+             "(acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.",
+             "Cria a pasta do CALDRIN (BD/, Medias/, Backup/, Logs/), privada ao grupo dos "
+             "operadores (pastas 0770, arquivos 0660), um banco de dados novo, copia os arquivos "
+             "de mídia e grava o primeiro operador com o acesso \"AVANÇADO\". As opções não dadas "
+             "são perguntadas no terminal; a senha é digitada duas vezes sem eco, ou tirada da "
+             "variável CALDRIN_ADMIN_PASSWORD. Não existe senha embutida. Um banco de dados "
+             "existente nunca é tocado.",
+             {{"--home PASTA", "a pasta do CALDRIN (sem ela: CALDRIN_HOME ou a pasta padrão)."},
+              {"--login L", "o login do primeiro operador (até 15 caracteres)."},
+              {"--name N", "o nome do primeiro operador (até 50 caracteres)."},
+              {"--department D", "o departamento do primeiro operador (até 40 caracteres)."}}},
+            {"seed",
+             "--clients N --records M [--seed S] [--home PASTA]",
+             "preenche o banco com dados de demonstração.",
+             "Preenche o banco com dados de demonstração: bancos, pessoas e empresas com dígitos "
+             "verificadores de CPF e CNPJ válidos (uma em cada cinco empresas com um CNPJ "
+             "alfanumérico, como 12.ABC.345/01DE-35), códigos e senhas de consulta para alguns "
+             "clientes, M registros de restrição distribuídos pelos seis cadastros e registros "
+             "de estatística. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
+             "consulta dados são impressos no terminal.",
+             {{"--clients N", "quantos clientes (pessoas e empresas) gravar."},
+              {"--records M", "quantos registros de restrição gravar."},
+              {"--seed S", "a semente do gerador, para repetir os mesmos dados."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
+            {"check",
+             "[--documents] [--home PASTA]",
+             "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
+             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
+             "Roda a verificação de integridade do banco e compara cada tabela e coluna (com o "
+             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.\n\n"
+             "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
+             "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
+             "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
+             "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
+             "computador pode lê-lo.",
+             {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
+        };
+        p.environment = homeEnvironment;
+        p.environment.push_back(
+            {"CALDRIN_ADMIN_PASSWORD",
+             "A senha do primeiro operador para init, para rodar sem terminal."});
+        p.files = homeFiles;
+        p.exitStatus = {
+            {"0", "o trabalho foi feito (ou a verificação passou)."},
+            {"1", "o trabalho foi recusado ou falhou: pasta inexistente, pasta que não é do "
+                  "CALDRIN, banco de dados existente, verificação que não passou."},
+            {"2", "linha de comando inválida: subcomando ou opção desconhecidos, um número "
+                  "ausente ou ilegível."},
+        };
+        p.seeAlso = "caldrin(1)";
+        return p;
+    }();
+    return page;
+}
+
+const HelpPage &programHelp()
+{
+    static const HelpPage page = [] {
+        HelpPage p;
+        p.name = "caldrin";
+        p.purpose = "o programa da mesa de informações de crédito";
+        p.synopsis = {"caldrin"};
+        p.description =
+            "CALDRIN é o programa de uma mesa de informações de crédito. Os operadores entram "
+            "com as suas contas (três níveis de acesso) e trabalham numa janela principal: "
+            "cadastram pessoas (CPF) e empresas (CNPJ), gravam registros negativos em seis "
+            "cadastros (cheques sem fundo, cheques irregulares, falência/concordata, protesto, "
+            "restrições comerciais e tele bloqueio) e respondem às consultas dos clientes "
+            "assinantes, que se identificam com o seu código e senha de consulta. Cada consulta "
+            "fica registrada nas estatísticas de acesso.\n\n"
+            "O programa não tem opções. Ele recusa começar quando o banco de dados ou um dos "
+            "seus vídeos falta; a pasta é preparada com caldrin-admin init.";
+        p.environment = homeEnvironment;
+        p.environment.push_back(
+            {"QT_MEDIA_BACKEND",
+             "O mecanismo de mídia do Qt; sem ela o programa usa ffmpeg, que toca os vídeos."});
+        p.files = homeFiles;
+        p.exitStatus = {
+            {"0", "o programa terminou normalmente."},
+            {"1", "o programa não pôde começar (banco de dados ou mídia ausentes); a mensagem "
+                  "diz o motivo."},
+        };
+        p.seeAlso = "caldrin-admin(1)";
+        return p;
+    }();
+    return page;
+}
+
+std::string usageText()
+{
+    const HelpPage &p = adminHelp();
+    size_t width = 0;
+    for (const auto &c : p.commands)
+        width = std::max(width, c.name.size());
+    std::ostringstream out;
+    out << "Uso:\n";
+    for (const auto &c : p.commands)
+        out << "  " << p.name << ' ' << c.name << std::string(width - c.name.size() + 2, ' ')
+            << c.synopsis << '\n';
+    out << '\n';
+    for (const auto &c : p.commands) {
+        std::istringstream lines(c.summary);
+        std::string line;
+        bool first = true;
+        while (std::getline(lines, line)) {
+            out << "  " << (first ? c.name : std::string(c.name.size(), ' '))
+                << std::string(width - c.name.size() + 3, ' ') << line << '\n';
+            first = false;
+        }
+    }
+    out << "\nSem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
+    return out.str();
+}
+
+namespace {
+
+/// Text safe for roff: backslashes and hyphens escaped, no line starting with a control char.
+std::string roff(const std::string &text)
+{
+    std::string out;
+    bool lineStart = true;
+    for (char ch : text) {
+        if (lineStart && (ch == '.' || ch == '\''))
+            out += "\\&";
+        if (ch == '\\')
+            out += "\\e";
+        else if (ch == '-')
+            out += "\\-";
+        else
+            out += ch;
+        lineStart = ch == '\n';
+    }
+    return out;
+}
+
+/// Paragraphs separated by blank lines become .PP paragraphs.
+void paragraphs(std::ostringstream &out, const std::string &text)
+{
+    size_t from = 0;
+    bool first = true;
+    while (from <= text.size()) {
+        size_t to = text.find("\n\n", from);
+        if (to == std::string::npos)
+            to = text.size();
+        if (!first)
+            out << ".PP\n";
+        out << roff(text.substr(from, to - from)) << '\n';
+        first = false;
+        from = to + 2;
+    }
+}
+
+void entries(std::ostringstream &out, const char *heading, const std::vector<HelpEntry> &list)
+{
+    if (list.empty())
+        return;
+    out << ".SH " << heading << '\n';
+    for (const auto &e : list)
+        out << ".TP\n.B " << roff(e.term) << '\n' << roff(e.text) << '\n';
+}
+
+std::string upper(const std::string &s)
+{
+    std::string u = s;
+    for (char &c : u)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return u;
+}
+
+} // namespace
+
+std::string manPage(const HelpPage &p, const std::string &version)
+{
+    std::ostringstream out;
+    out << ".\\\" Generated from tools/Help.cpp; do not edit.\n";
+    out << ".TH " << upper(p.name) << " 1 \"\" \"CALDRIN " << version << "\" \"CALDRIN\"\n";
+    // Portuguese words broken by English hyphenation rules read badly.
+    out << ".nh\n";
+    out << ".SH NOME\n" << roff(p.name) << " \\- " << roff(p.purpose) << '\n';
+    out << ".SH SINOPSE\n";
+    for (size_t i = 0; i < p.synopsis.size(); ++i)
+        out << (i ? ".br\n" : "") << roff(p.synopsis[i]) << '\n';
+    for (const auto &c : p.commands)
+        out << ".br\n" << roff(p.name + ' ' + c.name + ' ' + c.synopsis) << '\n';
+    out << ".SH DESCRIÇÃO\n";
+    paragraphs(out, p.description);
+    if (!p.commands.empty()) {
+        out << ".SH SUBCOMANDOS\n";
+        for (const auto &c : p.commands) {
+            out << ".SS " << roff(c.name) << '\n';
+            paragraphs(out, c.details);
+            for (const auto &o : c.options)
+                out << ".TP\n.B " << roff(o.flag) << '\n' << roff(o.text) << '\n';
+        }
+    }
+    entries(out, "AMBIENTE", p.environment);
+    entries(out, "ARQUIVOS",
+            [&] {
+                std::vector<HelpEntry> under;
+                for (const auto &f : p.files)
+                    under.push_back({"$CALDRIN_HOME/" + f.term, f.text});
+                return under;
+            }());
+    entries(out, "STATUS DE SAÍDA", p.exitStatus);
+    if (!p.seeAlso.empty())
+        out << ".SH VEJA TAMBÉM\n" << roff(p.seeAlso) << '\n';
+    return out.str();
+}
+
+} // namespace caldrin::admin
