@@ -1,9 +1,14 @@
-// Consultation benchmark on a database made by caldrin-admin seed (100,000 clients and 1,000,000
-// restriction records unless CALDRIN_BENCH_CLIENTS / CALDRIN_BENCH_RECORDS say otherwise, or an
-// existing home in CALDRIN_BENCH_HOME): the screen's activation (opening its seven table
-// objects), and one document lookup (locate plus the six filters) for a registered and for an
-// unregistered CPF. Activation is compared with a bare sqlite3_step loop reading the same rows
-// of the same seven tables into strings.
+// Consultation benchmark at two desk sizes in one run (CALDRIN_BENCH_RECORDS, default
+// "1000000,10000000" restriction records, with a tenth as many clients and logged
+// consultations), each on a database made by caldrin-admin init and seed. For each size: the
+// screen's activation (opening its seven table objects) and the resident memory it adds, the
+// lookup of a registered and of an unregistered CPF and CNPJ (as the screen makes it after the
+// client was identified), and the closing (the seven table objects closed and the closing
+// record written). Baselines measured in the same run: a bare sqlite3_step scan of every row of
+// the seven tables, and the bare indexed queries that read the rows a registered lookup shows.
+//
+// CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/records-N and reuses them on the next
+// run; CALDRIN_BENCH_HOME=DIR measures one existing home instead.
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
 #include "data/UntModuloDados.h"
@@ -14,31 +19,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace caldrin;
 
 namespace {
 
-struct BenchData
+const char *const kTables[] = {"tbl_CSF",      "tbl_Cheques_Irregulares", "tbl_Falencia",
+                               "tbl_Protesto", "tbl_Restricoes",          "tbl_Bloqueio",
+                               "Tbl_Clientes"};
+const char *const kRegistries[] = {"tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
+                                   "tbl_Restricoes",          "tbl_Bloqueio", "tbl_CSF"};
+
+struct Desk
 {
-    std::string home, db;
-    std::string madeFolder; // removed at the end when the benchmark made the database
-    std::string registeredCpf, unregisteredCpf = "000.000.000-00";
+    long long records = 0;
+    std::string home, db, madeFolder;
+    std::string clientCode, registeredCpf, registeredCnpj;
+    std::string unregisteredCpf = "000.000.000-00", unregisteredCnpj = "00.000.000/0000-00";
     long long rows = 0; // rows of the seven tables
-    int shownForRegistered = 0;
+    int shownCpf = 0;
+    double activationMb = 0;
     std::unique_ptr<TModuloDados> dm;
 };
 
-BenchData g;
-
-const char *const tables[] = {"tbl_CSF",      "tbl_Cheques_Irregulares", "tbl_Falencia",
-                              "tbl_Protesto", "tbl_Restricoes",          "tbl_Bloqueio",
-                              "Tbl_Clientes"};
+std::vector<std::unique_ptr<Desk>> g_desks;
 
 void check(int rc, sqlite3 *db, const char *what)
 {
@@ -64,61 +77,95 @@ void run(const std::string &command)
         throw std::runtime_error("failed: " + command);
 }
 
-void prepareDatabase()
+double residentMb()
 {
-    if (const char *h = std::getenv("CALDRIN_BENCH_HOME")) {
-        g.home = h;
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void seedHome(const std::string &home, long long records)
+{
+    const std::string admin = CALDRIN_ADMIN_EXE;
+    const std::string tenth = std::to_string(std::max(records / 10, 1LL));
+    run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + home +
+        " --login ADMIN --name BENCH --department BENCH > /dev/null");
+    run(admin + " seed --home " + home + " --clients " + tenth + " --records " +
+        std::to_string(records) + " --consultations " + tenth + " > /dev/null");
+}
+
+std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome)
+{
+    auto d = std::make_unique<Desk>();
+    d->records = records;
+    if (!existingHome.empty()) {
+        d->home = existingHome;
+    } else if (const char *keep = std::getenv("CALDRIN_BENCH_KEEP")) {
+        d->home = std::string(keep) + "/records-" + std::to_string(records);
+        if (!std::filesystem::exists(databasePath(d->home)))
+            seedHome(d->home, records);
     } else {
-        const char *clients = std::getenv("CALDRIN_BENCH_CLIENTS");
-        const char *records = std::getenv("CALDRIN_BENCH_RECORDS");
         char tmpl[] = "/tmp/caldrin-bench-consulta-XXXXXX";
         if (!mkdtemp(tmpl))
             throw std::runtime_error("mkdtemp");
-        g.madeFolder = tmpl;
-        g.home = g.madeFolder + "/home";
-        const std::string admin = CALDRIN_ADMIN_EXE;
-        run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + g.home +
-            " --login ADMIN --name BENCH --department BENCH > /dev/null");
-        run(admin + " seed --home " + g.home + " --clients " + (clients ? clients : "100000") +
-            " --records " + (records ? records : "1000000") + " > /dev/null");
+        d->madeFolder = tmpl;
+        d->home = d->madeFolder + "/home";
+        seedHome(d->home, records);
     }
-    g.db = databasePath(g.home);
+    d->db = databasePath(d->home);
 
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(g.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-    // The registered party latest in table order with records in force, so that the locate
-    // walks almost every client.
-    g.registeredCpf = scalar(db, "SELECT c.CPF FROM Tbl_Clientes c WHERE c.CPF IN "
-                                 "(SELECT CPF FROM tbl_CSF WHERE Descontinuar = 0) "
-                                 "ORDER BY c.Codigo_Cliente DESC LIMIT 1");
-    if (!scalar(db, "SELECT 1 FROM Tbl_Clientes WHERE CPF = '" + g.unregisteredCpf + "'").empty())
-        throw std::runtime_error("the unregistered CPF is registered");
-    for (const char *t : tables)
-        g.rows += std::stoll(scalar(db, std::string("SELECT count(*) FROM ") + t));
+    check(sqlite3_open_v2(d->db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    // The parties latest in table order with records in force.
+    d->registeredCpf = scalar(db, "SELECT c.CPF FROM Tbl_Clientes c WHERE c.CPF IN "
+                                  "(SELECT CPF FROM tbl_CSF WHERE Descontinuar = 0) "
+                                  "ORDER BY c.Codigo_Cliente DESC LIMIT 1");
+    d->registeredCnpj = scalar(db, "SELECT c.CGC FROM Tbl_Clientes c WHERE c.CGC IN "
+                                   "(SELECT CGC FROM tbl_Protesto WHERE Descontinuar = 0) "
+                                   "ORDER BY c.Codigo_Cliente DESC LIMIT 1");
+    d->clientCode = scalar(db, "SELECT \"User\" FROM Tbl_Clientes WHERE \"User\" <> '' "
+                               "ORDER BY Codigo_Cliente DESC LIMIT 1");
+    for (const char *doc : {"CPF", "CGC"}) {
+        const std::string none =
+            doc == std::string("CPF") ? d->unregisteredCpf : d->unregisteredCnpj;
+        if (!scalar(db,
+                    std::string("SELECT 1 FROM Tbl_Clientes WHERE ") + doc + " = '" + none + "'")
+                 .empty())
+            throw std::runtime_error("the unregistered document is registered");
+    }
+    for (const char *t : kTables)
+        d->rows += std::stoll(scalar(db, std::string("SELECT count(*) FROM ") + t));
+    if (d->records == 0)
+        d->records = d->rows - std::stoll(scalar(db, "SELECT count(*) FROM Tbl_Clientes"));
     sqlite3_close_v2(db);
-    if (g.registeredCpf.empty())
-        throw std::runtime_error("no registered CPF with records");
-    g.dm = std::make_unique<TModuloDados>(g.db);
+    if (d->registeredCpf.empty() || d->registeredCnpj.empty() || d->clientCode.empty())
+        throw std::runtime_error("no registered CPF and CNPJ with records, or no client code");
+    d->dm = std::make_unique<TModuloDados>(d->db);
+    return d;
 }
 
-// The baseline: every column of every row of the seven tables read with sqlite3_step into
-// strings that are kept.
-void bareScan(std::vector<std::string> &cells)
+// The baseline of activation: every column of every row of the seven tables read with
+// sqlite3_step into strings (one row's strings kept at a time, so ten million rows fit).
+void bareScan(const Desk &d, std::size_t &bytes)
 {
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(g.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-    for (const char *t : tables) {
+    check(sqlite3_open_v2(d.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    std::vector<std::string> cells;
+    for (const char *t : kTables) {
         sqlite3_stmt *st = nullptr;
         check(sqlite3_prepare_v2(db, (std::string("SELECT * FROM \"") + t + "\"").c_str(), -1, &st,
                                  nullptr),
               db, "prepare");
         const int n = sqlite3_column_count(st);
+        cells.resize(static_cast<std::size_t>(n));
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int i = 0; i < n; ++i) {
                 const auto *s = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-                cells.emplace_back(s ? s : "",
-                                   static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+                cells[static_cast<std::size_t>(i)].assign(
+                    s ? s : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+                bytes += cells[static_cast<std::size_t>(i)].size();
             }
         }
         check(rc, db, "step");
@@ -127,92 +174,139 @@ void bareScan(std::vector<std::string> &cells)
     sqlite3_close_v2(db);
 }
 
-void BM_Baseline_BareScanSevenTables(benchmark::State &state)
+// The baseline of a lookup: the same rows (the party by its CPF, the records in force of the
+// six registries) read by prepared indexed queries into strings.
+class IndexedQueries
 {
-    for (auto _ : state) {
-        std::vector<std::string> cells;
-        bareScan(cells);
-        benchmark::DoNotOptimize(cells.data());
+public:
+    explicit IndexedQueries(const Desk &d)
+    {
+        check(sqlite3_open_v2(d.db.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr), m_db, "open");
+        add("SELECT * FROM Tbl_Clientes WHERE CPF = ?1");
+        for (const char *t : kRegistries)
+            add(std::string("SELECT * FROM \"") + t + "\" WHERE CPF = ?1 AND Descontinuar = 0");
     }
-    state.counters["rows"] = static_cast<double>(g.rows);
-}
-
-void BM_Activation_OpenSevenTableObjects(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        consultation::closeConsultationTables(*g.dm);
-        state.ResumeTiming();
-        consultation::openConsultationTables(*g.dm);
+    ~IndexedQueries()
+    {
+        for (auto *st : m_st)
+            sqlite3_finalize(st);
+        sqlite3_close_v2(m_db);
     }
-    state.counters["rows"] = static_cast<double>(g.rows);
-}
+    int run(const std::string &cpf, std::vector<std::string> &cells)
+    {
+        int rows = 0;
+        cells.clear();
+        for (auto *st : m_st) {
+            sqlite3_bind_text(st, 1, cpf.data(), static_cast<int>(cpf.size()), SQLITE_STATIC);
+            const int n = sqlite3_column_count(st);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                ++rows;
+                for (int i = 0; i < n; ++i) {
+                    const auto *s = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                    cells.emplace_back(s ? s : "",
+                                       static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+                }
+            }
+            sqlite3_reset(st);
+        }
+        return rows - 1; // the party's own row is not a record shown
+    }
 
-// The screen's activation also counts today's consultations of the operator (the box
-// "Cons. Efetuadas Hoje") over tbl_Estatisticas03, which the data module holds open.
-void BM_Activation_TodaysCount(benchmark::State &state)
+private:
+    void add(const std::string &sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr), m_db, "prepare");
+        m_st.push_back(st);
+    }
+    sqlite3 *m_db = nullptr;
+    std::vector<sqlite3_stmt *> m_st;
+};
+
+void bareScanBench(benchmark::State &state, Desk *d)
 {
-    g.dm->TbEstatistica03.open();
+    std::size_t bytes = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            consultation::consultationsOn(*g.dm, "ADMIN", DateTime{2026, 12, 20}));
-    state.counters["rows"] = g.dm->TbEstatistica03.recordCount();
+        bareScan(*d, bytes);
+    benchmark::DoNotOptimize(bytes);
+    state.counters["rows"] = static_cast<double>(d->rows);
 }
 
-void lookup(benchmark::State &state, const std::string &cpf, bool registered)
+// The two parts of activation: the seven table objects, and today's count (its cost follows
+// the consultations of the day, not the registry).
+void openTablesBench(benchmark::State &state, Desk *d)
 {
-    consultation::openConsultationTables(*g.dm);
     for (auto _ : state) {
-        // Filters off again, or the same text set twice would cost nothing.
         state.PauseTiming();
-        for (Table *t : consultation::registriesInFilterOrder(*g.dm))
-            t->setFiltered(false);
-        g.dm->TbCadCliente.first();
+        consultation::closeConsultationTables(*d->dm);
         state.ResumeTiming();
-        const auto found = consultation::lookUpDocument(*g.dm, consultation::DocKind::CPF, cpf);
+        consultation::openConsultationTables(*d->dm);
+    }
+}
+
+void todaysCountBench(benchmark::State &state, Desk *d)
+{
+    int n = 0;
+    for (auto _ : state)
+        n = consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20});
+    state.counters["counted"] = n;
+}
+
+void activationBench(benchmark::State &state, Desk *d)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        consultation::closeConsultationTables(*d->dm);
+        state.ResumeTiming();
+        consultation::openConsultationTables(*d->dm);
+        // The screen's activation also counts the operator's consultations of today.
+        benchmark::DoNotOptimize(
+            consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
+    }
+}
+
+// As the screen looks a document up: the client identified (located by its code) first.
+void lookupBench(benchmark::State &state, Desk *d, consultation::DocKind kind,
+                 const std::string &number, bool registered)
+{
+    consultation::openConsultationTables(*d->dm);
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (Table *t : consultation::registriesInFilterOrder(*d->dm))
+            t->setFiltered(false);
+        d->dm->TbCadCliente.locate("User", d->clientCode);
+        state.ResumeTiming();
+        const auto found = consultation::lookUpDocument(*d->dm, kind, number);
         if (found.registered != registered)
             state.SkipWithError("wrong lookup result");
     }
-    int shown = 0;
-    for (Table *t : consultation::registriesInFilterOrder(*g.dm))
+    for (Table *t : consultation::registriesInFilterOrder(*d->dm))
         shown += t->recordCount();
     state.counters["records_shown"] = shown;
-    if (registered)
-        g.shownForRegistered = shown;
+    if (registered && kind == consultation::DocKind::CPF)
+        d->shownCpf = shown;
 }
 
-void BM_Lookup_RegisteredCpf(benchmark::State &state)
+void indexedQueryBench(benchmark::State &state, Desk *d)
 {
-    lookup(state, g.registeredCpf, true);
-}
-
-void BM_Lookup_UnregisteredCpf(benchmark::State &state)
-{
-    lookup(state, g.unregisteredCpf, false);
-}
-
-// The two parts of a lookup, to show where its time goes.
-void BM_Part_LocateUnregisteredCpf(benchmark::State &state)
-{
-    consultation::openConsultationTables(*g.dm);
+    IndexedQueries q(*d);
+    std::vector<std::string> cells;
+    int rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(g.dm->TbCadCliente.locate("CPF", g.unregisteredCpf));
+        rows = q.run(d->registeredCpf, cells);
+    state.counters["records_shown"] = rows;
 }
 
-void BM_Part_SixFilters(benchmark::State &state)
+void closingBench(benchmark::State &state, Desk *d)
 {
-    consultation::openConsultationTables(*g.dm);
-    const std::string filter =
-        consultation::documentFilter(consultation::DocKind::CPF, g.registeredCpf);
     for (auto _ : state) {
         state.PauseTiming();
-        for (Table *t : consultation::registriesInFilterOrder(*g.dm))
-            t->setFiltered(false);
+        consultation::openConsultationTables(*d->dm);
+        consultation::lookUpDocument(*d->dm, consultation::DocKind::CPF, d->registeredCpf);
         state.ResumeTiming();
-        for (Table *t : consultation::registriesInFilterOrder(*g.dm)) {
-            t->setFilter(filter);
-            t->setFiltered(true);
-        }
+        consultation::closeConsultationTables(*d->dm);
+        consultation::recordClosing(*d->dm, "ADMIN", DateTime{2026, 12, 20}, 1);
     }
 }
 
@@ -243,42 +337,124 @@ double find(const std::map<std::string, double> &m, const std::string &prefix)
     return 0;
 }
 
-} // namespace
+std::vector<long long> sizes()
+{
+    std::vector<long long> out;
+    const char *env = std::getenv("CALDRIN_BENCH_RECORDS");
+    std::stringstream list(env && *env ? env : "1000000,10000000");
+    std::string item;
+    while (std::getline(list, item, ','))
+        out.push_back(std::stoll(item));
+    return out;
+}
 
-BENCHMARK(BM_Baseline_BareScanSevenTables)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Activation_OpenSevenTableObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Activation_TodaysCount)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Lookup_RegisteredCpf)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Lookup_UnregisteredCpf)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Part_LocateUnregisteredCpf)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_Part_SixFilters)->Unit(benchmark::kMillisecond)->Iterations(20);
+void registerDesk(Desk *d)
+{
+    using consultation::DocKind;
+    const std::string n = "/" + std::to_string(d->records);
+    auto ms = [](benchmark::internal::Benchmark *b, int iterations) {
+        b->Unit(benchmark::kMillisecond)->Iterations(iterations);
+    };
+    ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
+       3);
+    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench, d),
+       20);
+    ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Baseline_IndexedQueries_RegisteredCpf" + n).c_str(),
+                                    indexedQueryBench, d),
+       200);
+    ms(benchmark::RegisterBenchmark(("Lookup_RegisteredCpf" + n).c_str(), lookupBench, d,
+                                    DocKind::CPF, d->registeredCpf, true),
+       100);
+    ms(benchmark::RegisterBenchmark(("Lookup_UnregisteredCpf" + n).c_str(), lookupBench, d,
+                                    DocKind::CPF, d->unregisteredCpf, false),
+       100);
+    ms(benchmark::RegisterBenchmark(("Lookup_RegisteredCnpj" + n).c_str(), lookupBench, d,
+                                    DocKind::CGC, d->registeredCnpj, true),
+       100);
+    ms(benchmark::RegisterBenchmark(("Lookup_UnregisteredCnpj" + n).c_str(), lookupBench, d,
+                                    DocKind::CGC, d->unregisteredCnpj, false),
+       100);
+    ms(benchmark::RegisterBenchmark(("Closing" + n).c_str(), closingBench, d), 20);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     try {
-        prepareDatabase();
+        if (const char *h = std::getenv("CALDRIN_BENCH_HOME")) {
+            g_desks.push_back(prepareDesk(0, h));
+        } else {
+            for (long long records : sizes())
+                g_desks.push_back(prepareDesk(records, {}));
+        }
+        // The memory one activation adds, each desk's objects closed first.
+        for (auto &d : g_desks) {
+            consultation::closeConsultationTables(*d->dm);
+            const double before = residentMb();
+            consultation::openConsultationTables(*d->dm);
+            consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20});
+            d->activationMb = residentMb() - before;
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    for (auto &d : g_desks)
+        registerDesk(d.get());
     benchmark::Initialize(&argc, argv);
     Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
 
-    const double base = find(rec.ms, "BM_Baseline");
-    const double open = find(rec.ms, "BM_Activation");
-    const double reg = find(rec.ms, "BM_Lookup_Registered");
-    const double unreg = find(rec.ms, "BM_Lookup_Unregistered");
-    std::printf("\nrows in the seven tables: %lld (home %s)\n", g.rows, g.home.c_str());
-    std::printf("bare scan:                %8.1f ms\n", base);
-    std::printf("activation:               %8.1f ms   activation / bare scan: %.2f (goal <= 1.5)\n",
-                open, base > 0 ? open / base : 0.0);
-    std::printf("lookup, registered CPF:   %8.1f ms   (%s, %d records shown; goal < 50 ms)\n", reg,
-                g.registeredCpf.c_str(), g.shownForRegistered);
-    std::printf("lookup, unregistered CPF: %8.1f ms   (goal < 50 ms)\n", unreg);
-    g.dm.reset();
-    if (!g.madeFolder.empty())
-        std::filesystem::remove_all(g.madeFolder);
+    std::printf("\n");
+    double firstActivation = 0, firstTables = 0;
+    for (auto &d : g_desks) {
+        const std::string n = "/" + std::to_string(d->records);
+        auto at = [&](const char *name) { return find(rec.ms, name + n); };
+        const double scan = at("Baseline_BareScanSevenTables"), open = at("Activation"),
+                     bare = at("Baseline_IndexedQueries_RegisteredCpf"),
+                     cpf = at("Lookup_RegisteredCpf"), noCpf = at("Lookup_UnregisteredCpf"),
+                     cnpj = at("Lookup_RegisteredCnpj"), noCnpj = at("Lookup_UnregisteredCnpj"),
+                     closing = at("Closing"), tables = at("Part_OpenSevenTableObjects"),
+                     count = at("Part_TodaysCount");
+        std::printf("%lld restriction records, %lld rows in the seven tables (home %s)\n",
+                    d->records, d->rows, d->home.c_str());
+        std::printf("  bare scan of the seven tables: %9.1f ms\n", scan);
+        std::printf("  activation:                    %9.3f ms   %6.1f MB resident added "
+                    "(goal < 150 ms at 10 M, < 20 MB)\n",
+                    open, d->activationMb);
+        std::printf("    of which the seven table objects %.3f ms, today's count %.3f ms\n", tables,
+                    count);
+        std::printf("  activation / bare scan:        %9.4f      (goal <= 0.02)\n",
+                    scan > 0 ? open / scan : 0.0);
+        std::printf("  lookup, registered CPF:        %9.3f ms   (%s, %d records shown; goal "
+                    "< 5 ms)\n",
+                    cpf, d->registeredCpf.c_str(), d->shownCpf);
+        std::printf("  lookup, unregistered CPF:      %9.3f ms\n", noCpf);
+        std::printf("  lookup, registered CNPJ:       %9.3f ms   (%s)\n", cnpj,
+                    d->registeredCnpj.c_str());
+        std::printf("  lookup, unregistered CNPJ:     %9.3f ms\n", noCnpj);
+        std::printf("  bare indexed queries, same rows as the registered CPF: %.3f ms\n", bare);
+        std::printf("  lookup / bare indexed queries: %9.2f      (goal <= 3)\n",
+                    bare > 0 ? cpf / bare : 0.0);
+        std::printf("  closing (tables closed, closing record): %.3f ms\n", closing);
+        if (firstActivation > 0) {
+            std::printf("  activation / activation of the first size: %.2f (goal <= 1.2)\n",
+                        open / firstActivation);
+            std::printf("  the seven table objects / those of the first size: %.2f\n",
+                        tables / firstTables);
+        } else {
+            firstActivation = open;
+            firstTables = tables;
+        }
+    }
+    for (auto &d : g_desks) {
+        d->dm.reset();
+        if (!d->madeFolder.empty())
+            std::filesystem::remove_all(d->madeFolder);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -48,20 +48,25 @@ DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string 
     const char *column = documentColumn(kind);
     Table &parties = dm.TbCadCliente;
     // Exactly: a "begins with" search could stop at a longer stored text and miss the party.
-    parties.locate(column, number);
+    // An exact locate that succeeds leaves a current record holding the number, and one that
+    // fails leaves a record that does not, so its result is the comparison.
+    const bool found = parties.locate(column, number);
     DocumentLookup result;
-    const std::string found = parties.text(column);
-    const std::string name = parties.text("Razao_Social");
+    const std::string name = found ? parties.text("Razao_Social") : std::string();
 
     // The text is set before the switch: turning filtering on first would apply the previous
     // consultation's filter once more for nothing.
     const std::string filter = documentFilter(kind, number);
     for (Table *t : registriesInFilterOrder(dm)) {
+        const bool same = t->active() && t->filtered() && t->filter() == filter;
         t->setFilter(filter);
         t->setFiltered(true);
+        // The same document again: the engine is asked once more, so records stored since
+        // the last lookup (on any workstation) are shown too.
+        if (same)
+            t->refresh();
     }
-    // Without a located record the current one stays, so compare what it holds.
-    if (found == number) {
+    if (found) {
         result.registered = true;
         result.name = name;
     }
@@ -70,27 +75,35 @@ DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string 
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)
 {
-    Table &t = dm.TbEstatistica03;
-    const bool wasOpen = t.active();
-    const bool wasFiltered = t.filtered();
-    // An access-statistics filter left on the object must not hide today's rows from the count.
-    if (wasFiltered)
-        t.setFiltered(false);
-    t.open();
-    int count = 0;
-    const int rows = t.recordCount();
-    for (int i = 0; i < rows; ++i) {
-        if (t.rowText(i, "Usuario") != login)
-            continue;
-        const DateTime d = t.rowValue(i, "Data").asDateTime();
-        if (d.year == today.year && d.month == today.month && d.day == today.day)
-            ++count;
+    // Counted by the engine over the log's (Usuario, Data) index: the log grows with the desk,
+    // and the table object's rows (and any filter an access-statistics screen left on it) are
+    // not touched. Days are stored at midnight, as the consultation writes them.
+    Engine &engine = dm.CALDRIN().engine();
+    const std::string table = dm.TbEstatistica03.tableName();
+    std::vector<ColumnDef> cols;
+    for (const auto &c : engine.columns(table)) {
+        if (c.name == "Usuario" || c.name == "Data")
+            cols.push_back(c);
     }
-    if (wasFiltered)
-        t.setFiltered(true);
-    if (!wasOpen)
-        t.close();
+    int count = 0;
+    engine.scanRowsWhere(
+        table, cols,
+        {RowMatch{"Usuario", Value::text(login), false},
+         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}},
+        0, [&](const Cell *) { ++count; });
     return count;
+}
+
+void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count)
+{
+    Table &t = dm.TbEstatistica;
+    t.open();
+    t.append();
+    t.setValue("Data", Value::dateTime(DateTime{day.year, day.month, day.day}));
+    t.setText("Usuario", login);
+    t.setValue("Qtd", Value::integer(count));
+    t.post();
+    t.close();
 }
 
 } // namespace caldrin::consultation

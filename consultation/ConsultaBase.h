@@ -40,8 +40,12 @@ struct DocumentLookup
 /// that number and Descontinuar False. Registered when the located record holds the number.
 DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number);
 
-/// How many consultation records of TbEstatistica03 have `login` and the date `today`. The
-/// table object is read whole (its filter set aside for the count) and left as it was found.
+/// How many consultation records of tbl_Estatisticas03 have `login` and the date `today`,
+/// counted by the engine; the table object TbEstatistica03 is left as it was.
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today);
+
+/// The closing record: one row of tbl_Estatisticas through TbEstatistica (opened, appended,
+/// written, posted, closed) with the operator's login, the day and the count.
+void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count);
 
 } // namespace caldrin::consultation

@@ -1,5 +1,6 @@
 #include "consultation/GravarEstatistica.h"
 
+#include "consultation/ConsultaBase.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
@@ -98,14 +99,7 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
 
 void GravarEstatisticaFechamento(int qtdConsultas)
 {
-    Table &t = ModuloDados()->TbEstatistica;
-    t.open();
-    t.append();
-    t.setValue("Data", Value::dateTime(dateOf(platform::now())));
-    t.setText("Usuario", login());
-    t.setValue("Qtd", Value::integer(qtdConsultas));
-    t.post();
-    t.close();
+    recordClosing(*ModuloDados(), login(), dateOf(platform::now()), qtdConsultas);
 }
 
 } // namespace caldrin::consultation

@@ -4,10 +4,12 @@
 
 #include "data/CellCodec.h"
 #include "data/SqliteFile.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -54,6 +56,78 @@ bool Engine::scanRow(const std::string &table, const std::vector<ColumnDef> &col
 }
 
 namespace {
+bool cellMatches(const Cell &c, const RowMatch &m);
+} // namespace
+
+void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                           const std::vector<RowMatch> &where, std::size_t limit,
+                           const CellSink &sink)
+{
+    std::vector<std::size_t> at;
+    for (const auto &m : where) {
+        std::size_t i = 0;
+        while (i < cols.size() && cols[i].name != m.column)
+            ++i;
+        if (i == cols.size())
+            throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
+        at.push_back(i);
+    }
+    std::size_t given = 0;
+    scanRows(table, cols, [&](const Cell *cells) {
+        if (limit && given >= limit)
+            return;
+        for (std::size_t k = 0; k < where.size(); ++k) {
+            if (!cellMatches(cells[at[k]], where[k]))
+                return;
+        }
+        ++given;
+        sink(cells);
+    });
+}
+
+namespace {
+
+// Does a stored cell satisfy one condition? The in-memory form of scanRowsWhere.
+bool cellMatches(const Cell &c, const RowMatch &m)
+{
+    const Value &v = m.value;
+    if (m.prefix || v.isText()) {
+        if (c.type == Cell::Integer) {
+            const std::string digits = std::to_string(c.i);
+            return m.prefix ? digits.rfind(v.asText(), 0) == 0 : digits == v.asText();
+        }
+        const std::string_view stored =
+            c.type == Cell::Null ? std::string_view() : std::string_view(c.data, c.size);
+        const std::string &want = v.asText();
+        return m.prefix ? stored.substr(0, want.size()) == want : stored == want;
+    }
+    if (v.isNull())
+        return c.type == Cell::Null;
+    if (v.isDateTime())
+        return c.type == Cell::Text && std::string_view(c.data, c.size) == v.asDateTime().toIso();
+    if (c.type != Cell::Integer)
+        return false;
+    if (v.isBoolean())
+        return (c.i != 0) == v.asBoolean();
+    if (v.isCurrency())
+        return c.i == v.asCurrency().tenThousandths;
+    return v.isInteger() && c.i == v.asInteger();
+}
+
+// The smallest text greater than every text that begins with `p` (byte order); empty when
+// there is none (p made only of 0xFF bytes, which UTF-8 text never holds).
+std::string prefixEnd(std::string p)
+{
+    while (!p.empty()) {
+        auto &last = reinterpret_cast<unsigned char &>(p.back());
+        if (last != 0xFF) {
+            ++last;
+            return p;
+        }
+        p.pop_back();
+    }
+    return p;
+}
 
 std::string quoteId(const std::string &name)
 {
@@ -226,6 +300,76 @@ public:
         check(rc);
     }
 
+    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::vector<RowMatch> &where, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The query text holds only quoted schema names and parameter markers; the values are
+        // bound below, in the same order as the markers.
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        std::vector<Value> params;
+        std::string conditions;
+        auto add = [&](const std::string &c) {
+            conditions += conditions.empty() ? " WHERE " : " AND ";
+            conditions += c;
+        };
+        for (const auto &m : where) {
+            const std::string col = quoteId(m.column);
+            if (m.prefix) {
+                const std::string &p = m.value.asText();
+                if (p.empty())
+                    continue; // every text begins with the empty text
+                const std::string end = prefixEnd(p);
+                // A range over the column's own order, so its index answers it.
+                params.push_back(Value::text(p));
+                if (end.empty()) {
+                    add(col + " >= ?");
+                } else {
+                    add("(" + col + " >= ? AND " + col + " < ?)");
+                    params.push_back(Value::text(end));
+                }
+            } else if (m.value.isNull()) {
+                add(col + " IS NULL");
+            } else if (m.value.isText() && m.value.asText().empty()) {
+                add("(" + col + " IS NULL OR " + col + " = '')");
+            } else {
+                add(col + " = ?");
+                params.push_back(m.value);
+            }
+        }
+        sql += conditions;
+        for (const auto &c : cols) {
+            if (c.autoNumber) {
+                sql += " ORDER BY " + quoteId(c.name);
+                break;
+            }
+        }
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    int schemaVersion() override
+    {
+        StmtUse st(prepare("PRAGMA user_version"), m_active);
+        const int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_ROW)
+            return sqlite3_column_int(st.get(), 0);
+        check(rc);
+        return 0;
+    }
+
     bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
                  const std::string &keyColumn, std::int64_t key, const CellSink &sink) override
     {
@@ -369,6 +513,8 @@ public:
         return out;
     }
 
+    sqlite3 *handle() const { return m_db.get(); }
+
     void exec(const std::string &sql)
     {
         const int rc = sqlite3_exec(m_db.get(), sql.c_str(), nullptr, nullptr, nullptr);
@@ -491,8 +637,162 @@ void createPrivateFile(const std::string &path)
     ::close(fd);
 }
 #endif
+// ---- schema upgrade ----
+
+struct SchemaColumn
+{
+    std::string name, type, defaultValue;
+    bool notNull = false, hasDefault = false;
+};
+struct SchemaObject
+{
+    std::string type, name, table, sql;
+};
+
+// Runs a query on a raw connection and hands each row's texts to `row`.
+void eachRow(sqlite3 *db, const std::string &sql,
+             const std::function<void(const std::vector<std::string> &, sqlite3_stmt *)> &row)
+{
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw DataError(sqlite3_errmsg(db));
+    }
+    StmtHandle st(raw);
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < sqlite3_column_count(raw); ++i) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
+            texts.emplace_back(t ? t : "");
+        }
+        row(texts, raw);
+    }
+    if (rc != SQLITE_DONE)
+        throw DataError(sqlite3_errmsg(db));
+}
+
+std::string lowerName(std::string s)
+{
+    for (auto &c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Tables and indexes of a connection's schema, in the order they were made.
+std::vector<SchemaObject> schemaObjects(sqlite3 *db)
+{
+    std::vector<SchemaObject> out;
+    eachRow(db,
+            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('table', "
+            "'index') AND sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "ORDER BY rowid",
+            [&](const std::vector<std::string> &r, sqlite3_stmt *) {
+                out.push_back({r[0], r[1], r[2], r[3]});
+            });
+    return out;
+}
+
+std::vector<SchemaColumn> schemaColumns(sqlite3 *db, const std::string &table)
+{
+    std::vector<SchemaColumn> out;
+    eachRow(
+        db,
+        "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(" +
+            [&] {
+                std::string q = "'";
+                for (char c : table)
+                    q += c == '\'' ? std::string("''") : std::string(1, c);
+                return q + "'";
+            }() +
+            ")",
+        [&](const std::vector<std::string> &r, sqlite3_stmt *st) {
+            SchemaColumn c;
+            c.name = r[0];
+            c.type = r[1];
+            c.notNull = r[2] == "1";
+            c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
+            c.defaultValue = r[3];
+            out.push_back(std::move(c));
+        });
+    return out;
+}
 
 } // namespace
+
+UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgradeStep> &steps)
+{
+    UpgradeReport report;
+    report.toVersion = schemaVersion();
+
+    // The schema as the program declares it, made in memory to be read back.
+    sqlite3 *memRaw = nullptr;
+    sqlite3_open_v2(":memory:", &memRaw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+    DbHandle mem(memRaw);
+    char *err = nullptr;
+    if (sqlite3_exec(memRaw, schemaSql().c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string why = err ? err : "schema.sql";
+        sqlite3_free(err);
+        throw DataError("CALDRIN: schema.sql inválido: " + why);
+    }
+    const auto wanted = schemaObjects(memRaw);
+
+    auto database = Database::openSqlite(path, false);
+    auto &engine = static_cast<SqliteEngine &>(database->engine());
+    engine.transaction([&] {
+        report.fromVersion = engine.schemaVersion();
+        if (report.fromVersion > report.toVersion)
+            throw DataError("CALDRIN: o esquema do banco de dados '" + path + "' está na versão " +
+                            std::to_string(report.fromVersion) + ", mais nova que a versão " +
+                            std::to_string(report.toVersion) +
+                            " deste programa; nada foi alterado");
+        sqlite3 *file = engine.handle();
+        std::vector<std::string> have;
+        for (const auto &o : schemaObjects(file))
+            have.push_back(lowerName(o.type + ":" + o.name));
+        auto present = [&](const SchemaObject &o) {
+            return std::find(have.begin(), have.end(), lowerName(o.type + ":" + o.name)) !=
+                   have.end();
+        };
+        // Tables first (with their columns), then the indexes over them.
+        for (const auto &o : wanted) {
+            if (o.type != "table")
+                continue;
+            if (!present(o)) {
+                engine.exec(o.sql);
+                report.created.push_back("tabela " + o.name);
+                continue;
+            }
+            const auto got = schemaColumns(file, o.name);
+            for (const auto &c : schemaColumns(memRaw, o.name)) {
+                const bool missing =
+                    std::none_of(got.begin(), got.end(), [&](const SchemaColumn &g) {
+                        return lowerName(g.name) == lowerName(c.name);
+                    });
+                if (!missing)
+                    continue;
+                std::string def = quoteId(c.name) + " " + c.type;
+                if (c.notNull)
+                    def += " NOT NULL";
+                if (c.hasDefault)
+                    def += " DEFAULT " + c.defaultValue;
+                engine.exec("ALTER TABLE " + quoteId(o.name) + " ADD COLUMN " + def);
+                report.created.push_back("coluna " + o.name + "." + c.name);
+            }
+        }
+        for (const auto &o : wanted) {
+            if (o.type == "index" && !present(o)) {
+                engine.exec(o.sql);
+                report.created.push_back("índice " + o.name);
+            }
+        }
+        runPostUpgradeSteps(*database, steps);
+        for (const auto &s : steps)
+            report.steps.push_back(s.name);
+        engine.exec("PRAGMA user_version = " + std::to_string(report.toVersion));
+    });
+    return report;
+}
 
 Database::Database(std::unique_ptr<Engine> engine, std::string name)
     : m_engine(std::move(engine)), m_name(std::move(name))
@@ -501,7 +801,24 @@ Database::Database(std::unique_ptr<Engine> engine, std::string name)
 
 Database::~Database() = default;
 
-std::unique_ptr<Database> Database::openSqlite(const std::string &path)
+void Database::requireCurrentSchema(const std::string &where)
+{
+    const int have = m_engine->schemaVersion();
+    const int want = caldrin::schemaVersion();
+    if (have == want)
+        return;
+    const std::string versions = "o esquema do banco de dados está na versão " +
+                                 std::to_string(have) +
+                                 (have > want ? ", mais nova" : ", mais antiga") +
+                                 " que a versão " + std::to_string(want) + " deste programa";
+    if (have > want)
+        throw DataError(connectionError(where, versions + "; use o CALDRIN que o atualizou"));
+    throw DataError(connectionError(
+        where, versions + "; rode \"caldrin-admin upgrade\" (uma vez, de um só lugar) para "
+                          "atualizá-lo"));
+}
+
+std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool checkVersion)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -532,7 +849,10 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path)
     } catch (const DataError &e) {
         throw connectionFailure(e, path);
     }
-    return std::make_unique<Database>(std::move(engine));
+    auto database = std::make_unique<Database>(std::move(engine));
+    if (checkVersion)
+        database->requireCurrentSchema(path);
+    return database;
 }
 
 void Database::createSqlite(const std::string &path, const std::string &schemaSql)
@@ -597,6 +917,22 @@ const std::string &schemaSql()
 {
     static const std::string text(kSchemaText);
     return text;
+}
+
+int schemaVersion()
+{
+    static const int version = [] {
+        const std::string &s = schemaSql();
+        const std::string key = "PRAGMA user_version";
+        const auto at = s.find(key);
+        if (at == std::string::npos)
+            return 0;
+        std::size_t i = at + key.size();
+        while (i < s.size() && (s[i] == ' ' || s[i] == '='))
+            ++i;
+        return std::atoi(s.c_str() + i);
+    }();
+    return version;
 }
 
 } // namespace caldrin

@@ -33,6 +33,21 @@ struct Cell
 /// Receives one row: one Cell per requested column.
 using CellSink = std::function<void(const Cell *cells)>;
 
+/// One condition of an engine-side row search (Engine::scanRowsWhere).
+/// - `prefix` false: the column's value equals `value`. A text value compares the stored text
+///   byte for byte, a stored null counting as the empty text (as the filters read it); an
+///   integer value compares integers (auto-number, integer, small integer); a yes/no value
+///   compares the stored 0/1; a date-time value compares its stored ISO-8601 text; a null value
+///   matches only null cells.
+/// - `prefix` true (text values only): the column's text begins with `value`, byte for byte; a
+///   stored null counts as the empty text, and an empty `value` matches every row.
+struct RowMatch
+{
+    std::string column;
+    Value value;
+    bool prefix = false;
+};
+
 /// What the table objects need of a storage engine. Every failure throws DataError.
 class Engine
 {
@@ -45,6 +60,18 @@ public:
                           const CellSink &sink);
     virtual bool scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
                          const std::string &keyColumn, std::int64_t key, const CellSink &sink);
+    /// The rows where every condition of `where` holds (an empty `where`: every row), handed to
+    /// `sink` as scanRows does, ordered by the auto-number among `cols` when there is one
+    /// (the order of scanRows); at most `limit` rows, 0 meaning no limit. Every condition names
+    /// one of `cols`. Values are always bound as parameters, never written into the query text.
+    /// The default runs scanRows and compares in memory; an engine answers it from its indexes
+    /// (the schema indexes every column the screens look rows up by).
+    virtual void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                               const std::vector<RowMatch> &where, std::size_t limit,
+                               const CellSink &sink);
+    /// The schema version the database holds (SQLite: PRAGMA user_version); 0 for a database
+    /// made before versions were kept.
+    virtual int schemaVersion() = 0;
     /// Column definitions of a table, in the table's order; DataError when the table is missing.
     virtual std::vector<ColumnDef> columns(const std::string &table) = 0;
     /// Reads every row of the given columns, in the engine's order, handing each to `sink`.
@@ -76,14 +103,20 @@ public:
     explicit Database(std::unique_ptr<Engine> engine, std::string name = "CALDRIN");
     ~Database();
     /// Opens an existing SQLite file (WAL, busy timeout, synchronous=FULL). Never creates one:
-    /// a missing file is DataError.
-    static std::unique_ptr<Database> openSqlite(const std::string &path);
+    /// a missing file is DataError, and so is a schema version other than the program's
+    /// (checkVersion false is for caldrin-admin upgrade and check, which look at old files).
+    static std::unique_ptr<Database> openSqlite(const std::string &path, bool checkVersion = true);
     /// Creates a new SQLite file from schema.sql (for caldrin-admin init and test fixtures);
     /// DataError when the file exists.
     static void createSqlite(const std::string &path, const std::string &schemaSql);
 
     const std::string &name() const { return m_name; }
     Engine &engine() { return *m_engine; }
+
+    /// DataError unless the database holds the program's schema version: a newer one names
+    /// both versions, an older one also tells to run "caldrin-admin upgrade". `where` names the
+    /// database in the message. Every engine's opener calls it.
+    void requireCurrentSchema(const std::string &where);
 
 private:
     std::unique_ptr<Engine> m_engine;
@@ -97,5 +130,8 @@ std::string homeFolder();
 std::string databasePath(const std::string &home);
 /// The text of schema.sql (compiled in).
 const std::string &schemaSql();
+/// The schema version that schema.sql declares (its "PRAGMA user_version = N;" line): the one
+/// place the number is kept.
+int schemaVersion();
 
 } // namespace caldrin

@@ -9,6 +9,7 @@
 
 #include "data/Database.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -56,8 +57,8 @@ public:
     void clear()
     {
         m_chunks.clear();
-        m_used = kChunk;
-        m_small = 0;
+        m_used = 0;
+        m_small = kNone;
         m_bytes = 0;
     }
     void swap(RowStore &o) noexcept
@@ -71,7 +72,10 @@ public:
     std::size_t bytes() const { return m_bytes + m_chunks.capacity() * sizeof(Chunk); }
 
 private:
+    // Chunks grow from a few kilobytes to a megabyte, so that the handful of rows a lookup
+    // holds costs little, and a million rows few allocations. Never zero-filled.
     static constexpr std::size_t kChunk = 1 << 20;
+    static constexpr std::size_t kFirstChunk = 4096;
     struct Chunk
     {
         std::unique_ptr<char[]> data;
@@ -86,14 +90,18 @@ private:
     char *allocate(std::size_t size, Ref &ref)
     {
         if (size > kChunk / 4) { // a large row (a picture) gets a chunk of its own
-            m_chunks.push_back(Chunk{std::make_unique<char[]>(size ? size : 1), size});
+            m_chunks.push_back(Chunk{std::unique_ptr<char[]>(new char[size ? size : 1]), size});
             m_bytes += size;
             ref = static_cast<Ref>(m_chunks.size() - 1) << 32;
             return m_chunks.back().data.get();
         }
-        if (m_chunks.empty() || m_used + size > kChunk) {
-            m_chunks.push_back(Chunk{std::make_unique<char[]>(kChunk), kChunk});
-            m_bytes += kChunk;
+        if (m_small == kNone || m_used + size > m_chunks[m_small].size) {
+            std::size_t grow = m_small == kNone ? kFirstChunk : m_chunks[m_small].size * 2;
+            while (grow < size)
+                grow *= 2;
+            grow = std::min(grow, kChunk);
+            m_chunks.push_back(Chunk{std::unique_ptr<char[]>(new char[grow]), grow});
+            m_bytes += grow;
             m_used = 0;
             m_small = m_chunks.size() - 1;
         }
@@ -222,8 +230,9 @@ private:
     }
 
     std::vector<Chunk> m_chunks;
-    std::size_t m_used = kChunk;
-    std::size_t m_small = 0; // the chunk small rows go into
+    std::size_t m_used = 0;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t m_small = kNone; // the chunk small rows go into
     std::size_t m_bytes = 0;
 };
 

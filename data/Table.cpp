@@ -173,17 +173,13 @@ struct Table::Impl
     std::optional<Filter> filter;
     bool filtered = false;
 
-    // Equality index over a text column the owner asked for: (hash of the stored text, row)
-    // sorted by hash, and the rows whose cell is not text, which always take the full
-    // evaluation. Built when the rows are read and whenever they changed since.
-    struct TextIndex
-    {
-        std::string column;
-        std::vector<std::pair<std::uint64_t, std::uint32_t>> entries;
-        std::vector<std::uint32_t> others;
-        bool valid = false;
-    };
-    std::vector<TextIndex> indexes;
+    // Columns the database indexes: lookups on them are answered by the engine, and opening
+    // defers reading until rows are needed (see Table.h).
+    std::vector<std::string> lookupColumns;
+    bool rowsRead = true;            // false: open, but no row read yet
+    bool partial = false;            // the rows held are an engine answer, not the whole table
+    bool lastOnRead = false;         // the last row becomes current when the deferred read happens
+    std::vector<RowMatch> lastQuery; // what the partial rows answer (refresh asks it again)
 
     bool modified = false;
     std::vector<Value> pending;
@@ -201,7 +197,12 @@ struct Table::Impl
             fail(kClosed);
     }
 
-    int count() const { return static_cast<int>(filterActive ? visible.size() : rows.size()); }
+    int held() const { return static_cast<int>(filterActive ? visible.size() : rows.size()); }
+    int count()
+    {
+        ensureRows();
+        return held();
+    }
     std::size_t rowIndex(int visibleIndex) const
     {
         return filterActive ? visible[static_cast<std::size_t>(visibleIndex)]
@@ -390,9 +391,19 @@ struct Table::Impl
                 engineCall([&] { return db.engine().insert(tableName, defs, vals); });
             if (keyIndex >= 0)
                 vals[static_cast<std::size_t>(keyIndex)] = Value::integer(key);
+            if (!rowsRead) {
+                // Nothing read yet: hold the stored record alone rather than read the table.
+                dropRows();
+                rowsRead = true;
+                partial = true;
+                lastOnRead = false;
+                if (keyIndex >= 0)
+                    lastQuery = {RowMatch{defs[static_cast<std::size_t>(keyIndex)].name,
+                                          Value::integer(key), false}};
+                applyFilter();
+            }
             const RowStore::Ref ref = reread(key, vals);
             rows.push_back(ref);
-            rowsChanged();
             if (filterActive)
                 visible.push_back(static_cast<std::uint32_t>(rows.size() - 1));
             cur = count() - 1;
@@ -414,7 +425,6 @@ struct Table::Impl
                 if (!ok)
                     fail(kRowChanged);
                 rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
-                rowsChanged();
             }
         }
         state = TableState::Browse;
@@ -430,8 +440,12 @@ struct Table::Impl
         if (!pendingState())
             return;
         if (state == TableState::Insert) {
-            cur = count() - 1;
-            bof = cur <= 0;
+            if (rowsRead) {
+                cur = held() - 1;
+                bof = cur <= 0;
+            } else {
+                lastOnRead = true; // no row read yet: the last one is current once read
+            }
             eof = true;
         }
         state = TableState::Browse;
@@ -557,63 +571,6 @@ struct Table::Impl
 
     // ---- rows visible through the filter ----
 
-    static std::uint64_t textHash(std::string_view text)
-    {
-        return std::hash<std::string_view>{}(text);
-    }
-
-    void rowsChanged()
-    {
-        for (auto &ix : indexes) {
-            ix.valid = false;
-            ix.entries.clear();
-            ix.others.clear();
-        }
-    }
-
-    void buildIndex(TextIndex &ix)
-    {
-        const int col = fieldIndex(ix.column);
-        ix.entries.clear();
-        ix.others.clear();
-        if (col >= 0) {
-            ix.entries.reserve(rows.size());
-            for (std::size_t r = 0; r < rows.size(); ++r) {
-                const Cell c = store.cell(rows[r], static_cast<std::size_t>(col));
-                const auto row = static_cast<std::uint32_t>(r);
-                if (c.type == Cell::Text)
-                    ix.entries.emplace_back(textHash({c.data ? c.data : "", c.size}), row);
-                else if (c.type == Cell::Null)
-                    ix.entries.emplace_back(textHash({}), row);
-                else
-                    ix.others.push_back(row);
-            }
-            std::sort(ix.entries.begin(), ix.entries.end());
-        }
-        ix.entries.shrink_to_fit();
-        ix.valid = true;
-    }
-
-    void buildIndexes()
-    {
-        for (auto &ix : indexes)
-            buildIndex(ix);
-    }
-
-    // The rows an equality on an indexed column can hold, in the rows' order; null when the
-    // column has no index.
-    const TextIndex *indexFor(std::size_t col)
-    {
-        for (auto &ix : indexes) {
-            if (fieldIndex(ix.column) == static_cast<int>(col)) {
-                if (!ix.valid)
-                    buildIndex(ix);
-                return &ix;
-            }
-        }
-        return nullptr;
-    }
-
     void applyFilter()
     {
         visible.clear();
@@ -648,20 +605,7 @@ struct Table::Impl
             gate >= 0 ? std::string_view(clauses[static_cast<std::size_t>(gate)].value)
                       : std::string_view();
         const std::size_t gateCol = gate >= 0 ? static_cast<std::size_t>(cols[gate]) : 0;
-        const TextIndex *ix = gate >= 0 ? indexFor(gateCol) : nullptr;
-        std::vector<std::uint32_t> candidates;
-        if (ix) {
-            const std::uint64_t h = textHash(gateText);
-            auto lo = std::lower_bound(ix->entries.begin(), ix->entries.end(),
-                                       std::make_pair(h, std::uint32_t(0)));
-            for (auto it = lo; it != ix->entries.end() && it->first == h; ++it)
-                candidates.push_back(it->second);
-            candidates.insert(candidates.end(), ix->others.begin(), ix->others.end());
-            std::sort(candidates.begin(), candidates.end());
-        }
-        const std::size_t n = ix ? candidates.size() : rows.size();
-        for (std::size_t k = 0; k < n; ++k) {
-            r = ix ? candidates[k] : k;
+        for (r = 0; r < rows.size(); ++r) {
             if (gate >= 0) {
                 const Cell c = store.cell(rows[r], gateCol);
                 // Other cell types (a number held in a text column) take the full evaluation.
@@ -697,8 +641,159 @@ struct Table::Impl
         freshRows.shrink_to_fit();
         store.swap(fresh);
         rows.swap(freshRows);
-        rowsChanged();
-        buildIndexes();
+        rowsRead = true;
+        partial = false;
+        lastQuery.clear();
+    }
+
+    // ---- rows answered by the engine ----
+
+    bool lookupColumn(const std::string &column) const
+    {
+        return std::any_of(lookupColumns.begin(), lookupColumns.end(),
+                           [&](const std::string &c) { return sameName(c, column); });
+    }
+
+    // The condition "column equals / begins with text" as the engine takes it, for a lookup
+    // column whose kind the engine compares as the in-memory search does; none otherwise.
+    std::optional<RowMatch> engineMatch(int col, const std::string &text, bool prefix) const
+    {
+        const Field &f = fields[static_cast<std::size_t>(col)];
+        if (!lookupColumn(f.name()) || f.secret())
+            return std::nullopt;
+        if (f.isTextual())
+            return RowMatch{f.name(), Value::text(text), prefix};
+        const bool integral = f.kind() == FieldKind::AutoNumber || f.kind() == FieldKind::Integer ||
+                              f.kind() == FieldKind::SmallInt;
+        if (!integral || prefix)
+            return std::nullopt;
+        // Only a number's own decimal text can equal the text of an integer column.
+        std::int64_t v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || end != text.data() + text.size() || std::to_string(v) != text)
+            return std::nullopt;
+        return RowMatch{f.name(), Value::integer(v), false};
+    }
+
+    // The equalities of the filter in force that the engine can answer; empty when the filter
+    // is off or has none (then the rows are filtered in memory).
+    std::vector<RowMatch> filterQuery() const
+    {
+        std::vector<RowMatch> where;
+        if (lookupColumns.empty() || !filtered || !filter)
+            return where;
+        for (const auto &c : filter->clauses()) {
+            const int col = fieldIndex(c.column);
+            if (c.op != Filter::Op::Eq || col < 0)
+                continue;
+            const Field &f = fields[static_cast<std::size_t>(col)];
+            // A number column's clause compares numerically ('057' = 57): left to memory.
+            if (!f.isTextual())
+                continue;
+            if (auto m = engineMatch(col, c.value, false))
+                where.push_back(std::move(*m));
+        }
+        return where;
+    }
+
+    // Reads the rows the engine answers for `where` into a fresh store.
+    void scanMatching(const std::vector<RowMatch> &where, RowStore &fresh,
+                      std::vector<RowStore::Ref> &freshRows)
+    {
+        engineCall([&] {
+            db.engine().scanRowsWhere(tableName, defs, where, 0, [&](const Cell *cells) {
+                freshRows.push_back(fresh.add(cells, defs.size()));
+            });
+            return 0;
+        });
+        freshRows.shrink_to_fit();
+    }
+
+    void holdMatching(RowStore &fresh, std::vector<RowStore::Ref> &freshRows,
+                      std::vector<RowMatch> where)
+    {
+        store.swap(fresh);
+        rows.swap(freshRows);
+        rowsRead = true;
+        partial = true;
+        lastQuery = std::move(where);
+    }
+
+    void readMatching(std::vector<RowMatch> where)
+    {
+        RowStore fresh;
+        std::vector<RowStore::Ref> freshRows;
+        scanMatching(where, fresh, freshRows);
+        holdMatching(fresh, freshRows, std::move(where));
+    }
+
+    // Rows for the filter in force: the engine's answer when the filter has an equality on a
+    // lookup column, else every row (deferred until needed on a lookup table object).
+    void readForFilter()
+    {
+        if (auto where = filterQuery(); !where.empty()) {
+            readMatching(std::move(where));
+        } else if (!lookupColumns.empty()) {
+            dropRows();
+            rowsRead = false;
+            return;
+        } else {
+            readAll();
+        }
+        applyFilter();
+    }
+
+    void dropRows()
+    {
+        rows.clear();
+        rows.shrink_to_fit();
+        store.clear();
+        visible.clear();
+        visible.shrink_to_fit();
+        filterActive = false;
+        partial = false;
+        lastQuery.clear();
+        cur = -1;
+        bof = eof = true;
+    }
+
+    // The deferred read, run by whatever first needs the rows.
+    void ensureRows()
+    {
+        if (rowsRead || state == TableState::Closed)
+            return;
+        readAll();
+        applyFilter();
+        if (lastOnRead) {
+            cur = held() - 1;
+            bof = cur <= 0;
+            eof = true;
+        } else {
+            first();
+        }
+        lastOnRead = false;
+    }
+
+    // The filter in force changed on an open table object: an equality on a lookup column
+    // asks the engine again; any other filter needs every row, read when needed.
+    void refilter()
+    {
+        if (!lookupColumns.empty()) {
+            if (auto where = filterQuery(); !where.empty()) {
+                readMatching(std::move(where));
+                applyFilter();
+                first();
+                return;
+            }
+            if (partial || !rowsRead) {
+                dropRows();
+                rowsRead = false;
+                lastOnRead = false;
+                return;
+            }
+        }
+        applyFilter();
+        first();
     }
 };
 
@@ -742,19 +837,17 @@ void Table::open()
     if (d->state != TableState::Closed)
         return;
     d->loadFields();
+    d->lastOnRead = false;
     try {
-        d->readAll();
-        d->applyFilter();
+        d->readForFilter();
     } catch (...) {
-        d->rows.clear();
-        d->store.clear();
-        d->rowsChanged();
-        d->visible.clear();
-        d->filterActive = false;
+        d->dropRows();
+        d->rowsRead = true;
         throw;
     }
-    d->first();
     d->state = TableState::Browse;
+    if (d->rowsRead)
+        d->first();
     d->notify(TableEvent::Opened);
 }
 
@@ -764,15 +857,9 @@ void Table::close()
         return;
     d->dropPending();
     d->state = TableState::Closed;
-    d->rows.clear();
-    d->rows.shrink_to_fit();
-    d->store.clear();
-    d->rowsChanged();
-    d->visible.clear();
-    d->visible.shrink_to_fit();
-    d->filterActive = false;
-    d->cur = -1;
-    d->bof = d->eof = true;
+    d->dropRows();
+    d->rowsRead = true;
+    d->lastOnRead = false;
     d->notify(TableEvent::Closed);
 }
 
@@ -791,6 +878,7 @@ void Table::edit()
     d->checkActive();
     if (d->pendingState())
         return;
+    d->ensureRows();
     if (d->cur < 0) {
         append();
         return;
@@ -821,6 +909,7 @@ void Table::remove()
         d->cancelPending();
         return;
     }
+    d->ensureRows();
     if (d->cur < 0)
         d->fail(kEmpty);
     const std::size_t r = d->rowIndex(d->cur);
@@ -833,7 +922,6 @@ void Table::remove()
     d->state = TableState::Browse;
     d->dropPending();
     d->rows.erase(d->rows.begin() + static_cast<std::ptrdiff_t>(r));
-    d->rowsChanged();
     if (d->filterActive) {
         d->visible.erase(d->visible.begin() + d->cur);
         for (auto &v : d->visible) {
@@ -855,8 +943,24 @@ void Table::refresh()
 {
     d->checkActive();
     d->settle();
-    if (d->keyIndex < 0) {
-        d->readAll();
+    if (!d->rowsRead) {
+        // Nothing held yet: the deferred read will see the stored rows as they are then.
+    } else if (d->partial || d->keyIndex < 0) {
+        // Rows an engine lookup gave are asked for again, so rows stored since come too.
+        const bool hadCurrent = d->cur >= 0 && d->keyIndex >= 0;
+        const std::int64_t curKey = hadCurrent ? d->rowKey(d->rowIndex(d->cur)) : 0;
+        if (d->partial && !d->lastQuery.empty())
+            d->readMatching(d->lastQuery);
+        else
+            d->readAll();
+        d->applyFilter();
+        d->first();
+        for (int i = 0; hadCurrent && i < d->held(); ++i) {
+            if (d->rowKey(d->rowIndex(i)) == curKey) {
+                d->cur = i;
+                break;
+            }
+        }
     } else {
         const std::int64_t curKey = d->cur >= 0 ? d->rowKey(d->rowIndex(d->cur)) : 0;
         const bool hadCurrent = d->cur >= 0;
@@ -887,7 +991,6 @@ void Table::refresh()
         }
         d->store.swap(fresh);
         d->rows.swap(kept);
-        d->rowsChanged();
         d->applyFilter();
         d->cur = d->count() > 0 ? 0 : -1;
         if (hadCurrent) {
@@ -908,6 +1011,40 @@ bool Table::locate(const std::string &column, const std::string &text, bool part
     d->checkActive();
     d->settle();
     const int col = d->requireField(column);
+    // A lookup column of a table object that does not hold every row: the engine answers,
+    // and the rows it gives (those passing the filter) become the rows held.
+    const auto match =
+        d->rowsRead && !d->partial ? std::nullopt : d->engineMatch(col, text, partial);
+    if (match && !(partial && text.empty())) {
+        RowStore fresh;
+        std::vector<RowStore::Ref> found;
+        d->scanMatching({*match}, fresh, found);
+        if (found.empty())
+            return false;
+        auto visibleBefore = d->visible;
+        const bool filterActive = d->filterActive, wasPartial = d->partial, wasRead = d->rowsRead;
+        auto queryBefore = d->lastQuery;
+        d->holdMatching(fresh, found, {*match});
+        d->applyFilter();
+        if (d->held() == 0) {
+            // None passes the filter: the rows held and the current record stay as they were.
+            d->store.swap(fresh);
+            d->rows.swap(found);
+            d->visible.swap(visibleBefore);
+            d->filterActive = filterActive;
+            d->partial = wasPartial;
+            d->rowsRead = wasRead;
+            d->lastQuery.swap(queryBefore);
+            return false;
+        }
+        d->lastOnRead = false;
+        d->cur = 0;
+        d->bof = d->eof = false;
+        d->notify(TableEvent::DataChanged);
+        d->notify(TableEvent::Scrolled);
+        return true;
+    }
+    d->ensureRows();
     const Field &f = d->fields[static_cast<std::size_t>(col)];
     const bool raw = f.isTextual() && !f.secret();
     const int n = d->count();
@@ -965,8 +1102,7 @@ void Table::setFilter(const std::string &expression)
     d->filterText = expression;
     d->filter = std::move(parsed);
     if (apply) {
-        d->applyFilter();
-        d->first();
+        d->refilter();
         d->notify(TableEvent::DataChanged);
         d->notify(TableEvent::Scrolled);
     }
@@ -987,8 +1123,7 @@ void Table::setFiltered(bool on)
     }
     d->settle();
     d->filtered = on;
-    d->applyFilter();
-    d->first();
+    d->refilter();
     d->notify(TableEvent::DataChanged);
     d->notify(TableEvent::Scrolled);
 }
@@ -1006,14 +1141,21 @@ int Table::recordCount() const
 int Table::recNo() const
 {
     if (d->state == TableState::Insert)
-        return d->count();
+        return d->rowsRead ? d->held() : 0;
+    d->ensureRows();
     return d->cur;
+}
+
+bool Table::rowsRead() const
+{
+    return d->state == TableState::Closed || d->rowsRead;
 }
 
 void Table::moveTo(int index)
 {
     d->checkActive();
     d->settle();
+    d->ensureRows();
     const int n = d->count();
     if (n == 0) {
         d->cur = -1;
@@ -1029,6 +1171,7 @@ void Table::first()
 {
     d->checkActive();
     d->settle();
+    d->ensureRows();
     d->first();
     d->notify(TableEvent::Scrolled);
 }
@@ -1037,6 +1180,7 @@ void Table::last()
 {
     d->checkActive();
     d->settle();
+    d->ensureRows();
     d->cur = d->count() - 1;
     d->eof = true;
     d->bof = d->count() == 0;
@@ -1047,6 +1191,7 @@ void Table::next()
 {
     d->checkActive();
     d->settle();
+    d->ensureRows();
     if (d->cur + 1 < d->count()) {
         ++d->cur;
         d->bof = d->eof = false;
@@ -1060,6 +1205,7 @@ void Table::prior()
 {
     d->checkActive();
     d->settle();
+    d->ensureRows();
     if (d->cur > 0) {
         --d->cur;
         d->bof = d->eof = false;
@@ -1071,10 +1217,12 @@ void Table::prior()
 
 bool Table::bof() const
 {
+    d->ensureRows();
     return d->state == TableState::Closed || d->bof;
 }
 bool Table::eof() const
 {
+    d->ensureRows();
     return d->state == TableState::Closed || d->eof;
 }
 
@@ -1103,6 +1251,7 @@ Value Table::value(const std::string &column) const
     const int col = d->requireField(column);
     if (d->pendingState())
         return d->pendingValue(col);
+    d->ensureRows();
     if (d->state == TableState::Closed || d->cur < 0)
         return Value();
     return d->storedValue(d->rowIndex(d->cur), col);
@@ -1150,6 +1299,7 @@ bool Table::verifySecret(const std::string &column, const std::string &typed) co
     const int col = d->requireField(column);
     if (!d->fields[static_cast<std::size_t>(col)].secret())
         return value(column).asText() == typed;
+    d->ensureRows();
     if (d->state == TableState::Closed || d->state == TableState::Insert || d->cur < 0)
         return false;
     const Cell c = d->store.cell(d->rows[d->rowIndex(d->cur)], static_cast<std::size_t>(col));
@@ -1192,24 +1342,13 @@ void Table::removeObserver(TableObserver *o)
 
 std::size_t Table::memoryUsage() const
 {
-    std::size_t indexBytes = 0;
-    for (const auto &ix : d->indexes)
-        indexBytes += ix.entries.capacity() * sizeof(ix.entries[0]) +
-                      ix.others.capacity() * sizeof(std::uint32_t);
     return d->store.bytes() + d->rows.capacity() * sizeof(RowStore::Ref) +
-           d->visible.capacity() * sizeof(std::uint32_t) + indexBytes;
+           d->visible.capacity() * sizeof(std::uint32_t);
 }
 
 void Table::setIndexedColumns(const std::vector<std::string> &columns)
 {
-    d->indexes.clear();
-    for (const auto &c : columns) {
-        Impl::TextIndex ix;
-        ix.column = c;
-        d->indexes.push_back(std::move(ix));
-    }
-    if (d->state != TableState::Closed)
-        d->buildIndexes();
+    d->lookupColumns = columns;
 }
 
 } // namespace caldrin

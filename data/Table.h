@@ -4,11 +4,31 @@
 // States: Closed; Browse (a current record, unchanged); Insert (a new record, not yet stored, is
 // current); Edit (the current record is being changed).
 //
-// Rows: open() reads every row of the table in the engine's order and keeps them; only rows that
-// pass the filter (switch on and text not empty) are visible. The first visible row becomes
-// current; with no visible row there is no current record and every column reads empty.
-// Visibility: rows that another table object, process or workstation adds, changes or deletes
-// show only after close() + open(); refresh() re-reads the values of the rows already held.
+// Rows: only rows that pass the filter (switch on and text not empty) are visible. The first
+// visible row becomes current; with no visible row there is no current record and every column
+// reads empty. Which rows are held, and when they are read from the engine:
+// - A plain table object reads every row of its table in the engine's order on open().
+// - A lookup table object (setIndexedColumns: columns the database indexes) reads on open()
+//   only when the filter in force has an equality (Col='text') on one of those text columns:
+//   then it holds just the rows the engine answers for those equalities, by a parameterised
+//   search (the filter text is parsed here and never becomes query text), and the whole filter
+//   is still evaluated on them in memory, by the same rules. Otherwise open() reads nothing,
+//   and every row (as stored at that moment) is read the first time something needs the rows:
+//   a count, a move, a column of the current record, a list or a shown grid (a hidden grid
+//   does not ask).
+// - On an open lookup table object, setting or switching on such a filter asks the engine
+//   again at that moment, also when every row is held; any other filter change on rows the
+//   engine answered drops them, and every row is read when next needed. An exact or "begins
+//   with" locate on one of those columns (a text column, or an integer one located exactly)
+//   while the object does not hold every row asks the engine too: the matching rows that pass
+//   the filter become the rows held (when none matches or none passes, the rows and the
+//   current record stay as they were); holding every row, it searches them. A record posted
+//   while nothing was read yet is held alone.
+// Visibility: rows held show what was read; rows that another table object, process or
+// workstation adds, changes or deletes show only after close() + open(). That rule is about
+// rows held: rows a new filter or locate asks the engine for are the rows as they are now.
+// refresh() re-reads the values of the rows held, and for rows an engine lookup gave asks that
+// lookup again (rows stored since then come too).
 //
 // Pending change: Insert or Edit. settle() asks the data sources to write their typed text, then
 // posts if the modified flag is set, else cancels. Moving, locate, append, filter changes and
@@ -138,10 +158,14 @@ public:
     void addObserver(TableObserver *o);
     void removeObserver(TableObserver *o);
 
-    /// Text columns whose equality filters (Col='text') are answered from an index instead of a
-    /// scan of every row; the index is rebuilt when the rows are read or have changed. The
-    /// visible rows and their order are the same as without it.
+    /// Columns the database indexes; makes this a lookup table object (see the class comment):
+    /// equality filters and locates on them are answered by the engine with a parameterised
+    /// search, and opening defers reading every row until they are needed. The visible rows and
+    /// their order are those the same filter or locate gives over every row. Takes effect at the
+    /// next read.
     void setIndexedColumns(const std::vector<std::string> &columns);
+    /// False while an open lookup table object has read no rows yet (true when closed).
+    bool rowsRead() const;
 
     /// Bytes held for the rows (and indexes), for the benchmark's memory figure.
     std::size_t memoryUsage() const;

@@ -32,10 +32,18 @@ TModuloDados::TModuloDados(std::unique_ptr<Database> db)
       TbEstatistica03(*m_db, "TbEstatistica03", "tbl_Estatisticas03"),
       TbSIS(*m_db, "TbSIS", "Tbl_Empresa")
 {
-    // Consultations filter the six registries by the document number on every lookup.
+    // The tables that grow with the desk are looked up by indexed columns: the engine answers
+    // those lookups, and opening reads nothing until the rows are needed. Consultations filter
+    // the six registries by the document number; the party, the client and the locators'
+    // search locate Tbl_Clientes by code, number or document; the statistics screens filter
+    // the log by operator, client, consulted party and number.
     for (Table *t : {&TbCadChequesIrregulares, &TbCadCSF, &TbCadFalCon, &TbCadProtesto,
-                     &TbCadRestCom, &TbCadTelBloqueio})
+                     &TbCadRestCom, &TbCadTelBloqueio, &TbCadResFiltro})
         t->setIndexedColumns({"CPF", "CGC"});
+    TbCadCliente.setIndexedColumns({"Codigo_Cliente", "User", "CPF", "CGC", "Razao_Social"});
+    TbEstatistica.setIndexedColumns({"Usuario"});
+    TbEstatistica02.setIndexedColumns({"Usuario", "Consultado", "Numero"});
+    TbEstatistica03.setIndexedColumns({"Usuario", "Empresa"});
     // A failure here unwinds every member: nothing is left open.
     openAtStart();
 }

@@ -2,6 +2,10 @@
 -- Declared types carry the column kind and text width; the data layer reads them back.
 -- Password columns hold argon2id hash strings, hence VARCHAR(128).
 -- MEMO is declared "MEMO TEXT" so SQLite gives it text affinity and never turns "007" into 7.
+-- The schema version below is the only place the number is kept: raise it by one whenever a
+-- table, column or index is added (caldrin-admin upgrade brings older databases to it).
+
+PRAGMA user_version = 1;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -233,3 +237,33 @@ CREATE TABLE "Tb_MSG" (
   "LIDA" BOOLEAN NOT NULL DEFAULT 0,
   "DATA" DATETIME
 );
+
+-- Indexes of the lookups the screens make: the consultation and the locators find a party by
+-- its document, the registries by the consulted document (with Descontinuar, which the
+-- consultation filters on as well), the access-statistics screens filter by operator, client,
+-- consulted party, document number and date.
+CREATE INDEX "IX_Tbl_Clientes_User" ON "Tbl_Clientes" ("User");
+CREATE INDEX "IX_Tbl_Clientes_CPF" ON "Tbl_Clientes" ("CPF");
+CREATE INDEX "IX_Tbl_Clientes_CGC" ON "Tbl_Clientes" ("CGC");
+CREATE INDEX "IX_Tbl_Clientes_Razao_Social" ON "Tbl_Clientes" ("Razao_Social");
+CREATE INDEX "IX_tbl_CSF_CPF" ON "tbl_CSF" ("CPF", "Descontinuar");
+CREATE INDEX "IX_tbl_CSF_CGC" ON "tbl_CSF" ("CGC", "Descontinuar");
+CREATE INDEX "IX_tbl_Cheques_Irregulares_CPF" ON "tbl_Cheques_Irregulares" ("CPF", "Descontinuar");
+CREATE INDEX "IX_tbl_Cheques_Irregulares_CGC" ON "tbl_Cheques_Irregulares" ("CGC", "Descontinuar");
+CREATE INDEX "IX_tbl_Falencia_CPF" ON "tbl_Falencia" ("CPF", "Descontinuar");
+CREATE INDEX "IX_tbl_Falencia_CGC" ON "tbl_Falencia" ("CGC", "Descontinuar");
+CREATE INDEX "IX_tbl_Protesto_CPF" ON "tbl_Protesto" ("CPF", "Descontinuar");
+CREATE INDEX "IX_tbl_Protesto_CGC" ON "tbl_Protesto" ("CGC", "Descontinuar");
+CREATE INDEX "IX_tbl_Restricoes_CPF" ON "tbl_Restricoes" ("CPF", "Descontinuar");
+CREATE INDEX "IX_tbl_Restricoes_CGC" ON "tbl_Restricoes" ("CGC", "Descontinuar");
+CREATE INDEX "IX_tbl_Bloqueio_CPF" ON "tbl_Bloqueio" ("CPF", "Descontinuar");
+CREATE INDEX "IX_tbl_Bloqueio_CGC" ON "tbl_Bloqueio" ("CGC", "Descontinuar");
+CREATE INDEX "IX_tbl_Estatisticas_Usuario" ON "tbl_Estatisticas" ("Usuario");
+CREATE INDEX "IX_tbl_Estatisticas_Data" ON "tbl_Estatisticas" ("Data");
+CREATE INDEX "IX_tbl_Estatisticas02_Usuario" ON "tbl_Estatisticas02" ("Usuario");
+CREATE INDEX "IX_tbl_Estatisticas02_Consultado" ON "tbl_Estatisticas02" ("Consultado");
+CREATE INDEX "IX_tbl_Estatisticas02_Numero" ON "tbl_Estatisticas02" ("Numero");
+CREATE INDEX "IX_tbl_Estatisticas02_Data" ON "tbl_Estatisticas02" ("Data");
+CREATE INDEX "IX_tbl_Estatisticas03_Usuario" ON "tbl_Estatisticas03" ("Usuario", "Data");
+CREATE INDEX "IX_tbl_Estatisticas03_Empresa" ON "tbl_Estatisticas03" ("Empresa");
+CREATE INDEX "IX_tbl_Estatisticas03_Data" ON "tbl_Estatisticas03" ("Data");

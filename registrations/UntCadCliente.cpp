@@ -266,30 +266,32 @@ void TFrmCadCliente::TxtLocClienteExit()
     applyPersonCompanyLayout();
 }
 
-QStringList TFrmCadCliente::codesOfOtherClients()
+bool TFrmCadCliente::codeOfAnotherClient(const QString &code)
 {
-    // A second view over the table, opened now, also sees clients stored elsewhere since
-    // TbCadCliente was opened.
+    // A second view over the table, asked now, also sees clients stored elsewhere since
+    // TbCadCliente was opened; the engine answers from the code's index, so the cost does not
+    // grow with the clients registered.
     Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
                   {"Codigo_Cliente", "User"});
+    clients.setIndexedColumns({"User"});
+    clients.setFilter("User='" + code.toStdString() + "'"); // six digits, nothing to quote
+    clients.setFiltered(true);
     clients.open();
     const Value self = table().value("Codigo_Cliente");
-    QStringList codes;
     for (int i = 0; i < clients.recordCount(); ++i) {
         if (self.isNull() || clients.rowValue(i, "Codigo_Cliente") != self)
-            codes << QString::fromStdString(clients.rowText(i, "User"));
+            return true;
     }
-    return codes;
+    return false;
 }
 
 void TFrmCadCliente::BdcGerarCodSenClick()
 {
     // A consultation code identifies one client, so a code another client holds is drawn again.
-    const QStringList taken = codesOfOtherClients();
     QString code;
     do {
         code = drawDigits(6);
-    } while (taken.contains(code));
+    } while (codeOfAnotherClient(code));
     table().setText("User", "");
     table().setText("User", code.toStdString());
     table().setText("Senha", "");

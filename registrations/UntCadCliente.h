@@ -39,8 +39,8 @@ private:
     void applyPersonCompanyLayout();
     /// The number edits of the layout shown, with the kind of number each holds.
     std::vector<std::pair<controls::DBEdit *, documents::Kind>> shownNumberEdits() const;
-    /// The consultation codes that other stored clients hold, read afresh from the table.
-    QStringList codesOfOtherClients();
+    /// Whether another stored client holds the consultation code, asked of the table now.
+    bool codeOfAnotherClient(const QString &code);
 
     QTabWidget *PageControl1;
     QLabel *LblRS;

@@ -169,6 +169,8 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     m_grid->setCanDelete(false);
     m_grid->horizontalHeader()->hide();
     m_grid->setFixedHeight(0);
+    // No row of it is ever seen: it must not make the search read every client.
+    m_grid->setShowsOnlyReadRows(true);
     top->addWidget(m_grid);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -384,9 +386,12 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
     } else {
         screen->setWindowTitle(QString::fromUtf8(rm.discontinueCaption));
         screen->showDiscontinueControls();
-        screen->AlterarClick();
-        records.setFiltered(true);
+        // The filter goes on before Alterar opens the table object, so that opening reads the
+        // party's records alone instead of the whole registry; text first, so that switching
+        // on never applies the previous text once more. The screen ends up the same.
         records.setFilter(column + "=" + quoted(number));
+        records.setFiltered(true);
+        screen->AlterarClick();
         screen->nameEdit()->setText(name);
     }
     close();

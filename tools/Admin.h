@@ -1,4 +1,4 @@
-// caldrin-admin: the set-up and maintenance command (init, seed, check). Shared pieces of the
+// caldrin-admin: the set-up and maintenance command (init, seed, check, upgrade). Shared pieces of the
 // subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
@@ -47,6 +47,7 @@ std::filesystem::path existingDatabase(const Options &opts);
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
+int runUpgrade(const std::vector<std::string> &args);
 
 class Db;
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.

@@ -116,6 +116,28 @@ int runCheck(const std::vector<std::string> &args)
             std::cout << "  " << line << "\n";
     }
 
+    // An older schema is what upgrade is for: say so, and fail, so a desk finds out before
+    // its workstations refuse the file.
+    const int wantVersion = caldrin::schemaVersion();
+    int haveVersion = -1;
+    try {
+        Stmt v(file, "PRAGMA user_version");
+        if (v.step())
+            haveVersion = int(v.columnInt(0));
+    } catch (const Failure &) {
+    }
+    if (haveVersion == wantVersion) {
+        std::cout << "Versão do esquema: " << haveVersion << " (atual)\n";
+    } else {
+        ok = false;
+        std::cout << "Versão do esquema: FALHOU\n  o banco de dados está na versão " << haveVersion
+                  << (haveVersion > wantVersion ? ", mais nova" : ", mais antiga")
+                  << " que a versão " << wantVersion << " deste programa"
+                  << (haveVersion > wantVersion
+                          ? "; use o CALDRIN que o atualizou\n"
+                          : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
+    }
+
     Db expected(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
     expected.exec(caldrin::schemaSql());
     const auto want = structure(expected);
@@ -147,6 +169,19 @@ int runCheck(const std::vector<std::string> &args)
                                    ", esperado " + describe(c));
             }
         }
+    }
+    const auto indexes = [](Db &db) {
+        std::vector<std::pair<std::string, std::string>> out; // lower-case name, name
+        Stmt st(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+        while (st.step())
+            out.emplace_back(lower(st.columnText(0)), st.columnText(0));
+        return out;
+    };
+    const auto haveIndexes = indexes(file);
+    for (const auto &[key, name] : indexes(expected)) {
+        if (std::none_of(haveIndexes.begin(), haveIndexes.end(),
+                         [&](const auto &h) { return h.first == key; }))
+            problems.push_back("falta o índice " + name);
     }
     if (problems.empty()) {
         std::cout << "Estrutura: ok (" << want.size() << " tabelas)\n";

@@ -32,8 +32,9 @@ const HelpPage &adminHelp()
                       "caldrin-admin --version"};
         p.description =
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
-            "com dados de demonstração e verifica um banco existente. Toda opção leva um valor, "
-            "como --home PASTA ou --home=PASTA, menos o --documents de check.";
+            "com dados de demonstração, verifica um banco existente e o leva à versão do esquema "
+            "do programa. Toda opção leva um valor, como --home PASTA ou --home=PASTA, menos o "
+            "--documents de check.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D]",
@@ -50,24 +51,32 @@ const HelpPage &adminHelp()
               {"--name N", "o nome do primeiro operador (até 50 caracteres)."},
               {"--department D", "o departamento do primeiro operador (até 40 caracteres)."}}},
             {"seed",
-             "--clients N --records M [--seed S] [--home PASTA]",
+             "--clients N --records M [--consultations C] [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
              "Preenche o banco com dados de demonstração: bancos, pessoas e empresas com dígitos "
              "verificadores de CPF e CNPJ válidos (uma em cada cinco empresas com um CNPJ "
              "alfanumérico, como 12.ABC.345/01DE-35), códigos e senhas de consulta para alguns "
-             "clientes, M registros de restrição distribuídos pelos seis cadastros e registros "
-             "de estatística. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
-             "consulta dados são impressos no terminal.",
+             "clientes, M registros de restrição distribuídos pelos seis cadastros e C consultas "
+             "nas estatísticas. O mesmo --seed dá os mesmos dados. Os pares de código e senha de "
+             "consulta dados são impressos no terminal. Feito para o tamanho de uma mesa (um "
+             "milhão de clientes, dez milhões de registros): cada lote de 50.000 linhas é uma "
+             "transação, os índices das tabelas preenchidas são refeitos no fim, e num terminal "
+             "uma linha mostra o progresso. Uma falha mantém os lotes já gravados.",
              {{"--clients N", "quantos clientes (pessoas e empresas) gravar."},
               {"--records M", "quantos registros de restrição gravar."},
+              {"--consultations C",
+               "quantas consultas registrar nas estatísticas (uma linha em tbl_Estatisticas02 e "
+               "uma em tbl_Estatisticas03 cada); sem ela, M/20."},
               {"--seed S", "a semente do gerador, para repetir os mesmos dados."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"check",
              "[--documents] [--home PASTA]",
              "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
              "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
-             "Roda a verificação de integridade do banco e compara cada tabela e coluna (com o "
-             "seu tipo) com a estrutura do programa. Termina com 0 só quando as duas passam.\n\n"
+             "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
+             "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
+             "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
+             "caldrin-admin upgrade.\n\n"
              "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
              "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
@@ -75,6 +84,17 @@ const HelpPage &adminHelp()
              "computador pode lê-lo.",
              {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
+            {"upgrade",
+             "[--home PASTA]",
+             "leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
+             "lugar); acrescenta o que falta e nunca apaga dados.",
+             "Leva um banco de dados existente à versão do esquema deste programa, numa só "
+             "transação: cria as tabelas e os índices que faltam, acrescenta as colunas que "
+             "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
+             "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
+             "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
+             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
+             {{"--home PASTA", "a pasta do CALDRIN."}}},
         };
         p.environment = homeEnvironment;
         p.environment.push_back(

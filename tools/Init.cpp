@@ -8,6 +8,7 @@
 
 #include "data/Database.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
@@ -208,6 +209,7 @@ int runInit(const std::vector<std::string> &args)
     try {
         {
             auto database = caldrin::Database::openSqlite(db.string());
+            database->engine().transaction([&] { caldrin::runPostUpgradeSteps(*database); });
             caldrin::Table usu(*database, "TbUsu", "TbUsu");
             usu.open();
             usu.append();

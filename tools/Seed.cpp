@@ -1,7 +1,9 @@
-// caldrin-admin seed: realistic demo data in bulk. It writes straight to SQLite in one
-// transaction with prepared statements: the table objects read whole tables on open and
-// would make a million-row seed needlessly slow. The stored forms are the data layer's
-// (ISO date-times, currency in ten-thousandths, yes/no as 0/1, hashes in secret columns).
+// caldrin-admin seed: realistic demo data in bulk, up to a desk's size (a million clients, ten
+// million records). It writes straight to SQLite with prepared statements, one transaction per
+// batch of rows, with a progress line on the terminal; the indexes of the seeded tables are
+// dropped first and made again at the end, which is far quicker than keeping them up to date
+// row by row. The stored forms are the data layer's (ISO date-times, currency in
+// ten-thousandths, yes/no as 0/1, hashes in secret columns).
 #include "tools/Admin.h"
 #include "tools/Documents.h"
 #include "tools/Sqlite.h"
@@ -10,10 +12,18 @@
 #include "data/Value.h"
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <random>
 #include <unordered_set>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#else
+#include <unistd.h>
+#endif
 
 namespace caldrin::admin {
 namespace {
@@ -241,6 +251,58 @@ private:
     int m_i = 0;
 };
 
+/// One transaction per batch of rows, and the progress line (on a terminal only).
+class Batches
+{
+public:
+    static constexpr long long kRows = 50'000;
+
+    Batches(Db &db, long long total) : m_db(db), m_total(total), m_show(isatty(2))
+    {
+        m_started = std::chrono::steady_clock::now();
+    }
+    void begin() { m_db.exec("BEGIN IMMEDIATE"); }
+    /// After each row: commits and starts the next batch every kRows rows.
+    void row()
+    {
+        if (++m_done % kRows != 0)
+            return;
+        m_db.exec("COMMIT");
+        show();
+        m_db.exec("BEGIN IMMEDIATE");
+    }
+    void stage(const char *what)
+    {
+        m_stage = what;
+        show();
+    }
+    void commit()
+    {
+        m_db.exec("COMMIT");
+        if (m_show)
+            std::fprintf(stderr, "\n");
+    }
+    long long done() const { return m_done; }
+
+private:
+    void show() const
+    {
+        if (!m_show)
+            return;
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+        std::fprintf(stderr, "\r%-28s %11lld de %lld linhas (%3.0f%%) %7.1f s", m_stage, m_done,
+                     m_total, m_total ? 100.0 * double(m_done) / double(m_total) : 100.0, s);
+        std::fflush(stderr);
+    }
+    Db &m_db;
+    long long m_total;
+    bool m_show;
+    long long m_done = 0;
+    const char *m_stage = "";
+    std::chrono::steady_clock::time_point m_started;
+};
+
 struct Party
 {
     std::int64_t code = 0;
@@ -250,6 +312,7 @@ struct Party
 struct Seeder
 {
     Db &db;
+    Batches &batch;
     Random rnd;
     Calendar cal;
     std::vector<std::string> operators;
@@ -432,6 +495,7 @@ struct Seeder
                 ins.null().null();
             }
             p.code = ins.run(db);
+            batch.row();
             if (!p.user.empty())
                 askers.push_back(parties.size());
             parties.push_back(std::move(p));
@@ -447,12 +511,14 @@ struct Seeder
         cols.insert(cols.end(), own.begin(), own.end());
         cols.push_back("Descontinuar");
         Insert ins(db, table, cols);
+        batch.stage(table.c_str());
         for (long long i = 0; i < count; ++i) {
             const Party &p = parties[size_t(rnd.between(0, parties.size() - 1))];
             ins.integer(p.code).textOrNull(p.cpf).textOrNull(p.cgc).textOrNull(p.dataCad).text(
                 operatorLogin());
             body(ins);
             ins.integer(rnd.chance(0.1) ? 1 : 0).run(db);
+            batch.row();
         }
     }
 
@@ -581,6 +647,7 @@ struct Seeder
                 .text(cpf ? "CPF" : "CGC")
                 .text(cpf ? party.cpf : party.cgc)
                 .run(db);
+            batch.row();
             e03.text(day)
                 .textOrNull(asker.user)
                 .text(asker.name)
@@ -589,13 +656,37 @@ struct Seeder
                 .text(Calendar::time(start + length))
                 .text(Calendar::time(length))
                 .run(db);
+            batch.row();
         }
         Insert e(db, "tbl_Estatisticas", {"Data", "Usuario", "Qtd"});
-        for (long long i = 0; i < consultations / 10 + 1; ++i)
+        for (long long i = 0; i < consultations / 10 + 1; ++i) {
             e.text(cal.date(rnd.between(0, 720)))
                 .text(operators[size_t(rnd.between(0, operators.size() - 1))])
                 .integer(rnd.between(1, 40))
                 .run(db);
+            batch.row();
+        }
+    }
+
+    /// The indexes of the tables seeded, as the file defines them, dropped for the bulk work.
+    std::vector<std::pair<std::string, std::string>> dropIndexes()
+    {
+        std::vector<std::pair<std::string, std::string>> dropped;
+        Stmt st(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                    "NULL AND tbl_name IN ('Tbl_Clientes', 'tbl_CSF', 'tbl_Cheques_Irregulares', "
+                    "'tbl_Falencia', 'tbl_Protesto', 'tbl_Restricoes', 'tbl_Bloqueio', "
+                    "'tbl_Estatisticas', 'tbl_Estatisticas02', 'tbl_Estatisticas03')");
+        while (st.step())
+            dropped.emplace_back(st.columnText(0), st.columnText(1));
+        for (const auto &[name, sql] : dropped)
+            db.exec("DROP INDEX \"" + name + "\"");
+        return dropped;
+    }
+    void remakeIndexes(const std::vector<std::pair<std::string, std::string>> &indexes)
+    {
+        batch.stage("índices");
+        for (const auto &ix : indexes)
+            db.exec(ix.second);
     }
 };
 
@@ -603,7 +694,7 @@ struct Seeder
 
 int runSeed(const std::vector<std::string> &args)
 {
-    Options opts(args, {"clients", "records", "seed", "home"});
+    Options opts(args, {"clients", "records", "consultations", "seed", "home"});
     if (!opts.has("clients") || !opts.has("records"))
         throw UsageError("seed precisa de --clients N e --records M");
     const long long clients = opts.number("clients", 10'000'000);
@@ -614,9 +705,15 @@ int runSeed(const std::vector<std::string> &args)
     const auto started = std::chrono::steady_clock::now();
     Db db(path.string(), SQLITE_OPEN_READWRITE);
     db.exec("PRAGMA journal_mode=WAL");
-    db.exec("PRAGMA cache_size=-65536");
+    db.exec("PRAGMA synchronous=NORMAL"); // a seed cut short is seeded again, not recovered
+    db.exec("PRAGMA cache_size=-262144");
 
-    Seeder s{db, Random(seed), Calendar{}, {}, {}, {}, {}, {}, {}};
+    const long long consultations = opts.has("consultations")
+                                        ? opts.number("consultations", 100'000'000)
+                                        : std::max(records / 20, 10LL);
+    // Rows written: clients, records, two log rows per consultation and the closings.
+    Batches batch(db, clients + records + 2 * consultations + consultations / 10 + 1);
+    Seeder s{db, batch, Random(seed), Calendar{}, {}, {}, {}, {}, {}, {}};
 
     // A consultation code for one client in ten, at most a few hundred thousand (six digits).
     const long long withCode = std::min(clients / 10 + (clients > 0 ? 1 : 0), 300'000LL);
@@ -629,9 +726,11 @@ int runSeed(const std::vector<std::string> &args)
     std::vector<std::string> examples;
     examples.reserve(5);
 
-    db.exec("BEGIN IMMEDIATE");
+    std::vector<std::pair<std::string, std::string>> indexes;
+    batch.begin();
     try {
         s.load();
+        indexes = s.dropIndexes();
         if (s.parties.empty() && clients == 0 && records > 0)
             throw Failure("não há clientes para os registros: use --clients maior que 0.");
         const size_t codedBefore = s.askers.size();
@@ -642,14 +741,17 @@ int runSeed(const std::vector<std::string> &args)
             std::max(0LL, 900'000LL - static_cast<long long>(s.codes.size()));
         s.seedClients(clients, std::min(withCode, freeCodes), passwords, examples);
         s.seedRecords(s.parties.empty() ? 0 : records);
-        const long long consultations = s.parties.empty() ? 0 : std::max(records / 20, 10LL);
-        s.seedStatistics(consultations);
-        db.exec("COMMIT");
+        const long long logged = s.parties.empty() ? 0 : consultations;
+        batch.stage("estatísticas");
+        s.seedStatistics(logged);
+        s.remakeIndexes(indexes);
+        indexes.clear();
+        batch.commit();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << "Semente " << seed << ": " << clients << " clientes ("
                   << s.askers.size() - codedBefore << " com código de consulta), " << records
-                  << " registros de restrição, " << consultations << " consultas nas estatísticas, "
+                  << " registros de restrição, " << logged << " consultas nas estatísticas, "
                   << s.bankRows.size() << " bancos; " << seconds << " s.\n";
         if (!examples.empty()) {
             std::cout << "Alguns clientes para consulta (todos os códigos usam uma destas "
@@ -658,7 +760,15 @@ int runSeed(const std::vector<std::string> &args)
                 std::cout << "  " << e << "\n";
         }
     } catch (...) {
+        // The batch in progress is dropped; those committed stay. The indexes come back in any
+        // case, so the file keeps its structure.
         sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        for (const auto &ix : indexes)
+            sqlite3_exec(db.get(), ix.second.c_str(), nullptr, nullptr, nullptr);
+        if (batch.done() >= Batches::kRows)
+            std::cerr << "caldrin-admin seed: interrompido; as "
+                      << batch.done() / Batches::kRows * Batches::kRows
+                      << " primeiras linhas já estavam gravadas e ficam no banco.\n";
         throw;
     }
     return 0;

@@ -103,7 +103,6 @@ std::filesystem::path existingDatabase(const Options &opts)
 
 } // namespace caldrin::admin
 
-
 int main(int argc, char **argv)
 {
     using namespace caldrin::admin;
@@ -121,6 +120,8 @@ int main(int argc, char **argv)
             return runSeed(args);
         if (command == "check")
             return runCheck(args);
+        if (command == "upgrade")
+            return runUpgrade(args);
         if (command == "--version") {
             std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
             return 0;

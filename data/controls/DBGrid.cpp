@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -19,7 +20,14 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     Table *table() const { return m_ds ? m_ds->table() : nullptr; }
-    bool live() const { return table() && table()->active(); }
+    // A hidden grid does not make a lookup table object read all its rows; it shows them
+    // once it is shown or once something else read them.
+    bool live() const
+    {
+        const auto *view = static_cast<const QWidget *>(QObject::parent());
+        return table() && table()->active() &&
+               (table()->rowsRead() || (!onlyReadRows && view->isVisible()));
+    }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
@@ -74,6 +82,7 @@ public:
     }
 
     QPointer<DataSource> m_ds;
+    bool onlyReadRows = false;
     std::vector<std::string> columns;
     QStringList titles;
 };
@@ -126,6 +135,24 @@ void DBGrid::setDataSource(DataSource *ds)
     }
     m_model->reset();
     followTable();
+}
+
+void DBGrid::setShowsOnlyReadRows(bool on)
+{
+    m_model->onlyReadRows = on;
+    m_model->reset();
+    followTable();
+}
+
+void DBGrid::showEvent(QShowEvent *e)
+{
+    QTableView::showEvent(e);
+    if (m_model->table() && !m_model->table()->rowsRead()) {
+        m_syncing = true;
+        m_model->reset();
+        m_syncing = false;
+        followTable();
+    }
 }
 
 void DBGrid::setColumns(const QStringList &columns, const QStringList &titles)

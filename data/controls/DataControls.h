@@ -289,11 +289,15 @@ public:
     /// an empty sample: the title alone), again whenever the rows are re-read.
     void setColumnSamples(const QStringList &samples);
     void setCanDelete(bool on) { m_canDelete = on; }
+    /// The grid shows the rows only once its lookup table object has read them for another
+    /// reason; it never asks for the read itself (a grid laid out with no height).
+    void setShowsOnlyReadRows(bool on);
     int rowCountShown() const;
     QString cellText(int row, const QString &column) const;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void followTable();

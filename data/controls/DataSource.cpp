@@ -188,7 +188,9 @@ void DBNavigatorButton::updateEnabled()
 {
     Table *t = m_ds ? m_ds->table() : nullptr;
     bool on = false;
-    if (t && t->active()) {
+    // A new record on a lookup table object that has read nothing: no row to go back to is
+    // known, and knowing would mean reading the whole table.
+    if (t && t->active() && !(t->state() == TableState::Insert && !t->rowsRead())) {
         const int count = t->recordCount();
         if (t->state() == TableState::Insert)
             on = m_kind == Kind::Prior && count > 0;

@@ -814,3 +814,47 @@ TEST_F(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
 
 } // namespace
 } // namespace caldrin::test
+
+namespace caldrin::test {
+namespace {
+
+TEST_F(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByTheNextLookup)
+{
+    open();
+    // Activation reads no registry and no client: the hidden grids ask for nothing.
+    for (Table *t : consultation::consultationTables(*dm)) {
+        EXPECT_TRUE(t->active()) << t->name();
+        EXPECT_FALSE(t->rowsRead()) << t->name();
+    }
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    // Another workstation, on its own connection, after this screen opened: a record for P,
+    // and a party registered with a record of its own.
+    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('123.456.789-09', "
+              "'5555-5', 0)");
+    home.exec("INSERT INTO Tbl_Clientes (Razao_Social, PF_PJ, CPF) VALUES ('NOVO CLIENTE', "
+              "'PESSOA FÍSICA', '555.666.777-20')");
+    home.exec("INSERT INTO tbl_Protesto (CPF, Natureza, Descontinuar) VALUES ('555.666.777-20', "
+              "'CHEQUE', 0)");
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2", "5555-5"}));
+
+    // The same document again, after one more record: the lookup asks once more.
+    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('123.456.789-09', "
+              "'6666-6', 0)");
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 1));
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),
+              (QStringList{"1111-1", "2222-2", "5555-5", "6666-6"}));
+
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "55566677720", at(10, 2, 0), at(10, 2, 1));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), "NOVO CLIENTE");
+    EXPECT_EQ(gridColumn("DBConsProtesto", "Natureza"), QStringList{"CHEQUE"});
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), QStringList{});
+    EXPECT_EQ(count("tbl_Estatisticas02"), "3");
+}
+
+} // namespace
+} // namespace caldrin::test

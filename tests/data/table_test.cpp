@@ -517,6 +517,9 @@ TEST_F(TableTest, TwoTableObjectsOverOneTableSeeEachOtherOnlyAfterReopening)
     Table &filtro = module.TbCadResFiltro;
     clientes.open();
     filtro.open();
+    // Once read (here by the count), the rows are held: the rule below is about them. A
+    // lookup that asks the engine (a locate before any read) would see newer rows.
+    ASSERT_EQ(filtro.recordCount(), 0);
     clientes.append();
     clientes.setText("CPF", "123.456.789-09");
     clientes.setText("Razao_Social", "FULANO");

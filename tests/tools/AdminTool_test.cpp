@@ -638,6 +638,30 @@ unsigned modeOf(const fs::path &p)
 
 } // namespace
 
+namespace {
+
+/// Every row of every table but Tb_MSG, and Tb_MSG without LIDA, as one text.
+std::string dumpRows(const Sql &db)
+{
+    std::string out;
+    for (const auto &t : db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                 "NOT LIKE 'sqlite%' ORDER BY name")) {
+        const std::string select = t[0] == "Tb_MSG"
+                                       ? "SELECT ID, DE, PARA, ASSUNTO, MSG, DATA FROM Tb_MSG"
+                                       : "SELECT * FROM \"" + t[0] + "\"";
+        out += t[0] + ":";
+        for (const auto &row : db.rows(select + " ORDER BY 1")) {
+            for (const auto &cell : row)
+                out += cell + ",";
+            out += ";";
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace
+
 TEST(AdminInit, MakesEveryFolderAndDatabaseFilePrivateToTheDeskGroup)
 {
     TempDir tmp;
@@ -751,4 +775,86 @@ TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
         EXPECT_NE(r.err.find("use um inteiro de 0 a 4611686018427387904"), std::string::npos)
             << r.err;
     }
+}
+
+TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEveryRow)
+{
+    TempDir tmp;
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    fs::create_directories(file.parent_path());
+    {
+        // The database as the program made it before the schema had a version, and one
+        // column short (made before it was added), holding a little of everything.
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                  nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+        Sql db(file);
+        db.exec(slurp(fs::path(std::getenv("CALDRIN_SOURCE_DIR")) / "tests/tools/schema_v0.sql"));
+        db.exec("INSERT INTO TbUsu (Login, Nome, Senha) VALUES ('ADMIN', 'MARIA', 'x');"
+                "INSERT INTO Tbl_Clientes (Razao_Social, CPF, \"User\") VALUES "
+                "('JOSÉ', '123.456.789-09', '123456');"
+                "INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES "
+                "('123.456.789-09', '1-1', 2, 1), ('123.456.789-09', '2-2', 1, 0);"
+                "INSERT INTO tbl_Estatisticas03 (Data, Codigo, H_In) VALUES "
+                "('2026-12-20 00:00:00', '123456', '1899-12-30 10:00:00');"
+                "INSERT INTO Tb_MSG (DE, PARA, ASSUNTO, MSG, LIDA) VALUES "
+                "('ADMIN', 'JOAO', 'OI', 'texto', 1);"
+                "ALTER TABLE Tb_MSG DROP COLUMN LIDA;");
+        EXPECT_EQ(db.scalar("PRAGMA user_version"), "0");
+    }
+    const std::string before = dumpRows(Sql(file));
+
+    Result check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("versão 0, mais antiga que a versão 1"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("rode \"caldrin-admin upgrade\""), std::string::npos) << check.out;
+
+    Result up = admin({"upgrade", "--home", tmp.path().string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("Versão do esquema: 0 -> 1"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("índice IX_tbl_CSF_CPF"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("coluna Tb_MSG.LIDA"), std::string::npos) << up.out;
+    {
+        Sql db(file);
+        EXPECT_EQ(dumpRows(db), before);
+        EXPECT_EQ(db.scalar("PRAGMA user_version"), "1");
+        EXPECT_EQ(db.scalar("SELECT LIDA FROM Tb_MSG"), "0"); // the column's default
+        // The lookups now go through the indexes.
+        std::string plan;
+        for (const auto &row : db.rows("EXPLAIN QUERY PLAN SELECT * FROM tbl_CSF WHERE CPF = '1' "
+                                       "AND Descontinuar = 0"))
+            plan += row.back() + ";";
+        EXPECT_NE(plan.find("IX_tbl_CSF_CPF"), std::string::npos) << plan;
+    }
+    check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+
+    // Twice: nothing more to do, nothing changed.
+    up = admin({"upgrade", "--home", tmp.path().string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("(já era a atual)"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("nada a acrescentar"), std::string::npos) << up.out;
+    EXPECT_EQ(dumpRows(Sql(file)), before);
+}
+
+TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    Sql(file).exec("PRAGMA user_version = 7; DROP INDEX IX_Tbl_Clientes_CPF");
+    Result up = admin({"upgrade", "--home", tmp.path().string()});
+    EXPECT_EQ(up.status, 1);
+    EXPECT_NE(up.err.find("versão 7, mais nova que a versão 1"), std::string::npos) << up.err;
+    Sql db(file);
+    EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'IX_Tbl_Clientes_CPF'"),
+              "0");
+    Result check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("mais nova"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("falta o índice IX_Tbl_Clientes_CPF"), std::string::npos) << check.out;
 }

@@ -1,0 +1,29 @@
+// The post-upgrade steps (see SchemaUpgrade.h for how to add one). upgradeSqlite itself lives
+// with the SQLite engine in Database.cpp.
+#include "data/SchemaUpgrade.h"
+
+#include "data/Database.h"
+#include "data/Table.h"
+
+namespace caldrin {
+
+const std::vector<PostUpgradeStep> &postUpgradeSteps()
+{
+    // No step yet: the tables, columns and indexes of schema.sql need none. A feature whose
+    // data must exist in every database (a desk key, a default setting) adds its line here.
+    static const std::vector<PostUpgradeStep> steps = {};
+    return steps;
+}
+
+void runPostUpgradeSteps(Database &db, const std::vector<PostUpgradeStep> &steps)
+{
+    for (const auto &s : steps) {
+        try {
+            s.run(db);
+        } catch (const DataError &e) {
+            throw DataError(std::string("Passo \"") + s.name + "\": " + e.what());
+        }
+    }
+}
+
+} // namespace caldrin

@@ -1,0 +1,52 @@
+// Bringing a database to the program's schema version, and the named steps that every new or
+// upgraded database runs after its tables are in place.
+//
+// How a feature adds a step: write a function `void step(Database &db)` in data/ (no Qt: the
+// steps run inside caldrin-admin, which links only the data layer) that does its work only
+// when it is missing (it runs on every init and every upgrade, also a second time), and add
+// one line {"what it does", step} to the list in SchemaUpgrade.cpp. A step works through the
+// Database (table objects or the Engine), never through an engine's own SQL, so it runs the
+// same on every engine. It runs inside the upgrade's transaction: a step that throws rolls the
+// whole upgrade back and leaves the database as it was.
+//
+// How a feature adds a table, column or index: add it to schema.sql (new tables at the end)
+// and raise the version there by one; upgrade finds what the database lacks by itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace caldrin {
+
+class Database;
+
+struct PostUpgradeStep
+{
+    const char *name;
+    void (*run)(Database &db);
+};
+
+/// The program's steps, in the order they run.
+const std::vector<PostUpgradeStep> &postUpgradeSteps();
+/// Runs `steps` in order on `db`; a failure is DataError naming the step.
+void runPostUpgradeSteps(Database &db,
+                         const std::vector<PostUpgradeStep> &steps = postUpgradeSteps());
+
+/// What an upgrade found and did.
+struct UpgradeReport
+{
+    int fromVersion = 0;
+    int toVersion = 0;
+    std::vector<std::string> created; // "tabela X", "índice Y", "coluna T.C"
+    std::vector<std::string> steps;   // the steps run
+};
+
+/// Brings the SQLite file at `path` to the schema of schemaSql(), in one transaction: creates
+/// every table and index the file lacks, adds missing columns (ALTER TABLE ADD COLUMN), never
+/// drops or rewrites anything, runs `steps`, then sets PRAGMA user_version to the schema's
+/// version. Safe to run again. A database newer than the program is refused (DataError), and
+/// so is any failure, with nothing changed.
+UpgradeReport upgradeSqlite(const std::string &path,
+                            const std::vector<PostUpgradeStep> &steps = postUpgradeSteps());
+
+} // namespace caldrin

@@ -1,0 +1,235 @@
+-- CALDRIN database: every table the program uses, columns in their order.
+-- Declared types carry the column kind and text width; the data layer reads them back.
+-- Password columns hold argon2id hash strings, hence VARCHAR(128).
+-- MEMO is declared "MEMO TEXT" so SQLite gives it text affinity and never turns "007" into 7.
+
+CREATE TABLE "TbUsu" (
+  "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Nome" VARCHAR(50),
+  "Login" VARCHAR(15),
+  "Senha" VARCHAR(128),
+  "ConfSenha" VARCHAR(128),
+  "Departamento" VARCHAR(40),
+  "Acesso" VARCHAR(20)
+);
+
+CREATE TABLE "Tbl_Empresa" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Nome_Fantasia" VARCHAR(50),
+  "Logo" BLOB,
+  "Razao_Social" VARCHAR(50),
+  "CNPJ" VARCHAR(18),
+  "IE" VARCHAR(20),
+  "Site" VARCHAR(60),
+  "Email" VARCHAR(120),
+  "Endereco" VARCHAR(50),
+  "Cidade" VARCHAR(40),
+  "CEP" VARCHAR(10),
+  "UF" VARCHAR(2),
+  "Fone" VARCHAR(18),
+  "Fax" VARCHAR(18)
+);
+
+CREATE TABLE "tblBancos" (
+  "Codigo" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Banco" VARCHAR(50)
+);
+
+CREATE TABLE "Tbl_Clientes" (
+  "Codigo_Cliente" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data_Cad" DATETIME,
+  "PF_PJ" VARCHAR(25),
+  "Nome" VARCHAR(100),
+  "Data_Nascimento" DATETIME,
+  "CPF" VARCHAR(14),
+  "IE" VARCHAR(15),
+  "CGC" VARCHAR(22),
+  "Razao_Social" VARCHAR(100),
+  "RG" VARCHAR(18),
+  "Fone" VARCHAR(17),
+  "Fax" VARCHAR(17),
+  "E_MAIL" VARCHAR(80),
+  "SITE" VARCHAR(80),
+  "Endereco" VARCHAR(100),
+  "Cidade" VARCHAR(30),
+  "CEP" VARCHAR(10),
+  "UF" VARCHAR(2),
+  "OBS" VARCHAR(50),
+  "User" VARCHAR(30),
+  "Senha" VARCHAR(128)
+);
+
+CREATE TABLE "Tbl_Funcionarios" (
+  "Codigo_Func" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data_Cad" DATETIME,
+  "Nome" VARCHAR(60),
+  "Profissao" VARCHAR(80),
+  "Sexo" VARCHAR(1),
+  "Estado_Civil" VARCHAR(1),
+  "Data_Nascimento" DATETIME,
+  "Nacionalidade" VARCHAR(50),
+  "RG" VARCHAR(15),
+  "Org_Emissor" VARCHAR(30),
+  "Data_Emissao" DATETIME,
+  "CPF" VARCHAR(14),
+  "Fone" VARCHAR(17),
+  "E_MAIL" VARCHAR(80),
+  "Endereco" VARCHAR(100),
+  "Bairro" VARCHAR(70),
+  "Cidade" VARCHAR(30),
+  "CEP" VARCHAR(10),
+  "UF" VARCHAR(2),
+  "OBS" VARCHAR(50),
+  "Codigo" VARCHAR(4),
+  "Senha" VARCHAR(128)
+);
+
+CREATE TABLE "tbl_CSF" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Codigo_Cliente" INTEGER,
+  "CPF" VARCHAR(14),
+  "CGC" VARCHAR(20),
+  "DtCad" DATETIME,
+  "Usuario" VARCHAR(10),
+  "Data_Debito" DATETIME,
+  "Data_Inclusao" DATETIME,
+  "Alinea" VARCHAR(50),
+  "Banco" VARCHAR(50),
+  "Nome_Banco" VARCHAR(50),
+  "Agencia" VARCHAR(20),
+  "Conta" VARCHAR(25),
+  "Qtd" SMALLINT,
+  "Descontinuar" BOOLEAN NOT NULL DEFAULT 0
+);
+
+CREATE TABLE "tbl_Cheques_Irregulares" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Codigo_Cliente" INTEGER,
+  "CPF" VARCHAR(14),
+  "CGC" VARCHAR(20),
+  "DtCad" DATETIME,
+  "Usuario" VARCHAR(10),
+  "Data" DATETIME,
+  "Alinea" VARCHAR(50),
+  "Banco" VARCHAR(100),
+  "Agencia" VARCHAR(20),
+  "Conta" VARCHAR(25),
+  "Cheque" VARCHAR(50),
+  "Valor" CURRENCY,
+  "Cidade" VARCHAR(80),
+  "Descontinuar" BOOLEAN NOT NULL DEFAULT 0
+);
+
+CREATE TABLE "tbl_Falencia" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Codigo_Cliente" INTEGER,
+  "CPF" VARCHAR(14),
+  "CGC" VARCHAR(20),
+  "DtCad" DATETIME,
+  "Usuario" VARCHAR(10),
+  "Data" DATETIME,
+  "Vara" VARCHAR(50),
+  "Natureza" VARCHAR(80),
+  "Cidade_uf" VARCHAR(80),
+  "Descontinuar" BOOLEAN NOT NULL DEFAULT 0
+);
+
+CREATE TABLE "tbl_Protesto" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Codigo_Cliente" INTEGER,
+  "CPF" VARCHAR(14),
+  "CGC" VARCHAR(20),
+  "DtCad" DATETIME,
+  "Usuario" VARCHAR(10),
+  "Data" DATETIME,
+  "Cartorio" VARCHAR(4),
+  "Natureza" VARCHAR(80),
+  "Valor" CURRENCY,
+  "Cidade_uf" VARCHAR(80),
+  "Descontinuar" BOOLEAN NOT NULL DEFAULT 0
+);
+
+CREATE TABLE "tbl_Restricoes" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Codigo_Cliente" INTEGER,
+  "CPF" VARCHAR(20),
+  "CGC" VARCHAR(20),
+  "DtCad" DATETIME,
+  "Usuario" VARCHAR(10),
+  "Data_Debito" DATETIME,
+  "Data_Inclusao" DATETIME,
+  "Empr_Negat" VARCHAR(120),
+  "Codigo_Empr" VARCHAR(12),
+  "Ender_Empr" VARCHAR(80),
+  "Cidade_Empr" VARCHAR(80),
+  "Cep_Empr" VARCHAR(12),
+  "Uf_Empr" VARCHAR(2),
+  "Fone" VARCHAR(18),
+  "Fax" VARCHAR(18),
+  "Email" VARCHAR(120),
+  "Obs" VARCHAR(200),
+  "Descontinuar" BOOLEAN NOT NULL DEFAULT 0
+);
+
+CREATE TABLE "tbl_Bloqueio" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Codigo_Cliente" INTEGER,
+  "CPF" VARCHAR(14),
+  "CGC" VARCHAR(20),
+  "DtCad" DATETIME,
+  "Usuario" VARCHAR(10),
+  "Data_Debito" DATETIME,
+  "Data_Inclusao" DATETIME,
+  "Alinea" VARCHAR(120),
+  "Empr_Negat" VARCHAR(120),
+  "Fone_Negat" VARCHAR(18),
+  "Email_Negat" VARCHAR(120),
+  "Banco" VARCHAR(100),
+  "Agencia" VARCHAR(20),
+  "Conta" VARCHAR(20),
+  "Cheque_inicial" VARCHAR(10),
+  "Cheque_final" VARCHAR(10),
+  "Tipo" VARCHAR(25),
+  "Obs" VARCHAR(200),
+  "Qtd" SMALLINT,
+  "Descontinuar" BOOLEAN NOT NULL DEFAULT 0
+);
+
+CREATE TABLE "tbl_Estatisticas" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data" DATETIME,
+  "Usuario" VARCHAR(80),
+  "Qtd" SMALLINT
+);
+
+CREATE TABLE "tbl_Estatisticas02" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data" DATETIME,
+  "Hora" DATETIME,
+  "Usuario" VARCHAR(80),
+  "Empresa" VARCHAR(120),
+  "Consultado" VARCHAR(120),
+  "Doc" VARCHAR(4),
+  "Numero" VARCHAR(25)
+);
+
+CREATE TABLE "tbl_Estatisticas03" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data" DATETIME,
+  "Codigo" VARCHAR(15),
+  "Empresa" VARCHAR(120),
+  "Usuario" VARCHAR(50),
+  "H_In" DATETIME,
+  "H_Fim" DATETIME,
+  "Duracao" DATETIME
+);
+
+CREATE TABLE "Tb_MSG" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "DE" VARCHAR(60),
+  "PARA" VARCHAR(60),
+  "ASSUNTO" VARCHAR(100),
+  "MSG" MEMO TEXT,
+  "LIDA" BOOLEAN NOT NULL DEFAULT 0,
+  "DATA" DATETIME
+);
