@@ -92,6 +92,7 @@ public:
 
     void transaction(const std::function<void()> &work) override { work(); }
     std::string integrityCheck() override { return {}; }
+    int schemaVersion() override { return 0; }
 
 private:
     std::size_t index(const std::string &name) const
