@@ -92,6 +92,7 @@ public:
 
     void transaction(const std::function<void()> &work) override { work(); }
     std::string integrityCheck() override { return {}; }
+    // An engine in memory keeps no schema version (as a database made before versions).
     int schemaVersion() override { return 0; }
 
 private:
