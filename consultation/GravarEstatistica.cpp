@@ -62,7 +62,8 @@ DateTime duracao(const DateTime &hIn, const DateTime &hFim)
 
 DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
                                    const QString &consultado, const QString &doc,
-                                   const QString &numero, const DateTime &horaIni)
+                                   const QString &numero, const DateTime &horaIni,
+                                   RecordedConsultation *recorded)
 {
     TModuloDados &dm = *ModuloDados();
     const QDateTime now = platform::now();
@@ -78,6 +79,9 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
     t02.setText("Doc", doc.toStdString());
     t02.setText("Numero", numero.toStdString());
     t02.post();
+    if (recorded)
+        *recorded = {t02.value("ID").asInteger(), t02.value("Data").asDateTime(),
+                     t02.value("Hora").asDateTime()};
     t02.close();
 
     Table &t03 = dm.TbEstatistica03;

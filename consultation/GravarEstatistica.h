@@ -19,11 +19,20 @@ DateTime currentTimeWholeSecond();
 /// length is never negative.
 DateTime duracao(const DateTime &hIn, const DateTime &hFim);
 
+/// The consultation record as written to tbl_Estatisticas02: its ID, Data and Hora.
+struct RecordedConsultation
+{
+    std::int64_t id = 0;
+    DateTime data, hora;
+};
+
 /// Writes the consultation record and then the client record, stamped with the logged
-/// operator's login and the platform clock; returns the end time (H_Fim).
+/// operator's login and the platform clock; returns the end time (H_Fim). `recorded`, when
+/// given, receives the consultation record's ID, date and time.
 DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
                                    const QString &consultado, const QString &doc,
-                                   const QString &numero, const DateTime &horaIni);
+                                   const QString &numero, const DateTime &horaIni,
+                                   RecordedConsultation *recorded = nullptr);
 /// Writes the closing record with the count of consultations.
 void GravarEstatisticaFechamento(int qtdConsultas);
 

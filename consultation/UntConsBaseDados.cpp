@@ -2,6 +2,7 @@
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/GravarEstatistica.h"
+#include "consultation/ResultGrids.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
@@ -30,81 +31,6 @@ const char *const displayStyle =
     "QLineEdit { background-color: #FFFFE1; color: #000080; font-weight: bold; }";
 
 ConsultationValues g_values;
-
-struct ResultGrid
-{
-    const char *label, *labelName, *grid, *dataSource;
-    Table TModuloDados::*table;
-    QStringList columns, titles;
-    QStringList samples; // typical values, for the column widths
-};
-
-const char *const sampleDate = "00/00/00";
-const char *const sampleBank = "BANCO DO BRASIL S.A.";
-const char *const sampleCompany = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA";
-const char *const sampleCity = "SÃO JOSÉ DOS CAMPOS/SP";
-const char *const sampleMoney = "R$ 100.000,00";
-
-// The six result pairs, top to bottom.
-const std::array<ResultGrid, 6> &resultGrids()
-{
-    static const std::array<ResultGrid, 6> grids = {{
-        {"Cheques Irregulares",
-         "LblCheqIrre",
-         "DbConsCheqIrregular",
-         "DsConsCheqIrregular",
-         &TModuloDados::TbCadChequesIrregulares,
-         {"Data", "Banco", "Agencia", "Conta", "Cheque", "Alinea", "Valor", "Cidade"},
-         {"", "Nome Banco", "Agência", "", "", "", "", ""},
-         {sampleDate, sampleBank, "0000-0", "00000000-0", "000000",
-          "20 - FOLHA CANCELADA PELO CORRENTISTA", sampleMoney, sampleCity}},
-        {"Cheques sem Fundo",
-         "LblCheqSF",
-         "DbConsCheqSFundo",
-         "DsConsCheqSFundo",
-         &TModuloDados::TbCadCSF,
-         {"Data_Debito", "Data_Inclusao", "Banco", "Nome_Banco", "Agencia", "Conta", "Qtd"},
-         {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."},
-         {sampleDate, sampleDate, "000", sampleBank, "0000-0", "00000000-0", "00"}},
-        {"Falência/Concordata",
-         "LblFalencia",
-         "DbConsFalencia",
-         "DsConsFalencia",
-         &TModuloDados::TbCadFalCon,
-         {"Data", "Vara", "Natureza", "Cidade_uf"},
-         {"", "", "", "Cidade/UF"},
-         {sampleDate, "VARA EMPRESARIAL", "CONCORDATA SUSPENSIVA", sampleCity}},
-        {"Protestos",
-         "LblProtesto",
-         "DBConsProtesto",
-         "DsConsProtesto",
-         &TModuloDados::TbCadProtesto,
-         {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"},
-         {"", "Cartório", "", "", "Cidade/UF"},
-         {sampleDate, "0000", "DUPLICATA MERCANTIL", sampleMoney, sampleCity}},
-        {"Restrições Comerciais",
-         "LblRest",
-         "DbRestCom",
-         "DsRestCom",
-         &TModuloDados::TbCadRestCom,
-         {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Fone", "Email"},
-         {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""},
-         {sampleDate, sampleDate, sampleCompany, "000000", "(00) 00000-0000",
-          "cobranca@materiaisdeconstrucao.com.br"}},
-        {"Tele Bloqueio",
-         "LblTeleBloq",
-         "DbConsTeleBloq",
-         "DsConsTeleBloq",
-         &TModuloDados::TbCadTelBloqueio,
-         {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Banco", "Agencia", "Cheque_inicial",
-          "Cheque_final", "Tipo"},
-         {"Dt. Débito", "Dt. Inclusão", "Nome Empresa", "", "Agência", "CH. Inicial", "CH. Final",
-          ""},
-         {sampleDate, sampleDate, sampleCompany, sampleBank, "0000-0", "000000", "000000",
-          "FALSIFICADO"}},
-    }};
-    return grids;
-}
 
 QString formatTime(const DateTime &t)
 {
@@ -336,7 +262,8 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     QAction *reiniciar = action("Reiniciar", "&Reiniciar Consulta", QKeySequence("Ctrl+R"));
     QAction *imprimir =
         action("Imprimir", QString::fromUtf8("&Imprimir Restrições"), QKeySequence("Ctrl+P"));
-    imprimir->setEnabled(false); // no operation yet: shown greyed
+    m_imprimir = imprimir;
+    imprimir->setEnabled(false); // greyed until a result is shown
     QAction *logoff = action("Logoff", "Fazer  &Logoff", QKeySequence("Ctrl+L"));
     QAction *fechar = action("Fechar", "&Fechar Consulta", QKeySequence());
     QAction *teleBloq = action("CadTeleBloq", "Tele Bloqueio", QKeySequence(Qt::Key_F3));
@@ -361,6 +288,7 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     connect(logoff, &QAction::triggered, this, [this] { LogoffExecute(); });
     connect(fechar, &QAction::triggered, this, [this] { FecharExecute(); });
     connect(teleBloq, &QAction::triggered, this, [this] { CadTeleBloqExecute(); });
+    connect(imprimir, &QAction::triggered, this, [this] { ImprimirExecute(); });
 }
 
 void TFrmConsBaseDados::FormShow()
@@ -424,6 +352,31 @@ void TFrmConsBaseDados::setResultsVisible(bool on)
         r.label->setVisible(on);
         r.grid->setVisible(on);
     }
+    if (!on)
+        m_shown.statistic = 0;
+    updateImprimir();
+}
+
+void TFrmConsBaseDados::updateImprimir()
+{
+    m_imprimir->setEnabled(m_shown.statistic != 0 && !m_results[0].label->isHidden());
+}
+
+void TFrmConsBaseDados::ImprimirExecute()
+{
+    if (!m_imprimir->isEnabled())
+        return;
+    TModuloDados &dm = *ModuloDados();
+    for (std::size_t i = 0; i < resultGrids().size(); ++i) {
+        Table &t = dm.*resultGrids()[i].table;
+        const auto &[filter, filtered] = m_resultFilters[i];
+        if (t.filter() != filter)
+            t.setFilter(filter);
+        if (t.filtered() != filtered)
+            t.setFiltered(filtered);
+        t.open();
+    }
+    printConsultation(dm, m_shown);
 }
 
 void TFrmConsBaseDados::setDocumentBackground(bool normal)
@@ -549,6 +502,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
         return;
     }
     m_conferido = g_values.ClienteAceito;
+    m_clienteCodigo = QString::fromStdString(parties.text("User"));
     m_nomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
     m_cpf->setEnabled(true);
     m_cgc->setEnabled(true);
@@ -614,14 +568,23 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         return;
     }
     m_nomeY->setText(QString::fromStdString(found.name));
+    for (std::size_t i = 0; i < resultGrids().size(); ++i) {
+        const Table &t = ModuloDados()->*resultGrids()[i].table;
+        m_resultFilters[i] = {t.filter(), t.filtered()};
+    }
+    m_shown.statistic = 0;
     setResultsVisible(true);
     field->setEnabled(false);
     m_results[0].grid->setFocus(Qt::OtherFocusReason);
     g_values.TipoDoc = cpf ? "CPF" : "CGC";
     g_values.NumDoc = text;
+    RecordedConsultation recorded;
     g_values.HoraFim =
         GravarEstatisticaConsulta(m_codigo->fieldText(), m_nomeX->text(), m_nomeY->text(),
-                                  g_values.TipoDoc, g_values.NumDoc, g_values.HoraIni);
+                                  g_values.TipoDoc, g_values.NumDoc, g_values.HoraIni, &recorded);
+    m_shown = {m_clienteCodigo, m_nomeX->text(), m_nomeY->text(), kind, text,
+               recorded.id,     recorded.data,   recorded.hora};
+    updateImprimir();
     m_contador->setText(QString::number(++m_today));
     showLastLength();
 }

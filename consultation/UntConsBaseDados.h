@@ -4,6 +4,7 @@
 // consultation of a registered party and each closing of the screen is recorded.
 #pragma once
 
+#include "consultation/ConsultationReport.h"
 #include "data/Value.h"
 #include "data/controls/DataControls.h"
 #include "shell/Screen.h"
@@ -69,6 +70,8 @@ public:
     void LogoffExecute();
     void FecharExecute();
     void CadTeleBloqExecute();
+    /// Ctrl+P, while a result is shown: the consultation's report, saved and offered.
+    void ImprimirExecute();
 
     // Field events.
     void TxtCodConsBaseDadoExit();
@@ -97,6 +100,8 @@ private:
     void setResultsVisible(bool on);
     void setDocumentBackground(bool normal);
     void showLastLength();
+    /// Ctrl+P is enabled exactly while a recorded result is shown.
+    void updateImprimir();
 
     ConsultaEdit *m_codigo = nullptr, *m_senha = nullptr;
     ConsultaEdit *m_cpf = nullptr, *m_cgc = nullptr;
@@ -112,6 +117,12 @@ private:
     // Ctrl+N with the client identified: the code and password may be left untouched.
     bool m_keepClient = false;
     int m_today = 0; // consultations this operator recorded today
+    QAction *m_imprimir = nullptr;
+    QString m_clienteCodigo; // User of the verified client
+    // The result shown (statistic 0: none) and the registries' filters that made it, put back
+    // before printing should a screen opened over this one have changed them.
+    ShownConsultation m_shown;
+    std::array<std::pair<std::string, bool>, 6> m_resultFilters{};
 };
 
 } // namespace caldrin::consultation

@@ -2,6 +2,7 @@
 // with the SQLite engine in Database.cpp.
 #include "data/SchemaUpgrade.h"
 
+#include "data/Authenticity.h"
 #include "data/Database.h"
 #include "data/Table.h"
 
@@ -9,9 +10,10 @@ namespace caldrin {
 
 const std::vector<PostUpgradeStep> &postUpgradeSteps()
 {
-    // No step yet: the tables, columns and indexes of schema.sql need none. A feature whose
-    // data must exist in every database (a desk key, a default setting) adds its line here.
-    static const std::vector<PostUpgradeStep> steps = {};
+    // Data that must exist in every database (a desk key, a default setting), one line each.
+    static const std::vector<PostUpgradeStep> steps = {
+        {"gerar a chave do balcão quando falta", [](Database &db) { ensureDeskKey(db); }},
+    };
     return steps;
 }
 

@@ -5,7 +5,7 @@
 -- The schema version below is the only place the number is kept: raise it by one whenever a
 -- table, column or index is added (caldrin-admin upgrade brings older databases to it).
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -267,3 +267,28 @@ CREATE INDEX "IX_tbl_Estatisticas02_Data" ON "tbl_Estatisticas02" ("Data");
 CREATE INDEX "IX_tbl_Estatisticas03_Usuario" ON "tbl_Estatisticas03" ("Usuario", "Data");
 CREATE INDEX "IX_tbl_Estatisticas03_Empresa" ON "tbl_Estatisticas03" ("Empresa");
 CREATE INDEX "IX_tbl_Estatisticas03_Data" ON "tbl_Estatisticas03" ("Data");
+
+-- Every printed document of the desk (consultation reports, statements) with what it says and
+-- the authenticity code printed on it: an HMAC-SHA-256 of these columns under the desk key.
+CREATE TABLE "Tbl_Relatorios" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Tipo" VARCHAR(20),
+  "Estatistica" INTEGER,
+  "Data" DATETIME,
+  "Usuario" VARCHAR(80),
+  "Cliente" VARCHAR(120),
+  "Consultado" VARCHAR(120),
+  "Doc" VARCHAR(4),
+  "Numero" VARCHAR(25),
+  "Consulta" DATETIME,
+  "Resumo" VARCHAR(64),
+  "Codigo" VARCHAR(20)
+);
+
+CREATE INDEX "IX_Tbl_Relatorios_Codigo" ON "Tbl_Relatorios" ("Codigo");
+
+-- The desk key of the authenticity codes: 32 random bytes, made once, never shown.
+CREATE TABLE "Tbl_ChaveBalcao" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Chave" BLOB
+);

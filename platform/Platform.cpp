@@ -13,7 +13,11 @@
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSoundEffect>
 #include <QStandardPaths>
@@ -88,6 +92,35 @@ Button QtDialogs::message(const QString &caption, const QString &text, Icon icon
     }
     // Closed without a button: the refusing answer.
     return (buttons & No) && !(buttons & Cancel) ? No : Cancel;
+}
+
+int QtDialogs::choose(const QString &caption, const QString &text, Icon icon,
+                      const QStringList &buttons)
+{
+    QMessageBox box(qtIcon(icon), caption, toDisplayText(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<QAbstractButton *> added;
+    for (const QString &b : buttons)
+        added << box.addButton(b, QMessageBox::ActionRole);
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
+}
+
+// ---- printing
+
+bool QtPrinting::print(const QString &documentName,
+                       const std::function<void(QPagedPaintDevice &)> &paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(documentName);
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    paint(printer);
+    return true;
 }
 
 // ---- shell
@@ -376,7 +409,8 @@ struct Production
     QtMedia media;
     SodiumRandom random;
     SystemClock clock;
-    Services services{&dialogs, &shell, &sound, &media, &random, &clock};
+    QtPrinting printing;
+    Services services{&dialogs, &shell, &sound, &media, &random, &clock, &printing};
 };
 
 Services &installed()
@@ -408,6 +442,7 @@ void install(const Services &s)
     c.media = s.media ? s.media : p.media;
     c.random = s.random ? s.random : p.random;
     c.clock = s.clock ? s.clock : p.clock;
+    c.printing = s.printing ? s.printing : p.printing;
 }
 
 void installDefaults()

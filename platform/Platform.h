@@ -6,9 +6,13 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QStringList>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QPagedPaintDevice;
 class QWidget;
 
 namespace caldrin::platform {
@@ -26,6 +30,10 @@ public:
     /// `\r` in the text is a line break.
     virtual Button message(const QString &caption, const QString &text, Icon icon,
                            unsigned buttons) = 0;
+    /// A box whose buttons carry the given captions; returns the index of the pressed one, -1
+    /// when it was closed otherwise.
+    virtual int choose(const QString &caption, const QString &text, Icon icon,
+                       const QStringList &buttons) = 0;
 };
 
 class Shell
@@ -84,6 +92,16 @@ public:
     virtual QDateTime now() = 0;
 };
 
+class Printing
+{
+public:
+    virtual ~Printing() = default;
+    /// Shows the print dialog; when the operator confirms it, `paint` paints the document onto
+    /// the chosen printer. False when the dialog was cancelled. Errors of `paint` go up.
+    virtual bool print(const QString &documentName,
+                       const std::function<void(QPagedPaintDevice &)> &paint) = 0;
+};
+
 struct Services
 {
     Dialogs *dialogs = nullptr;
@@ -92,6 +110,7 @@ struct Services
     Media *media = nullptr;
     Random *random = nullptr;
     Clock *clock = nullptr;
+    Printing *printing = nullptr;
 };
 
 /// The installed services (the Qt ones unless a test installed others).

@@ -20,6 +20,8 @@ class QtDialogs : public Dialogs
 public:
     Button message(const QString &caption, const QString &text, Icon icon,
                    unsigned buttons) override;
+    int choose(const QString &caption, const QString &text, Icon icon,
+               const QStringList &buttons) override;
 };
 
 /// `\r` as the line break of the message texts; "\r\n" stays one break.
@@ -83,6 +85,14 @@ class SodiumRandom : public Random
 public:
     SodiumRandom();
     std::uint32_t uniform(std::uint32_t upper) override;
+};
+
+/// QPrintDialog over a QPrinter in high resolution, A4.
+class QtPrinting : public Printing
+{
+public:
+    bool print(const QString &documentName,
+               const std::function<void(QPagedPaintDevice &)> &paint) override;
 };
 
 class SystemClock : public Clock

@@ -55,6 +55,8 @@ const MenuItem kMenu[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {"C&onsultas", "&Consulta na Base de Dados", "ConsBaseDados", "Ctrl+B"},
     {nullptr, "&Estatísticas", "Estatisticas", "F11"},
+    {nullptr, "E&xtrato do Consultado", "ExtratoConsultado", nullptr},
+    {nullptr, "&Verificar Autenticidade", "VerificarAutenticidade", nullptr},
     {"&Mensagens", "&Caixa de Entrada", "MenuMSG", nullptr},
     {nullptr, "&Enviar", "Enviar", nullptr},
     {"A&juda", "&Tópicos de Ajuda", "Ajuda", "F1"},
@@ -192,7 +194,8 @@ void TFrmPrincipal::buildMenu()
     // The rest only open their screen.
     for (const char *name :
          {"CadBanco", "CadCheqIrregular", "CadCSF", "CadCliente", "CadFalCon", "CadFuncionario",
-          "CadProtesto", "CadRestCom", "CadTeleBloq", "Estatisticas", "MenuMSG", "Enviar"}) {
+          "CadProtesto", "CadRestCom", "CadTeleBloq", "Estatisticas", "MenuMSG", "Enviar",
+          "ExtratoConsultado", "VerificarAutenticidade"}) {
         const QString screen = QString::fromLatin1(name);
         connect(action(screen), &QAction::triggered, this, [screen] { openScreen(screen); });
     }

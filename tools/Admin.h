@@ -48,6 +48,7 @@ int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 int runUpgrade(const std::vector<std::string> &args);
+int runVerify(const std::vector<std::string> &args);
 
 class Db;
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.

@@ -95,6 +95,15 @@ const HelpPage &adminHelp()
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
              "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
+            {"verify",
+             "CÓDIGO [--home PASTA]",
+             "confere o código de autenticidade de um documento impresso.",
+             "Procura o código de autenticidade impresso no rodapé de um relatório de consulta "
+             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), confere-o "
+             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, consultado, "
+             "documento e operador. Termina com 1 e \"Código de autenticidade não confere.\" "
+             "quando o código não confere.",
+             {{"--home PASTA", "a pasta do CALDRIN."}}},
         };
         p.environment = homeEnvironment;
         p.environment.push_back(

@@ -122,6 +122,8 @@ int main(int argc, char **argv)
             return runCheck(args);
         if (command == "upgrade")
             return runUpgrade(args);
+        if (command == "verify")
+            return runVerify(args);
         if (command == "--version") {
             std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
             return 0;

@@ -1,10 +1,12 @@
 // The consultation screen driven as an operator: shortcuts, keys typed into the real fields,
 // Enter and clicks to move between them; checked against what the screen shows, the messages
 // it gives and the statistics rows the database holds afterwards.
+#include "support/gui/PdfText.h"
 #include "support/gui/ScreenFixture.h"
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
+#include "data/Authenticity.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
@@ -13,6 +15,8 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -810,6 +814,171 @@ TEST_F(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
     EXPECT_EQ(found.name, "PARTE ESTRANHA");
     ASSERT_EQ(dm->TbCadCSF.recordCount(), 1);
     EXPECT_EQ(dm->TbCadCSF.text("Conta"), "Q");
+}
+
+// ---- the printed report (Ctrl+P)
+
+class ConsultationReportTest : public ConsultationTest
+{
+protected:
+    void SetUp() override
+    {
+        ConsultationTest::SetUp();
+        home.exec("INSERT INTO Tbl_Empresa (Nome_Fantasia, Razao_Social, CNPJ, Endereco, Cidade, "
+                  "UF, CEP, Fone, Email, Site) VALUES ('BALCAO NORTE', 'BALCAO NORTE CREDITO "
+                  "LTDA', '44.555.666/0001-77', 'AV. BRASIL, 10', 'MARINGA', 'PR', '87000-000', "
+                  "'(044) 3222-1111', 'balcao@norte.com.br', 'www.norte.com.br')");
+        dm->TbSIS.close();
+        home.exec("UPDATE tbl_Cheques_Irregulares SET Data = '2026-03-05 00:00:00', Valor = "
+                  "12345600 WHERE Cheque = '000101'");
+    }
+    QAction *imprimir() { return m_screen->findChild<QAction *>("Imprimir"); }
+    /// Opened, identified as client A, and P consulted at 10:00:05.
+    void consultP()
+    {
+        open();
+        ctrl(Qt::Key_R);
+        identify(codeA, passwordA);
+        consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 5));
+    }
+    QString reportFolder() { return QString::fromStdString(home.home()) + "/Relatorios"; }
+};
+
+TEST_F(ConsultationReportTest, CtrlPIsGreyedExceptWhileARecordedResultIsShown)
+{
+    open();
+    EXPECT_FALSE(imprimir()->isEnabled());
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    EXPECT_FALSE(imprimir()->isEnabled());
+    consult("TxtCPFConsBaseDado", "11122233344", at(10, 0, 0), at(10, 0, 1)); // not registered
+    EXPECT_FALSE(imprimir()->isEnabled());
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 2), at(10, 0, 3));
+    EXPECT_TRUE(imprimir()->isEnabled());
+    ctrl(Qt::Key_N);
+    EXPECT_FALSE(imprimir()->isEnabled());
+    ctrl(Qt::Key_P); // greyed: nothing is made
+    EXPECT_TRUE(fake.choices.empty());
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 1));
+    EXPECT_TRUE(imprimir()->isEnabled());
+    ctrl(Qt::Key_R);
+    EXPECT_FALSE(imprimir()->isEnabled());
+    EXPECT_EQ(count("Tbl_Relatorios"), "0");
+}
+
+TEST_F(ConsultationReportTest, CtrlPSavesTheReportUnderRelatoriosAndOpensIt)
+{
+    consultP();
+    fake.nowValue = at(10, 3, 0);
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.choices.size(), 1u);
+    const QString path = reportFolder() + "/Consulta_20261220_100300_12345678909.pdf";
+    EXPECT_EQ(fake.choices[0].text, QString::fromUtf8("Documento gravado em:\r") + path);
+    EXPECT_EQ(fake.choices[0].buttons,
+              QStringList({"Abrir", QString::fromUtf8("Imprimir…"), "Fechar"}));
+    EXPECT_EQ(fake.openedFiles, QStringList{path});
+
+    const QString text = pdfFileText(path);
+    for (const char *expected :
+         {"BALCAO NORTE", "BALCAO NORTE CREDITO LTDA - CNPJ: 44.555.666/0001-77",
+          "AV. BRASIL, 10, MARINGA - PR - CEP 87000-000", "Fone: (044) 3222-1111",
+          "E-mail: balcao@norte.com.br", "Site: www.norte.com.br", "Relatório de Consulta",
+          "Cliente: 123456 - LOJA ALFA LTDA", "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09",
+          "Data e hora da consulta: 20/12/2026 às 10:00:05", "Operador: ADMIN",
+          "Cheques Irregulares", "Nome Banco", "000101", "05/03/2026", "R$ 1.234,56",
+          "Cheques sem Fundo", "1111-1", "2222-2", "Falência/Concordata", "Protestos",
+          "Restrições Comerciais", "Tele Bloqueio", "ROUBADO", "Página 1 de 1"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
+                                                                << text.toStdString();
+    // Discontinued records are not in the answer; three registries have nothing on record.
+    EXPECT_FALSE(text.contains("000102"));
+    EXPECT_FALSE(text.contains("3333-3"));
+    EXPECT_EQ(text.count("Nada consta"), 3);
+
+    // The footer's code is the logged one and verifies against this consultation's record.
+    const std::string code = home.scalar("SELECT Codigo FROM Tbl_Relatorios");
+    const QString grouped = QString::fromStdString(groupCode(code));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Código de autenticidade: ") + grouped));
+    const Verification v = verifyCode(dm->CALDRIN(), code);
+    ASSERT_TRUE(v.valid);
+    EXPECT_EQ(std::to_string(v.facts.statistic), home.scalar("SELECT ID FROM tbl_Estatisticas02"));
+    EXPECT_EQ(v.facts.client, "LOJA ALFA LTDA");
+    EXPECT_EQ(v.facts.operatorLogin, "ADMIN");
+    // Printing writes no second consultation record.
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+}
+
+TEST_F(ConsultationReportTest, ImprimirGoesThroughThePrintDialogAndACancelLosesNothing)
+{
+    consultP();
+    fake.choiceAnswers = {1, 1};
+    fake.printAnswers = {true, false};
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.printed.size(), 1);
+    EXPECT_TRUE(pdfText(fake.printed[0]).contains(QString::fromUtf8("Relatório de Consulta")));
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
+
+    fake.nowValue = at(10, 4, 0);
+    ctrl(Qt::Key_P);
+    EXPECT_EQ(fake.printDialogs.size(), 2);
+    EXPECT_EQ(fake.printed.size(), 1);
+    const QString second = reportFolder() + "/Consulta_20261220_100400_12345678909.pdf";
+    EXPECT_EQ(fake.lastText(),
+              QString::fromUtf8("Impressão cancelada. O documento continua gravado em:\r") +
+                  second);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_EQ(count("Tbl_Relatorios"), "2");
+}
+
+TEST_F(ConsultationReportTest, AFolderThatCannotBeMadeIsNamedAndNothingIsOpened)
+{
+    consultP();
+    QFile blocker(reportFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ctrl(Qt::Key_P);
+    EXPECT_EQ(fake.lastText(),
+              QString::fromUtf8("Não foi possível criar a pasta \"%1\".").arg(reportFolder()));
+    EXPECT_TRUE(fake.choices.empty());
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
+    // The screen goes on: the result stays and can be printed once the folder is free.
+    QFile::remove(reportFolder());
+    ctrl(Qt::Key_P);
+    EXPECT_EQ(fake.choices.size(), 1u);
+}
+
+TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)
+{
+    std::string values;
+    for (int i = 0; i < 40; ++i)
+        values += std::string(values.empty() ? "" : ",") + "('123.456.789-09', 'CONTA-" +
+                  std::to_string(1000 + i) + "', 1, 0)";
+    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES " + values);
+    consultP();
+    fake.choiceAnswers = {2}; // Fechar: saved only
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.choices.size(), 1u);
+    const QString path = fake.choices[0].text.section('\r', 1);
+    const QString first = pdfFileText(path, 1), second = pdfFileText(path, 2);
+    EXPECT_TRUE(first.contains(QString::fromUtf8("Página 1 de 2"))) << first.toStdString();
+    EXPECT_TRUE(second.contains(QString::fromUtf8("Página 2 de 2"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QString::fromUtf8("Dt. Inclusão"))) << "headings repeated";
+    EXPECT_TRUE(first.contains("CONTA-1000"));
+    EXPECT_TRUE(second.contains("CONTA-1039"));
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
+}
+
+TEST_F(ConsultationReportTest, AFilterChangedByAScreenOpenedOverThisOneIsPutBackBeforePrinting)
+{
+    consultP();
+    // What the tele-bloqueio locator (F3) leaves behind: its own party's filter.
+    dm->TbCadTelBloqueio.setFilter("CPF='987.654.321-00'");
+    EXPECT_TRUE(gridColumn("DbConsTeleBloq", "Tipo").isEmpty());
+    fake.choiceAnswers = {2};
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.choices.size(), 1u);
+    EXPECT_TRUE(pdfFileText(fake.choices[0].text.section('\r', 1)).contains("ROUBADO"));
+    EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{"ROUBADO"});
 }
 
 } // namespace

@@ -192,9 +192,14 @@ TEST(Module, ConnectionSettingsForSharedUse)
     EXPECT_EQ(m.CALDRIN().engine().integrityCheck(), "");
     // The schema is compiled in: every table of the file came from it.
     EXPECT_NE(schemaSql().find("CREATE TABLE \"Tb_MSG\""), std::string::npos);
+    std::size_t declared = 0;
+    for (auto at = schemaSql().find("CREATE TABLE"); at != std::string::npos;
+         at = schemaSql().find("CREATE TABLE", at + 1))
+        ++declared;
+    EXPECT_GE(declared, 15u);
     EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT "
                           "LIKE 'sqlite_%'"),
-              "15");
+              std::to_string(declared));
 }
 
 TEST(Module, EngineTransactionsCommitOrRollBackAsAWhole)

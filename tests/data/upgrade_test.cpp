@@ -24,18 +24,22 @@ std::string openingError(const std::string &path)
 TEST(SchemaVersion, TheProgramRefusesANewerDatabaseNamingBothVersionsAndAnOlderOneWithTheHint)
 {
     test::TempHome home;
-    ASSERT_EQ(schemaVersion(), 1);
+    const std::string current = std::to_string(schemaVersion());
+    const std::string newer = std::to_string(schemaVersion() + 1);
+    ASSERT_GE(schemaVersion(), 1);
     EXPECT_EQ(openingError(home.dbPath()), "");
 
-    home.exec("PRAGMA user_version = 2");
+    home.exec("PRAGMA user_version = " + newer);
     EXPECT_EQ(openingError(home.dbPath()),
               "CALDRIN: Não foi possível abrir o banco de dados '" + home.dbPath() +
-                  "': o esquema do banco de dados está na versão 2, mais nova que a versão 1 "
-                  "deste programa; use o CALDRIN que o atualizou");
+                  "': o esquema do banco de dados está na versão " + newer +
+                  ", mais nova que a versão " + current +
+                  " deste programa; use o CALDRIN que o atualizou");
 
     home.exec("PRAGMA user_version = 0");
     const std::string older = openingError(home.dbPath());
-    EXPECT_NE(older.find("está na versão 0, mais antiga que a versão 1"), std::string::npos)
+    EXPECT_NE(older.find("está na versão 0, mais antiga que a versão " + current),
+              std::string::npos)
         << older;
     EXPECT_NE(older.find("rode \"caldrin-admin upgrade\""), std::string::npos) << older;
 }
@@ -68,13 +72,13 @@ TEST(SchemaUpgrade, StepsRunInsideTheTransactionAndAFailingOneLeavesTheDatabaseA
 
     for (int run = 0; run < 2; ++run) {
         const UpgradeReport r = upgradeSqlite(home.dbPath(), {addBank});
-        EXPECT_EQ(r.fromVersion, run == 0 ? 0 : 1);
+        EXPECT_EQ(r.fromVersion, run == 0 ? 0 : schemaVersion());
         EXPECT_EQ(r.created, run == 0 ? std::vector<std::string>{"índice IX_Tbl_Clientes_User"}
                                       : std::vector<std::string>{});
         EXPECT_EQ(r.steps, std::vector<std::string>{"banco padrão"});
     }
     EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "PADRAO");
-    EXPECT_EQ(home.scalar("PRAGMA user_version"), "1");
+    EXPECT_EQ(home.scalar("PRAGMA user_version"), std::to_string(schemaVersion()));
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
     EXPECT_EQ(entries.join(' '),
               "ConfSis - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular CadCSF "
               "CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq - CadUsu - | "
-              "ConsBaseDados Estatisticas | MenuMSG Enviar | Ajuda - About |");
+              "ConsBaseDados Estatisticas ExtratoConsultado VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
 
     struct Item
     {
@@ -93,6 +93,8 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
         {"CadUsu", "U&suário", "F12"},
         {"ConsBaseDados", "&Consulta na Base de Dados", "Ctrl+B"},
         {"Estatisticas", "&Estatísticas", "F11"},
+        {"ExtratoConsultado", "E&xtrato do Consultado", ""},
+        {"VerificarAutenticidade", "&Verificar Autenticidade", ""},
         {"MenuMSG", "&Caixa de Entrada", ""},
         {"Enviar", "&Enviar", ""},
         {"Ajuda", "&Tópicos de Ajuda", "F1"},

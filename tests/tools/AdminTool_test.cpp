@@ -1,4 +1,6 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
+#include "data/Authenticity.h"
+#include "data/Database.h"
 #include "data/Secret.h"
 
 #include <gtest/gtest.h>
@@ -641,11 +643,14 @@ unsigned modeOf(const fs::path &p)
 namespace {
 
 /// Every row of every table but Tb_MSG, and Tb_MSG without LIDA, as one text.
-std::string dumpRows(const Sql &db)
+/// Every row of every table, except the tables named in `skip`.
+std::string dumpRows(const Sql &db, const std::set<std::string> &skip = {})
 {
     std::string out;
     for (const auto &t : db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                  "NOT LIKE 'sqlite%' ORDER BY name")) {
+        if (skip.count(t[0]))
+            continue;
         const std::string select = t[0] == "Tb_MSG"
                                        ? "SELECT ID, DE, PARA, ASSUNTO, MSG, DATA FROM Tb_MSG"
                                        : "SELECT * FROM \"" + t[0] + "\"";
@@ -777,6 +782,65 @@ TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
     }
 }
 
+TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
+{
+    TempDir a, b;
+    ASSERT_EQ(initHome(a.path() / "home").status, 0);
+    ASSERT_EQ(initHome(b.path() / "home").status, 0);
+    const fs::path dbA = a.path() / "home" / "BD" / "Caldrin.db";
+    const fs::path dbB = b.path() / "home" / "BD" / "Caldrin.db";
+    const std::string keyA = Sql(dbA).scalar("SELECT hex(Chave) FROM Tbl_ChaveBalcao");
+    EXPECT_EQ(keyA.size(), 64u);
+    EXPECT_NE(keyA, Sql(dbB).scalar("SELECT hex(Chave) FROM Tbl_ChaveBalcao"));
+    EXPECT_EQ(Sql(dbA).count("Tbl_ChaveBalcao"), 1);
+
+    caldrin::ReportFacts f;
+    f.kind = "CONSULTA";
+    f.statistic = 3;
+    f.made = caldrin::DateTime{2026, 12, 20, 9, 15, 0};
+    f.operatorLogin = "ADMIN";
+    f.client = "LOJA ALFA LTDA";
+    f.party = "JOSÉ DA SILVA";
+    f.doc = "CPF";
+    f.number = "123.456.789-09";
+    f.consulted = caldrin::DateTime{2026, 12, 20, 9, 14, 30};
+    f.digest = std::string(64, 'c');
+    const std::string code = [&] {
+        auto db = caldrin::Database::openSqlite(dbA.string());
+        return caldrin::logReport(*db, f).code;
+    }();
+    const std::string home = (a.path() / "home").string();
+
+    Result ok = admin({"verify", code, "--home", home});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    for (const char *line : {"Código de autenticidade confere.", "Data: 20/12/2026", "Hora: 09:14:30",
+                             "Cliente: LOJA ALFA LTDA", "Consultado: JOSÉ DA SILVA",
+                             "CPF: 123.456.789-09", "Operador: ADMIN"})
+        EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
+
+    // Typed in lower case and in its groups as separate words.
+    std::vector<std::string> args{"verify", "--home", home};
+    std::string lower;
+    for (char c : code)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < lower.size(); i += 5)
+        args.push_back(lower.substr(i, 4));
+    EXPECT_EQ(admin(args).status, 0);
+
+    std::string changed = code;
+    changed[0] = changed[0] == 'A' ? 'B' : 'A';
+    Result bad = admin({"verify", changed, "--home", home});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "Código de autenticidade não confere.\n");
+
+    // The same logged row in the other desk's database: its key does not sign it.
+    Sql(dbB).exec("ATTACH '" + dbA.string() +
+                  "' AS a; INSERT INTO Tbl_Relatorios SELECT * FROM a.Tbl_Relatorios; DETACH a;");
+    EXPECT_EQ(admin({"verify", code, "--home", (b.path() / "home").string()}).status, 1);
+
+    EXPECT_EQ(admin({"verify", "--home", home}).status, 2);
+}
+
 TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEveryRow)
 {
     TempDir tmp;
@@ -808,19 +872,24 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.out.find("versão 0, mais antiga que a versão 1"), std::string::npos)
+    const std::string version = std::to_string(caldrin::schemaVersion());
+    EXPECT_NE(check.out.find("versão 0, mais antiga que a versão " + version), std::string::npos)
         << check.out;
     EXPECT_NE(check.out.find("rode \"caldrin-admin upgrade\""), std::string::npos) << check.out;
 
     Result up = admin({"upgrade", "--home", tmp.path().string()});
     ASSERT_EQ(up.status, 0) << up.out << up.err;
-    EXPECT_NE(up.out.find("Versão do esquema: 0 -> 1"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("Versão do esquema: 0 -> " + version), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("índice IX_tbl_CSF_CPF"), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("coluna Tb_MSG.LIDA"), std::string::npos) << up.out;
     {
         Sql db(file);
-        EXPECT_EQ(dumpRows(db), before);
-        EXPECT_EQ(db.scalar("PRAGMA user_version"), "1");
+        // The tables the upgrade made: the document log, empty, and the desk key its step made.
+        EXPECT_EQ(dumpRows(db, {"Tbl_Relatorios", "Tbl_ChaveBalcao"}), before);
+        EXPECT_EQ(db.count("Tbl_Relatorios"), 0);
+        EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || length(Chave) FROM Tbl_ChaveBalcao"),
+                  "1 32");
+        EXPECT_EQ(db.scalar("PRAGMA user_version"), version);
         EXPECT_EQ(db.scalar("SELECT LIDA FROM Tb_MSG"), "0"); // the column's default
         // The lookups now go through the indexes.
         std::string plan;
@@ -837,7 +906,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     ASSERT_EQ(up.status, 0) << up.out << up.err;
     EXPECT_NE(up.out.find("(já era a atual)"), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("nada a acrescentar"), std::string::npos) << up.out;
-    EXPECT_EQ(dumpRows(Sql(file)), before);
+    EXPECT_EQ(dumpRows(Sql(file), {"Tbl_Relatorios", "Tbl_ChaveBalcao"}), before);
+    EXPECT_EQ(Sql(file).count("Tbl_ChaveBalcao"), 1) << "the desk key is made once";
 }
 
 TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
@@ -848,7 +918,10 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     Sql(file).exec("PRAGMA user_version = 7; DROP INDEX IX_Tbl_Clientes_CPF");
     Result up = admin({"upgrade", "--home", tmp.path().string()});
     EXPECT_EQ(up.status, 1);
-    EXPECT_NE(up.err.find("versão 7, mais nova que a versão 1"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("versão 7, mais nova que a versão " +
+                          std::to_string(caldrin::schemaVersion())),
+              std::string::npos)
+        << up.err;
     Sql db(file);
     EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'IX_Tbl_Clientes_CPF'"),

@@ -1,5 +1,9 @@
 #include "support/gui/FakePlatform.h"
 
+#include <QBuffer>
+#include <QPageSize>
+#include <QPdfWriter>
+
 #include <memory>
 #include <stdexcept>
 
@@ -22,7 +26,7 @@ Button defaultAnswer(unsigned buttons)
 
 } // namespace
 
-struct FakePlatform::Impl : Dialogs, Shell, Sound, Media, Random, Clock
+struct FakePlatform::Impl : Dialogs, Shell, Sound, Media, Random, Clock, Printing
 {
     explicit Impl(FakePlatform *owner) : self(std::make_shared<FakePlatform *>(owner)) {}
 
@@ -44,6 +48,41 @@ struct FakePlatform::Impl : Dialogs, Shell, Sound, Media, Random, Clock
         const Button b = f().answers.front();
         f().answers.pop_front();
         return b;
+    }
+
+    int choose(const QString &caption, const QString &text, Icon icon,
+               const QStringList &buttons) override
+    {
+        f().choices.push_back({caption, text, icon, buttons});
+        if (f().choiceAnswers.empty())
+            return 0;
+        const int answer = f().choiceAnswers.front();
+        f().choiceAnswers.pop_front();
+        return answer;
+    }
+
+    bool print(const QString &documentName,
+               const std::function<void(QPagedPaintDevice &)> &paint) override
+    {
+        f().printDialogs << documentName;
+        bool confirmed = true;
+        if (!f().printAnswers.empty()) {
+            confirmed = f().printAnswers.front();
+            f().printAnswers.pop_front();
+        }
+        if (!confirmed)
+            return false;
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(300);
+            paint(writer);
+        }
+        f().printed << bytes;
+        return true;
     }
 
     int openFile(const QString &path) override
@@ -105,7 +144,7 @@ struct FakePlatform::Impl : Dialogs, Shell, Sound, Media, Random, Clock
 
 FakePlatform::FakePlatform() : d(new Impl(this))
 {
-    install(Services{d, d, d, d, d, d});
+    install(Services{d, d, d, d, d, d, d});
 }
 
 FakePlatform::~FakePlatform()

@@ -19,6 +19,13 @@ struct ShownMessage
     unsigned buttons;
 };
 
+struct ShownChoice
+{
+    QString caption, text;
+    platform::Icon icon;
+    QStringList buttons;
+};
+
 class FakePlatform
 {
 public:
@@ -32,6 +39,16 @@ public:
     std::function<void(const ShownMessage &)> onMessage;
     QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
     QStringList texts() const;
+
+    // Boxes with captioned buttons: answered from `choiceAnswers` (an index), else 0.
+    std::vector<ShownChoice> choices;
+    std::deque<int> choiceAnswers;
+
+    // Printing: each print dialog is confirmed or cancelled from `printAnswers` (default:
+    // confirmed); a confirmed document is painted onto a PDF, kept in `printed`.
+    std::deque<bool> printAnswers;
+    QStringList printDialogs; // the document names the dialogs showed
+    QList<QByteArray> printed;
 
     // Shell: openFile answers from `shellResults` (default 42, success).
     QStringList openedFiles, mailed, browsed;

@@ -1,0 +1,107 @@
+#include "consultation/ConsultationReport.h"
+
+#include "consultation/ResultGrids.h"
+#include "platform/Platform.h"
+#include "reports/Authenticate.h"
+#include "reports/Delivery.h"
+#include "reports/ReportDocument.h"
+#include "shell/Identity.h"
+
+namespace caldrin::consultation {
+
+using reports::cellText;
+
+namespace {
+
+QString longDate(const DateTime &d)
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(d.day, 2, 10, QLatin1Char('0'))
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.year);
+}
+
+QString timeOfDay(const DateTime &d)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(d.hour, 2, 10, QLatin1Char('0'))
+        .arg(d.minute, 2, 10, QLatin1Char('0'))
+        .arg(d.second, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString reportBaseName(const QString &kind, const QDateTime &made, const QString &number)
+{
+    QString digits;
+    for (const QChar c : number)
+        if (c.isLetterOrNumber())
+            digits += c;
+    return kind + QLatin1Char('_') + made.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QLatin1Char('_') + digits;
+}
+
+std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
+                                                            const ShownConsultation &c,
+                                                            const QString &operatorLogin,
+                                                            const QDateTime &made)
+{
+    auto doc = std::make_unique<reports::ReportDocument>(reports::deskHeader(dm.TbSIS),
+                                                         QStringLiteral("Relatório de Consulta"));
+    doc->addField(QStringLiteral("Cliente"),
+                  c.clientCode.trimmed().isEmpty()
+                      ? c.clientName
+                      : c.clientCode + QStringLiteral(" - ") + c.clientName);
+    doc->addField(QStringLiteral("Consultado"), c.partyName);
+    doc->addField(c.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
+                  c.number);
+    doc->addField(QStringLiteral("Data e hora da consulta"),
+                  longDate(c.date) + QStringLiteral(" às ") + timeOfDay(c.time));
+    doc->addField(QStringLiteral("Operador"), operatorLogin);
+    doc->addField(QStringLiteral("Emitido em"), longDate(reports::toDateTime(made)) +
+                                                    QStringLiteral(" às ") +
+                                                    timeOfDay(reports::toDateTime(made)));
+    for (const ResultGrid &g : resultGrids()) {
+        const Table &t = dm.*g.table;
+        QStringList headings;
+        for (int i = 0; i < g.columns.size(); ++i)
+            headings << g.title(i);
+        QList<QStringList> rows;
+        for (int r = 0; r < t.recordCount(); ++r) {
+            QStringList row;
+            for (const QString &column : g.columns)
+                row << cellText(t.rowValue(r, column.toStdString()));
+            rows << row;
+        }
+        doc->addHeading(QString::fromUtf8(g.label));
+        doc->addTable(headings, rows);
+    }
+    doc->addParagraph(QStringLiteral("Registros não descontinuados dos seis cadastros para o "
+                                     "documento consultado, na data e hora da consulta."));
+    return doc;
+}
+
+QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+{
+    const QDateTime made = platform::now();
+    const QString login = shell::identity().login;
+    auto doc = consultationReport(dm, c, login, made);
+    ReportFacts facts;
+    facts.kind = "CONSULTA";
+    facts.statistic = c.statistic;
+    facts.made = reports::toDateTime(made);
+    facts.operatorLogin = login.toStdString();
+    facts.client = c.clientName.toStdString();
+    facts.party = c.partyName.toStdString();
+    facts.doc = c.kind == DocKind::CPF ? "CPF" : "CGC";
+    facts.number = c.number.toStdString();
+    DateTime when = c.date;
+    when.hour = c.time.hour;
+    when.minute = c.time.minute;
+    when.second = c.time.second;
+    facts.consulted = when;
+    reports::authenticate(*doc, dm.CALDRIN(), facts);
+    return reports::deliver(*doc, reportBaseName(QStringLiteral("Consulta"), made, c.number));
+}
+
+} // namespace caldrin::consultation

@@ -1,0 +1,147 @@
+#include "consultation/Extrato.h"
+
+#include "consultation/ConsultationReport.h"
+#include "consultation/ResultGrids.h"
+#include "platform/Platform.h"
+#include "reports/Authenticate.h"
+#include "reports/Delivery.h"
+#include "reports/ReportDocument.h"
+#include "shell/Identity.h"
+
+namespace caldrin::consultation {
+
+namespace {
+
+// column='value', every quote in the value doubled so typed text cannot change the expression.
+std::string equals(const char *column, const QString &value)
+{
+    std::string v = value.toStdString(), quoted;
+    for (char c : v) {
+        quoted += c;
+        if (c == '\'')
+            quoted += '\'';
+    }
+    return std::string(column) + "='" + quoted + "'";
+}
+
+std::string dateText(const QDate &d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
+}
+
+QString longDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+// A table object of the statement's own over `table`, filtered and opened.
+std::unique_ptr<Table> reader(TModuloDados &dm, const std::string &table, const std::string &filter,
+                              const std::vector<std::string> &indexed = {})
+{
+    auto t = std::make_unique<Table>(dm.CALDRIN(), "TbExtrato", table);
+    if (!indexed.empty())
+        t->setIndexedColumns(indexed);
+    t->setFilter(filter);
+    t->setFiltered(true);
+    t->open();
+    return t;
+}
+
+} // namespace
+
+Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, const QDate &from,
+                        const QDate &to)
+{
+    Statement s;
+    s.kind = kind;
+    s.number = number;
+    s.from = from;
+    s.to = to;
+    const char *column = documentColumn(kind);
+    const std::string byDocument = equals(column, number);
+    {
+        auto parties = reader(dm, "Tbl_Clientes", byDocument, {"CPF", "CGC"});
+        if (parties->recordCount() == 0)
+            return s;
+        s.registered = true;
+        s.name = QString::fromStdString(parties->text("Razao_Social"));
+    }
+    for (const ResultGrid &g : resultGrids()) {
+        StatementSection section;
+        section.title = QString::fromUtf8(g.label);
+        for (int i = 0; i < g.columns.size(); ++i)
+            section.headings << g.title(i);
+        section.headings << QString::fromUtf8(situationTitle);
+        auto t = reader(dm, (dm.*g.table).tableName(), byDocument, {"CPF", "CGC"});
+        for (int r = 0; r < t->recordCount(); ++r) {
+            QStringList row;
+            for (const QString &c : g.columns)
+                row << reports::cellText(t->rowValue(r, c.toStdString()));
+            row << QString::fromUtf8(t->rowValue(r, "Descontinuar").asBoolean() ? discontinuedText
+                                                                                : activeText);
+            section.rows << row;
+        }
+        s.registries.push_back(std::move(section));
+    }
+    s.consultations.title = QStringLiteral("Consultas no período");
+    s.consultations.headings = {QStringLiteral("Data"), QStringLiteral("Hora"),
+                                QStringLiteral("Cliente")};
+    const std::string inPeriod =
+        equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
+        "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) + "'";
+    auto log = reader(dm, "tbl_Estatisticas02", inPeriod, {"Numero"});
+    for (int r = 0; r < log->recordCount(); ++r) {
+        s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),
+                                            reports::cellText(log->rowValue(r, "Hora")),
+                                            QString::fromStdString(log->rowText(r, "Empresa"))};
+    }
+    return s;
+}
+
+std::unique_ptr<reports::ReportDocument> statementDocument(const Statement &s,
+                                                           const reports::DeskHeader &header,
+                                                           const QString &operatorLogin,
+                                                           const QDateTime &made)
+{
+    auto doc =
+        std::make_unique<reports::ReportDocument>(header, QStringLiteral("Extrato do Consultado"));
+    doc->addField(QStringLiteral("Consultado"), s.name);
+    doc->addField(s.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
+                  s.number);
+    doc->addField(QStringLiteral("Período das consultas"),
+                  longDate(s.from) + QStringLiteral(" a ") + longDate(s.to));
+    doc->addField(QStringLiteral("Emitido em"),
+                  made.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm:ss")));
+    doc->addField(QStringLiteral("Operador"), operatorLogin);
+    doc->addParagraph(QStringLiteral(
+        "Todos os registros mantidos sobre este documento nos seis cadastros, inclusive os "
+        "descontinuados, e todas as consultas feitas a ele no período, emitido a pedido do "
+        "consultado (Código de Defesa do Consumidor, art. 43; Lei Geral de Proteção de Dados "
+        "Pessoais, art. 19)."));
+    for (const StatementSection &section : s.registries) {
+        doc->addHeading(section.title);
+        doc->addTable(section.headings, section.rows);
+    }
+    doc->addHeading(s.consultations.title);
+    doc->addTable(s.consultations.headings, s.consultations.rows,
+                  QStringLiteral("Nenhuma consulta no período"));
+    return doc;
+}
+
+QString printStatement(TModuloDados &dm, const Statement &s)
+{
+    const QDateTime made = platform::now();
+    const QString login = shell::identity().login;
+    auto doc = statementDocument(s, reports::deskHeader(dm.TbSIS), login, made);
+    ReportFacts facts;
+    facts.kind = "EXTRATO";
+    facts.made = reports::toDateTime(made);
+    facts.operatorLogin = login.toStdString();
+    facts.party = s.name.toStdString();
+    facts.doc = s.kind == DocKind::CPF ? "CPF" : "CGC";
+    facts.number = s.number.toStdString();
+    reports::authenticate(*doc, dm.CALDRIN(), facts);
+    return reports::deliver(*doc, reportBaseName(QStringLiteral("Extrato"), made, s.number));
+}
+
+} // namespace caldrin::consultation

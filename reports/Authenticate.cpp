@@ -1,0 +1,52 @@
+#include "reports/Authenticate.h"
+
+#include "platform/Formats.h"
+#include "reports/ReportDocument.h"
+
+namespace caldrin::reports {
+
+QString howToCheckSentence(const QString &tradeName)
+{
+    const QString desk = tradeName.trimmed().isEmpty() ? QStringLiteral("o balcão emissor")
+                                                       : QStringLiteral("o balcão ") + tradeName;
+    return QStringLiteral("Para conferir se este documento é autêntico e não foi alterado, "
+                          "informe este código a %1, que o confere em Consultas, Verificar "
+                          "Autenticidade, e responde com os dados registrados.")
+        .arg(desk);
+}
+
+QString authenticate(ReportDocument &doc, Database &db, ReportFacts facts)
+{
+    facts.digest = doc.contentDigest().toStdString();
+    const LoggedReport logged = logReport(db, facts);
+    const QString code = QString::fromStdString(logged.code);
+    doc.setFooter(code, howToCheckSentence(doc.header().tradeName));
+    return code;
+}
+
+DateTime toDateTime(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second()};
+}
+
+QString cellText(const Value &v)
+{
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (v.isDateTime()) {
+        const DateTime d = v.asDateTime();
+        const QString time = two(d.hour) + ':' + two(d.minute) + ':' + two(d.second);
+        if (d.isTimeOnly())
+            return time;
+        const QString date = two(d.day) + '/' + two(d.month) + '/' + QString::number(d.year);
+        return d.hasTime() ? date + ' ' + time : date;
+    }
+    if (v.isCurrency())
+        return platform::formatMoney(v.asCurrency().tenThousandths);
+    if (v.isBoolean())
+        return v.asBoolean() ? QStringLiteral("Sim") : QStringLiteral("Não");
+    return QString::fromStdString(v.asText());
+}
+
+} // namespace caldrin::reports

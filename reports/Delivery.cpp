@@ -1,0 +1,57 @@
+#include "reports/Delivery.h"
+
+#include "platform/Platform.h"
+#include "reports/ReportDocument.h"
+#include "shell/Screens.h"
+
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+
+namespace caldrin::reports {
+
+using platform::Icon;
+
+QString reportPath(const QString &baseName)
+{
+    const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
+    QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".pdf");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QStringLiteral("%1/%2_%3.pdf").arg(folder, baseName).arg(n);
+    return path;
+}
+
+QString deliver(const ReportDocument &doc, const QString &baseName)
+{
+    const QString path = reportPath(baseName);
+    try {
+        saveFile(doc.toPdf(), path);
+    } catch (const ReportError &e) {
+        platform::msg(QString::fromUtf8(e.what()), Icon::Information);
+        return {};
+    }
+    const int choice = platform::services().dialogs->choose(
+        QString::fromLatin1(platform::messageCaption),
+        QStringLiteral("Documento gravado em:\r%1").arg(path), Icon::Information,
+        {QStringLiteral("Abrir"), QStringLiteral("Imprimir…"), QStringLiteral("Fechar")});
+    if (choice == 0) {
+        shell::AbrirArquivo(path);
+    } else if (choice == 1) {
+        try {
+            const bool printed = platform::services().printing->print(
+                doc.title(), [&doc](QPagedPaintDevice &printer) { doc.paint(printer); });
+            if (!printed)
+                platform::msg(QStringLiteral("Impressão cancelada. O documento continua gravado "
+                                             "em:\r%1")
+                                  .arg(path),
+                              Icon::Information);
+        } catch (const ReportError &e) {
+            platform::msg(QStringLiteral("Não foi possível imprimir: %1\rO documento continua "
+                                         "gravado em:\r%2")
+                              .arg(QString::fromUtf8(e.what()), path),
+                          Icon::Information);
+        }
+    }
+    return path;
+}
+
+} // namespace caldrin::reports
