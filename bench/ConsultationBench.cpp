@@ -9,8 +9,14 @@
 //
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/records-N and reuses them on the next
 // run; CALDRIN_BENCH_HOME=DIR measures one existing home instead.
+//
+// CALDRIN_BENCH_PG names a PostgreSQL server (a libpq connection string whose database may make
+// databases): each desk is copied there (caldrin-admin copy) into a database of the run's own,
+// the screen's benchmarks run again on the server, and the figures are printed beside SQLite's
+// with their ratio. The databases are dropped at the end.
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
+#include "data/PostgresEngine.h"
 #include "data/UntModuloDados.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +55,10 @@ struct Desk
     int shownCpf = 0;
     double activationMb = 0;
     std::unique_ptr<TModuloDados> dm;
+    // The same desk on a server: its database there, and the SQLite desk it was copied from.
+    std::string serverAdmin, serverDb;
+    Desk *copiedFrom = nullptr;
+    const char *prefix() const { return copiedFrom ? "PG_" : ""; }
 };
 
 std::vector<std::unique_ptr<Desk>> g_desks;
@@ -143,6 +153,33 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
         throw std::runtime_error("no registered CPF and CNPJ with records, or no client code");
     d->dm = std::make_unique<TModuloDados>(d->db);
     return d;
+}
+
+// The desk `d` copied to the server named by `admin`, as a second desk over the same rows.
+std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
+{
+    auto s = std::make_unique<Desk>();
+    s->records = d.records;
+    s->home = d.home;
+    s->clientCode = d.clientCode;
+    s->registeredCpf = d.registeredCpf;
+    s->registeredCnpj = d.registeredCnpj;
+    s->rows = d.rows;
+    s->copiedFrom = &d;
+    s->serverAdmin = admin;
+    s->serverDb =
+        "caldrin_bench_consulta_" + std::to_string(d.records) + "_" + std::to_string(getpid());
+    PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
+                                            "\" TEMPLATE template0");
+    const std::string conninfo = admin + " dbname=" + s->serverDb;
+    run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + d.home + " --to '" + conninfo +
+        "' > /dev/null");
+    // The home stays the SQLite desk: the bench keeps the server's connection string itself.
+    std::filesystem::remove(connectionSettingPath(d.home));
+    PostgresEngine::connect(conninfo)->execute("ANALYZE");
+    s->db = describeConnection(conninfo);
+    s->dm = std::make_unique<TModuloDados>(Database::openServer(conninfo));
+    return s;
 }
 
 // The baseline of activation: every column of every row of the seven tables read with
@@ -355,6 +392,30 @@ void registerDesk(Desk *d)
     auto ms = [](benchmark::internal::Benchmark *b, int iterations) {
         b->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
+    const std::string p = d->prefix();
+    if (d->copiedFrom) {
+        // The baselines are the embedded file's; on the server the screen's work only.
+        ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d), 20);
+        ms(benchmark::RegisterBenchmark((p + "Part_OpenSevenTableObjects" + n).c_str(),
+                                        openTablesBench, d),
+           20);
+        ms(benchmark::RegisterBenchmark((p + "Part_TodaysCount" + n).c_str(), todaysCountBench, d),
+           20);
+        ms(benchmark::RegisterBenchmark((p + "Lookup_RegisteredCpf" + n).c_str(), lookupBench, d,
+                                        DocKind::CPF, d->registeredCpf, true),
+           100);
+        ms(benchmark::RegisterBenchmark((p + "Lookup_UnregisteredCpf" + n).c_str(), lookupBench, d,
+                                        DocKind::CPF, d->unregisteredCpf, false),
+           100);
+        ms(benchmark::RegisterBenchmark((p + "Lookup_RegisteredCnpj" + n).c_str(), lookupBench, d,
+                                        DocKind::CGC, d->registeredCnpj, true),
+           100);
+        ms(benchmark::RegisterBenchmark((p + "Lookup_UnregisteredCnpj" + n).c_str(), lookupBench, d,
+                                        DocKind::CGC, d->unregisteredCnpj, false),
+           100);
+        ms(benchmark::RegisterBenchmark((p + "Closing" + n).c_str(), closingBench, d), 20);
+        return;
+    }
     ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
        3);
     ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d), 20);
@@ -390,6 +451,11 @@ int main(int argc, char **argv)
             for (long long records : sizes())
                 g_desks.push_back(prepareDesk(records, {}));
         }
+        if (const char *server = std::getenv("CALDRIN_BENCH_PG"); server && *server) {
+            const std::size_t local = g_desks.size();
+            for (std::size_t i = 0; i < local; ++i)
+                g_desks.push_back(serverDesk(*g_desks[i], server));
+        }
         // The memory one activation adds, each desk's objects closed first.
         for (auto &d : g_desks) {
             consultation::closeConsultationTables(*d->dm);
@@ -411,6 +477,8 @@ int main(int argc, char **argv)
     std::printf("\n");
     double firstActivation = 0, firstTables = 0;
     for (auto &d : g_desks) {
+        if (d->copiedFrom)
+            continue;
         const std::string n = "/" + std::to_string(d->records);
         auto at = [&](const char *name) { return find(rec.ms, name + n); };
         const double scan = at("Baseline_BareScanSevenTables"), open = at("Activation"),
@@ -451,7 +519,38 @@ int main(int argc, char **argv)
         }
     }
     for (auto &d : g_desks) {
+        if (!d->copiedFrom)
+            continue;
+        const std::string n = "/" + std::to_string(d->records);
+        auto both = [&](const char *label, const char *name, const char *goal) {
+            const double lite = find(rec.ms, name + n), pg = find(rec.ms, "PG_" + (name + n));
+            std::printf(
+                "  %-26s SQLite %9.3f ms  PostgreSQL %9.3f ms  PostgreSQL / SQLite %7.2f%s\n",
+                label, lite, pg, lite > 0 ? pg / lite : 0.0, goal);
+        };
+        std::printf("\n%lld restriction records on PostgreSQL (%s) beside SQLite:\n", d->records,
+                    d->db.c_str());
+        both("activation", "Activation", "");
+        both("  the seven table objects", "Part_OpenSevenTableObjects", "");
+        both("  today's count", "Part_TodaysCount", "");
+        both("lookup, registered CPF", "Lookup_RegisteredCpf", "  (goal: PostgreSQL < 5 ms)");
+        both("lookup, unregistered CPF", "Lookup_UnregisteredCpf", "");
+        both("lookup, registered CNPJ", "Lookup_RegisteredCnpj", "");
+        both("lookup, unregistered CNPJ", "Lookup_UnregisteredCnpj", "");
+        both("closing", "Closing", "");
+        std::printf("  activation adds %.1f MB resident on PostgreSQL, %.1f MB on SQLite\n",
+                    d->activationMb, d->copiedFrom->activationMb);
+    }
+    for (auto &d : g_desks) {
         d->dm.reset();
+        if (d->copiedFrom) {
+            try {
+                PostgresEngine::connect(d->serverAdmin)
+                    ->execute("DROP DATABASE IF EXISTS \"" + d->serverDb + "\" WITH (FORCE)");
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
         if (!d->madeFolder.empty())
             std::filesystem::remove_all(d->madeFolder);
     }

@@ -2,7 +2,13 @@
 // table object, locate, filter, append+post and edit+post; against a bare sqlite3_step loop
 // reading the same rows into strings (the baseline) and a QSqlTableModel fetched to the last row
 // (the peer). Prints the ratios and the memory per row at the end.
+//
+// CALDRIN_BENCH_PG names a PostgreSQL server (a libpq connection string whose database may make
+// databases): the table is copied there (caldrin-admin copy) into a database of the run's own,
+// the table-object benchmarks run again on the server, and the figures are printed beside
+// SQLite's with their ratio. The database is dropped at the end.
 #include "data/Database.h"
+#include "data/PostgresEngine.h"
 #include "data/Table.h"
 
 #include <QCoreApplication>
@@ -22,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace caldrin;
 
 namespace {
@@ -35,6 +43,10 @@ struct BenchData
     std::size_t tableMemory = 0;
     std::unique_ptr<Database> conn;
     std::unique_ptr<Table> table; // opened once for locate/filter/post
+    // The same table on a server (CALDRIN_BENCH_PG).
+    std::string serverAdmin, serverDb, serverConninfo;
+    std::unique_ptr<Database> serverConn;
+    std::unique_ptr<Table> serverTable;
 };
 
 BenchData g;
@@ -152,9 +164,14 @@ void BM_Baseline_SqliteStepIntoStrings(benchmark::State &state)
     state.counters["rows"] = g.rows;
 }
 
-void BM_OpenTableObject(benchmark::State &state)
+std::unique_ptr<Database> connect(bool server)
 {
-    auto conn = Database::openSqlite(g.db);
+    return server ? Database::openServer(g.serverConninfo) : Database::openSqlite(g.db);
+}
+
+void openTableObject(benchmark::State &state, bool server)
+{
+    auto conn = connect(server);
     for (auto _ : state) {
         Table t(*conn, "TbCadCSF", "tbl_CSF");
         t.open();
@@ -188,19 +205,21 @@ void BM_Peer_QSqlTableModelFetchAll(benchmark::State &state)
     QSqlDatabase::removeDatabase("peer");
 }
 
-Table &openTable()
+Table &openTable(bool server)
 {
-    if (!g.table) {
-        g.conn = Database::openSqlite(g.db);
-        g.table = std::make_unique<Table>(*g.conn, "TbCadCSF", "tbl_CSF");
-        g.table->open();
+    auto &conn = server ? g.serverConn : g.conn;
+    auto &table = server ? g.serverTable : g.table;
+    if (!table) {
+        conn = connect(server);
+        table = std::make_unique<Table>(*conn, "TbCadCSF", "tbl_CSF");
+        table->open();
     }
-    return *g.table;
+    return *table;
 }
 
-void BM_LocateExact(benchmark::State &state)
+void locateExact(benchmark::State &state, bool server)
 {
-    Table &t = openTable();
+    Table &t = openTable(server);
     for (auto _ : state) {
         t.first();
         if (!t.locate("CPF", g.lastCpf))
@@ -208,9 +227,9 @@ void BM_LocateExact(benchmark::State &state)
     }
 }
 
-void BM_LocatePartial(benchmark::State &state)
+void locatePartial(benchmark::State &state, bool server)
 {
-    Table &t = openTable();
+    Table &t = openTable(server);
     const std::string prefix = g.lastCpf.substr(0, 11);
     for (auto _ : state) {
         t.first();
@@ -219,9 +238,9 @@ void BM_LocatePartial(benchmark::State &state)
     }
 }
 
-void BM_FilterOverAllRows(benchmark::State &state)
+void filterOverAllRows(benchmark::State &state, bool server)
 {
-    Table &t = openTable();
+    Table &t = openTable(server);
     t.setFiltered(true);
     bool flip = false;
     for (auto _ : state) {
@@ -235,9 +254,9 @@ void BM_FilterOverAllRows(benchmark::State &state)
     t.setFiltered(false);
 }
 
-void BM_AppendPost(benchmark::State &state)
+void appendPost(benchmark::State &state, bool server)
 {
-    Table &t = openTable();
+    Table &t = openTable(server);
     for (auto _ : state) {
         t.append();
         t.setText("CPF", "999.999.999-99");
@@ -248,9 +267,9 @@ void BM_AppendPost(benchmark::State &state)
     }
 }
 
-void BM_EditPost(benchmark::State &state)
+void editPost(benchmark::State &state, bool server)
 {
-    Table &t = openTable();
+    Table &t = openTable(server);
     t.first();
     int i = 0;
     for (auto _ : state) {
@@ -286,16 +305,49 @@ double find(const std::map<std::string, double> &m, const std::string &prefix)
     return 0;
 }
 
+// The table-object benchmarks, each on the embedded file and, when a server is named, there.
+const struct
+{
+    const char *name;
+    void (*run)(benchmark::State &, bool);
+    int iterations; // 0: as many as Google Benchmark chooses
+} kOnBoth[] = {
+    {"OpenTableObject", openTableObject, 5}, {"LocateExact", locateExact, 0},
+    {"LocatePartial", locatePartial, 0},     {"FilterOverAllRows", filterOverAllRows, 0},
+    {"AppendPost", appendPost, 0},           {"EditPost", editPost, 0},
+};
+
+void registerOn(bool server)
+{
+    for (const auto &b : kOnBoth) {
+        auto *r = benchmark::RegisterBenchmark(
+            ((server ? "PG_" : "BM_") + std::string(b.name)).c_str(),
+            [run = b.run, server](benchmark::State &st) { run(st, server); });
+        r->Unit(benchmark::kMillisecond);
+        if (b.iterations)
+            r->Iterations(b.iterations);
+    }
+}
+
+void copyToServer(const char *admin)
+{
+    g.serverAdmin = admin;
+    g.serverDb = "caldrin_bench_data_" + std::to_string(getpid());
+    PostgresEngine::connect(g.serverAdmin)
+        ->execute("CREATE DATABASE \"" + g.serverDb + "\" TEMPLATE template0");
+    g.serverConninfo = g.serverAdmin + " dbname=" + g.serverDb;
+    const std::string command = std::string(CALDRIN_ADMIN_EXE) + " copy --home " + g.home +
+                                " --to '" + g.serverConninfo + "' > /dev/null";
+    std::fprintf(stderr, "%s\n", command.c_str());
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("copy to the server failed");
+    PostgresEngine::connect(g.serverConninfo)->execute("ANALYZE");
+}
+
 } // namespace
 
 BENCHMARK(BM_Baseline_SqliteStepIntoStrings)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenTableObject)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Peer_QSqlTableModelFetchAll)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LocateExact)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LocatePartial)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterOverAllRows)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AppendPost)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EditPost)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -304,6 +356,17 @@ int main(int argc, char **argv)
     const int rows = env ? std::atoi(env) : 1000000;
     std::fprintf(stderr, "building tbl_CSF with %d rows...\n", rows);
     buildDatabase(rows);
+    const char *server = std::getenv("CALDRIN_BENCH_PG");
+    try {
+        if (server && *server)
+            copyToServer(server);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    registerOn(false);
+    if (!g.serverConninfo.empty())
+        registerOn(true);
 
     benchmark::Initialize(&argc, argv);
     Recorder rec;
@@ -323,8 +386,29 @@ int main(int argc, char **argv)
         std::printf("memory per row:  %.1f bytes, raw text %.1f bytes per row: %.2fx (goal <= 2)\n",
                     perRow, textPerRow, perRow / textPerRow);
     }
+    if (!g.serverConninfo.empty()) {
+        std::printf("\nPostgreSQL (%s) beside SQLite, ms per operation:\n",
+                    describeConnection(g.serverConninfo).c_str());
+        for (const auto &b : kOnBoth) {
+            const double lite = find(rec.ns, std::string("BM_") + b.name) / 1e6;
+            const double pg = find(rec.ns, std::string("PG_") + b.name) / 1e6;
+            std::printf("  %-18s SQLite %10.3f  PostgreSQL %10.3f  PostgreSQL / SQLite %7.2f%s\n",
+                        b.name, lite, pg, lite > 0 ? pg / lite : 0.0,
+                        std::string(b.name) == "AppendPost" ? "  (goal: PostgreSQL < 2 ms)" : "");
+        }
+    }
     g.table.reset();
     g.conn.reset();
+    g.serverTable.reset();
+    g.serverConn.reset();
+    if (!g.serverDb.empty()) {
+        try {
+            PostgresEngine::connect(g.serverAdmin)
+                ->execute("DROP DATABASE IF EXISTS \"" + g.serverDb + "\" WITH (FORCE)");
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(g.home, ec);
     benchmark::Shutdown();

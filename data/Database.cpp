@@ -3,6 +3,7 @@
 #include "data/Database.h"
 
 #include "data/CellCodec.h"
+#include "data/PostgresEngine.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -883,6 +885,75 @@ void Database::createSqlite(const std::string &path, const std::string &schemaSq
         sqlite3_free(err);
         fail(why);
     }
+}
+
+std::unique_ptr<Database> Database::openServer(const std::string &conninfo, bool checkVersion)
+{
+    auto engine = PostgresEngine::connect(conninfo);
+    const std::string where = "servidor " + engine->server();
+    auto database = std::make_unique<Database>(std::move(engine));
+    if (checkVersion)
+        database->requireCurrentSchema(where);
+    return database;
+}
+
+void Database::createOnServer(const std::string &conninfo, const std::string &schemaSql)
+{
+    const std::string ddl = postgresSchemaSql(schemaSql);
+    auto engine = PostgresEngine::connect(conninfo);
+    const auto there = engine->query(
+        "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename IN "
+        "('TbUsu', 'Tbl_Clientes', 'tbl_CSF', 'Tb_MSG')");
+    if (there.empty() || there[0][0] != "0")
+        throw DataError("CALDRIN: O banco de dados do servidor '" + engine->server() +
+                        "' já tem as tabelas do CALDRIN; nada foi alterado");
+    engine->transaction([&] { engine->execute(ddl); });
+}
+
+std::unique_ptr<Database> Database::openHome(const std::string &home)
+{
+    const std::string setting = connectionSettingPath(home);
+    std::error_code ec;
+    if (std::filesystem::exists(setting, ec))
+        return openServer(readConnectionSetting(setting));
+    return openSqlite(databasePath(home));
+}
+
+std::string connectionSettingPath(const std::string &home)
+{
+#ifdef _WIN32
+    return home + "\\BD\\conexao.conf";
+#else
+    return home + "/BD/conexao.conf";
+#endif
+}
+
+std::string readConnectionSetting(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw DataError("CALDRIN: Não foi possível ler a configuração de conexão '" + path + "'");
+    std::string conninfo;
+    for (std::string line; std::getline(in, line);) {
+        std::size_t i = 0;
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i == line.size() || line[i] == '#')
+            continue;
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        if (!conninfo.empty())
+            conninfo += ' ';
+        conninfo += line.substr(i);
+    }
+    if (conninfo.empty())
+        throw DataError("CALDRIN: A configuração de conexão '" + path + "' está vazia");
+    // Everything under the home folder is readable by the desk's operators.
+    if (connectionHasPassword(conninfo))
+        throw DataError("CALDRIN: A configuração de conexão '" + path +
+                        "' não pode conter senha; use o arquivo de senhas do PostgreSQL "
+                        "(PGPASSFILE ou ~/.pgpass)");
+    return conninfo;
 }
 
 std::string homeFolder()

@@ -1,5 +1,6 @@
 // The connection (`CALDRIN`) over a small storage-engine interface. Table objects use only the
-// Engine interface, so another engine (PostgreSQL) can stand behind it later.
+// Engine interface: SQLite is the embedded default, a PostgreSQL server the engine of a desk's
+// LAN, chosen by the connection setting of the home folder.
 #pragma once
 
 #include "data/Value.h"
@@ -109,6 +110,16 @@ public:
     /// Creates a new SQLite file from schema.sql (for caldrin-admin init and test fixtures);
     /// DataError when the file exists.
     static void createSqlite(const std::string &path, const std::string &schemaSql);
+    /// Connects to a database server with a libpq connection string; DataError naming the
+    /// server and the reason.
+    static std::unique_ptr<Database> openServer(const std::string &conninfo,
+                                                bool checkVersion = true);
+    /// Creates the schema in an empty database on a server (for caldrin-admin init --server and
+    /// test fixtures); DataError when one of its tables is already there.
+    static void createOnServer(const std::string &conninfo, const std::string &schemaSql);
+    /// The desk's database: the server named by the connection setting when the home folder
+    /// has one, else the SQLite file <home>/BD/Caldrin.db.
+    static std::unique_ptr<Database> openHome(const std::string &home);
 
     const std::string &name() const { return m_name; }
     Engine &engine() { return *m_engine; }
@@ -128,6 +139,11 @@ private:
 std::string homeFolder();
 /// <home>/BD/Caldrin.db
 std::string databasePath(const std::string &home);
+/// <home>/BD/conexao.conf: a libpq connection string (never a password) naming the server.
+std::string connectionSettingPath(const std::string &home);
+/// The connection string of a setting file: its lines without comments (#) and blank lines,
+/// joined. DataError when the file cannot be read, is empty or sets a password.
+std::string readConnectionSetting(const std::string &path);
 /// The text of schema.sql (compiled in).
 const std::string &schemaSql();
 /// The schema version that schema.sql declares (its "PRAGMA user_version = N;" line): the one

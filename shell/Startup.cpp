@@ -35,11 +35,17 @@ Program::~Program()
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens)
 {
+    return startProgram([&] { return Database::openSqlite(databaseFile); }, registerScreens);
+}
+
+std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
+                                      const std::function<void()> &registerScreens)
+{
     auto program = std::make_unique<Program>();
     // Created hidden, splash first; shown only once all is in place, so that a failure shows
     // no window of the program.
     auto *splash = new TFrmInicial;
-    program->dataModule = std::make_unique<TModuloDados>(databaseFile);
+    program->dataModule = std::make_unique<TModuloDados>(connect());
     setModuloDados(program->dataModule.get());
     if (registerScreens)
         registerScreens();

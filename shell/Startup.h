@@ -28,6 +28,9 @@ public:
 /// Throws (the data layer's or the media player's error) after freeing whatever it made.
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens);
+/// The same over the connection `connect` makes (the home's database, whichever engine).
+std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
+                                      const std::function<void()> &registerScreens);
 
 /// Reports a start-up failure on stderr and in the error box (caption = application title).
 void reportStartupFailure(const QString &text);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -43,10 +45,19 @@ private:
 std::filesystem::path homeFrom(const Options &opts);
 /// The home of seed and check: it must be a folder holding BD/Caldrin.db.
 std::filesystem::path existingDatabase(const Options &opts);
+/// The home's connection setting (BD/conexao.conf) when it has one: the desk's database is then
+/// on a server.
+std::optional<std::filesystem::path> serverSetting(const Options &opts);
 
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
+int runCopy(const std::vector<std::string> &args);
+/// Seeds a server: `seedFile` fills a temporary SQLite file that holds the server's operators,
+/// banks and clients under their numbers, and the rows it added go to the server in one
+/// transaction, numbers kept.
+int seedServer(const std::string &conninfo,
+               const std::function<int(const std::filesystem::path &file)> &seedFile);
 int runUpgrade(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
 

@@ -5,6 +5,10 @@
 #include "tools/Sqlite.h"
 
 #include "data/Database.h"
+#include "data/PostgresEngine.h"
+#include "data/Table.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +91,118 @@ std::string describe(const Column &c)
     return s;
 }
 
+const char *kindName(caldrin::FieldKind k)
+{
+    using caldrin::FieldKind;
+    switch (k) {
+    case FieldKind::AutoNumber:
+        return "auto-numeração";
+    case FieldKind::Text:
+        return "texto";
+    case FieldKind::DateTime:
+        return "data-hora";
+    case FieldKind::Currency:
+        return "moeda";
+    case FieldKind::SmallInt:
+        return "inteiro curto";
+    case FieldKind::Integer:
+        return "inteiro";
+    case FieldKind::Boolean:
+        return "sim/não";
+    case FieldKind::Memo:
+        return "memorando";
+    case FieldKind::Bytes:
+        return "bytes";
+    }
+    return "?";
+}
+
+std::string describe(const caldrin::ColumnDef &c)
+{
+    std::string s = kindName(c.kind);
+    if (c.width)
+        s += "(" + std::to_string(c.width) + ")";
+    return s;
+}
+
+/// The server's check: its own integrity check, the schema version, and every table and column
+/// (kind and width, as the table objects read them) against the program's schema.
+int checkServer(const std::string &conninfo)
+{
+    auto server = caldrin::Database::openServer(conninfo, false);
+    bool ok = true;
+    const std::string integrity = server->engine().integrityCheck();
+    if (integrity.empty()) {
+        std::cout << "Integridade: ok\n";
+    } else {
+        ok = false;
+        std::cout << "Integridade: FALHOU\n  " << integrity << "\n";
+    }
+    const int have = server->engine().schemaVersion(), want = caldrin::schemaVersion();
+    if (have == want) {
+        std::cout << "Versão do esquema: " << have << "\n";
+    } else {
+        ok = false;
+        std::cout << "Versão do esquema: FALHOU (" << have << ", esperada " << want << ")\n";
+    }
+
+    // The program's schema as the embedded engine reads it back from schema.sql.
+    char dir[] = "/tmp/caldrin-check-XXXXXX";
+    if (!mkdtemp(dir))
+        throw Failure("Não foi possível criar uma pasta temporária.");
+    const std::string file = std::string(dir) + "/esquema.db";
+    std::vector<std::string> problems;
+    std::size_t tables = 0;
+    try {
+        caldrin::Database::createSqlite(file, caldrin::schemaSql());
+        auto expected = caldrin::Database::openSqlite(file);
+        Db names(file, SQLITE_OPEN_READONLY);
+        Stmt st(names, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                       "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
+        while (st.step()) {
+            const std::string table = st.columnText(0);
+            ++tables;
+            const auto want = expected->engine().columns(table);
+            std::vector<caldrin::ColumnDef> got;
+            try {
+                got = server->engine().columns(table);
+            } catch (const caldrin::DataError &) {
+                problems.push_back("falta a tabela " + table);
+                continue;
+            }
+            for (const auto &c : want) {
+                auto g = std::find_if(got.begin(), got.end(), [&](const caldrin::ColumnDef &x) {
+                    return x.name == c.name;
+                });
+                if (g == got.end())
+                    problems.push_back("falta a coluna " + table + "." + c.name + " " +
+                                       describe(c));
+                else if (g->kind != c.kind || g->width != c.width)
+                    problems.push_back("coluna " + table + "." + c.name + " é " + describe(*g) +
+                                       ", esperado " + describe(c));
+            }
+        }
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        throw;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (problems.empty()) {
+        std::cout << "Estrutura: ok (" << tables << " tabelas)\n";
+    } else {
+        ok = false;
+        std::cout << "Estrutura: FALHOU\n";
+        for (const auto &p : problems)
+            std::cout << "  " << p << "\n";
+    }
+    if (!ok)
+        std::cerr << "caldrin-admin check: o banco de dados do servidor "
+                  << caldrin::describeConnection(conninfo) << " não passou na verificação.\n";
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int runCheck(const std::vector<std::string> &args)
@@ -95,6 +211,12 @@ int runCheck(const std::vector<std::string> &args)
     std::vector<std::string> rest = args;
     const bool documents = std::erase(rest, std::string("--documents")) > 0;
     Options opts(rest, {"home"});
+    if (const auto setting = serverSetting(opts)) {
+        if (documents)
+            throw Failure("--documents confere o arquivo BD/Caldrin.db; esta pasta usa um "
+                          "servidor.");
+        return checkServer(caldrin::readConnectionSetting(setting->string()));
+    }
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
 

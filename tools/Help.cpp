@@ -13,6 +13,9 @@ const std::vector<HelpEntry> homeEnvironment = {
 
 const std::vector<HelpEntry> homeFiles = {
     {"BD/Caldrin.db", "o banco de dados da mesa (SQLite)."},
+    {"BD/conexao.conf",
+     "quando existe, o texto de conexão do libpq do servidor PostgreSQL onde fica o banco da "
+     "mesa (nunca a senha: ela fica no ~/.pgpass); o BD/Caldrin.db então não é usado."},
     {"BD/TORVA.mde", "o programa de cópia de segurança externo, opcional."},
     {"Medias/", "os vídeos, sons e a imagem de fundo do programa."},
     {"Logs/caldrin.log", "as falhas que o programa mostrou, com o texto técnico, para o "
@@ -37,7 +40,7 @@ const HelpPage &adminHelp()
             "--documents de check.";
         p.commands = {
             {"init",
-             "[--home PASTA] [--login L --name N --department D]",
+             "[--home PASTA] [--login L --name N --department D] [--server CONEXÃO]",
              "cria a pasta, o banco de dados, copia as mídias e grava o primeiro operador\n"
              "(acesso AVANÇADO); a senha vem de CALDRIN_ADMIN_PASSWORD ou é digitada duas vezes.",
              "Cria a pasta do CALDRIN (BD/, Medias/, Backup/, Logs/), privada ao grupo dos "
@@ -49,7 +52,11 @@ const HelpPage &adminHelp()
              {{"--home PASTA", "a pasta do CALDRIN (sem ela: CALDRIN_HOME ou a pasta padrão)."},
               {"--login L", "o login do primeiro operador (até 15 caracteres)."},
               {"--name N", "o nome do primeiro operador (até 50 caracteres)."},
-              {"--department D", "o departamento do primeiro operador (até 40 caracteres)."}}},
+              {"--department D", "o departamento do primeiro operador (até 40 caracteres)."},
+              {"--server CONEXÃO",
+               "o banco fica num servidor PostgreSQL (um banco vazio), dado por um texto de "
+               "conexão do libpq sem senha (host=... dbname=... user=...); a pasta recebe "
+               "BD/conexao.conf e a senha fica no arquivo de senhas do PostgreSQL (~/.pgpass)."}}},
             {"seed",
              "--clients N --records M [--consultations C] [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
@@ -95,6 +102,16 @@ const HelpPage &adminHelp()
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
              "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
+            {"copy",
+             "--to CONEXÃO [--home PASTA]",
+             "copia o banco de dados da pasta (BD/Caldrin.db) para um servidor, numa só\n"
+             "transação, e passa a pasta a usar o servidor.",
+             "Cria as tabelas num banco vazio do servidor PostgreSQL dado e copia cada tabela de "
+             "BD/Caldrin.db, registro por registro e com as mesmas numerações automáticas, numa "
+             "só transação; confere e mostra as contagens de cada tabela e só então grava "
+             "BD/conexao.conf. O arquivo fica como estava.",
+             {{"--to CONEXÃO", "o texto de conexão do libpq do servidor, sem senha."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
             {"verify",
              "CÓDIGO [--home PASTA]",
              "confere o código de autenticidade de um documento impresso.",

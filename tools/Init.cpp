@@ -7,12 +7,14 @@
 #include "tools/Text.h"
 
 #include "data/Database.h"
+#include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -177,14 +179,28 @@ void removeDatabase(const fs::path &db)
 
 int runInit(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home", "login", "name", "department"});
+    Options opts(args, {"home", "login", "name", "department", "server"});
     const fs::path home = homeFrom(opts);
     const fs::path db = caldrin::databasePath(home.string());
+    const fs::path setting = caldrin::connectionSettingPath(home.string());
     std::error_code ec;
     if (fs::exists(home, ec) && !fs::is_directory(home, ec))
         throw Failure("Não é uma pasta: " + shown(home));
     if (fs::exists(db, ec))
         throw Failure("O banco de dados já existe e não será alterado: " + shown(db));
+    if (fs::exists(setting, ec))
+        throw Failure("A configuração de conexão já existe e não será alterada: " + shown(setting));
+    const bool onServer = opts.has("server");
+    const std::string conninfo = opts.get("server");
+    if (onServer) {
+        if (conninfo.empty())
+            throw UsageError("--server precisa de um texto de conexão (host=... dbname=...)");
+        // The setting is read by every operator of the desk: the password stays in libpq's file.
+        if (caldrin::connectionHasPassword(conninfo))
+            throw Failure("O texto de conexão não pode conter a senha: ela ficaria no arquivo de "
+                          "configuração. Use o arquivo de senhas do PostgreSQL (PGPASSFILE ou "
+                          "~/.pgpass).");
+    }
 
     const fs::path media = findMediaFolder();
     const std::string login = field(opts, "login", "Login", 15);
@@ -205,10 +221,14 @@ int runInit(const std::vector<std::string> &args)
         }
     }
 
-    caldrin::Database::createSqlite(db.string(), caldrin::schemaSql());
+    if (onServer)
+        caldrin::Database::createOnServer(conninfo, caldrin::schemaSql());
+    else
+        caldrin::Database::createSqlite(db.string(), caldrin::schemaSql());
     try {
         {
-            auto database = caldrin::Database::openSqlite(db.string());
+            auto database = onServer ? caldrin::Database::openServer(conninfo)
+                                     : caldrin::Database::openSqlite(db.string());
             database->engine().transaction([&] { caldrin::runPostUpgradeSteps(*database); });
             caldrin::Table usu(*database, "TbUsu", "TbUsu");
             usu.open();
@@ -222,16 +242,48 @@ int runInit(const std::vector<std::string> &args)
             usu.post();
             usu.close();
         }
-        // Never leave a password readable in the file, whatever the table object did.
-        Db raw(db.string(), SQLITE_OPEN_READONLY);
-        Stmt st(raw, "SELECT Senha, ConfSenha FROM TbUsu WHERE Login = ?");
-        st.text(1, login);
-        if (!st.step() || st.columnText(0).rfind("$argon2id$", 0) != 0 ||
-            st.columnText(1).rfind("$argon2id$", 0) != 0)
+        // Never leave a password readable in the database, whatever the table object did.
+        std::string senha, confSenha;
+        if (onServer) {
+            auto server = caldrin::PostgresEngine::connect(conninfo);
+            const auto rows = server->query("SELECT \"Senha\", \"ConfSenha\" FROM \"TbUsu\"");
+            if (rows.size() == 1) {
+                senha = rows[0][0];
+                confSenha = rows[0][1];
+            }
+        } else {
+            Db raw(db.string(), SQLITE_OPEN_READONLY);
+            Stmt st(raw, "SELECT Senha, ConfSenha FROM TbUsu WHERE Login = ?");
+            st.text(1, login);
+            if (st.step()) {
+                senha = st.columnText(0);
+                confSenha = st.columnText(1);
+            }
+        }
+        if (senha.rfind("$argon2id$", 0) != 0 || confSenha.rfind("$argon2id$", 0) != 0)
             throw Failure("a senha do operador não foi gravada como hash.");
     } catch (...) {
-        removeDatabase(db);
+        if (!onServer)
+            removeDatabase(db);
         throw;
+    }
+    if (onServer) {
+        std::ofstream out(setting);
+        out << "# Servidor do banco de dados do CALDRIN (texto de conexão do libpq).\n"
+            << "# A senha não fica aqui: use o arquivo de senhas do PostgreSQL (~/.pgpass).\n"
+            << conninfo << "\n";
+        if (!out)
+            throw Failure("Não foi possível gravar " + shown(setting));
+        out.close();
+        caldrin::makeFilePrivate(setting);
+        std::cout << "Pasta do CALDRIN: " << shown(home) << "\n"
+                  << "Banco de dados criado no servidor: " << caldrin::describeConnection(conninfo)
+                  << "\n"
+                  << "Configuração de conexão: " << shown(setting) << "\n"
+                  << "Mídias em: " << shown(home / "Medias") << "\n"
+                  << "Operador " << login << " (" << name << ", " << department
+                  << ") gravado com acesso AVANÇADO.\n";
+        return 0;
     }
 
     std::cout << "Pasta do CALDRIN: " << shown(home) << "\n"

@@ -8,6 +8,7 @@
 #include "tools/Documents.h"
 #include "tools/Sqlite.h"
 
+#include "data/Database.h"
 #include "data/Secret.h"
 #include "data/Value.h"
 
@@ -24,6 +25,8 @@
 #else
 #include <unistd.h>
 #endif
+
+namespace fs = std::filesystem;
 
 namespace caldrin::admin {
 namespace {
@@ -692,15 +695,14 @@ struct Seeder
 
 } // namespace
 
-int runSeed(const std::vector<std::string> &args)
+namespace {
+
+// Seeds the SQLite file at `path`.
+int seedFile(const Options &opts, const fs::path &path)
 {
-    Options opts(args, {"clients", "records", "consultations", "seed", "home"});
-    if (!opts.has("clients") || !opts.has("records"))
-        throw UsageError("seed precisa de --clients N e --records M");
     const long long clients = opts.number("clients", 10'000'000);
     const long long records = opts.number("records", 100'000'000);
     const std::uint64_t seed = opts.has("seed") ? std::uint64_t(opts.number("seed", 1LL << 62)) : 1;
-    const auto path = existingDatabase(opts);
 
     const auto started = std::chrono::steady_clock::now();
     Db db(path.string(), SQLITE_OPEN_READWRITE);
@@ -772,6 +774,19 @@ int runSeed(const std::vector<std::string> &args)
         throw;
     }
     return 0;
+}
+
+} // namespace
+
+int runSeed(const std::vector<std::string> &args)
+{
+    Options opts(args, {"clients", "records", "consultations", "seed", "home"});
+    if (!opts.has("clients") || !opts.has("records"))
+        throw UsageError("seed precisa de --clients N e --records M");
+    if (const auto setting = serverSetting(opts))
+        return seedServer(caldrin::readConnectionSetting(setting->string()),
+                          [&](const fs::path &file) { return seedFile(opts, file); });
+    return seedFile(opts, existingDatabase(opts));
 }
 
 } // namespace caldrin::admin

@@ -4,6 +4,7 @@
 #include "tools/Admin.h"
 
 #include "data/Database.h"
+#include "data/PostgresEngine.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
@@ -14,9 +15,16 @@ namespace caldrin::admin {
 int runUpgrade(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
-    const auto path = existingDatabase(opts);
-    const UpgradeReport r = caldrin::upgradeSqlite(path.string());
-    std::cout << "Banco de dados: " << shown(path) << "\n";
+    caldrin::UpgradeReport r;
+    if (const auto setting = serverSetting(opts)) {
+        const std::string conninfo = caldrin::readConnectionSetting(setting->string());
+        r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
+        std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
+    } else {
+        const auto path = existingDatabase(opts);
+        r = caldrin::upgradeSqlite(path.string());
+        std::cout << "Banco de dados: " << shown(path) << "\n";
+    }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";
     else

@@ -101,7 +101,17 @@ std::filesystem::path existingDatabase(const Options &opts)
     return db;
 }
 
+std::optional<std::filesystem::path> serverSetting(const Options &opts)
+{
+    const std::filesystem::path setting = caldrin::connectionSettingPath(homeFrom(opts).string());
+    std::error_code ec;
+    if (std::filesystem::exists(setting, ec))
+        return setting;
+    return std::nullopt;
+}
+
 } // namespace caldrin::admin
+
 
 int main(int argc, char **argv)
 {
@@ -122,6 +132,8 @@ int main(int argc, char **argv)
             return runCheck(args);
         if (command == "upgrade")
             return runUpgrade(args);
+        if (command == "copy")
+            return runCopy(args);
         if (command == "verify")
             return runVerify(args);
         if (command == "--version") {

@@ -19,7 +19,9 @@ int main(int argc, char **argv)
 
     std::unique_ptr<shell::Program> program;
     try {
-        program = shell::startProgram(databasePath(homeFolder()), registerAllScreens);
+        // The home's connection setting names a server; without it, the home's SQLite file.
+        program = shell::startProgram([] { return Database::openHome(homeFolder()); },
+                                      registerAllScreens);
     } catch (const std::exception &e) {
         platform::logFailure(e);
         shell::reportStartupFailure(QString::fromUtf8(e.what()));

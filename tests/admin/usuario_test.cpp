@@ -9,6 +9,8 @@
 #include "shell/Identity.h"
 #include "shell/UntLogin.h"
 
+#include <QPointer>
+
 namespace caldrin::test {
 namespace {
 
@@ -40,7 +42,8 @@ protected:
     bool logsIn(const QString &login, const QString &password)
     {
         shell::setIdentity({});
-        shell::TFrmLogin *w = shell::showFreshLogin();
+        // The login window deletes itself once it has logged in: a guarded pointer.
+        QPointer<shell::TFrmLogin> w = shell::showFreshLogin();
         if (!w)
             return false;
         QApplication::setActiveWindow(w);

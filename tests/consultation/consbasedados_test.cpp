@@ -42,12 +42,15 @@ QDateTime at(int h, int m, int s, int ms = 0, int day = 20)
     return QDateTime(QDate(2026, 12, day), QTime(h, m, s, ms));
 }
 
-class ConsultationTest : public ScreenTest
+class ConsultationFixture : public ScreenTest
 {
 protected:
+    explicit ConsultationFixture(TestEngine engine = TestEngine::Sqlite) : ScreenTest(engine) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         consultationValues() = {};
         fake.nowValue = at(10, 0, 0);
         addClient(nameB, "PESSOA JURÍDICA", "", "11.111.111/0001-11", codeB, passwordA);
@@ -56,18 +59,20 @@ protected:
         addClient(nameQ, "PESSOA FÍSICA", cpfQ, "", "", "");
         addClient(nameC, "PESSOA JURÍDICA", "", cnpjC, "", "");
         // P: records in four registries, one of them discontinued in two.
-        home.exec("INSERT INTO tbl_Cheques_Irregulares (CPF, Cheque, Banco, Descontinuar) VALUES "
-                  "('123.456.789-09', '000101', 'ITAU', 0), ('123.456.789-09', '000102', "
-                  "'ITAU', 1), ('987.654.321-00', '000900', 'ITAU', 1)");
-        home.exec("INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES "
-                  "('123.456.789-09', '1111-1', 2, 0), ('123.456.789-09', '2222-2', 1, 0), "
-                  "('123.456.789-09', '3333-3', 1, 1), ('111.444.777-35', '4444-4', 1, 0)");
-        home.exec("INSERT INTO tbl_Protesto (CPF, Natureza, Descontinuar) VALUES "
-                  "('123.456.789-09', 'DUPLICATA MERCANTIL', 1), ('987.654.321-00', 'CHEQUE', 1)");
-        home.exec("INSERT INTO tbl_Bloqueio (CPF, Tipo, Descontinuar) VALUES "
-                  "('123.456.789-09', 'ROUBADO', 0)");
-        home.exec("INSERT INTO tbl_Restricoes (CGC, Empr_Negat, Descontinuar) VALUES "
-                  "('22.333.444/0001-81', 'EMPRESA NEGATIVADORA', 0)");
+        home.exec("INSERT INTO \"tbl_Cheques_Irregulares\" (\"CPF\", \"Cheque\", \"Banco\", "
+                  "\"Descontinuar\") VALUES ('123.456.789-09', '000101', 'ITAU', FALSE), "
+                  "('123.456.789-09', '000102', 'ITAU', TRUE), ('987.654.321-00', '000900', "
+                  "'ITAU', TRUE)");
+        home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Qtd\", \"Descontinuar\") VALUES "
+                  "('123.456.789-09', '1111-1', 2, FALSE), ('123.456.789-09', '2222-2', 1, FALSE), "
+                  "('123.456.789-09', '3333-3', 1, TRUE), ('111.444.777-35', '4444-4', 1, FALSE)");
+        home.exec("INSERT INTO \"tbl_Protesto\" (\"CPF\", \"Natureza\", \"Descontinuar\") VALUES "
+                  "('123.456.789-09', 'DUPLICATA MERCANTIL', TRUE), ('987.654.321-00', 'CHEQUE', "
+                  "TRUE)");
+        home.exec("INSERT INTO \"tbl_Bloqueio\" (\"CPF\", \"Tipo\", \"Descontinuar\") VALUES "
+                  "('123.456.789-09', 'ROUBADO', FALSE)");
+        home.exec("INSERT INTO \"tbl_Restricoes\" (\"CGC\", \"Empr_Negat\", \"Descontinuar\") "
+                  "VALUES ('22.333.444/0001-81', 'EMPRESA NEGATIVADORA', FALSE)");
     }
 
     void addClient(const QString &name, const QString &kind, const QString &cpf, const QString &cgc,
@@ -169,14 +174,48 @@ protected:
         key(Qt::Key_Return);
     }
 
+    /// The rows of a table in ID order, "|" between rows: each the given columns joined by "/"
+    /// (written "A||'/'||B"; quote(A) shows a text in quotes, null as NULL). Date-times read
+    /// alike on both engines, milliseconds in three digits.
     std::string rows(const std::string &table, const std::string &columns)
     {
-        return home.scalar("SELECT group_concat(r, '|') FROM (SELECT " + columns + " AS r FROM " +
-                           table + " ORDER BY ID)");
+        std::string select;
+        std::size_t start = 0;
+        const std::string sep = "||'/'||";
+        while (start <= columns.size()) {
+            std::size_t end = columns.find(sep, start);
+            if (end == std::string::npos)
+                end = columns.size();
+            std::string c = columns.substr(start, end - start);
+            start = end + sep.size();
+            if (!select.empty())
+                select += ", ";
+            if (c.rfind("quote(", 0) == 0) {
+                c = c.substr(6, c.size() - 7);
+                select += "CASE WHEN \"" + c + "\" IS NULL THEN 'NULL' ELSE '''' || \"" + c +
+                          "\" || '''' END";
+            } else {
+                select += "\"" + c + "\"";
+            }
+        }
+        std::string out;
+        for (const auto &row :
+             home.rows("SELECT " + select + " FROM \"" + table + "\" ORDER BY \"ID\"")) {
+            if (!out.empty())
+                out += '|';
+            for (std::size_t i = 0; i < row.size(); ++i) {
+                std::string v = row[i];
+                // The server prints 10:00:05.25 for 10:00:05.250.
+                if (v.size() > 20 && v.size() < 23 && v[4] == '-' && v[19] == '.')
+                    v.append(23 - v.size(), '0');
+                out += (i ? "/" : "") + v;
+            }
+        }
+        return out;
     }
     std::string count(const std::string &table)
     {
-        return home.scalar("SELECT count(*) FROM " + table);
+        return home.scalar("SELECT count(*) FROM \"" + table + "\"");
     }
     QStringList gridColumn(const char *grid, const QString &column)
     {
@@ -190,7 +229,15 @@ protected:
     QPointer<consultation::TFrmConsBaseDados> m_screen;
 };
 
-TEST_F(ConsultationTest, StartStatesMenuAndShortcuts)
+// The consultation's cases run on both engines; the tables of cases below on the embedded one.
+class ConsultationTest : public ConsultationFixture,
+                         public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    ConsultationTest() : ConsultationFixture(GetParam()) {}
+};
+
+TEST_P(ConsultationTest, StartStatesMenuAndShortcuts)
 {
     auto *s = open();
     EXPECT_EQ(state(), std::string("0000/") + hidden);
@@ -248,7 +295,8 @@ void PrintTo(const IdentifyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Identification : public ConsultationTest, public ::testing::WithParamInterface<IdentifyCase>
+class Identification : public ConsultationFixture,
+                       public ::testing::WithParamInterface<IdentifyCase>
 {
 };
 
@@ -298,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl+N and Ctrl+R put the cursor into the code field, wherever it was: the operator types the
 // next client's code at once.
-TEST_F(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
+TEST_P(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
 {
     open();
     for (Qt::Key shortcut : {Qt::Key_N, Qt::Key_R}) {
@@ -333,16 +381,17 @@ TEST_F(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
 
 // The window fits the work area and keeps its size; the result columns and the document
 // fields show typical values whole.
-TEST_F(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
+TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
 {
-    home.exec("UPDATE tbl_Cheques_Irregulares SET Banco='BANCO DO BRASIL S.A.', Valor=125000000,"
-              " Alinea='20 - FOLHA CANCELADA PELO CORRENTISTA', Cidade='RIO DE JANEIRO/RJ'");
-    home.exec("INSERT INTO tbl_Falencia (CPF, Vara, Natureza, Cidade_uf, Descontinuar) VALUES"
-              " ('123.456.789-09', 'VARA EMPRESARIAL', 'CONCORDATA SUSPENSIVA',"
-              " 'SÃO JOSÉ DOS CAMPOS/SP', 0)");
-    home.exec("INSERT INTO tbl_Restricoes (CPF, Empr_Negat, Fone, Email, Descontinuar) VALUES"
-              " ('123.456.789-09', 'CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA', '(011) 4906-2949',"
-              " 'cobranca@litoralcalcados.com.br', 0)");
+    home.exec("UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO DO BRASIL S.A.', "
+              "\"Valor\" = 125000000, \"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
+              "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
+    home.exec("INSERT INTO \"tbl_Falencia\" (\"CPF\", \"Vara\", \"Natureza\", \"Cidade_uf\", "
+              "\"Descontinuar\") VALUES ('123.456.789-09', 'VARA EMPRESARIAL', "
+              "'CONCORDATA SUSPENSIVA', 'SÃO JOSÉ DOS CAMPOS/SP', FALSE)");
+    home.exec("INSERT INTO \"tbl_Restricoes\" (\"CPF\", \"Empr_Negat\", \"Fone\", \"Email\", "
+              "\"Descontinuar\") VALUES ('123.456.789-09', 'CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA', "
+              "'(011) 4906-2949', 'cobranca@litoralcalcados.com.br', FALSE)");
     auto *s = open();
     const QRect area = s->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(s->frameGeometry()));
@@ -371,7 +420,7 @@ TEST_F(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
     EXPECT_GE(cgc->width(), cgc->fontMetrics().horizontalAdvance(cnpjC) + 8);
 }
 
-TEST_F(ConsultationTest, PasswordOfAnotherClientIsRefused)
+TEST_P(ConsultationTest, PasswordOfAnotherClientIsRefused)
 {
     addClient("CLIENTE DELTA", "PESSOA JURÍDICA", "", "44.444.444/0001-44", "333333", "999999");
     open();
@@ -387,7 +436,7 @@ TEST_F(ConsultationTest, PasswordOfAnotherClientIsRefused)
     EXPECT_EQ(state(), std::string("1111/") + hidden);
 }
 
-TEST_F(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
+TEST_P(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
 {
     open();
     ctrl(Qt::Key_R);
@@ -404,7 +453,7 @@ TEST_F(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
     EXPECT_EQ(text("TxtNomeX"), "");
 }
 
-TEST_F(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
+TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
 {
     auto *s = open();
     ctrl(Qt::Key_R);
@@ -462,7 +511,7 @@ TEST_F(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
     EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
 }
 
-TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
+TEST_P(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
 {
     open();
     ctrl(Qt::Key_R);
@@ -490,7 +539,7 @@ TEST_F(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
     EXPECT_TRUE(fake.messages.empty());
 }
 
-TEST_F(ConsultationTest, ANumberThatIsNotValidIsRefusedNeverAnsweredNadaConsta)
+TEST_P(ConsultationTest, ANumberThatIsNotValidIsRefusedNeverAnsweredNadaConsta)
 {
     open();
     ctrl(Qt::Key_R);
@@ -534,7 +583,7 @@ TEST_F(ConsultationTest, ANumberThatIsNotValidIsRefusedNeverAnsweredNadaConsta)
     EXPECT_EQ(count("tbl_Estatisticas02"), "1");
 }
 
-TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
+TEST_P(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
 {
     open();
     ctrl(Qt::Key_R);
@@ -565,7 +614,7 @@ TEST_F(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
     EXPECT_EQ(text("TxtContador"), "2");
 }
 
-TEST_F(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
+TEST_P(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
 {
     open();
     ctrl(Qt::Key_R);
@@ -584,7 +633,7 @@ TEST_F(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
     EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
 }
 
-TEST_F(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
+TEST_P(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
 {
     const QString refused = QString::fromUtf8("Informe o código e a senha do cliente antes de "
                                               "consultar!!!");
@@ -626,7 +675,7 @@ TEST_F(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
               "123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA");
 }
 
-TEST_F(ConsultationTest, FiltersLeftOnTheStatisticsObjectsDoNotStopTheRecords)
+TEST_P(ConsultationTest, FiltersLeftOnTheStatisticsObjectsDoNotStopTheRecords)
 {
     // As the access-statistics screens may leave them.
     for (Table *t : {&dm->TbEstatistica, &dm->TbEstatistica02, &dm->TbEstatistica03}) {
@@ -647,7 +696,7 @@ TEST_F(ConsultationTest, FiltersLeftOnTheStatisticsObjectsDoNotStopTheRecords)
     EXPECT_EQ(dm->TbEstatistica02.filter(), "Usuario='OUTRO'");
 }
 
-TEST_F(ConsultationTest, ConsultationSpanningMidnight)
+TEST_P(ConsultationTest, ConsultationSpanningMidnight)
 {
     open();
     ctrl(Qt::Key_R);
@@ -666,9 +715,9 @@ TEST_F(ConsultationTest, ConsultationSpanningMidnight)
     EXPECT_TRUE(fake.messages.empty());
 }
 
-TEST_F(ConsultationTest, TodaysCountIsThisOperatorsRecordsOfToday)
+TEST_P(ConsultationTest, TodaysCountIsThisOperatorsRecordsOfToday)
 {
-    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Usuario) VALUES "
+    home.exec("INSERT INTO \"tbl_Estatisticas03\" (\"Data\", \"Usuario\") VALUES "
               "('2026-12-20 00:00:00', 'ADMIN'), ('2026-12-20 00:00:00', 'ADMIN'), "
               "('2026-12-20 00:00:00', 'OUTRO'), ('2026-12-19 00:00:00', 'ADMIN')");
     // A filter another screen left on the object does not hide rows from the count.
@@ -697,7 +746,7 @@ void PrintTo(const ClosingCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class Closing : public ConsultationTest, public ::testing::WithParamInterface<ClosingCase>
+class Closing : public ConsultationFixture, public ::testing::WithParamInterface<ClosingCase>
 {
 };
 
@@ -736,7 +785,7 @@ INSTANTIATE_TEST_SUITE_P(Consultation, Closing,
                                            ClosingCase{"Logoff", 3, "logoff"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ConsultationTest, ModuleValuesSurviveTheNextOpening)
+TEST_P(ConsultationTest, ModuleValuesSurviveTheNextOpening)
 {
     auto *s = open();
     ctrl(Qt::Key_R);
@@ -764,7 +813,7 @@ TEST_F(ConsultationTest, ModuleValuesSurviveTheNextOpening)
     EXPECT_EQ(consultationValues().QtdConsultas, 1);
 }
 
-TEST_F(ConsultationTest, TeleBloqueioLocatorAndReturnResetTheCount)
+TEST_P(ConsultationTest, TeleBloqueioLocatorAndReturnResetTheCount)
 {
     open();
     ctrl(Qt::Key_N);
@@ -787,7 +836,7 @@ TEST_F(ConsultationTest, TeleBloqueioLocatorAndReturnResetTheCount)
     EXPECT_EQ(rows("tbl_Estatisticas", "Qtd"), "1");
 }
 
-TEST_F(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
+TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
 {
     addClient(QString::fromUtf8("D'ÁVILA COMÉRCIO"), "PESSOA JURÍDICA", "", "55.555.555/0001-55",
               "AB'C", "777777");
@@ -802,7 +851,8 @@ TEST_F(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
 
     // A quote in the number stays inside its value: it finds only the record that holds it
     // and can never widen the expression.
-    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('1''or CPF<>''', 'Q', 0)");
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES "
+              "('1''or CPF<>''', 'Q', FALSE)");
     addClient("PARTE ESTRANHA", "PESSOA FÍSICA", "1'or CPF<>'", "", "", "");
     dm->TbCadCSF.close();
     dm->TbCadCliente.close();
@@ -816,14 +866,16 @@ TEST_F(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
     EXPECT_EQ(dm->TbCadCSF.text("Conta"), "Q");
 }
 
+INSTANTIATE_TEST_SUITE_P(Engines, ConsultationTest, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
 // ---- the printed report (Ctrl+P)
 
-class ConsultationReportTest : public ConsultationTest
+class ConsultationReportTest : public ConsultationFixture
 {
 protected:
     void SetUp() override
     {
-        ConsultationTest::SetUp();
+        ConsultationFixture::SetUp();
         home.exec("INSERT INTO Tbl_Empresa (Nome_Fantasia, Razao_Social, CNPJ, Endereco, Cidade, "
                   "UF, CEP, Fone, Email, Site) VALUES ('BALCAO NORTE', 'BALCAO NORTE CREDITO "
                   "LTDA', '44.555.666/0001-77', 'AV. BRASIL, 10', 'MARINGA', 'PR', '87000-000', "
@@ -987,7 +1039,7 @@ TEST_F(ConsultationReportTest, AFilterChangedByAScreenOpenedOverThisOneIsPutBack
 namespace caldrin::test {
 namespace {
 
-TEST_F(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByTheNextLookup)
+TEST_P(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByTheNextLookup)
 {
     open();
     // Activation reads no registry and no client: the hidden grids ask for nothing.
@@ -999,18 +1051,22 @@ TEST_F(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByT
     identify(codeA, passwordA);
     // Another workstation, on its own connection, after this screen opened: a record for P,
     // and a party registered with a record of its own.
-    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('123.456.789-09', "
-              "'5555-5', 0)");
-    home.exec("INSERT INTO Tbl_Clientes (Razao_Social, PF_PJ, CPF) VALUES ('NOVO CLIENTE', "
+    home.exec(
+        "INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES ('123.456.789-09', "
+        "'5555-5', FALSE)");
+    home.exec("INSERT INTO \"Tbl_Clientes\" (\"Razao_Social\", \"PF_PJ\", \"CPF\") VALUES ('NOVO "
+              "CLIENTE', "
               "'PESSOA FÍSICA', '555.666.777-20')");
-    home.exec("INSERT INTO tbl_Protesto (CPF, Natureza, Descontinuar) VALUES ('555.666.777-20', "
-              "'CHEQUE', 0)");
+    home.exec("INSERT INTO \"tbl_Protesto\" (\"CPF\", \"Natureza\", \"Descontinuar\") VALUES "
+              "('555.666.777-20', "
+              "'CHEQUE', FALSE)");
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
     EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2", "5555-5"}));
 
     // The same document again, after one more record: the lookup asks once more.
-    home.exec("INSERT INTO tbl_CSF (CPF, Conta, Descontinuar) VALUES ('123.456.789-09', "
-              "'6666-6', 0)");
+    home.exec(
+        "INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Descontinuar\") VALUES ('123.456.789-09', "
+        "'6666-6', FALSE)");
     ctrl(Qt::Key_N);
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 1));
     EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),

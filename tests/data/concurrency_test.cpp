@@ -1,5 +1,6 @@
-// Several connections and processes over one database file: optimistic concurrency between two
-// workstations, two processes appending at once, and a writer killed in the middle of its posts.
+// Several connections and processes over one database, on both engines: optimistic concurrency
+// between two workstations and two processes, two processes appending at once, and a writer
+// killed in the middle of its posts.
 #include "data/UntModuloDados.h"
 #include "support/data/TempDatabase.h"
 
@@ -51,13 +52,32 @@ int waitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+class Concurrency : public ::testing::TestWithParam<test::TestEngine>
+{
+protected:
+    test::TempHome home{GetParam()};
+    void SetUp() override
+    {
+        if (!home.available())
+            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+    }
+    void addBanks()
+    {
+        home.exec("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('ITAU'), ('CAIXA')");
+    }
+    std::string bank1()
+    {
+        return home.scalar("SELECT \"Banco\" FROM \"tblBancos\" WHERE \"Codigo\" = 1");
+    }
+    std::string banks() { return home.scalar("SELECT COUNT(*) FROM \"tblBancos\""); }
+};
+
 } // namespace
 
-TEST(Concurrency, EditOfARowChangedByAnotherWorkstationFailsAndStaysPending)
+TEST_P(Concurrency, EditOfARowChangedByAnotherWorkstationFailsAndStaysPending)
 {
-    test::TempHome home;
-    home.exec("INSERT INTO tblBancos (Banco) VALUES ('ITAU'), ('CAIXA')");
-    TModuloDados a(home.dbPath()), b(home.dbPath());
+    addBanks();
+    TModuloDados a(home.connect()), b(home.connect());
     Table &ta = a.CadBanco, &tb = b.CadBanco;
     ta.open();
     tb.open();
@@ -71,7 +91,7 @@ TEST(Concurrency, EditOfARowChangedByAnotherWorkstationFailsAndStaysPending)
     EXPECT_EQ(errorOf([&] { ta.post(); }), "CadBanco: " + kRowChanged);
     EXPECT_EQ(ta.state(), TableState::Edit);
     EXPECT_EQ(ta.text("Banco"), "ITAU DE A");
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos WHERE Codigo = 1"), "ITAU DE B");
+    EXPECT_EQ(bank1(), "ITAU DE B");
     // No update is lost: after cancel and a fresh read, A works on B's value.
     ta.cancel();
     ta.refresh();
@@ -79,14 +99,13 @@ TEST(Concurrency, EditOfARowChangedByAnotherWorkstationFailsAndStaysPending)
     ta.edit();
     ta.setText("Banco", "ITAU DE A");
     ta.post();
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos WHERE Codigo = 1"), "ITAU DE A");
+    EXPECT_EQ(bank1(), "ITAU DE A");
 }
 
-TEST(Concurrency, DeleteOfAChangedOrRemovedRowFails)
+TEST_P(Concurrency, DeleteOfAChangedOrRemovedRowFails)
 {
-    test::TempHome home;
-    home.exec("INSERT INTO tblBancos (Banco) VALUES ('ITAU'), ('CAIXA')");
-    TModuloDados a(home.dbPath()), b(home.dbPath());
+    addBanks();
+    TModuloDados a(home.connect()), b(home.connect());
     Table &ta = a.CadBanco, &tb = b.CadBanco;
     ta.open();
     tb.open();
@@ -96,7 +115,7 @@ TEST(Concurrency, DeleteOfAChangedOrRemovedRowFails)
     tb.post();
     EXPECT_EQ(errorOf([&] { ta.remove(); }), "CadBanco: " + kRowChanged);
     EXPECT_EQ(ta.recordCount(), 2);
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM tblBancos"), "2");
+    EXPECT_EQ(banks(), "2");
     // B deletes row 2: A's edit of it is refused, its change stays pending.
     tb.last();
     tb.remove();
@@ -105,16 +124,15 @@ TEST(Concurrency, DeleteOfAChangedOrRemovedRowFails)
     ta.setText("Banco", "CAIXA FEDERAL");
     EXPECT_EQ(errorOf([&] { ta.post(); }), "CadBanco: " + kRowChanged);
     EXPECT_EQ(ta.state(), TableState::Edit);
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM tblBancos"), "1");
+    EXPECT_EQ(banks(), "1");
 }
 
-TEST(Concurrency, TwoProcessesAppendingKeepEveryRowWithDistinctNumbers)
+TEST_P(Concurrency, TwoProcessesAppendingKeepEveryRowWithDistinctNumbers)
 {
-    test::TempHome home;
     const int perProcess = 150;
     auto writer = [&](const std::string &who) {
         return [&, who] {
-            TModuloDados m(home.dbPath());
+            TModuloDados m(home.connect());
             Table &t = m.TbEstatistica;
             t.open();
             for (int i = 0; i < perProcess; ++i) {
@@ -129,22 +147,44 @@ TEST(Concurrency, TwoProcessesAppendingKeepEveryRowWithDistinctNumbers)
     const pid_t p2 = spawn(writer("P2"));
     EXPECT_EQ(waitExit(p1), 0);
     EXPECT_EQ(waitExit(p2), 0);
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM tbl_Estatisticas"), std::to_string(2 * perProcess));
-    EXPECT_EQ(home.scalar("SELECT COUNT(DISTINCT ID) FROM tbl_Estatisticas"),
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM \"tbl_Estatisticas\""),
+              std::to_string(2 * perProcess));
+    EXPECT_EQ(home.scalar("SELECT COUNT(DISTINCT \"ID\") FROM \"tbl_Estatisticas\""),
               std::to_string(2 * perProcess));
     for (const char *who : {"P1", "P2"}) {
-        EXPECT_EQ(home.scalar(std::string("SELECT COUNT(DISTINCT Qtd) FROM tbl_Estatisticas "
-                                          "WHERE Usuario = '") +
+        EXPECT_EQ(home.scalar(std::string("SELECT COUNT(DISTINCT \"Qtd\") FROM "
+                                          "\"tbl_Estatisticas\" WHERE \"Usuario\" = '") +
                               who + "'"),
                   std::to_string(perProcess));
     }
-    auto db = Database::openSqlite(home.dbPath());
+    auto db = home.connect();
     EXPECT_EQ(db->engine().integrityCheck(), "");
 }
 
-TEST(Concurrency, AWriterKilledMidRunLosesNoReturnedPost)
+TEST_P(Concurrency, AnotherProcessesPostMakesThisOnesEditFail)
 {
-    test::TempHome home;
+    addBanks();
+    TModuloDados a(home.connect());
+    Table &t = a.CadBanco;
+    t.open();
+    const pid_t other = spawn([&] {
+        TModuloDados m(home.connect());
+        m.CadBanco.open();
+        m.CadBanco.edit();
+        m.CadBanco.setText("Banco", "ITAU DO OUTRO");
+        m.CadBanco.post();
+    });
+    ASSERT_EQ(waitExit(other), 0);
+    t.edit();
+    t.setText("Banco", "ITAU DESTE");
+    EXPECT_EQ(errorOf([&] { t.post(); }), "CadBanco: " + kRowChanged);
+    EXPECT_EQ(t.state(), TableState::Edit);
+    EXPECT_EQ(t.text("Banco"), "ITAU DESTE");
+    EXPECT_EQ(bank1(), "ITAU DO OUTRO");
+}
+
+TEST_P(Concurrency, AWriterKilledMidRunLosesNoReturnedPost)
+{
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -152,7 +192,7 @@ TEST(Concurrency, AWriterKilledMidRunLosesNoReturnedPost)
     if (child == 0) {
         close(fds[0]);
         try {
-            TModuloDados m(home.dbPath());
+            TModuloDados m(home.connect());
             Table &t = m.TbEstatistica02;
             t.open();
             for (int i = 0;; ++i) {
@@ -183,7 +223,7 @@ TEST(Concurrency, AWriterKilledMidRunLosesNoReturnedPost)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended before it was killed";
     ASSERT_GE(ids.size(), 60u);
 
-    auto db = Database::openSqlite(home.dbPath());
+    auto db = home.connect();
     EXPECT_EQ(db->engine().integrityCheck(), "");
     Table t(*db, "TbEstatistica02", "tbl_Estatisticas02");
     t.open();
@@ -194,3 +234,6 @@ TEST(Concurrency, AWriterKilledMidRunLosesNoReturnedPost)
         EXPECT_TRUE(stored.count(returned)) << "post " << returned << " was lost";
     EXPECT_GE(stored.size(), ids.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Concurrency, ::testing::ValuesIn(test::bothEngines()),
+                         [](const auto &info) { return test::engineName(info.param); });

@@ -16,16 +16,26 @@ using namespace caldrin;
 
 namespace {
 
-class IndexTest : public ::testing::Test
+std::unique_ptr<Database> spare()
+{
+    static test::TempHome home;
+    return home.connect();
+}
+
+// On both engines: the embedded file and the server answer the same lookups alike.
+class IndexTest : public ::testing::TestWithParam<test::TestEngine>
 {
 protected:
-    test::TempHome home;
-    std::unique_ptr<Database> db = Database::openSqlite(home.dbPath());
+    test::TempHome home{GetParam()};
+    // Without a test server the case is skipped; its table objects stand on a spare file.
+    std::unique_ptr<Database> db = home.available() ? home.connect() : spare();
     Table indexed{*db, "TbCadCSF", "tbl_CSF"};
     Table scanned{*db, "TbScan", "tbl_CSF"};
 
     void SetUp() override
     {
+        if (!home.available())
+            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
         indexed.setIndexedColumns({"ID", "CPF", "CGC"});
         struct Row
         {
@@ -38,14 +48,15 @@ protected:
                             {"", "12.345.678/0001-95"}};
         int i = 0;
         for (const Row &r : rows) {
-            home.exec("INSERT INTO tbl_CSF (CPF, CGC, Alinea, Descontinuar) VALUES (" +
+            home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"CGC\", \"Alinea\", \"Descontinuar\") "
+                      "VALUES (" +
                       quoted(r.cpf) + ", " + quoted(r.cgc) + ", 'A" + std::to_string(i) + "', " +
-                      std::to_string(i % 2) + ")");
+                      (i % 2 ? "TRUE" : "FALSE") + ")");
             ++i;
         }
         // A null document and a number held in the text column.
-        home.exec("INSERT INTO tbl_CSF (CPF, Alinea) VALUES (NULL, 'NULO')");
-        home.exec("INSERT INTO tbl_CSF (CPF, Alinea) VALUES (111, 'NUMERO')");
+        home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\") VALUES (NULL, 'NULO')");
+        home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\") VALUES (111, 'NUMERO')");
         indexed.open();
         scanned.open();
     }
@@ -98,7 +109,7 @@ protected:
     };
 };
 
-TEST_F(IndexTest, FiltersAnsweredByTheEngineMatchTheEvaluationOverEveryRow)
+TEST_P(IndexTest, FiltersAnsweredByTheEngineMatchTheEvaluationOverEveryRow)
 {
     for (const auto &f : filters)
         expectSame(f);
@@ -115,7 +126,7 @@ TEST_F(IndexTest, FiltersAnsweredByTheEngineMatchTheEvaluationOverEveryRow)
     }
 }
 
-TEST_F(IndexTest, LocatesAnsweredByTheEngineFindTheSameRowAsASearchOfEveryRow)
+TEST_P(IndexTest, LocatesAnsweredByTheEngineFindTheSameRowAsASearchOfEveryRow)
 {
     struct Case
     {
@@ -158,7 +169,7 @@ TEST_F(IndexTest, LocatesAnsweredByTheEngineFindTheSameRowAsASearchOfEveryRow)
     EXPECT_EQ(shown(indexed), (std::vector<std::string>{"3:A2"}));
 }
 
-TEST_F(IndexTest, RecordOperationsWorkOnTheRowsTheEngineGave)
+TEST_P(IndexTest, RecordOperationsWorkOnTheRowsTheEngineGave)
 {
     indexed.setFilter("CPF='111.111.111-11'");
     indexed.setFiltered(true);
@@ -169,21 +180,21 @@ TEST_F(IndexTest, RecordOperationsWorkOnTheRowsTheEngineGave)
     indexed.edit();
     indexed.setText("Alinea", "MUDOU");
     indexed.post();
-    EXPECT_EQ(home.scalar("SELECT Alinea FROM tbl_CSF WHERE ID = 3"), "MUDOU");
+    EXPECT_EQ(home.scalar("SELECT \"Alinea\" FROM \"tbl_CSF\" WHERE \"ID\" = 3"), "MUDOU");
     indexed.first();
     indexed.remove();
-    EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_CSF WHERE ID = 1"), "0");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_CSF\" WHERE \"ID\" = 1"), "0");
     EXPECT_EQ(shown(indexed), (std::vector<std::string>{"3:MUDOU", "6:A5"}));
 
     // The optimistic conflict: another workstation changed the row; the post fails and the
     // change stays pending, then cancel gives back the values read.
-    home.exec("UPDATE tbl_CSF SET Alinea = 'OUTRA' WHERE ID = 6");
+    home.exec("UPDATE \"tbl_CSF\" SET \"Alinea\" = 'OUTRA' WHERE \"ID\" = 6");
     indexed.last();
     indexed.edit();
     indexed.setText("Alinea", "MINHA");
     EXPECT_THROW(indexed.post(), DataError);
     EXPECT_EQ(indexed.state(), TableState::Edit);
-    EXPECT_EQ(home.scalar("SELECT Alinea FROM tbl_CSF WHERE ID = 6"), "OUTRA");
+    EXPECT_EQ(home.scalar("SELECT \"Alinea\" FROM \"tbl_CSF\" WHERE \"ID\" = 6"), "OUTRA");
     indexed.cancel();
     EXPECT_EQ(indexed.text("Alinea"), "A5");
     EXPECT_THROW(indexed.remove(), DataError);
@@ -203,12 +214,12 @@ TEST_F(IndexTest, RecordOperationsWorkOnTheRowsTheEngineGave)
         expectSame(f);
 }
 
-TEST_F(IndexTest, ALookupShowsRowsStoredElsewhereAfterTheOpenHeldRowsOnlyAfterReopen)
+TEST_P(IndexTest, ALookupShowsRowsStoredElsewhereAfterTheOpenHeldRowsOnlyAfterReopen)
 {
     setBoth("CPF='444.444.444-44'");
     EXPECT_EQ(indexed.recordCount(), 0);
-    home.exec("INSERT INTO tbl_CSF (CPF, Alinea) VALUES ('444.444.444-44', 'FORA')");
-    home.exec("INSERT INTO tbl_CSF (CPF, Alinea) VALUES ('555.555.555-55', 'OUTRO')");
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\") VALUES ('444.444.444-44', 'FORA')");
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\") VALUES ('555.555.555-55', 'OUTRO')");
 
     // The same filter again: refresh asks the engine once more; a new filter asks too.
     indexed.refresh();
@@ -232,13 +243,13 @@ TEST_F(IndexTest, ALookupShowsRowsStoredElsewhereAfterTheOpenHeldRowsOnlyAfterRe
     EXPECT_TRUE(indexed.locate("CPF", "444.444.444-44"));
 }
 
-TEST_F(IndexTest, OpeningALookupTableObjectReadsNothingUntilTheRowsAreNeeded)
+TEST_P(IndexTest, OpeningALookupTableObjectReadsNothingUntilTheRowsAreNeeded)
 {
     indexed.close();
     indexed.open();
     EXPECT_FALSE(indexed.rowsRead());
     // Rows stored before the first need are read with the rest.
-    home.exec("INSERT INTO tbl_CSF (CPF, Alinea) VALUES ('444.444.444-44', 'DEPOIS')");
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\") VALUES ('444.444.444-44', 'DEPOIS')");
     // An appended record nobody wrote into, dropped by a locate, reads nothing either.
     indexed.append();
     EXPECT_FALSE(indexed.locate("CPF", "000.000.000-00"));
@@ -257,3 +268,6 @@ TEST_F(IndexTest, OpeningALookupTableObjectReadsNothingUntilTheRowsAreNeeded)
 }
 
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, IndexTest, ::testing::ValuesIn(test::bothEngines()),
+                         [](const auto &info) { return test::engineName(info.param); });

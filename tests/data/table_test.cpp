@@ -13,21 +13,45 @@ using namespace caldrin;
 
 namespace {
 
-class TableTest : public ::testing::Test
+// Every case runs on both engines; the SQL of the fixtures and checks is written for both.
+class TableTest : public ::testing::TestWithParam<test::TestEngine>
 {
 protected:
-    test::TempHome home;
-    TModuloDados module{home.dbPath()};
+    test::TempHome home{GetParam()};
+    std::unique_ptr<TModuloDados> dm;
 
-    std::string count(const std::string &table)
+    TableTest() : dm(home.available() ? std::make_unique<TModuloDados>(home.connect()) : nullptr) {}
+    void SetUp() override
     {
-        return home.scalar("SELECT COUNT(*) FROM \"" + table + "\"");
+        if (!home.available())
+            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+    }
+    bool onServer() const { return home.engine() == test::TestEngine::Postgres; }
+
+    std::string count(const std::string &table, const std::string &where = "TRUE")
+    {
+        return home.scalar("SELECT COUNT(*) FROM \"" + table + "\" WHERE " + where);
+    }
+    std::string bank(int codigo)
+    {
+        return home.scalar("SELECT \"Banco\" FROM \"tblBancos\" WHERE \"Codigo\" = " +
+                           std::to_string(codigo));
+    }
+    std::string banks()
+    {
+        return home.list("SELECT \"Banco\" FROM \"tblBancos\" ORDER BY \"Codigo\"");
+    }
+    // A yes/no column of the first row as the table object writes it.
+    std::string yesNo(const std::string &table, const std::string &column)
+    {
+        return home.scalar("SELECT CASE WHEN \"" + column +
+                           "\" THEN 'True' ELSE 'False' END FROM \"" + table + "\"");
     }
 
     void addBanks(std::initializer_list<const char *> names)
     {
         for (const char *n : names)
-            home.exec(std::string("INSERT INTO tblBancos (Banco) VALUES ('") + n + "')");
+            home.exec(std::string("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('") + n + "')");
     }
 };
 
@@ -69,9 +93,9 @@ struct Recorder : TableObserver
 
 } // namespace
 
-TEST_F(TableTest, OperationsOnAClosedTableObject)
+TEST_P(TableTest, OperationsOnAClosedTableObject)
 {
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     const std::string closed = "CadBanco: Cannot perform this operation on a closed dataset";
     const std::string notEditing = "CadBanco: Dataset not in edit or insert mode";
     const std::vector<std::pair<const char *, std::function<void()>>> cases = {
@@ -96,10 +120,10 @@ TEST_F(TableTest, OperationsOnAClosedTableObject)
     EXPECT_EQ(t.recordCount(), 0);
 }
 
-TEST_F(TableTest, OpenReadsEveryRowAndTheFirstBecomesCurrent)
+TEST_P(TableTest, OpenReadsEveryRowAndTheFirstBecomesCurrent)
 {
     addBanks({"ITAU", "BRADESCO", "CAIXA"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     EXPECT_EQ(t.state(), TableState::Browse);
     EXPECT_EQ(t.recordCount(), 3);
@@ -113,10 +137,10 @@ TEST_F(TableTest, OpenReadsEveryRowAndTheFirstBecomesCurrent)
     EXPECT_EQ(errorOf([&] { t.text("Nada"); }), "CadBanco: Field 'Nada' not found");
 }
 
-TEST_F(TableTest, AppendAndPostStoresTheRecordWithItsAutoNumber)
+TEST_P(TableTest, AppendAndPostStoresTheRecordWithItsAutoNumber)
 {
     addBanks({"ITAU"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     t.append();
     EXPECT_EQ(t.state(), TableState::Insert);
@@ -130,14 +154,15 @@ TEST_F(TableTest, AppendAndPostStoresTheRecordWithItsAutoNumber)
     EXPECT_EQ(t.recordCount(), 2);
     EXPECT_EQ(t.recNo(), 1);
     EXPECT_EQ(t.text("Banco"), "BANCO DO BRASIL");
-    EXPECT_EQ(t.text("Codigo"),
-              home.scalar("SELECT Codigo FROM tblBancos WHERE Banco = 'BANCO DO BRASIL'"));
+    EXPECT_EQ(
+        t.text("Codigo"),
+        home.scalar("SELECT \"Codigo\" FROM \"tblBancos\" WHERE \"Banco\" = 'BANCO DO BRASIL'"));
     EXPECT_NE(t.text("Codigo"), "1");
 }
 
-TEST_F(TableTest, SettlingDiscardsAnUntouchedRecordAndStoresAWrittenOne)
+TEST_P(TableTest, SettlingDiscardsAnUntouchedRecordAndStoresAWrittenOne)
 {
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     t.append();
     t.append(); // nobody wrote into the first one
@@ -156,21 +181,21 @@ TEST_F(TableTest, SettlingDiscardsAnUntouchedRecordAndStoresAWrittenOne)
     EXPECT_EQ(count("tblBancos"), "2");
 }
 
-TEST_F(TableTest, PostWhileBrowsingFailsAndWritesNothing)
+TEST_P(TableTest, PostWhileBrowsingFailsAndWritesNothing)
 {
     addBanks({"ITAU"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     EXPECT_EQ(errorOf([&] { t.post(); }), "CadBanco: Dataset not in edit or insert mode");
     EXPECT_EQ(errorOf([&] { t.setText("Banco", "X"); }),
               "CadBanco: Dataset not in edit or insert mode");
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "ITAU");
+    EXPECT_EQ(home.scalar("SELECT \"Banco\" FROM \"tblBancos\""), "ITAU");
 }
 
-TEST_F(TableTest, EditCancelAndPost)
+TEST_P(TableTest, EditCancelAndPost)
 {
     addBanks({"ITAU", "CAIXA"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     t.edit();
     EXPECT_EQ(t.state(), TableState::Edit);
@@ -184,7 +209,7 @@ TEST_F(TableTest, EditCancelAndPost)
     t.setText("Banco", "ITAU UNIBANCO");
     t.post();
     EXPECT_EQ(t.text("Banco"), "ITAU UNIBANCO");
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos WHERE Codigo = 1"), "ITAU UNIBANCO");
+    EXPECT_EQ(bank(1), "ITAU UNIBANCO");
     // Cancel of an insert: the last row becomes current.
     t.first();
     t.append();
@@ -193,9 +218,9 @@ TEST_F(TableTest, EditCancelAndPost)
     EXPECT_EQ(t.text("Banco"), "CAIXA");
 }
 
-TEST_F(TableTest, EditOnAnEmptyTableObjectAppends)
+TEST_P(TableTest, EditOnAnEmptyTableObjectAppends)
 {
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     EXPECT_TRUE(t.isEmpty());
     EXPECT_EQ(errorOf([&] { t.remove(); }),
@@ -207,16 +232,16 @@ TEST_F(TableTest, EditOnAnEmptyTableObjectAppends)
     EXPECT_EQ(count("tblBancos"), "1");
 }
 
-TEST_F(TableTest, DeleteRemovesTheRowAndTheNextBecomesCurrent)
+TEST_P(TableTest, DeleteRemovesTheRowAndTheNextBecomesCurrent)
 {
     addBanks({"A", "B", "C"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     t.moveTo(1);
     t.remove();
     EXPECT_EQ(t.recordCount(), 2);
     EXPECT_EQ(t.text("Banco"), "C");
-    EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "A,C");
+    EXPECT_EQ(banks(), "A,C");
     t.remove(); // the last row: the new last becomes current
     EXPECT_EQ(t.text("Banco"), "A");
     // While inserting, delete acts as cancel.
@@ -227,14 +252,14 @@ TEST_F(TableTest, DeleteRemovesTheRowAndTheNextBecomesCurrent)
     EXPECT_EQ(count("tblBancos"), "1");
 }
 
-TEST_F(TableTest, RefreshReReadsHeldRowsOnly)
+TEST_P(TableTest, RefreshReReadsHeldRowsOnly)
 {
     addBanks({"A", "B"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     t.next();
-    home.exec("UPDATE tblBancos SET Banco = 'B2' WHERE Banco = 'B'");
-    home.exec("INSERT INTO tblBancos (Banco) VALUES ('NOVO')");
+    home.exec("UPDATE \"tblBancos\" SET \"Banco\" = 'B2' WHERE \"Banco\" = 'B'");
+    addBanks({"NOVO"});
     EXPECT_EQ(t.text("Banco"), "B"); // its own copy
     t.refresh();
     EXPECT_EQ(t.recNo(), 1);
@@ -245,10 +270,10 @@ TEST_F(TableTest, RefreshReReadsHeldRowsOnly)
     EXPECT_EQ(t.recordCount(), 3);
 }
 
-TEST_F(TableTest, LocateExactAndPartial)
+TEST_P(TableTest, LocateExactAndPartial)
 {
-    Table &t = module.TbCadCliente;
-    home.exec("INSERT INTO Tbl_Clientes (CPF, Razao_Social) VALUES "
+    Table &t = dm->TbCadCliente;
+    home.exec("INSERT INTO \"Tbl_Clientes\" (\"CPF\", \"Razao_Social\") VALUES "
               "('123.456.789-09', 'ANA'), ('123.456.789-10', 'BETO'), ('987.654.321-00', 'CAIO')");
     t.open();
     EXPECT_TRUE(t.locate("CPF", "123.456.789-10"));
@@ -264,9 +289,9 @@ TEST_F(TableTest, LocateExactAndPartial)
     EXPECT_EQ(t.text("Razao_Social"), "BETO");
 }
 
-TEST_F(TableTest, TextsAreCutToTheWidthInCharacters)
+TEST_P(TableTest, TextsAreCutToTheWidthInCharacters)
 {
-    Table &t = module.TbCadCSF; // Usuario text(10), CPF text(14)
+    Table &t = dm->TbCadCSF; // Usuario text(10), CPF text(14)
     t.open();
     t.append();
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -281,13 +306,13 @@ TEST_F(TableTest, TextsAreCutToTheWidthInCharacters)
     }
     t.setText("Usuario", "ÁÉÍÓÚÇÃÕÂÊXYZ");
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Usuario FROM tbl_CSF"), "ÁÉÍÓÚÇÃÕÂÊ");
-    EXPECT_EQ(module.TbCadCSF.field("Usuario").width(), 10);
+    EXPECT_EQ(home.scalar("SELECT \"Usuario\" FROM \"tbl_CSF\""), "ÁÉÍÓÚÇÃÕÂÊ");
+    EXPECT_EQ(dm->TbCadCSF.field("Usuario").width(), 10);
 }
 
-TEST_F(TableTest, DatesAreReadInTheBrazilianShortFormat)
+TEST_P(TableTest, DatesAreReadInTheBrazilianShortFormat)
 {
-    Table &t = module.TbCadCSF;
+    Table &t = dm->TbCadCSF;
     t.open();
     t.append();
     const int y = thisYear();
@@ -312,33 +337,35 @@ TEST_F(TableTest, DatesAreReadInTheBrazilianShortFormat)
                   std::string("TbCadCSF: '") + bad + "' não é uma data válida");
     }
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Data_Debito FROM tbl_CSF"),
+    EXPECT_EQ(home.scalar("SELECT \"Data_Debito\" FROM \"tbl_CSF\""),
               std::to_string(y) + "-12-20 00:00:00");
-    EXPECT_EQ(home.scalar("SELECT typeof(Data_Inclusao) FROM tbl_CSF"), "null");
+    EXPECT_EQ(count("tbl_CSF", "\"Data_Inclusao\" IS NULL"), "1");
     EXPECT_EQ(t.text("Data_Debito"), "20/12/" + yy);
 }
 
-TEST_F(TableTest, StoredFormsOfNumbersMoneyAndYesNo)
+TEST_P(TableTest, StoredFormsOfNumbersMoneyAndYesNo)
 {
-    Table &t = module.TbCadChequesIrregulares;
+    Table &t = dm->TbCadChequesIrregulares;
     t.open();
     t.append();
     t.setText("Valor", "1.234,56");
     t.setValue("Codigo_Cliente", Value::integer(42));
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Valor FROM tbl_Cheques_Irregulares"), "12345600");
+    // Each engine's own money type: integer ten-thousandths, numeric(19,4) on the server.
+    EXPECT_EQ(home.scalar("SELECT \"Valor\" FROM \"tbl_Cheques_Irregulares\""),
+              onServer() ? "1234.5600" : "12345600");
     EXPECT_EQ(t.text("Valor"), "1234,56");
     EXPECT_EQ(t.value("Valor").asCurrency().tenThousandths, 12345600);
     // A new record's yes/no is false.
-    EXPECT_EQ(home.scalar("SELECT Descontinuar FROM tbl_Cheques_Irregulares"), "0");
+    EXPECT_EQ(yesNo("tbl_Cheques_Irregulares", "Descontinuar"), "False");
     EXPECT_EQ(t.text("Descontinuar"), "False");
     t.edit();
     t.setText("Descontinuar", "True");
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Descontinuar FROM tbl_Cheques_Irregulares"), "1");
+    EXPECT_EQ(yesNo("tbl_Cheques_Irregulares", "Descontinuar"), "True");
     EXPECT_TRUE(t.value("Descontinuar").asBoolean());
 
-    Table &csf = module.TbCadCSF;
+    Table &csf = dm->TbCadCSF;
     csf.open();
     csf.append();
     EXPECT_EQ(errorOf([&] { csf.setText("Qtd", "40000"); }),
@@ -348,13 +375,13 @@ TEST_F(TableTest, StoredFormsOfNumbersMoneyAndYesNo)
     EXPECT_EQ(errorOf([&] { csf.setText("ID", "7"); }), "TbCadCSF: Field 'ID' cannot be modified");
     csf.setText("Qtd", "12");
     csf.post();
-    EXPECT_EQ(home.scalar("SELECT Qtd FROM tbl_CSF"), "12");
+    EXPECT_EQ(home.scalar("SELECT \"Qtd\" FROM \"tbl_CSF\""), "12");
 }
 
-TEST_F(TableTest, QuotesAndSqlLookingTextAreStoredAndFilteredLiterally)
+TEST_P(TableTest, QuotesAndSqlLookingTextAreStoredAndFilteredLiterally)
 {
     const std::string evil = "O'BRIEN\"; DROP TABLE tblBancos; --";
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     t.append();
     t.setText("Banco", evil);
@@ -362,7 +389,7 @@ TEST_F(TableTest, QuotesAndSqlLookingTextAreStoredAndFilteredLiterally)
     t.append();
     t.setText("Banco", "OUTRO");
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos WHERE Codigo = 1"), evil);
+    EXPECT_EQ(bank(1), evil);
     t.setFilter("Banco='O''BRIEN\"; DROP TABLE tblBancos; --'");
     t.setFiltered(true);
     EXPECT_EQ(t.recordCount(), 1);
@@ -372,11 +399,11 @@ TEST_F(TableTest, QuotesAndSqlLookingTextAreStoredAndFilteredLiterally)
     EXPECT_EQ(count("tblBancos"), "2");
 }
 
-TEST_F(TableTest, FilterSwitchTextAndBadExpressions)
+TEST_P(TableTest, FilterSwitchTextAndBadExpressions)
 {
-    Table &t = module.TbCadCSF;
-    home.exec("INSERT INTO tbl_CSF (CPF, Descontinuar) VALUES ('111.111.111-11', 0), "
-              "('111.111.111-11', 1), ('222.222.222-22', 0)");
+    Table &t = dm->TbCadCSF;
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Descontinuar\") VALUES "
+              "('111.111.111-11', FALSE), ('111.111.111-11', TRUE), ('222.222.222-22', FALSE)");
     // Set while closed: applies from the next open.
     t.setFilter("CPF='111.111.111-11'and Descontinuar='False'");
     t.setFiltered(true);
@@ -411,16 +438,16 @@ TEST_F(TableTest, FilterSwitchTextAndBadExpressions)
     EXPECT_EQ(t.recordCount(), 3);
 }
 
-TEST_F(TableTest, SecretColumnsKeepOnlyAHash)
+TEST_P(TableTest, SecretColumnsKeepOnlyAHash)
 {
-    Table &t = module.TbUsu;
+    Table &t = dm->TbUsu;
     t.open();
     t.append();
     t.setText("Login", "ANA");
     t.setText("Senha", "SEGREDO12345");       // cut to 10
     EXPECT_EQ(t.text("Senha"), "SEGREDO123"); // pending record only
     t.post();
-    const std::string stored = home.scalar("SELECT Senha FROM TbUsu");
+    const std::string stored = home.scalar("SELECT \"Senha\" FROM \"TbUsu\"");
     EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << stored;
     EXPECT_EQ(stored.find("SEGREDO"), std::string::npos);
     EXPECT_EQ(t.text("Senha"), Field::secretStandIn);
@@ -435,21 +462,21 @@ TEST_F(TableTest, SecretColumnsKeepOnlyAHash)
     t.setText("Senha", t.text("Senha"));
     t.setText("Departamento", "TI");
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Senha FROM TbUsu"), stored);
+    EXPECT_EQ(home.scalar("SELECT \"Senha\" FROM \"TbUsu\""), stored);
     EXPECT_TRUE(t.verifySecret("Senha", "SEGREDO123"));
     // A new text replaces it; the empty text clears it.
     t.edit();
     t.setText("Senha", "NOVA");
     t.post();
-    EXPECT_NE(home.scalar("SELECT Senha FROM TbUsu"), stored);
+    EXPECT_NE(home.scalar("SELECT \"Senha\" FROM \"TbUsu\""), stored);
     EXPECT_TRUE(t.verifySecret("Senha", "NOVA"));
     t.edit();
     t.setText("Senha", "");
     t.post();
-    EXPECT_EQ(home.scalar("SELECT typeof(Senha) FROM TbUsu"), "null");
+    EXPECT_EQ(count("TbUsu", "\"Senha\" IS NULL"), "1");
     EXPECT_EQ(t.text("Senha"), "");
     // The employee's password keeps four characters.
-    Table &f = module.TbCadFuncionario;
+    Table &f = dm->TbCadFuncionario;
     f.open();
     f.append();
     f.setText("Senha", "123456");
@@ -459,11 +486,17 @@ TEST_F(TableTest, SecretColumnsKeepOnlyAHash)
     EXPECT_TRUE(f.field("Senha").secret());
 }
 
-TEST_F(TableTest, APostTheDatabaseRefusesStaysPending)
+TEST_P(TableTest, APostTheDatabaseRefusesStaysPending)
 {
-    home.exec("CREATE TRIGGER recusa BEFORE INSERT ON tblBancos WHEN NEW.Banco = 'RECUSADO' "
-              "BEGIN SELECT RAISE(ABORT, 'banco recusado'); END");
-    Table &t = module.CadBanco;
+    if (onServer())
+        home.exec("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                  "IF NEW.\"Banco\" = 'RECUSADO' THEN RAISE EXCEPTION 'banco recusado'; END IF; "
+                  "RETURN NEW; END $$; CREATE TRIGGER recusa BEFORE INSERT ON \"tblBancos\" "
+                  "FOR EACH ROW EXECUTE FUNCTION recusa()");
+    else
+        home.exec("CREATE TRIGGER recusa BEFORE INSERT ON tblBancos WHEN NEW.Banco = 'RECUSADO' "
+                  "BEGIN SELECT RAISE(ABORT, 'banco recusado'); END");
+    Table &t = dm->CadBanco;
     t.open();
     t.append();
     t.setText("Banco", "RECUSADO");
@@ -476,13 +509,13 @@ TEST_F(TableTest, APostTheDatabaseRefusesStaysPending)
     EXPECT_EQ(t.text("Banco"), "RECUSADO");
     t.setText("Banco", "ACEITO");
     t.post();
-    EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "ACEITO");
+    EXPECT_EQ(banks(), "ACEITO");
 }
 
-TEST_F(TableTest, ObserversWriteTheirTextBeforePostAndSettle)
+TEST_P(TableTest, ObserversWriteTheirTextBeforePostAndSettle)
 {
     addBanks({"A", "B"});
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     Recorder rec;
     std::string typed;
     rec.onEvent = [&](TableEvent e) {
@@ -496,7 +529,7 @@ TEST_F(TableTest, ObserversWriteTheirTextBeforePostAndSettle)
     typed = "DIGITADO";
     t.next(); // the move settles: the control's text goes in and is posted
     typed.clear();
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos WHERE Codigo = 1"), "DIGITADO");
+    EXPECT_EQ(bank(1), "DIGITADO");
     EXPECT_EQ(t.text("Banco"), "B");
     for (auto e : {TableEvent::StateChanged, TableEvent::FieldChanged, TableEvent::DataChanged,
                    TableEvent::Scrolled, TableEvent::UpdateRecord})
@@ -504,17 +537,17 @@ TEST_F(TableTest, ObserversWriteTheirTextBeforePostAndSettle)
     t.edit();
     typed = "EM POST";
     t.post();
-    EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos WHERE Codigo = 2"), "EM POST");
+    EXPECT_EQ(bank(2), "EM POST");
     t.removeObserver(&rec);
     rec.events.clear();
     t.close();
     EXPECT_TRUE(rec.events.empty());
 }
 
-TEST_F(TableTest, TwoTableObjectsOverOneTableSeeEachOtherOnlyAfterReopening)
+TEST_P(TableTest, TwoTableObjectsOverOneTableSeeEachOtherOnlyAfterReopening)
 {
-    Table &clientes = module.TbCadCliente;
-    Table &filtro = module.TbCadResFiltro;
+    Table &clientes = dm->TbCadCliente;
+    Table &filtro = dm->TbCadResFiltro;
     clientes.open();
     filtro.open();
     // Once read (here by the count), the rows are held: the rule below is about them. A
@@ -545,32 +578,34 @@ TEST_F(TableTest, TwoTableObjectsOverOneTableSeeEachOtherOnlyAfterReopening)
     EXPECT_EQ(filtro.recordCount(), 0);
 }
 
-TEST_F(TableTest, MemoAndBytesKeepTheirContent)
+TEST_P(TableTest, MemoAndBytesKeepTheirContent)
 {
-    Table &msg = module.TbMSG;
+    Table &msg = dm->TbMSG;
     msg.open();
     msg.append();
     const std::string text = "007\r\nlinha com acentuação e 'aspas'";
     msg.setText("MSG", text);
     msg.setText("DATA", "20/12/26");
     msg.post();
-    EXPECT_EQ(home.scalar("SELECT MSG FROM Tb_MSG"), text);
-    EXPECT_EQ(home.scalar("SELECT LIDA FROM Tb_MSG"), "0");
-    Table &sis = module.TbSIS;
+    EXPECT_EQ(home.scalar("SELECT \"MSG\" FROM \"Tb_MSG\""), text);
+    EXPECT_EQ(yesNo("Tb_MSG", "LIDA"), "False");
+    Table &sis = dm->TbSIS;
     sis.append();
     Value::Bytes bmp = {'B', 'M', 0, 1, 2, 255};
     sis.setValue("Logo", Value::bytes(bmp));
     sis.post();
     EXPECT_EQ(sis.value("Logo").asBytes(), bmp);
-    EXPECT_EQ(home.scalar("SELECT length(Logo) FROM Tbl_Empresa"), "6");
+    EXPECT_EQ(home.scalar("SELECT length(\"Logo\") FROM \"Tbl_Empresa\""), "6");
     sis.edit();
     sis.setValue("Logo", Value()); // a picture of another kind empties the column
     sis.post();
     EXPECT_TRUE(sis.value("Logo").isNull());
 }
 
-TEST_F(TableTest, MemoryPerRowStaysCloseToTheText)
+TEST(TableMemory, MemoryPerRowStaysCloseToTheText)
 {
+    test::TempHome home;
+    TModuloDados module{home.dbPath()};
     std::string sql = "INSERT INTO tbl_Estatisticas02 (Data, Hora, Usuario, Empresa, Consultado, "
                       "Doc, Numero) VALUES ";
     for (int i = 0; i < 20000; ++i) {
@@ -591,13 +626,14 @@ TEST_F(TableTest, MemoryPerRowStaysCloseToTheText)
     EXPECT_EQ(t.rowText(19999, "Hora"), "10:11:12");
 }
 
-TEST_F(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
+TEST_P(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
 {
-    home.exec(
-        "INSERT INTO Tb_MSG (DE, PARA, LIDA, DATA) VALUES "
-        "('ANA', 'BETO', 0, '2026-11-30 00:00:00'), ('ANA', 'BETO', 1, '2026-12-01 00:00:00'),"
-        "('CAIO', 'BETO', 0, '2026-12-31 00:00:00'), ('ANA', 'CAIO', 0, '2027-01-01 00:00:00')");
-    Table &t = module.TbMSG;
+    home.exec("INSERT INTO \"Tb_MSG\" (\"DE\", \"PARA\", \"LIDA\", \"DATA\") VALUES "
+              "('ANA', 'BETO', FALSE, '2026-11-30 00:00:00'), ('ANA', 'BETO', TRUE, '2026-12-01 "
+              "00:00:00'),"
+              "('CAIO', 'BETO', FALSE, '2026-12-31 00:00:00'), ('ANA', 'CAIO', FALSE, '2027-01-01 "
+              "00:00:00')");
+    Table &t = dm->TbMSG;
     t.open();
     t.setFiltered(true);
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -619,9 +655,9 @@ TEST_F(TableTest, DateRangeAndYesNoFiltersOverStoredRows)
     }
 }
 
-TEST_F(TableTest, AutoNumbersAreNeverReusedAfterADelete)
+TEST_P(TableTest, AutoNumbersAreNeverReusedAfterADelete)
 {
-    Table &t = module.CadBanco;
+    Table &t = dm->CadBanco;
     t.open();
     for (const char *name : {"A", "B"}) {
         t.append();
@@ -634,12 +670,12 @@ TEST_F(TableTest, AutoNumbersAreNeverReusedAfterADelete)
     t.setText("Banco", "C");
     t.post();
     EXPECT_EQ(t.text("Codigo"), "3");
-    EXPECT_EQ(home.scalar("SELECT group_concat(Codigo) FROM tblBancos"), "1,3");
+    EXPECT_EQ(home.list("SELECT \"Codigo\" FROM \"tblBancos\" ORDER BY 1"), "1,3");
 }
 
-TEST_F(TableTest, MoneyTypedInTheBrazilianFormat)
+TEST_P(TableTest, MoneyTypedInTheBrazilianFormat)
 {
-    Table &t = module.TbCadProtesto;
+    Table &t = dm->TbCadProtesto;
     t.open();
     t.append();
     const std::vector<std::pair<const char *, std::int64_t>> cases = {
@@ -657,3 +693,6 @@ TEST_F(TableTest, MoneyTypedInTheBrazilianFormat)
                   std::string("TbCadProtesto: '") + bad + "' não é um valor monetário válido")
             << bad;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableTest, ::testing::ValuesIn(test::bothEngines()),
+                         [](const auto &info) { return test::engineName(info.param); });

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -82,6 +83,28 @@ TEST(Startup, AMissingVideoOrDatabaseStopsItWithNoWindowLeft)
         EXPECT_EQ(ModuloDados(), nullptr);
         EXPECT_FALSE(shell::FrmInicial);
     }
+}
+
+TEST(Startup, AnUnreachableServerInTheHomesSettingStopsItNamingTheServer)
+{
+    TempHome home;
+    FakePlatform fake;
+    std::ofstream(connectionSettingPath(home.home()))
+        << "host=" << home.home() << " port=1 dbname=caldrin user=caldrin\n";
+    std::string message;
+    try {
+        shell::startProgram([&] { return Database::openHome(home.home()); }, [] {});
+        ADD_FAILURE() << "start-up went on";
+    } catch (const std::exception &e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("Não foi possível conectar ao servidor de banco de dados 'host=" +
+                           home.home() + " port=1 dbname=caldrin user=caldrin'"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(".s.PGSQL.1"), std::string::npos) << message; // the reason
+    EXPECT_EQ(windowCount(), 0);
+    EXPECT_EQ(ModuloDados(), nullptr);
 }
 
 TEST(Startup, FailureGoesToTheErrorBoxWithTheTitle)

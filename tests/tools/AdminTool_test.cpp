@@ -1,7 +1,10 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
+#include "data/PostgresEngine.h"
 #include "data/Authenticity.h"
 #include "data/Database.h"
 #include "data/Secret.h"
+#include "data/UntModuloDados.h"
+#include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -930,4 +933,268 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("mais nova"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("falta o índice IX_Tbl_Clientes_CPF"), std::string::npos) << check.out;
+}
+
+namespace {
+
+// An empty database of its own on the test server, dropped at the end.
+class ServerDatabase
+{
+public:
+    ServerDatabase()
+    {
+        static int n = 0;
+        m_name = "caldrin_admin_" + std::to_string(getpid()) + "_" + std::to_string(++n);
+        caldrin::PostgresEngine::connect(caldrin::test::testServer())
+            ->execute("CREATE DATABASE \"" + m_name + "\" TEMPLATE template0");
+    }
+    ~ServerDatabase()
+    {
+        try {
+            caldrin::PostgresEngine::connect(caldrin::test::testServer())
+                ->execute("DROP DATABASE IF EXISTS \"" + m_name + "\" WITH (FORCE)");
+        } catch (const std::exception &) {
+        }
+    }
+    std::string conninfo() const
+    {
+        return caldrin::test::withDatabase(caldrin::test::testServer(), m_name);
+    }
+    std::vector<std::vector<std::string>> rows(const std::string &sql) const
+    {
+        return caldrin::PostgresEngine::connect(conninfo())->query(sql);
+    }
+
+private:
+    std::string m_name;
+};
+
+class AdminServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (caldrin::test::testServer().empty() && !caldrin::test::testServerRequired())
+            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+        ASSERT_FALSE(caldrin::test::testServer().empty())
+            << "CALDRIN_TEST_PG_REQUIRED without CALDRIN_TEST_PG";
+    }
+};
+
+// The registries' rows a consultation of `cpf` shows: the same filter the screen sets.
+std::string consulted(caldrin::TModuloDados &dm, const std::string &cpf)
+{
+    std::string out;
+    for (caldrin::Table *t : {&dm.TbCadChequesIrregulares, &dm.TbCadCSF, &dm.TbCadFalCon,
+                              &dm.TbCadProtesto, &dm.TbCadRestCom, &dm.TbCadTelBloqueio}) {
+        t->setFilter("CPF='" + cpf + "'and Descontinuar='False'");
+        t->setFiltered(true);
+        t->open();
+        for (int i = 0; i < t->recordCount(); ++i) {
+            out += t->name() + ":";
+            for (const auto &f : t->fields())
+                out += t->rowText(i, f.name()) + ";";
+            out += "\n";
+        }
+        t->close();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(AdminServer, InitOnAnEmptyServerDatabaseWritesTheSettingAndCheckPasses)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    const fs::path home = tmp.path() / "caldrin";
+    // A password in the connection string would end up in the setting: refused, nothing made.
+    Result withPassword =
+        admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "N", "--department",
+               "TI", "--server", server.conninfo() + " password=x"},
+              password);
+    EXPECT_EQ(withPassword.status, 1);
+    EXPECT_NE(withPassword.err.find("não pode conter a senha"), std::string::npos)
+        << withPassword.err;
+    EXPECT_FALSE(fs::exists(home));
+
+    Result r = admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
+                      "--department", "TI", "--server", server.conninfo()},
+                     password);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(home / "BD" / "Caldrin.db"));
+    EXPECT_NE(slurp(home / "BD" / "conexao.conf").find(server.conninfo()), std::string::npos);
+    const auto users = server.rows("SELECT \"Login\", \"Acesso\", \"Senha\" FROM \"TbUsu\"");
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0][0], "ADMIN");
+    EXPECT_EQ(users[0][1], "AVANÇADO");
+    EXPECT_TRUE(caldrin::verifySecretHash(users[0][2], "SEGREDO1"));
+
+    Result check = admin({"check", "--home", home.string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("Integridade: ok"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("Estrutura: ok"), std::string::npos) << check.out;
+
+    // A damaged structure fails the check; a second init is refused.
+    caldrin::PostgresEngine::connect(server.conninfo())
+        ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"");
+    Result damaged = admin({"check", "--home", home.string()});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.out.find("falta a coluna tbl_CSF.Qtd"), std::string::npos) << damaged.out;
+    fs::remove(home / "BD" / "conexao.conf");
+    Result again = admin({"init", "--home", home.string(), "--login", "OUTRO", "--name", "N",
+                          "--department", "TI", "--server", server.conninfo()},
+                         password);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("já tem as tabelas"), std::string::npos) << again.err;
+}
+
+TEST_F(AdminServer, CopyMovesASeededHomeRowForRowAndTheConsultationShowsTheSameRows)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "300", "--records",
+                         "900", "--seed", "7"});
+    ASSERT_EQ(seed.status, 0) << seed.err;
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    const std::string before = slurp(file);
+    ServerDatabase server;
+
+    Result copy = admin({"copy", "--home", tmp.path().string(), "--to", server.conninfo()});
+    ASSERT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(slurp(file), before); // the file is left as it was
+    Sql sql(file);
+    for (const char *table :
+         {"TbUsu", "Tbl_Clientes", "tbl_CSF", "tbl_Bloqueio", "tblBancos", "tbl_Estatisticas02"}) {
+        const std::string n = sql.rows(std::string("SELECT count(*) FROM \"") + table + "\"")[0][0];
+        EXPECT_NE(copy.out.find(std::string("  ") + table + ": " + n + " registros"),
+                  std::string::npos)
+            << table << "\n"
+            << copy.out;
+        EXPECT_EQ(server.rows(std::string("SELECT count(*) FROM \"") + table + "\"")[0][0], n);
+    }
+    // Auto-numbers kept: the same rows under the same numbers.
+    const auto fileRows = sql.rows("SELECT ID || '/' || COALESCE(CPF, '') || '/' || Descontinuar "
+                                   "FROM tbl_CSF ORDER BY ID");
+    const auto serverRows = server.rows("SELECT \"ID\" || '/' || COALESCE(\"CPF\", '') || '/' || "
+                                        "CASE WHEN \"Descontinuar\" THEN 1 ELSE 0 END FROM "
+                                        "\"tbl_CSF\" ORDER BY \"ID\"");
+    EXPECT_EQ(serverRows, fileRows);
+
+    Result check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    // The indexes are made after the rows, all of them.
+    const std::string indexes = sql.rows("SELECT count(*) FROM sqlite_master WHERE type = "
+                                         "'index' AND name LIKE 'IX\\_%' ESCAPE '\\'")[0][0];
+    EXPECT_NE(indexes, "0");
+    EXPECT_EQ(server.rows("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public' AND "
+                          "indexname LIKE 'IX\\_%'")[0][0],
+              indexes);
+
+    // The home now opens the server; a consultation there shows what the file shows.
+    const std::string cpf =
+        sql.rows("SELECT CPF FROM tbl_CSF WHERE Descontinuar = 0 AND CPF <> '' LIMIT 1")[0][0];
+    caldrin::TModuloDados onServer(caldrin::Database::openHome(tmp.path().string()));
+    caldrin::TModuloDados onFile(caldrin::Database::openSqlite(file.string()));
+    const std::string shown = consulted(onFile, cpf);
+    EXPECT_NE(shown, "");
+    EXPECT_EQ(consulted(onServer, cpf), shown);
+    // New records continue after the copied numbers.
+    caldrin::Table &csf = onServer.TbCadCSF;
+    csf.setFiltered(false);
+    csf.open();
+    csf.append();
+    csf.setText("CPF", "000.000.000-00");
+    csf.post();
+    EXPECT_EQ(csf.text("ID"),
+              std::to_string(std::stoll(sql.rows("SELECT max(ID) FROM tbl_CSF")[0][0]) + 1));
+
+    // A second copy is refused: the home already uses a server.
+    Result again = admin({"copy", "--home", tmp.path().string(), "--to", server.conninfo()});
+    EXPECT_EQ(again.status, 1);
+}
+
+TEST_F(AdminServer, CopyIntoADatabaseThatIsNotEmptyChangesNothing)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    ServerDatabase server;
+    caldrin::PostgresEngine::connect(server.conninfo())->execute("CREATE TABLE outra (x integer)");
+    Result copy = admin({"copy", "--home", tmp.path().string(), "--to", server.conninfo()});
+    EXPECT_EQ(copy.status, 1);
+    EXPECT_NE(copy.err.find("não está vazio"), std::string::npos) << copy.err;
+    EXPECT_FALSE(fs::exists(tmp.path() / "BD" / "conexao.conf"));
+    EXPECT_EQ(server.rows("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")[0][0], "1");
+}
+
+TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    // A database of before: a column, an index and the version missing.
+    caldrin::PostgresEngine::connect(server.conninfo())
+        ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"; DROP INDEX \"IX_tbl_CSF_CPF\"; "
+                  "DROP TABLE \"caldrin_versao\"; INSERT INTO \"tblBancos\" (\"Banco\") VALUES "
+                  "('FICA')");
+    std::string refused;
+    try {
+        caldrin::Database::openHome(tmp.path().string());
+    } catch (const caldrin::DataError &e) {
+        refused = e.what();
+    }
+    EXPECT_NE(refused.find("caldrin-admin upgrade"), std::string::npos) << refused;
+
+    Result up = admin({"upgrade", "--home", tmp.path().string()});
+    ASSERT_EQ(up.status, 0) << up.err;
+    EXPECT_NE(up.out.find("0 -> " + std::to_string(caldrin::schemaVersion())), std::string::npos)
+        << up.out;
+    EXPECT_NE(up.out.find("coluna tbl_CSF.Qtd"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("índice IX_tbl_CSF_CPF"), std::string::npos) << up.out;
+    EXPECT_EQ(server.rows("SELECT \"Banco\" FROM \"tblBancos\"")[0][0], "FICA");
+    Result check = admin({"check", "--home", tmp.path().string()});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    Result again = admin({"upgrade", "--home", tmp.path().string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("nada a acrescentar"), std::string::npos) << again.out;
+    caldrin::TModuloDados dm(caldrin::Database::openHome(tmp.path().string()));
+}
+
+TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    auto registries = [&] {
+        long long n = 0;
+        for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
+                              "tbl_Restricoes", "tbl_Bloqueio"})
+            n += std::stoll(server.rows(std::string("SELECT count(*) FROM \"") + t + "\"")[0][0]);
+        return n;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        Result seed = admin({"seed", "--home", tmp.path().string(), "--clients", "200", "--records",
+                             "600", "--seed", std::to_string(round)});
+        ASSERT_EQ(seed.status, 0) << seed.err;
+        EXPECT_EQ(server.rows("SELECT count(*) FROM \"Tbl_Clientes\"")[0][0],
+                  std::to_string(200 * round));
+        EXPECT_EQ(registries(), 600 * round);
+        // Every record belongs to a party the server holds.
+        EXPECT_EQ(server.rows("SELECT count(*) FROM \"tbl_CSF\" r WHERE NOT EXISTS (SELECT 1 FROM "
+                              "\"Tbl_Clientes\" c WHERE c.\"Codigo_Cliente\" = "
+                              "r.\"Codigo_Cliente\")")[0][0],
+                  "0");
+        Result check = admin({"check", "--home", tmp.path().string()});
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+    }
+    EXPECT_EQ(server.rows("SELECT count(*) FROM \"TbUsu\"")[0][0], "1");
 }

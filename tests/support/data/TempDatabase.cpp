@@ -1,13 +1,17 @@
 // A throw-away home folder with a fresh database made from the compiled-in schema.
 #include "support/data/TempDatabase.h"
 
-#include "data/Database.h"
+#include "data/PostgresEngine.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -27,28 +31,105 @@ struct Conn
     sqlite3 *db = nullptr;
 };
 
+std::string uniqueDatabaseName()
+{
+    static std::atomic<int> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return "caldrin_t" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
+           std::to_string(now % 1000000);
+}
+
 } // namespace
 
-TempHome::TempHome()
+std::string engineName(TestEngine engine)
 {
+    return engine == TestEngine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+std::vector<TestEngine> bothEngines()
+{
+    return {TestEngine::Sqlite, TestEngine::Postgres};
+}
+
+std::string testServer()
+{
+    const char *s = std::getenv("CALDRIN_TEST_PG");
+    return s ? s : "";
+}
+
+bool testServerRequired()
+{
+    const char *r = std::getenv("CALDRIN_TEST_PG_REQUIRED");
+    return r && *r && std::string(r) != "0";
+}
+
+std::string withDatabase(const std::string &base, const std::string &dbname)
+{
+    return base + " dbname=" + dbname;
+}
+
+TempHome::TempHome(TestEngine engine) : m_engine(engine)
+{
+    if (engine == TestEngine::Postgres && testServer().empty()) {
+        if (testServerRequired())
+            throw std::runtime_error("CALDRIN_TEST_PG_REQUIRED is set but CALDRIN_TEST_PG is not");
+        m_available = false;
+        return;
+    }
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/caldrin-XXXXXX";
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed for " + pattern);
     m_home = pattern;
     std::filesystem::create_directories(m_home + "/BD");
-    m_db = databasePath(m_home);
-    Database::createSqlite(m_db, schemaSql());
+    if (engine == TestEngine::Sqlite) {
+        m_db = databasePath(m_home);
+        Database::createSqlite(m_db, schemaSql());
+        return;
+    }
+    try {
+        m_serverDb = uniqueDatabaseName();
+        auto admin = PostgresEngine::connect(testServer());
+        admin->execute("CREATE DATABASE \"" + m_serverDb + "\" TEMPLATE template0");
+        m_conninfo = withDatabase(testServer(), m_serverDb);
+        Database::createOnServer(m_conninfo, schemaSql());
+        m_server = PostgresEngine::connect(m_conninfo);
+        std::ofstream(connectionSettingPath(m_home)) << "# test server\n" << m_conninfo << "\n";
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_home, ec);
+        throw;
+    }
 }
 
 TempHome::~TempHome()
 {
-    std::error_code ec;
-    std::filesystem::remove_all(m_home, ec);
+    m_server.reset();
+    if (!m_serverDb.empty()) {
+        try {
+            PostgresEngine::connect(testServer())
+                ->execute("DROP DATABASE IF EXISTS \"" + m_serverDb + "\" WITH (FORCE)");
+        } catch (const std::exception &) {
+            // The server may be stopped by the test itself; the cluster goes away at the end.
+        }
+    }
+    if (!m_home.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_home, ec);
+    }
+}
+
+std::unique_ptr<Database> TempHome::connect() const
+{
+    return Database::openHome(m_home);
 }
 
 void TempHome::exec(const std::string &sql) const
 {
+    if (m_server) {
+        m_server->execute(sql);
+        return;
+    }
     Conn c(m_db);
     char *err = nullptr;
     if (sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -58,21 +139,133 @@ void TempHome::exec(const std::string &sql) const
     }
 }
 
-std::string TempHome::scalar(const std::string &sql) const
+std::vector<std::vector<std::string>> TempHome::rows(const std::string &sql) const
 {
+    if (m_server)
+        return m_server->query(sql);
     Conn c(m_db);
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(c.db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(c.db));
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> guard(st, sqlite3_finalize);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
-        return t ? t : "";
+    std::vector<std::vector<std::string>> out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+            row.emplace_back(t ? t : "");
+        }
+        out.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         throw std::runtime_error(std::string("SQL failed: ") + sqlite3_errmsg(c.db));
-    return "";
+    return out;
+}
+
+std::string TempHome::scalar(const std::string &sql) const
+{
+    const auto r = rows(sql);
+    return r.empty() || r[0].empty() ? "" : r[0][0];
+}
+
+std::string TempHome::list(const std::string &sql) const
+{
+    std::string out;
+    for (const auto &row : rows(sql)) {
+        if (!out.empty())
+            out += ',';
+        out += row.empty() ? "" : row[0];
+    }
+    return out;
+}
+
+} // namespace caldrin::test
+
+namespace caldrin::test {
+
+namespace {
+
+std::string postgresBin()
+{
+    if (const char *b = std::getenv("CALDRIN_TEST_PG_BIN"); b && *b)
+        return b;
+    std::string best;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+        const std::string bin = e.path().string() + "/bin";
+        if (std::filesystem::exists(bin + "/initdb") && bin > best)
+            best = bin;
+    }
+    if (best.empty())
+        throw std::runtime_error("PostgreSQL binaries not found (CALDRIN_TEST_PG_BIN)");
+    return best;
+}
+
+} // namespace
+
+PrivateServer::PrivateServer() : m_bin(postgresBin())
+{
+    std::string pattern = "/tmp/caldrin-pgp-XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern;
+    if (getuid() == 0) {
+        m_as = "runuser -u postgres -- ";
+        run("chown postgres: " + m_dir);
+    }
+    run(m_as + m_bin + "/initdb -D " + m_dir +
+        "/data -A trust -U caldrin -E UTF8 "
+        "--locale=C.UTF-8 >" +
+        m_dir + "/initdb.log 2>&1");
+    start();
+}
+
+PrivateServer::~PrivateServer()
+{
+    try {
+        stop();
+    } catch (const std::exception &) {
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+void PrivateServer::run(const std::string &command) const
+{
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+void PrivateServer::start()
+{
+    if (m_running)
+        return;
+    run(m_as + m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir +
+        "/server.log -w start -o \"-k " + m_dir +
+        " -c listen_addresses='' -p 5432 -c fsync=off\" >/dev/null");
+    m_running = true;
+}
+
+void PrivateServer::stop()
+{
+    if (!m_running)
+        return;
+    run(m_as + m_bin + "/pg_ctl -D " + m_dir + "/data -w stop -m fast >/dev/null");
+    m_running = false;
+}
+
+std::string PrivateServer::conninfo() const
+{
+    return "host=" + m_dir + " port=5432 user=caldrin dbname=caldrin";
+}
+
+void PrivateServer::createDatabase(bool withSchema)
+{
+    PostgresEngine::connect("host=" + m_dir + " port=5432 user=caldrin dbname=postgres")
+        ->execute("CREATE DATABASE caldrin");
+    if (withSchema)
+        Database::createOnServer(conninfo(), schemaSql());
 }
 
 } // namespace caldrin::test

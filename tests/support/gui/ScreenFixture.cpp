@@ -20,13 +20,15 @@ bool g_hadHome = false;
 
 void ScreenTest::SetUp()
 {
+    if (!home.available())
+        GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
     // Paths under the home folder (media, help, backup) point into the temporary home.
     const char *old = std::getenv("CALDRIN_HOME");
     g_hadHome = old != nullptr;
     g_savedHome = old ? old : "";
     setenv("CALDRIN_HOME", home.home().c_str(), 1);
 
-    dm = std::make_unique<TModuloDados>(home.dbPath());
+    dm = std::make_unique<TModuloDados>(home.connect());
     setModuloDados(dm.get());
     registerAllScreens();
     programEndRequests = 0;

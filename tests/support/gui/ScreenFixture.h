@@ -22,6 +22,8 @@ namespace caldrin::test {
 class ScreenTest : public ::testing::Test
 {
 protected:
+    /// The database lies on `engine` (tests run on both engines pass their parameter).
+    explicit ScreenTest(TestEngine engine = TestEngine::Sqlite) : home(engine) {}
     void SetUp() override;    // data module + fake platform + registerAllScreens + login
     void TearDown() override; // closes and deletes every top-level widget, then the module
 

@@ -1,0 +1,1308 @@
+// The PostgreSQL engine through libpq. Identifiers in SQL text are table and column names from
+// the schema, quoted; every value is a parameter. Results come as text and are turned into the
+// same raw cells the SQLite engine hands out.
+#include "data/PostgresEngine.h"
+
+#include "data/CellCodec.h"
+#include "data/SchemaUpgrade.h"
+#include "data/Table.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <unordered_map>
+
+namespace caldrin {
+
+namespace {
+
+constexpr int kFetchRows = 20000;
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct ConnDeleter
+{
+    void operator()(PGconn *c) const { PQfinish(c); }
+};
+using Conn = std::unique_ptr<PGconn, ConnDeleter>;
+
+std::string quoteId(const std::string &name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    return q + '"';
+}
+
+std::string columnList(const std::vector<ColumnDef> &cols)
+{
+    std::string s;
+    for (const auto &c : cols) {
+        if (!s.empty())
+            s += ',';
+        s += quoteId(c.name);
+    }
+    return s;
+}
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return s.substr(i);
+}
+
+std::string currencyText(std::int64_t tenThousandths)
+{
+    const bool negative = tenThousandths < 0;
+    const std::uint64_t a = negative ? 0 - static_cast<std::uint64_t>(tenThousandths)
+                                     : static_cast<std::uint64_t>(tenThousandths);
+    std::string frac = std::to_string(a % 10000);
+    frac.insert(0, 4 - frac.size(), '0');
+    return (negative ? "-" : "") + std::to_string(a / 10000) + "." + frac;
+}
+
+// "123.4500", "-0.5" -> ten-thousandths; extra decimals are cut (numeric(19,4) has four).
+std::int64_t parseCurrency(const char *s, std::size_t n)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < n && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    std::int64_t whole = 0;
+    while (i < n && s[i] >= '0' && s[i] <= '9')
+        whole = whole * 10 + (s[i++] - '0');
+    std::int64_t frac = 0;
+    int digits = 0;
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && s[i] >= '0' && s[i] <= '9') {
+            if (digits < 4) {
+                frac = frac * 10 + (s[i] - '0');
+                ++digits;
+            }
+            ++i;
+        }
+    }
+    while (digits++ < 4)
+        frac *= 10;
+    const std::int64_t v = whole * 10000 + frac;
+    return negative ? -v : v;
+}
+
+// The server prints "YYYY-MM-DD HH:MM:SS[.f...]"; the stored form keeps milliseconds only when
+// they are not zero.
+void isoFromServer(const char *s, std::size_t n, std::string &out)
+{
+    if (n <= 19 || s[19] != '.') {
+        out.assign(s, n);
+        return;
+    }
+    int ms = 0;
+    int digits = 0;
+    for (std::size_t i = 20; i < n && digits < 3 && s[i] >= '0' && s[i] <= '9'; ++i, ++digits)
+        ms = ms * 10 + (s[i] - '0');
+    while (digits++ < 3)
+        ms *= 10;
+    out.assign(s, 19);
+    if (ms) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, ".%03d", ms % 1000);
+        out += buf;
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+// bytea in the hex output form "\x0a1b..." (bytea_output = hex is set for the session).
+void bytesFromServer(const char *s, std::size_t n, std::string &out)
+{
+    out.clear();
+    if (n < 2 || s[0] != '\\' || s[1] != 'x') {
+        out.assign(s, n);
+        return;
+    }
+    out.reserve((n - 2) / 2);
+    for (std::size_t i = 2; i + 1 < n; i += 2)
+        out += static_cast<char>(hexDigit(s[i]) << 4 | hexDigit(s[i + 1]));
+}
+
+// One text-format result value as the raw cell of a column of `kind`.
+Cell cellFromText(const char *s, std::size_t n, bool isNull, FieldKind kind, std::string &scratch)
+{
+    Cell c;
+    if (isNull)
+        return c;
+    switch (kind) {
+    case FieldKind::AutoNumber:
+    case FieldKind::Integer:
+    case FieldKind::SmallInt: {
+        c.type = Cell::Integer;
+        std::from_chars(s, s + n, c.i);
+        return c;
+    }
+    case FieldKind::Boolean:
+        c.type = Cell::Integer;
+        c.i = n > 0 && s[0] == 't' ? 1 : 0;
+        return c;
+    case FieldKind::Currency:
+        c.type = Cell::Integer;
+        c.i = parseCurrency(s, n);
+        return c;
+    case FieldKind::DateTime:
+        isoFromServer(s, n, scratch);
+        c.type = Cell::Text;
+        c.data = scratch.data();
+        c.size = scratch.size();
+        return c;
+    case FieldKind::Bytes:
+        bytesFromServer(s, n, scratch);
+        c.type = Cell::Blob;
+        c.data = scratch.data();
+        c.size = scratch.size();
+        return c;
+    case FieldKind::Text:
+    case FieldKind::Memo:
+        break;
+    }
+    c.type = Cell::Text;
+    c.data = s;
+    c.size = n;
+    return c;
+}
+
+// Parameters of one statement: text values, bytes in binary form, null as a null pointer.
+class Params
+{
+public:
+    explicit Params(std::size_t n) { m_text.reserve(n); }
+
+    void add(const Value &v, FieldKind kind)
+    {
+        if (v.isNull()) {
+            push(nullptr, 0, 0);
+        } else if (v.isBytes()) {
+            const auto &b = v.asBytes();
+            // A non-null pointer even for no bytes: a null one would send NULL.
+            static const char none = 0;
+            push(b.empty() ? &none : reinterpret_cast<const char *>(b.data()),
+                 static_cast<int>(b.size()), 1);
+        } else if (v.isText()) {
+            pushText(v.asText());
+        } else if (v.isInteger()) {
+            const std::int64_t i = v.asInteger();
+            if (kind == FieldKind::Currency)
+                pushText(currencyText(i));
+            else if (kind == FieldKind::Boolean)
+                pushText(i ? "t" : "f");
+            else
+                pushText(std::to_string(i));
+        } else if (v.isCurrency()) {
+            pushText(currencyText(v.asCurrency().tenThousandths));
+        } else if (v.isBoolean()) {
+            pushText(v.asBoolean() ? "t" : "f");
+        } else if (v.isDateTime()) {
+            pushText(v.asDateTime().toIso());
+        }
+    }
+    void addInteger(std::int64_t i) { pushText(std::to_string(i)); }
+    void addText(const std::string &s) { pushText(s); }
+
+    int count() const { return static_cast<int>(m_values.size()); }
+    const char *const *values()
+    {
+        // Text values live in a deque-like store that never moves: point at them now.
+        for (std::size_t i = 0, t = 0; i < m_values.size(); ++i) {
+            if (m_isText[i])
+                m_values[i] = m_text[t++].c_str();
+        }
+        return m_values.data();
+    }
+    const int *lengths() const { return m_lengths.data(); }
+    const int *formats() const { return m_formats.data(); }
+
+private:
+    void push(const char *p, int len, int format)
+    {
+        m_values.push_back(p);
+        m_lengths.push_back(len);
+        m_formats.push_back(format);
+        m_isText.push_back(0);
+    }
+    void pushText(std::string s)
+    {
+        const int len = static_cast<int>(s.size());
+        m_text.push_back(std::move(s));
+        push(nullptr, len, 0);
+        m_isText.back() = 1;
+    }
+
+    std::vector<std::string> m_text;
+    std::vector<const char *> m_values;
+    std::vector<int> m_lengths, m_formats;
+    std::vector<char> m_isText;
+};
+
+std::string whereUnchanged(const std::vector<ColumnDef> &cols, int firstParam)
+{
+    // The auto-number with "=" so the row is found by its key; the rest NULL-safe.
+    std::string w;
+    int p = firstParam;
+    for (const auto &c : cols) {
+        if (!w.empty())
+            w += " AND ";
+        w += quoteId(c.name) + (c.autoNumber ? " = $" : " IS NOT DISTINCT FROM $") +
+             std::to_string(p++);
+    }
+    return w;
+}
+
+// The smallest text greater than every text that begins with `p` (byte order); empty when
+// there is none.
+std::string prefixEnd(std::string p)
+{
+    while (!p.empty()) {
+        auto &last = reinterpret_cast<unsigned char &>(p.back());
+        if (last != 0xFF) {
+            ++last;
+            return p;
+        }
+        p.pop_back();
+    }
+    return p;
+}
+
+const ColumnDef *keyOf(const std::vector<ColumnDef> &cols)
+{
+    for (const auto &c : cols) {
+        if (c.autoNumber)
+            return &c;
+    }
+    return nullptr;
+}
+
+struct Parsed
+{
+    PQconninfoOption *opts = nullptr;
+    explicit Parsed(const std::string &conninfo)
+    {
+        char *err = nullptr;
+        opts = PQconninfoParse(conninfo.c_str(), &err);
+        if (err)
+            PQfreemem(err);
+    }
+    ~Parsed()
+    {
+        if (opts)
+            PQconninfoFree(opts);
+    }
+    std::optional<std::string> get(const char *key) const
+    {
+        for (auto *o = opts; o && o->keyword; ++o) {
+            if (std::strcmp(o->keyword, key) == 0 && o->val && *o->val)
+                return std::string(o->val);
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+std::string describeConnection(const std::string &conninfo)
+{
+    Parsed p(conninfo);
+    if (!p.opts)
+        return "(texto de conexão inválido)";
+    std::string out;
+    for (const char *key : {"host", "hostaddr", "port", "dbname", "user"}) {
+        if (auto v = p.get(key)) {
+            if (!out.empty())
+                out += ' ';
+            out += std::string(key) + "=" + *v;
+        }
+    }
+    return out.empty() ? "(padrões do libpq)" : out;
+}
+
+bool connectionHasPassword(const std::string &conninfo)
+{
+    Parsed p(conninfo);
+    return p.get("password").has_value();
+}
+
+// ---- the engine ----
+
+struct PostgresEngine::Impl
+{
+    Conn conn;
+    std::string conninfo;
+    std::string server;
+    std::unordered_map<std::string, std::string> prepared;  // SQL -> statement name
+    std::unordered_map<std::string, std::string> sequences; // table -> its auto-number sequence
+    int depth = 0;
+
+    // A write whose outcome the lost connection hid.
+    struct InDoubt
+    {
+        enum Kind { None, Insert, Update, Delete } kind = None;
+        std::string table;
+        std::int64_t key = 0;
+        std::vector<Value> before, after;
+    } inDoubt;
+
+    [[noreturn]] void fail(const std::string &why) const
+    {
+        throw DataError("CALDRIN: servidor de banco de dados '" + server + "': " + why);
+    }
+
+    std::string connectionError() const { return trimmed(PQerrorMessage(conn.get())); }
+
+    void setUpSession()
+    {
+        PQsetNoticeProcessor(
+            conn.get(), [](void *, const char *) {}, nullptr);
+        Result r(PQexec(conn.get(), "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
+                                    "SET bytea_output TO 'hex'; SET client_min_messages TO "
+                                    "warning; SET standard_conforming_strings TO on"));
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            fail(trimmed(PQresultErrorMessage(r.get())));
+    }
+
+    // Before each call: a connection lost meanwhile is made again (not inside a transaction,
+    // whose work went with the connection).
+    void ensureConnected()
+    {
+        if (PQstatus(conn.get()) == CONNECTION_OK)
+            return;
+        if (depth > 0)
+            fail("a conexão caiu no meio de uma transação: " + connectionError());
+        PQreset(conn.get());
+        prepared.clear();
+        if (PQstatus(conn.get()) != CONNECTION_OK)
+            fail("sem conexão: " + connectionError());
+        setUpSession();
+    }
+
+    bool lost() const { return PQstatus(conn.get()) != CONNECTION_OK; }
+
+    Result check(PGresult *raw, const std::string &what = {})
+    {
+        Result r(raw);
+        const auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN)
+            return r;
+        // A refused statement reads as the server's own sentence, without "ERROR:".
+        const char *primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        std::string why = primary ? primary : connectionError();
+        if (lost())
+            fail("a conexão caiu: " + (why.empty() ? connectionError() : why));
+        throw DataError(what.empty() ? why : what + ": " + why);
+    }
+
+    Result run(const std::string &sql, Params &p)
+    {
+        ensureConnected();
+        auto it = prepared.find(sql);
+        if (it == prepared.end()) {
+            const std::string name = "s" + std::to_string(prepared.size() + 1);
+            check(PQprepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
+            it = prepared.emplace(sql, name).first;
+        }
+        return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(),
+                                    p.lengths(), p.formats(), 0));
+    }
+
+    Result simple(const std::string &sql)
+    {
+        ensureConnected();
+        return check(PQexec(conn.get(), sql.c_str()));
+    }
+
+    // Hands every row of a query to `row`, a batch at a time through a cursor, so a million
+    // rows never sit in one result.
+    void eachRow(const std::string &select, Params &p,
+                 const std::function<void(PGresult *, int)> &row)
+    {
+        ensureConnected();
+        const bool own = depth == 0;
+        if (own)
+            simple("BEGIN");
+        try {
+            check(PQexecParams(conn.get(),
+                               ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
+                               p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
+            const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM caldrin_scan";
+            for (;;) {
+                Result r = simple(fetch);
+                const int n = PQntuples(r.get());
+                for (int i = 0; i < n; ++i)
+                    row(r.get(), i);
+                if (n < kFetchRows)
+                    break;
+            }
+            simple(own ? "COMMIT" : "CLOSE caldrin_scan");
+        } catch (...) {
+            if (!lost())
+                PQclear(PQexec(conn.get(), own ? "ROLLBACK" : "CLOSE caldrin_scan"));
+            throw;
+        }
+    }
+
+    const std::string &sequenceOf(const std::string &table, const std::string &keyColumn)
+    {
+        auto it = sequences.find(table);
+        if (it != sequences.end())
+            return it->second;
+        Params p(2);
+        p.addText(quoteId(table));
+        p.addText(keyColumn);
+        Result r = run("SELECT pg_get_serial_sequence($1, $2)", p);
+        if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+            fail("a tabela '" + table + "' não tem numeração automática");
+        return sequences.emplace(table, PQgetvalue(r.get(), 0, 0)).first->second;
+    }
+
+    bool rowMatches(const std::string &table, const std::vector<ColumnDef> &cols,
+                    const std::vector<Value> &values)
+    {
+        Params p(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            p.add(values[i], cols[i].kind);
+        Result r = run("SELECT 1 FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols, 1), p);
+        return PQntuples(r.get()) > 0;
+    }
+
+    bool keyExists(const std::string &table, const ColumnDef &key, std::int64_t id)
+    {
+        Params p(1);
+        p.addInteger(id);
+        Result r =
+            run("SELECT 1 FROM " + quoteId(table) + " WHERE " + quoteId(key.name) + " = $1", p);
+        return PQntuples(r.get()) > 0;
+    }
+
+    // Runs a write; a connection lost on the way marks it in doubt before the error goes on.
+    // A write of the same table settles what was in doubt there (the next insert into a table
+    // takes over its number, so a record is never stored twice); others leave it in doubt.
+    template <class F> auto write(InDoubt doubt, F &&f) -> decltype(f())
+    {
+        try {
+            auto result = f();
+            if (inDoubt.table == doubt.table)
+                inDoubt = {};
+            return result;
+        } catch (const DataError &) {
+            if (lost() && depth == 0)
+                inDoubt = std::move(doubt);
+            throw;
+        }
+    }
+};
+
+PostgresEngine::PostgresEngine() : d(std::make_unique<Impl>()) {}
+PostgresEngine::~PostgresEngine() = default;
+
+std::unique_ptr<PostgresEngine> PostgresEngine::connect(const std::string &conninfo)
+{
+    std::unique_ptr<PostgresEngine> e(new PostgresEngine);
+    e->d->conninfo = conninfo;
+    e->d->server = describeConnection(conninfo);
+    Parsed parsed(conninfo);
+    if (!parsed.opts)
+        throw DataError("CALDRIN: texto de conexão inválido: '" + describeConnection(conninfo) +
+                        "'");
+    e->d->conn.reset(PQconnectdb(conninfo.c_str()));
+    if (!e->d->conn)
+        e->d->fail("sem memória para a conexão");
+    if (PQstatus(e->d->conn.get()) != CONNECTION_OK)
+        throw DataError("CALDRIN: Não foi possível conectar ao servidor de banco de dados '" +
+                        e->d->server + "': " + e->d->connectionError());
+    e->d->setUpSession();
+    return e;
+}
+
+const std::string &PostgresEngine::server() const
+{
+    return d->server;
+}
+
+std::vector<ColumnDef> PostgresEngine::columns(const std::string &table)
+{
+    Params p(1);
+    p.addText(quoteId(table));
+    Result r = d->run("SELECT a.attname, t.typname, a.atttypmod, a.attidentity <> '' "
+                      "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                      "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
+                      "ORDER BY a.attnum",
+                      p);
+    std::vector<ColumnDef> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        ColumnDef def;
+        def.name = PQgetvalue(r.get(), i, 0);
+        const std::string type = PQgetvalue(r.get(), i, 1);
+        const int mod = std::atoi(PQgetvalue(r.get(), i, 2));
+        const bool identity = PQgetvalue(r.get(), i, 3)[0] == 't';
+        if (identity) {
+            def.kind = FieldKind::AutoNumber;
+            def.autoNumber = true;
+        } else if (type == "int4" || type == "int8") {
+            def.kind = FieldKind::Integer;
+        } else if (type == "int2") {
+            def.kind = FieldKind::SmallInt;
+        } else if (type == "varchar" || type == "bpchar") {
+            def.kind = FieldKind::Text;
+            def.width = mod > 4 ? mod - 4 : 20;
+        } else if (type == "text") {
+            def.kind = FieldKind::Memo;
+        } else if (type == "timestamp" || type == "date") {
+            def.kind = FieldKind::DateTime;
+        } else if (type == "numeric") {
+            def.kind = FieldKind::Currency;
+        } else if (type == "bool") {
+            def.kind = FieldKind::Boolean;
+        } else if (type == "bytea") {
+            def.kind = FieldKind::Bytes;
+        } else {
+            def.kind = FieldKind::Text;
+            def.width = 20;
+        }
+        out.push_back(std::move(def));
+    }
+    if (out.empty())
+        throw DataError("Tabela '" + table + "' não encontrada no banco de dados do servidor '" +
+                        d->server + "'");
+    return out;
+}
+
+void PostgresEngine::scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                              const CellSink &sink)
+{
+    // The key's order is the table's order: the server's own order moves a row on every update.
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+    if (const ColumnDef *key = keyOf(cols))
+        select += " ORDER BY " + quoteId(key->name);
+    const std::size_t n = cols.size();
+    std::vector<Cell> cells(n);
+    std::vector<std::string> scratch(n);
+    Params none(0);
+    d->eachRow(select, none, [&](PGresult *r, int row) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    });
+}
+
+bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                             const std::string &keyColumn, std::int64_t key, const CellSink &sink)
+{
+    Params p(1);
+    p.addInteger(key);
+    Result r = d->run("SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
+                          quoteId(keyColumn) + " = $1",
+                      p);
+    if (PQntuples(r.get()) == 0)
+        return false;
+    const std::size_t n = cols.size();
+    std::vector<Cell> cells(n);
+    std::vector<std::string> scratch(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = static_cast<int>(i);
+        cells[i] = cellFromText(PQgetvalue(r.get(), 0, c),
+                                static_cast<std::size_t>(PQgetlength(r.get(), 0, c)),
+                                PQgetisnull(r.get(), 0, c), cols[i].kind, scratch[i]);
+    }
+    sink(cells.data());
+    return true;
+}
+
+void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where, std::size_t limit,
+                                   const CellSink &sink)
+{
+    // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
+    // the column's index answers. Values are parameters; the text holds only quoted names.
+    std::string conditions;
+    Params p(where.size() * 2);
+    int n = 0;
+    auto add = [&](const std::string &c) {
+        conditions += conditions.empty() ? " WHERE " : " AND ";
+        conditions += c;
+    };
+    auto param = [&] { return "$" + std::to_string(++n); };
+    for (const auto &m : where) {
+        auto def = std::find_if(cols.begin(), cols.end(),
+                                [&](const ColumnDef &c) { return c.name == m.column; });
+        if (def == cols.end())
+            throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
+        const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        const std::string col = textColumn
+                                    ? quoteId(m.column)
+                                    : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
+        if (m.prefix || m.value.isText()) {
+            const std::string &text = m.value.asText();
+            if (m.prefix && text.empty())
+                continue; // every text begins with the empty text
+            if (text.empty()) {
+                add("(" + col + " IS NULL OR " + col + " = '')");
+            } else if (!m.prefix) {
+                p.addText(text);
+                add(col + " = " + param());
+            } else {
+                const std::string end = prefixEnd(text);
+                p.addText(text);
+                if (end.empty()) {
+                    add(col + " >= " + param());
+                } else {
+                    const std::string from = param();
+                    p.addText(end);
+                    add("(" + col + " >= " + from + " AND " + col + " < " + param() + ")");
+                }
+            }
+        } else if (m.value.isNull()) {
+            add(quoteId(m.column) + " IS NULL");
+        } else {
+            p.add(m.value, def->kind);
+            add(quoteId(m.column) + " = " + param());
+        }
+    }
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + conditions;
+    if (const ColumnDef *key = keyOf(cols))
+        select += " ORDER BY " + quoteId(key->name);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    auto each = [&](PGresult *r, int row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    };
+    if (conditions.empty() && !limit) {
+        d->eachRow(select, p, each);
+        return;
+    }
+    // A lookup: one prepared statement, its few rows in one result.
+    Result r = d->run(select, p);
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        each(r.get(), i);
+}
+
+int PostgresEngine::schemaVersion()
+{
+    Params none(0);
+    Result exists = d->run("SELECT to_regclass('\"caldrin_versao\"') IS NOT NULL", none);
+    if (PQgetvalue(exists.get(), 0, 0)[0] != 't')
+        return 0;
+    const auto rows = query("SELECT max(\"versao\") FROM \"caldrin_versao\"");
+    return rows.empty() ? 0 : std::atoi(rows[0][0].c_str());
+}
+
+void PostgresEngine::readRows(const std::string &table, const std::vector<ColumnDef> &cols,
+                              const std::function<void(std::vector<Value> &&row)> &sink)
+{
+    scanRows(table, cols, [&](const Cell *cells) {
+        std::vector<Value> row;
+        row.reserve(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            row.push_back(cellToValue(cells[i], cols[i].kind));
+        sink(std::move(row));
+    });
+}
+
+bool PostgresEngine::readRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                             const std::string &keyColumn, std::int64_t key,
+                             std::vector<Value> &row)
+{
+    return scanRow(table, cols, keyColumn, key, [&](const Cell *cells) {
+        row.clear();
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            row.push_back(cellToValue(cells[i], cols[i].kind));
+    });
+}
+
+std::int64_t PostgresEngine::insert(const std::string &table, const std::vector<ColumnDef> &cols,
+                                    const std::vector<Value> &row)
+{
+    const ColumnDef *key = keyOf(cols);
+    std::int64_t id = 0;
+    if (key) {
+        // The number is taken first, so an insert whose answer was lost can be found again.
+        if (d->inDoubt.kind == Impl::InDoubt::Insert && d->inDoubt.table == table) {
+            id = d->inDoubt.key;
+            d->ensureConnected();
+            if (d->keyExists(table, *key, id)) {
+                // It did reach the server: this post becomes an update of that row.
+                std::vector<Value> stored;
+                scanRow(table, cols, key->name, id, [&](const Cell *cells) {
+                    for (std::size_t i = 0; i < cols.size(); ++i)
+                        stored.push_back(cellToRawValue(cells[i]));
+                });
+                std::vector<Value> after = row;
+                for (std::size_t i = 0; i < cols.size(); ++i) {
+                    if (&cols[i] == key ||
+                        (after[i].isNull() && cols[i].kind == FieldKind::Boolean))
+                        after[i] = stored[i]; // the key, and what the insert left to the default
+                }
+                updateWhereUnchanged(table, cols, stored, after);
+                d->inDoubt = {};
+                return id;
+            }
+        } else {
+            Params p(1);
+            p.addText(d->sequenceOf(table, key->name));
+            Result r = d->run("SELECT nextval($1::regclass)", p);
+            id = std::atoll(PQgetvalue(r.get(), 0, 0));
+        }
+    }
+    // Null columns are left out so the schema's defaults (yes/no false) apply.
+    std::string names, params;
+    Params p(cols.size());
+    int n = 0;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const bool isKey = &cols[i] == key;
+        if (!isKey && row[i].isNull())
+            continue;
+        if (n) {
+            names += ',';
+            params += ',';
+        }
+        names += quoteId(cols[i].name);
+        params += "$" + std::to_string(++n);
+        if (isKey)
+            p.addInteger(id);
+        else
+            p.add(row[i], cols[i].kind);
+    }
+    const std::string sql =
+        n == 0 ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
+               : "INSERT INTO " + quoteId(table) + " (" + names + ") VALUES (" + params + ")";
+    Impl::InDoubt doubt{Impl::InDoubt::Insert, table, id, {}, {}};
+    d->write(key ? doubt : Impl::InDoubt{}, [&] { return d->run(sql, p); });
+    return id;
+}
+
+bool PostgresEngine::updateWhereUnchanged(const std::string &table,
+                                          const std::vector<ColumnDef> &cols,
+                                          const std::vector<Value> &before,
+                                          const std::vector<Value> &after)
+{
+    const ColumnDef *key = keyOf(cols);
+    const std::int64_t id =
+        key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
+    std::vector<Value> expected = before;
+    if (d->inDoubt.kind == Impl::InDoubt::Update && d->inDoubt.table == table &&
+        d->inDoubt.key == id && d->inDoubt.before == before) {
+        // The lost update may have landed: then the row holds what it wrote.
+        d->ensureConnected();
+        if (d->rowMatches(table, cols, d->inDoubt.after))
+            expected = d->inDoubt.after;
+    }
+    std::string set;
+    Params p(cols.size() * 2);
+    int n = 0;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (cols[i].autoNumber)
+            continue;
+        if (!set.empty())
+            set += ',';
+        set += quoteId(cols[i].name) + "=$" + std::to_string(++n);
+        p.add(after[i], cols[i].kind);
+    }
+    if (set.empty())
+        return d->rowMatches(table, cols, expected);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        p.add(expected[i], cols[i].kind);
+    const std::string sql =
+        "UPDATE " + quoteId(table) + " SET " + set + " WHERE " + whereUnchanged(cols, n + 1);
+    Impl::InDoubt doubt{Impl::InDoubt::Update, table, id, before, after};
+    Result r = d->write(doubt, [&] { return d->run(sql, p); });
+    return std::atoi(PQcmdTuples(r.get())) > 0;
+}
+
+bool PostgresEngine::deleteWhereUnchanged(const std::string &table,
+                                          const std::vector<ColumnDef> &cols,
+                                          const std::vector<Value> &before)
+{
+    const ColumnDef *key = keyOf(cols);
+    const std::int64_t id =
+        key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
+    if (key && d->inDoubt.kind == Impl::InDoubt::Delete && d->inDoubt.table == table &&
+        d->inDoubt.key == id && d->inDoubt.before == before) {
+        d->ensureConnected();
+        if (!d->keyExists(table, *key, id)) {
+            d->inDoubt = {};
+            return true;
+        }
+    }
+    Params p(cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        p.add(before[i], cols[i].kind);
+    Impl::InDoubt doubt{Impl::InDoubt::Delete, table, id, before, {}};
+    Result r = d->write(doubt, [&] {
+        return d->run("DELETE FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols, 1), p);
+    });
+    return std::atoi(PQcmdTuples(r.get())) > 0;
+}
+
+void PostgresEngine::transaction(const std::function<void()> &work)
+{
+    // Nested calls become savepoints of the outer transaction.
+    const bool outer = d->depth == 0;
+    d->simple(outer ? "BEGIN" : "SAVEPOINT nested");
+    ++d->depth;
+    try {
+        work();
+    } catch (...) {
+        --d->depth;
+        if (!d->lost())
+            PQclear(PQexec(d->conn.get(),
+                           outer ? "ROLLBACK"
+                                 : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
+        throw;
+    }
+    --d->depth;
+    try {
+        d->simple(outer ? "COMMIT" : "RELEASE SAVEPOINT nested");
+    } catch (...) {
+        if (outer && !d->lost())
+            PQclear(PQexec(d->conn.get(), "ROLLBACK"));
+        throw;
+    }
+}
+
+std::string PostgresEngine::integrityCheck()
+{
+    std::vector<std::string> problems;
+    const auto tables = query("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                              "ORDER BY tablename");
+    for (const auto &t : tables) {
+        const std::string &name = t[0];
+        try {
+            query("SELECT count(*) FROM " + quoteId(name));
+        } catch (const DataError &e) {
+            problems.push_back("tabela " + name + ": " + e.what());
+            continue;
+        }
+        // An auto-number behind the highest stored one would refuse every new record.
+        const auto cols = columns(name);
+        if (const ColumnDef *key = keyOf(cols)) {
+            const auto &seq = d->sequenceOf(name, key->name);
+            Params p(1);
+            p.addText(seq);
+            Result r = d->run("SELECT coalesce(pg_sequence_last_value($1::regclass), 0)", p);
+            const long long last = std::atoll(PQgetvalue(r.get(), 0, 0));
+            const auto max =
+                query("SELECT coalesce(max(" + quoteId(key->name) + "), 0) FROM " + quoteId(name));
+            const long long highest = std::atoll(max[0][0].c_str());
+            if (highest > last)
+                problems.push_back("tabela " + name + ": a numeração automática (" +
+                                   std::to_string(last) + ") está atrás do maior " + key->name +
+                                   " (" + std::to_string(highest) + ")");
+        }
+    }
+    for (const auto &row :
+         query("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = "
+               "i.indexrelid WHERE c.relnamespace = current_schema()::regnamespace "
+               "AND NOT i.indisvalid ORDER BY 1"))
+        problems.push_back("índice inválido: " + row[0]);
+    if (!query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'").empty()) {
+        for (const auto &row :
+             query("SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                   "JOIN pg_am a ON a.oid = c.relam WHERE a.amname = 'btree' AND c.relnamespace = "
+                   "current_schema()::regnamespace ORDER BY 1")) {
+            try {
+                Params p(1);
+                p.addText(quoteId(row[0]));
+                d->run("SELECT bt_index_check($1::regclass)", p);
+            } catch (const DataError &e) {
+                problems.push_back("índice " + row[0] + ": " + e.what());
+            }
+        }
+    }
+    std::string out;
+    for (const auto &p : problems) {
+        if (!out.empty())
+            out += '\n';
+        out += p;
+    }
+    return out;
+}
+
+void PostgresEngine::execute(const std::string &sql)
+{
+    d->simple(sql);
+}
+
+std::vector<std::vector<std::string>> PostgresEngine::query(const std::string &sql)
+{
+    Result r = d->simple(sql);
+    std::vector<std::vector<std::string>> rows;
+    const int n = PQntuples(r.get()), m = PQnfields(r.get());
+    for (int i = 0; i < n; ++i) {
+        std::vector<std::string> row;
+        for (int j = 0; j < m; ++j)
+            row.emplace_back(PQgetvalue(r.get(), i, j),
+                             static_cast<std::size_t>(PQgetlength(r.get(), i, j)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+namespace {
+
+// One value in COPY's text format.
+void copyText(const Value &v, FieldKind kind, std::string &out)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    std::string text;
+    if (v.isBytes()) {
+        static const char hex[] = "0123456789abcdef";
+        out += "\\\\x";
+        for (unsigned char b : v.asBytes()) {
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+        return;
+    }
+    if (v.isInteger()) {
+        const std::int64_t i = v.asInteger();
+        text = kind == FieldKind::Currency  ? currencyText(i)
+               : kind == FieldKind::Boolean ? (i ? "t" : "f")
+                                            : std::to_string(i);
+    } else if (v.isCurrency()) {
+        text = currencyText(v.asCurrency().tenThousandths);
+    } else if (v.isBoolean()) {
+        text = v.asBoolean() ? "t" : "f";
+    } else if (v.isDateTime()) {
+        text = v.asDateTime().toIso();
+    } else {
+        text = v.asText();
+    }
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+} // namespace
+
+std::int64_t PostgresEngine::copyIn(const std::string &table, const std::vector<ColumnDef> &cols,
+                                    const std::function<void(const RowPush &push)> &produce)
+{
+    d->ensureConnected();
+    d->check(PQexec(d->conn.get(),
+                    ("COPY " + quoteId(table) + " (" + columnList(cols) + ") FROM STDIN").c_str()));
+    std::int64_t count = 0;
+    std::string buf;
+    auto flush = [&] {
+        if (PQputCopyData(d->conn.get(), buf.data(), static_cast<int>(buf.size())) != 1)
+            d->fail("cópia interrompida: " + d->connectionError());
+        buf.clear();
+    };
+    try {
+        produce([&](const std::vector<Value> &row) {
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (i)
+                    buf += '\t';
+                copyText(i < row.size() ? row[i] : Value(), cols[i].kind, buf);
+            }
+            buf += '\n';
+            ++count;
+            if (buf.size() > (1 << 20))
+                flush();
+        });
+        flush();
+    } catch (...) {
+        PQputCopyEnd(d->conn.get(), "cópia cancelada");
+        PQclear(PQgetResult(d->conn.get()));
+        throw;
+    }
+    if (PQputCopyEnd(d->conn.get(), nullptr) != 1)
+        d->fail("cópia interrompida: " + d->connectionError());
+    d->check(PQgetResult(d->conn.get()), "COPY " + table);
+    while (PGresult *rest = PQgetResult(d->conn.get()))
+        PQclear(rest);
+    if (const ColumnDef *key = keyOf(cols)) {
+        const auto &seq = d->sequenceOf(table, key->name);
+        Params p(1);
+        p.addText(seq);
+        d->run("SELECT setval($1::regclass, greatest((SELECT coalesce(max(" + quoteId(key->name) +
+                   "), 0) FROM " + quoteId(table) + "), 1), (SELECT count(*) > 0 FROM " +
+                   quoteId(table) + "))",
+               p);
+    }
+    return count;
+}
+
+// ---- schema.sql in the server's types ----
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// One column line of a CREATE TABLE: the name as written, then the declared type and the rest.
+std::string serverColumn(const std::string &line)
+{
+    const std::size_t close = line.find('"', 1);
+    if (line.empty() || line[0] != '"' || close == std::string::npos)
+        throw DataError("schema.sql: coluna ilegível: " + line);
+    const std::string name = line.substr(0, close + 1);
+    const std::string rest = trimmed(line.substr(close + 1));
+    const std::string u = upper(rest);
+    auto starts = [&](const char *p) { return u.rfind(p, 0) == 0; };
+    if (starts("INTEGER PRIMARY KEY AUTOINCREMENT"))
+        return name + " integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+    std::string type, tail;
+    std::size_t used = 0;
+    auto word = [&](const char *w, const char *pg) {
+        if (!starts(w))
+            return false;
+        type = pg;
+        used = std::strlen(w);
+        return true;
+    };
+    if (starts("VARCHAR(")) {
+        const std::size_t end = rest.find(')');
+        type = "varchar" + rest.substr(7, end - 6) + " COLLATE \"C\"";
+        used = end + 1;
+    } else if (!(word("MEMO TEXT", "text COLLATE \"C\"") || word("DATETIME", "timestamp(3)") ||
+                 word("CURRENCY", "numeric(19,4)") || word("SMALLINT", "smallint") ||
+                 word("INTEGER", "integer") || word("BOOLEAN", "boolean") ||
+                 word("BLOB", "bytea"))) {
+        throw DataError("schema.sql: tipo sem equivalente no servidor: " + line);
+    }
+    tail = rest.substr(used);
+    if (type == "boolean") {
+        const std::string t = upper(tail);
+        if (const auto at = t.find("DEFAULT 0"); at != std::string::npos)
+            tail.replace(at, 9, "DEFAULT false");
+        else if (const auto at1 = t.find("DEFAULT 1"); at1 != std::string::npos)
+            tail.replace(at1, 9, "DEFAULT true");
+    }
+    return name + " " + type + tail;
+}
+
+} // namespace
+
+namespace {
+
+// One object of schema.sql in the server's terms.
+struct ServerObject
+{
+    enum Kind { Table, Index } kind = Table;
+    std::string name;
+    std::string sql;
+    std::vector<std::pair<std::string, std::string>> columns; // name, definition (tables)
+};
+
+std::string unquoted(const std::string &quotedName)
+{
+    if (quotedName.size() >= 2 && quotedName.front() == '"' && quotedName.back() == '"')
+        return quotedName.substr(1, quotedName.size() - 2);
+    return quotedName;
+}
+
+// The name after `keyword` ("TABLE", "INDEX") in a CREATE statement.
+std::string createdName(const std::string &stmt, const std::string &keyword)
+{
+    const std::size_t at = upper(stmt).find(keyword) + keyword.size();
+    std::size_t from = stmt.find_first_not_of(' ', at);
+    std::size_t to = stmt[from] == '"' ? stmt.find('"', from + 1) + 1 : stmt.find(' ', from);
+    return unquoted(stmt.substr(from, to - from));
+}
+
+std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &version)
+{
+    // Statements without comments, split at the semicolons (schema.sql quotes none).
+    std::string text;
+    std::istringstream in(schemaSql);
+    for (std::string line; std::getline(in, line);) {
+        if (const auto dash = line.find("--"); dash != std::string::npos)
+            line.erase(dash);
+        text += line + "\n";
+    }
+    std::vector<ServerObject> out;
+    version = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string stmt = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (stmt.empty())
+            continue;
+        const std::string u = upper(stmt);
+        if (u.rfind("CREATE TABLE", 0) == 0) {
+            ServerObject o;
+            o.name = createdName(stmt, "TABLE");
+            const std::size_t open = stmt.find('(');
+            const std::size_t close = stmt.rfind(')');
+            std::istringstream body(stmt.substr(open + 1, close - open - 1));
+            for (std::string line; std::getline(body, line);) {
+                line = trimmed(line);
+                if (!line.empty() && line.back() == ',')
+                    line.pop_back();
+                if (line.empty())
+                    continue;
+                const std::string def = serverColumn(line);
+                o.columns.emplace_back(unquoted(def.substr(0, def.find('"', 1) + 1)), def);
+            }
+            o.sql = stmt.substr(0, open) + "(\n";
+            for (std::size_t i = 0; i < o.columns.size(); ++i)
+                o.sql += "  " + o.columns[i].second + (i + 1 < o.columns.size() ? ",\n" : "\n");
+            o.sql += ");\n";
+            out.push_back(std::move(o));
+        } else if (u.rfind("CREATE INDEX", 0) == 0 || u.rfind("CREATE UNIQUE INDEX", 0) == 0) {
+            ServerObject o;
+            o.kind = ServerObject::Index;
+            o.name = createdName(stmt, "INDEX");
+            o.sql = stmt + ";\n";
+            out.push_back(std::move(o));
+        } else if (u.rfind("PRAGMA USER_VERSION", 0) == 0) {
+            version = std::atoi(trimmed(stmt.substr(stmt.find('=') + 1)).c_str());
+        } else if (u.rfind("PRAGMA", 0) == 0) {
+            continue; // engine settings of the embedded file
+        } else {
+            throw DataError("schema.sql: instrução sem equivalente no servidor: " + stmt);
+        }
+    }
+    return out;
+}
+
+std::string versionSql(int version)
+{
+    return "CREATE TABLE IF NOT EXISTS \"caldrin_versao\" (\"versao\" integer NOT NULL);\n"
+           "DELETE FROM \"caldrin_versao\";\n"
+           "INSERT INTO \"caldrin_versao\" VALUES (" +
+           std::to_string(version) + ");\n";
+}
+
+} // namespace
+
+std::string postgresSchemaSql(const std::string &schemaSql, SchemaPart part)
+{
+    int version = 0;
+    std::string out;
+    for (const auto &o : serverObjects(schemaSql, version)) {
+        const bool table = o.kind == ServerObject::Table;
+        if (part == SchemaPart::All || (part == SchemaPart::Tables) == table)
+            out += o.sql + (table ? "\n" : "");
+    }
+    // The embedded file keeps its version in its header; the server, in a table of its own.
+    return part == SchemaPart::Indexes ? out : out + versionSql(version);
+}
+
+void PostgresEngine::setSchemaVersion(int version)
+{
+    execute(versionSql(version));
+}
+
+UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostUpgradeStep> &steps)
+{
+    UpgradeReport report;
+    int declared = 0;
+    const auto wanted = serverObjects(schemaSql(), declared);
+    report.toVersion = schemaVersion();
+    auto database = std::make_unique<Database>(PostgresEngine::connect(conninfo));
+    auto &server = static_cast<PostgresEngine &>(database->engine());
+    auto exists = [&](const std::string &name) {
+        return server.query("SELECT to_regclass('" + std::string("\"") + name + "\"')")[0][0] != "";
+    };
+    server.transaction([&] {
+        report.fromVersion = server.schemaVersion();
+        if (report.fromVersion > report.toVersion)
+            throw DataError("CALDRIN: o esquema do banco de dados do servidor '" + server.server() +
+                            "' está na versão " + std::to_string(report.fromVersion) +
+                            ", mais nova que a versão " + std::to_string(report.toVersion) +
+                            " deste programa; nada foi alterado");
+        // Tables first (with their columns), then the indexes over them.
+        for (const auto &o : wanted) {
+            if (o.kind != ServerObject::Table)
+                continue;
+            if (!exists(o.name)) {
+                server.execute(o.sql);
+                report.created.push_back("tabela " + o.name);
+                continue;
+            }
+            const auto have = server.columns(o.name);
+            for (const auto &column : o.columns) {
+                const std::string &name = column.first;
+                if (std::none_of(have.begin(), have.end(),
+                                 [&](const ColumnDef &c) { return c.name == name; })) {
+                    server.execute("ALTER TABLE " + quoteId(o.name) + " ADD COLUMN " +
+                                   column.second);
+                    report.created.push_back("coluna " + o.name + "." + name);
+                }
+            }
+        }
+        for (const auto &o : wanted) {
+            if (o.kind == ServerObject::Index && !exists(o.name)) {
+                server.execute(o.sql);
+                report.created.push_back("índice " + o.name);
+            }
+        }
+        runPostUpgradeSteps(*database, steps);
+        for (const auto &s : steps)
+            report.steps.push_back(s.name);
+        server.setSchemaVersion(report.toVersion);
+    });
+    return report;
+}
+
+} // namespace caldrin
