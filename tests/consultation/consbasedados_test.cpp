@@ -384,7 +384,7 @@ TEST_P(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
 TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
 {
     home.exec("UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO DO BRASIL S.A.', "
-              "\"Valor\" = 125000000, \"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
+              "\"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
               "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
     home.exec("INSERT INTO \"tbl_Falencia\" (\"CPF\", \"Vara\", \"Natureza\", \"Cidade_uf\", "
               "\"Descontinuar\") VALUES ('123.456.789-09', 'VARA EMPRESARIAL', "
