@@ -2,8 +2,7 @@
 #include "data/ColumnCatalog.h"
 
 #include "data/DocumentRules.h"
-
-#include <cctype>
+#include "data/TextRules.h"
 
 namespace caldrin {
 
@@ -58,14 +57,7 @@ const Entry kEntries[] = {
 
 bool sameName(const std::string &a, const std::string &b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
+    return equalsNoCase(a, b);
 }
 
 ColumnTraits columnTraits(const std::string &table, const std::string &column)

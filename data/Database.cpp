@@ -7,6 +7,7 @@
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "data/TextRules.h"
 
 #include <sqlite3.h>
 
@@ -674,13 +675,6 @@ void eachRow(sqlite3 *db, const std::string &sql,
         throw DataError(sqlite3_errmsg(db));
 }
 
-std::string lowerName(std::string s)
-{
-    for (auto &c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Tables and indexes of a connection's schema, in the order they were made.
 std::vector<SchemaObject> schemaObjects(sqlite3 *db)
 {
@@ -751,9 +745,9 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
         sqlite3 *file = engine.handle();
         std::vector<std::string> have;
         for (const auto &o : schemaObjects(file))
-            have.push_back(lowerName(o.type + ":" + o.name));
+            have.push_back(lowerCase(o.type + ":" + o.name));
         auto present = [&](const SchemaObject &o) {
-            return std::find(have.begin(), have.end(), lowerName(o.type + ":" + o.name)) !=
+            return std::find(have.begin(), have.end(), lowerCase(o.type + ":" + o.name)) !=
                    have.end();
         };
         // Tables first (with their columns), then the indexes over them.
@@ -769,7 +763,7 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
             for (const auto &c : schemaColumns(memRaw, o.name)) {
                 const bool missing =
                     std::none_of(got.begin(), got.end(), [&](const SchemaColumn &g) {
-                        return lowerName(g.name) == lowerName(c.name);
+                        return equalsNoCase(g.name, c.name);
                     });
                 if (!missing)
                     continue;
@@ -935,16 +929,12 @@ std::string readConnectionSetting(const std::string &path)
         throw DataError("CALDRIN: Não foi possível ler a configuração de conexão '" + path + "'");
     std::string conninfo;
     for (std::string line; std::getline(in, line);) {
-        std::size_t i = 0;
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
-            ++i;
-        if (i == line.size() || line[i] == '#')
+        const std::string_view text = trimmed(line);
+        if (text.empty() || text.front() == '#')
             continue;
-        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
-            line.pop_back();
         if (!conninfo.empty())
             conninfo += ' ';
-        conninfo += line.substr(i);
+        conninfo += text;
     }
     if (conninfo.empty())
         throw DataError("CALDRIN: A configuração de conexão '" + path + "' está vazia");

@@ -3,6 +3,7 @@
 #include "data/Filter.h"
 
 #include "data/Table.h"
+#include "data/TextRules.h"
 
 #include <cctype>
 #include <compare>
@@ -11,11 +12,6 @@
 namespace caldrin {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 // Column names: ASCII letters, digits, underscore, and any non-ASCII (UTF-8) letter bytes.
 bool isNameChar(char c)
@@ -29,61 +25,14 @@ bool isOpChar(char c)
     return c == '=' || c == '<' || c == '>' || c == '!' || c == '~';
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b)
+// A number as a filter compares it: read as the table object reads it, but exactly (at most
+// 4 decimals), so that no filter value matches by rounding.
+std::optional<std::int64_t> exactNumber(std::string_view s)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// A decimal number as ten-thousandths: [+-]digits[(.|,)digits], at most 4 decimals.
-std::optional<std::int64_t> parseNumber(std::string_view s)
-{
-    s = trimmed(s);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    std::int64_t whole = 0;
-    int wholeDigits = 0;
-    std::size_t i = 0;
-    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-        if (++wholeDigits > 14) // keeps whole * 10000 inside 64 bits
-            return std::nullopt;
-        whole = whole * 10 + (s[i] - '0');
-    }
-    std::int64_t fraction = 0;
-    int fractionDigits = 0;
-    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
-        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-            if (++fractionDigits > 4)
-                return std::nullopt;
-            fraction = fraction * 10 + (s[i] - '0');
-        }
-        if (fractionDigits == 0)
-            return std::nullopt;
-    }
-    if (i != s.size() || wholeDigits + fractionDigits == 0)
+    const DecimalReading r = readDecimal(s);
+    if (r.rounded)
         return std::nullopt;
-    for (int d = fractionDigits; d < 4; ++d)
-        fraction *= 10;
-    const std::int64_t v = whole * 10000 + fraction;
-    return negative ? -v : v;
+    return r.tenThousandths;
 }
 
 // A whole number against ten-thousandths, exactly: scaling the whole number up could leave
@@ -107,7 +56,7 @@ std::optional<std::strong_ordering> compareRowNumber(const Value &v, std::int64_
     if (v.isCurrency())
         return v.asCurrency().tenThousandths <=> number;
     if (v.isText()) {
-        if (const auto n = parseNumber(v.asText()))
+        if (const auto n = exactNumber(v.asText()))
             return *n <=> number;
     }
     return std::nullopt;
@@ -385,7 +334,7 @@ void Filter::doPrepare(const std::vector<FieldKind> &kinds, int currentYear) con
         case FieldKind::SmallInt:
         case FieldKind::Integer:
         case FieldKind::Currency: {
-            const auto n = parseNumber(c.value);
+            const auto n = exactNumber(c.value);
             if (!n)
                 fail("'" + c.value + "' não é um número, e a coluna " + c.column + " é do tipo " +
                      kindName(kinds[i]));

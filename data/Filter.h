@@ -5,8 +5,9 @@
 //
 // Comparison by the kind of the clause's column:
 // - text, memo: exact, byte order of the UTF-8 text (code-point order); a null reads as ''.
-// - auto-number, integers, currency: numerically; the quoted text must be a number
-//   ('57', '-3', '12,50' or '12.50', at most 4 decimals).
+// - auto-number, integers, currency: numerically; the quoted text must be a number, read as
+//   the table object reads a typed amount (readDecimal: '57', '-3', '12,50', '12.50', '1.234'
+//   is 1234, 'R$ 10'), with at most 4 decimals.
 // - yes/no: 'True' / 'False' in any letter case.
 // - date-time: the quoted text is read as a Brazilian short date (two-digit year rule of
 //   DateTime::fromBrazilian) and compared with the whole stored value, date and time.

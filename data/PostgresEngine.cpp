@@ -6,6 +6,7 @@
 #include "data/CellCodec.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "data/TextRules.h"
 
 #include <libpq-fe.h>
 
@@ -55,16 +56,6 @@ std::string columnList(const std::vector<ColumnDef> &cols)
         s += quoteId(c.name);
     }
     return s;
-}
-
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.pop_back();
-    std::size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    return s.substr(i);
 }
 
 std::string currencyText(std::int64_t tenThousandths)
@@ -379,7 +370,7 @@ struct PostgresEngine::Impl
         throw DataError("CALDRIN: servidor de banco de dados '" + server + "': " + why);
     }
 
-    std::string connectionError() const { return trimmed(PQerrorMessage(conn.get())); }
+    std::string connectionError() const { return std::string(trimmed(PQerrorMessage(conn.get()))); }
 
     void setUpSession()
     {
@@ -389,7 +380,7 @@ struct PostgresEngine::Impl
                                     "SET bytea_output TO 'hex'; SET client_min_messages TO "
                                     "warning; SET standard_conforming_strings TO on"));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-            fail(trimmed(PQresultErrorMessage(r.get())));
+            fail(std::string(trimmed(PQresultErrorMessage(r.get()))));
     }
 
     // Before each call: a connection lost meanwhile is made again (not inside a transaction,
@@ -1102,7 +1093,7 @@ std::string serverColumn(const std::string &line)
     if (line.empty() || line[0] != '"' || close == std::string::npos)
         throw DataError("schema.sql: coluna ilegível: " + line);
     const std::string name = line.substr(0, close + 1);
-    const std::string rest = trimmed(line.substr(close + 1));
+    const std::string rest(trimmed(std::string_view(line).substr(close + 1)));
     const std::string u = upper(rest);
     auto starts = [&](const char *p) { return u.rfind(p, 0) == 0; };
     if (starts("INTEGER PRIMARY KEY AUTOINCREMENT"))
@@ -1183,7 +1174,7 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
         std::size_t end = text.find(';', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string stmt = trimmed(text.substr(start, end - start));
+        const std::string stmt(trimmed(std::string_view(text).substr(start, end - start)));
         start = end + 1;
         if (stmt.empty())
             continue;
@@ -1195,7 +1186,7 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
             const std::size_t close = stmt.rfind(')');
             std::istringstream body(stmt.substr(open + 1, close - open - 1));
             for (std::string line; std::getline(body, line);) {
-                line = trimmed(line);
+                line = std::string(trimmed(line));
                 if (!line.empty() && line.back() == ',')
                     line.pop_back();
                 if (line.empty())
@@ -1215,7 +1206,8 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
             o.sql = stmt + ";\n";
             out.push_back(std::move(o));
         } else if (u.rfind("PRAGMA USER_VERSION", 0) == 0) {
-            version = std::atoi(trimmed(stmt.substr(stmt.find('=') + 1)).c_str());
+            version = std::atoi(
+                std::string(trimmed(std::string_view(stmt).substr(stmt.find('=') + 1))).c_str());
         } else if (u.rfind("PRAGMA", 0) == 0) {
             continue; // engine settings of the embedded file
         } else {

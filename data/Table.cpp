@@ -8,12 +8,11 @@
 #include "data/Filter.h"
 #include "data/RowStore.h"
 #include "data/Secret.h"
+#include "data/TextRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <ctime>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -40,107 +39,12 @@ int currentYear()
     return tm.tm_year + 1900;
 }
 
-std::string trim(const std::string &s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
-        ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
-        --e;
-    return s.substr(b, e - b);
-}
-
 // An untouched masked date edit ("  /  /  ") is an empty date, not a bad one.
 bool blankDateText(const std::string &s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) {
         return c == ' ' || c == '/' || c == ':' || c == '_' || c == '\t';
     });
-}
-
-std::optional<std::int64_t> parseInteger(const std::string &text)
-{
-    std::string t = trim(text);
-    if (!t.empty() && t[0] == '+')
-        t.erase(0, 1);
-    std::int64_t v = 0;
-    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || p != t.data() + t.size())
-        return std::nullopt;
-    if (ec == std::errc::result_out_of_range) // beyond 64 bits: beyond every column's range
-        return t[0] == '-' ? std::numeric_limits<std::int64_t>::min()
-                           : std::numeric_limits<std::int64_t>::max();
-    if (ec != std::errc())
-        return std::nullopt;
-    return v;
-}
-
-// Dots that only group thousands ("1.234", "12.345.678"): a first group of 1 to 3 digits not
-// beginning with 0, then groups of exactly 3.
-bool thousandsGrouped(const std::string &t)
-{
-    const auto dot = t.find('.');
-    if (dot == std::string::npos || dot == 0 || dot > 3 || t[0] == '0' || (t.size() - dot) % 4 != 0)
-        return false;
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const bool separator = i >= dot && (i - dot) % 4 == 0;
-        if (separator ? t[i] != '.' : !digit(t[i]))
-            return false;
-    }
-    return true;
-}
-
-// "1.234,56", "1234,5678", "1.234" (one thousand two hundred and thirty-four, as the Brazilian
-// format reads it), "1234.56", "R$ 10": ten-thousandths, rounded half away from zero.
-// `tooLarge` is set for a well-formed amount beyond what 64 bits of ten-thousandths hold.
-std::optional<std::int64_t> parseCurrency(const std::string &text, bool &tooLarge)
-{
-    tooLarge = false;
-    std::string t = trim(text);
-    if (t.rfind("R$", 0) == 0)
-        t = trim(t.substr(2));
-    bool neg = false;
-    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
-        neg = t[0] == '-';
-        t = trim(t.substr(1));
-    }
-    // Without a decimal comma, dots in thousands groups are separators, not a decimal point.
-    const bool comma = t.find(',') != std::string::npos || thousandsGrouped(t);
-    std::string whole, frac;
-    bool inFrac = false;
-    for (char c : t) {
-        if (c >= '0' && c <= '9') {
-            (inFrac ? frac : whole) += c;
-        } else if ((comma && c == ',') || (!comma && c == '.')) {
-            if (inFrac)
-                return std::nullopt;
-            inFrac = true;
-        } else if (comma && c == '.') {
-            if (inFrac)
-                return std::nullopt; // thousands separators only before the decimals
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (whole.empty() && frac.empty())
-        return std::nullopt;
-    std::int64_t reais = 0;
-    if (!whole.empty() &&
-        std::from_chars(whole.data(), whole.data() + whole.size(), reais).ec != std::errc()) {
-        tooLarge = true;
-        return std::nullopt;
-    }
-    while (frac.size() < 5)
-        frac += '0';
-    const std::int64_t fraction = std::stoll(frac.substr(0, 4)) + (frac[4] >= '5' ? 1 : 0);
-    const auto scaled = currencyOfInteger(reais);
-    if (!scaled || *scaled > std::numeric_limits<std::int64_t>::max() - fraction) {
-        tooLarge = true;
-        return std::nullopt;
-    }
-    const std::int64_t v = *scaled + fraction;
-    return neg ? -v : v;
 }
 
 } // namespace
@@ -505,9 +409,10 @@ struct Table::Impl
             if (v.isNull())
                 return v;
             if (v.isText()) {
-                if (trim(v.asText()).empty())
+                const std::string s = v.asText();
+                if (trimmed(s).empty())
                     return Value();
-                const auto p = parseInteger(v.asText());
+                const auto p = readInteger(s);
                 if (!p)
                     fail("'" + v.asText() + "' não é um número inteiro válido");
                 n = *p;
@@ -517,7 +422,8 @@ struct Table::Impl
             const std::int64_t lo = f.kind() == FieldKind::SmallInt ? -32768 : INT32_MIN;
             const std::int64_t hi = f.kind() == FieldKind::SmallInt ? 32767 : INT32_MAX;
             if (n < lo || n > hi)
-                fail("O valor " + (v.isText() ? trim(v.asText()) : std::to_string(n)) +
+                fail("O valor " +
+                     (v.isText() ? std::string(trimmed(v.asText())) : std::to_string(n)) +
                      " está fora dos limites do campo '" + col + "'");
             return Value::integer(n);
         }
@@ -532,15 +438,15 @@ struct Table::Impl
                 return Value::currency(*scaled);
             }
             const std::string s = v.asText();
-            if (trim(s).empty())
+            if (trimmed(s).empty())
                 return Value();
-            bool tooLarge = false;
-            const auto p = parseCurrency(s, tooLarge);
-            if (tooLarge)
-                fail("O valor " + trim(s) + " está fora dos limites do campo '" + col + "'");
-            if (!p)
+            const DecimalReading p = readDecimal(s);
+            if (p.tooLarge)
+                fail("O valor " + std::string(trimmed(s)) + " está fora dos limites do campo '" +
+                     col + "'");
+            if (!p.tenThousandths)
                 fail("'" + s + "' não é um valor monetário válido");
-            return Value::currency(*p);
+            return Value::currency(*p.tenThousandths);
         }
         case FieldKind::Boolean: {
             // Yes/no columns are never null: an empty value is false.
@@ -550,9 +456,7 @@ struct Table::Impl
                 return v;
             if (v.isInteger())
                 return Value::boolean(v.asInteger() != 0);
-            std::string s = trim(v.asText());
-            for (auto &c : s)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string s = lowerCase(std::string(trimmed(v.asText())));
             if (s == "true" || s == "1")
                 return Value::boolean(true);
             if (s == "false" || s == "0" || s.empty())

@@ -2,6 +2,7 @@
 #include "data/Value.h"
 
 #include "data/DataError.h"
+#include "data/TextRules.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,16 +112,6 @@ bool readTime(Scan &sc, DateTime &dt)
     return true;
 }
 
-std::string trimmed(std::string_view s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t'))
-        ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 std::string formatCurrency(std::int64_t v)
 {
     const bool neg = v < 0;
@@ -162,7 +153,7 @@ std::string DateTime::toIso() const
 
 std::optional<DateTime> DateTime::fromIso(std::string_view text)
 {
-    const std::string t = trimmed(text);
+    const std::string t(trimmed(text));
     Scan sc{t};
     DateTime dt;
     // A lone time is a time-only value.
@@ -208,7 +199,7 @@ std::string DateTime::toBrazilian() const
 
 std::optional<DateTime> DateTime::fromBrazilian(std::string_view text, int currentYear)
 {
-    const std::string t = trimmed(text);
+    const std::string t(trimmed(text));
     Scan sc{t};
     DateTime dt;
     if (t.find('/') == std::string::npos) {

@@ -1,7 +1,7 @@
 // What the operator-account screen adds to the registration pattern: its own messages, the
 // password confirmation, the stored hashes (checked through the real login window) and the
 // refusal to delete the logged operator's own account.
-#include "registrations/ScreenDriver.h"
+#include "support/gui/ScreenDriver.h"
 
 #include "data/Table.h"
 #include "data/controls/DataControls.h"

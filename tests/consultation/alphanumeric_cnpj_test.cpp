@@ -1,8 +1,8 @@
 // The road of a company with an alphanumeric CNPJ: typed by keys (small letters) into the client
 // screen, stored, located in a locator, a restriction recorded against it, and consulted with
 // its record shown and the consultation logged.
-#include "registrations/ScreenDriver.h"
 #include "restrictions/RestrictionDriver.h"
+#include "support/gui/ScreenDriver.h"
 
 #include "consultation/UntConsBaseDados.h"
 #include "data/controls/DataControls.h"

@@ -694,5 +694,31 @@ TEST_P(TableTest, MoneyTypedInTheBrazilianFormat)
             << bad;
 }
 
+// A filter reads a number as the table object stores it, so typing the same text into the
+// column and into the filter finds the row.
+TEST_P(TableTest, AFilterFindsMoneyAsItWasTypedIntoTheColumn)
+{
+    Table &t = dm->TbCadProtesto;
+    t.open();
+    const std::vector<std::pair<const char *, const char *>> cases = {
+        {"1.234", "1234,00"}, {"12.345.678", "12345678,00"}, {"1.234,56", "1234,56"},
+        {"12.5", "12,50"},    {"-1.000", "-1000,00"},
+    };
+    for (const auto &[typed, shown] : cases) {
+        t.append();
+        t.setText("Valor", typed);
+        t.post();
+    }
+    t.setFiltered(true);
+    for (const auto &[typed, shown] : cases) {
+        t.setFilter(std::string("Valor='") + typed + "'");
+        ASSERT_EQ(t.recordCount(), 1) << typed;
+        EXPECT_EQ(t.rowText(0, "Valor"), shown) << typed;
+    }
+    t.setFilter("Valor>'1.234'and Valor<'12.345.678'");
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.rowText(0, "Valor"), "1234,56");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TableTest, ::testing::ValuesIn(test::bothEngines()),
                          [](const auto &info) { return test::engineName(info.param); });

@@ -3,7 +3,7 @@
 // Mouse input goes through the windows, as a user's does, so a window blocked by a modal one
 // does not get it.
 #define QTEST_QPA_MOUSE_HANDLING
-#include "registrations/ScreenDriver.h"
+#include "support/gui/ScreenDriver.h"
 
 #include "data/UntModuloDados.h"
 #include "messages/UntEnviarMSG.h"

@@ -70,7 +70,7 @@ touch "$root/var/lib/dpkg/status"
 dpkg_root=(dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless
     --log=/dev/null)
 "${dpkg_root[@]}" -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
-"${dpkg_root[@]}" -s caldrin | grep -q '^Status: install ok installed' || fail "not installed"
+grep -q '^Status: install ok installed' <<< "$("${dpkg_root[@]}" -s caldrin)" || fail "not installed"
 
 desktop-file-validate "$root/usr/share/applications/caldrin.desktop" || fail "desktop entry"
 grep -q '^Categories=.*Office;.*Finance;' "$root/usr/share/applications/caldrin.desktop" ||
@@ -86,7 +86,8 @@ if command -v systemd-analyze > /dev/null; then
     systemd-analyze verify "$work/caldrin-backup.service" "$work/caldrin-backup.timer" ||
         fail "systemd units"
 fi
-if [[ -e "$root/etc" ]] || dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'postinst|prerm'; then
+control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
+if [[ -e "$root/etc" ]] || grep -qE 'postinst|prerm' <<< "$control"; then
     fail "the package enables or runs something at installation"
 fi
 
@@ -100,10 +101,13 @@ for page in caldrin caldrin-admin; do
     [[ -z "$warnings" ]] || fail "man $page: $warnings"
 done
 "$admin" --help > "$work/help.txt"
+# Squeezed once into a file: grep -q in a pipe can quit before its writer has written all,
+# and under pipefail the writer's broken pipe would fail a line that is there.
+tr -s ' ' < "$work/caldrin-admin.txt" > "$work/caldrin-admin.squeezed"
 while read -r line; do
     [[ "$line" == caldrin-admin\ * ]] || continue
     squeezed="$(tr -s ' ' <<< "$line")"
-    tr -s ' ' < "$work/caldrin-admin.txt" | grep -qF -- "$squeezed" ||
+    grep -qF -- "$squeezed" "$work/caldrin-admin.squeezed" ||
         fail "usage line not in the manual: $line"
 done < <(sed -n 's/^  \(caldrin-admin .*\)/\1/p' "$work/help.txt")
 grep -q 'STATUS DE SAÍDA' "$work/caldrin-admin.txt" || fail "manual lacks the exit statuses"

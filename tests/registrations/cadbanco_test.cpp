@@ -1,7 +1,7 @@
 // The registration pattern, driven once through the bank screen: each case is a path of user
 // actions from a freshly opened screen, with the messages it must show, the enabled controls it
 // must leave, where the focus ends and which banks the database holds afterwards.
-#include "registrations/ScreenDriver.h"
+#include "support/gui/ScreenDriver.h"
 
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <ostream>
 
 namespace caldrin::test {
 namespace {
@@ -59,6 +60,12 @@ struct PatternCase
     const char *nameShown = nullptr; // what TxtCadBanco shows; nullptr: not checked
     const char *codeShown = nullptr; // what TxtCadCodBanco shows; nullptr: not checked
 };
+
+// The CTest listing names a case, instead of dumping its bytes.
+void PrintTo(const PatternCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BankScreenTest : public ScreenTest, public ::testing::WithParamInterface<PatternCase>
 {

@@ -1,6 +1,6 @@
 // What the employee screen adds to the registration pattern: the masks set by Novo, the
 // legends, the default observation and the four-digit code and password.
-#include "registrations/ScreenDriver.h"
+#include "support/gui/ScreenDriver.h"
 
 #include "data/Table.h"
 #include "platform/Platform.h"

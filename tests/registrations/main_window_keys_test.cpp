@@ -1,6 +1,6 @@
 // Each registration screen reached the way an operator reaches it: a key on the main window,
 // one step of the pattern, Esc back to the main window.
-#include "registrations/ScreenDriver.h"
+#include "support/gui/ScreenDriver.h"
 
 #include "shell/UntPrincipal.h"
 

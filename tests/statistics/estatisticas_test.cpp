@@ -17,6 +17,7 @@
 #include <QRadioButton>
 
 #include <cstdlib>
+#include <ostream>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -233,6 +234,12 @@ struct OtherScreenCase
     std::vector<std::pair<std::string, const char *>> selection;
 };
 
+// The CTest listing names a case, instead of dumping its bytes.
+static void PrintTo(const OtherScreenCase &c, std::ostream *os)
+{
+    *os << c.screen;
+}
+
 class OtherScreenModes : public StatisticsTest,
                          public ::testing::WithParamInterface<OtherScreenCase>
 {
@@ -381,6 +388,11 @@ struct PeriodCase
     const char *focus;     // nullptr: not checked
     const char *fimAfter;  // MaskDatFim's text afterwards; nullptr: not checked
 };
+
+static void PrintTo(const PeriodCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class PeriodFilter : public StatisticsTest, public ::testing::WithParamInterface<PeriodCase>
 {

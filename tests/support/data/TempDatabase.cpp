@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 
 namespace caldrin::test {
@@ -44,6 +45,11 @@ std::string uniqueDatabaseName()
 std::string engineName(TestEngine engine)
 {
     return engine == TestEngine::Sqlite ? "Sqlite" : "Postgres";
+}
+
+void PrintTo(TestEngine engine, std::ostream *os)
+{
+    *os << engineName(engine);
 }
 
 std::vector<TestEngine> bothEngines()

@@ -5,6 +5,7 @@
 
 #include "data/Database.h"
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ enum class TestEngine { Sqlite, Postgres };
 
 /// Readable names for parameterised tests ("Sqlite", "Postgres").
 std::string engineName(TestEngine engine);
+/// The engine's name where GoogleTest prints a parameter (the CTest listing).
+void PrintTo(TestEngine engine, std::ostream *os);
 /// Both engines, for INSTANTIATE_TEST_SUITE_P.
 std::vector<TestEngine> bothEngines();
 

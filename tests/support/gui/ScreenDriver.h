@@ -1,4 +1,4 @@
-// Small drivers for the registration screen tests: open a screen, press its buttons with the
+// Small drivers for the screen tests: open a screen, press its buttons with the
 // mouse, type into its controls, choose in its locate list, read its enabled flags.
 #pragma once
 
