@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace caldrin::shell {
 
@@ -35,13 +36,30 @@ Program::~Program()
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens)
 {
-    return startProgram([&] { return Database::openSqlite(databaseFile); }, registerScreens);
+    return startProgram([&] { return Database::openSqlite(databaseFile); }, registerScreens,
+                        databaseFile);
 }
 
 std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
-                                      const std::function<void()> &registerScreens)
+                                      const std::function<void()> &registerScreens,
+                                      const std::string &lockedDatabaseFile)
 {
     auto program = std::make_unique<Program>();
+    // Shared: every workstation holds it at once. Only a restore holds it alone. A file system
+    // that cannot lock at all costs only the restore's safeguard, not the desk's work.
+    switch (lockedDatabaseFile.empty()
+                ? HomeLock::Result::Taken
+                : program->homeLock.tryLock(lockedDatabaseFile, HomeLock::Mode::Shared)) {
+    case HomeLock::Result::Taken:
+        break;
+    case HomeLock::Result::Busy:
+        throw std::runtime_error("O banco de dados está sendo restaurado (caldrin-admin restore). "
+                                 "Abra o programa de novo quando a restauração terminar.");
+    case HomeLock::Result::Failed:
+        std::fprintf(stderr, "CALDRIN: sem a trava da pasta: %s\n",
+                     program->homeLock.error().c_str());
+        break;
+    }
     // Created hidden, splash first; shown only once all is in place, so that a failure shows
     // no window of the program.
     auto *splash = new TFrmInicial;

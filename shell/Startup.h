@@ -2,6 +2,7 @@
 // run, and only then the splash on screen. Whatever stops start-up leaves no window behind.
 #pragma once
 
+#include "data/HomeLock.h"
 #include "data/UntModuloDados.h"
 
 #include <QString>
@@ -21,16 +22,21 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
+    /// Held for the run: tells caldrin-admin restore that this home is in use.
+    HomeLock homeLock;
     std::unique_ptr<TModuloDados> dataModule;
 };
 
 /// Creates everything and shows the splash. `registerScreens` fills the screen catalogue.
-/// Throws (the data layer's or the media player's error) after freeing whatever it made.
+/// Throws (the data layer's or the media player's error, or a restore under way) after freeing
+/// whatever it made.
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens);
-/// The same over the connection `connect` makes (the home's database, whichever engine).
+/// The same over the connection `connect` makes (the home's database, whichever engine); the
+/// home's lock is taken on `lockedDatabaseFile` (the home's BD/Caldrin.db) when given.
 std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
-                                      const std::function<void()> &registerScreens);
+                                      const std::function<void()> &registerScreens,
+                                      const std::string &lockedDatabaseFile = {});
 
 /// Reports a start-up failure on stderr and in the error box (caption = application title).
 void reportStartupFailure(const QString &text);

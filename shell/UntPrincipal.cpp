@@ -1,6 +1,9 @@
 // The main window.
 #include "shell/UntPrincipal.h"
 
+#include "data/Backup.h"
+#include "data/Database.h"
+#include "data/Table.h"
 #include "platform/Formats.h"
 #include "shell/Identity.h"
 #include "shell/IdentityListener.h"
@@ -8,12 +11,15 @@
 #include "shell/UntAbout.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +73,35 @@ const MenuItem kMenu[] = {
 const char *const kPanelTexts[TFrmPrincipal::panelCount] = {
     "Usuário:",         "", "Departamento:",    "", "Acesso:", "",
     "Hora do Sistema:", "", "Data do Sistema:", ""};
+
+/// The built-in backup of the home's database into its Backup folder, with a progress dialog;
+/// returns where the copy is. DataError says why it failed; then no copy was written.
+QString backUpDatabase(QWidget *parent)
+{
+    const std::string home = homeFolder();
+    const std::string destination = newBackupPath(home);
+    // No title-bar buttons and no Cancel: the copy is short, and it blocks nobody.
+    QProgressDialog progress(QStringLiteral("Gravando a cópia de segurança..."), QString(), 0, 100,
+                             parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress.setObjectName(QStringLiteral("PgBackUp"));
+    progress.setWindowTitle(platform::applicationTitle());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumWidth(420);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    copyDatabase(databasePath(home), destination,
+                 {[&progress](long long done, long long total) {
+                      progress.setValue(total > 0 ? int(done * 100 / total) : 100);
+                  },
+                  [&progress] {
+                      progress.setValue(100);
+                      progress.setLabelText(QStringLiteral("Verificando a cópia de segurança..."));
+                      QCoreApplication::processEvents();
+                  }});
+    return QString::fromStdString(destination);
+}
 
 } // namespace
 
@@ -270,7 +305,25 @@ void TFrmPrincipal::BackUpExecute()
                       "aplicativo\r\r D E S E J A   P R O S S E G U I R ? ? ?",
                       Icon::Question, platform::Yes | platform::No) != platform::Yes)
         return;
-    AbrirArquivo(homeFile("BD/TORVA.mde"));
+    const QString program = homeFile("BD/TORVA.mde");
+    if (QFileInfo::exists(program)) {
+        AbrirArquivo(program);
+        endProgram();
+        return;
+    }
+    // No external backup program on this desk: the built-in copy, which needs no one to leave.
+    QString copy;
+    try {
+        copy = backUpDatabase(this);
+    } catch (const DataError &e) {
+        // The operator stays in the program and may try again; nothing that looks like a
+        // backup was written.
+        platform::msg("Não foi possível gravar a cópia de segurança.\r" +
+                          QString::fromUtf8(e.what()),
+                      Icon::Error);
+        return;
+    }
+    platform::msg("Cópia de segurança gravada em " + copy, Icon::Information);
     endProgram();
 }
 

@@ -59,6 +59,8 @@ int runCopy(const std::vector<std::string> &args);
 int seedServer(const std::string &conninfo,
                const std::function<int(const std::filesystem::path &file)> &seedFile);
 int runUpgrade(const std::vector<std::string> &args);
+int runBackup(const std::vector<std::string> &args);
+int runRestore(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
 
 class Db;

@@ -1,10 +1,10 @@
-// caldrin-admin check: SQLite's integrity check, and the file's tables and columns against the
-// schema (name, declared type, not-null and key of every column, read with PRAGMA table_info
-// from the file and from an in-memory database made from the same schema).
+// caldrin-admin check: SQLite's integrity check, the schema version, and the file's tables,
+// columns and indexes against the schema (data/DatabaseCheck); on a server, its own checks.
 #include "tools/Admin.h"
 #include "tools/Sqlite.h"
 
 #include "data/Database.h"
+#include "data/DatabaseCheck.h"
 #include "data/PostgresEngine.h"
 #include "data/Table.h"
 
@@ -13,49 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <cctype>
 #include <iostream>
-#include <map>
 
 namespace caldrin::admin {
 namespace {
-
-struct Column
-{
-    std::string name, type;
-    bool notNull = false;
-    int pk = 0;
-};
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-/// Tables by lower-case name (SQLite names ignore case), columns in the table's order.
-std::map<std::string, std::pair<std::string, std::vector<Column>>> structure(Db &db)
-{
-    std::map<std::string, std::pair<std::string, std::vector<Column>>> tables;
-    Stmt names(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name");
-    while (names.step()) {
-        const std::string name = names.columnText(0);
-        std::vector<Column> cols;
-        // The name comes from sqlite_master itself; quoted as an identifier all the same.
-        std::string quoted = "\"";
-        for (char c : name)
-            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        quoted += "\"";
-        Stmt info(db, "PRAGMA table_info(" + quoted + ")");
-        while (info.step())
-            cols.push_back({info.columnText(1), info.columnText(2), info.columnInt(3) != 0,
-                            int(info.columnInt(5))});
-        tables[lower(name)] = {name, std::move(cols)};
-    }
-    return tables;
-}
 
 /// The database's files that any account of this computer may read or write, with their mode.
 std::vector<std::string> openToEveryone(const std::filesystem::path &db)
@@ -79,16 +40,6 @@ std::vector<std::string> openToEveryone(const std::filesystem::path &db)
     (void)db;
 #endif
     return found;
-}
-
-std::string describe(const Column &c)
-{
-    std::string s = c.type.empty() ? "(sem tipo)" : c.type;
-    if (c.notNull)
-        s += " NOT NULL";
-    if (c.pk)
-        s += " PRIMARY KEY";
-    return s;
 }
 
 const char *kindName(caldrin::FieldKind k)
@@ -221,15 +172,8 @@ int runCheck(const std::vector<std::string> &args)
     Db file(path.string(), SQLITE_OPEN_READONLY);
 
     bool ok = true;
-    std::vector<std::string> integrity;
-    try {
-        Stmt st(file, "PRAGMA integrity_check");
-        while (st.step())
-            integrity.push_back(st.columnText(0));
-    } catch (const caldrin::DataError &e) {
-        integrity = {e.what()};
-    }
-    if (integrity.size() == 1 && integrity.front() == "ok") {
+    const std::vector<std::string> integrity = caldrin::integrityProblems(file.get());
+    if (integrity.empty()) {
         std::cout << "Integridade: ok\n";
     } else {
         ok = false;
@@ -260,57 +204,19 @@ int runCheck(const std::vector<std::string> &args)
                           : "; rode \"caldrin-admin upgrade\" para atualizá-lo\n");
     }
 
-    Db expected(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY);
-    expected.exec(caldrin::schemaSql());
-    const auto want = structure(expected);
-    std::map<std::string, std::pair<std::string, std::vector<Column>>> have;
+    caldrin::SchemaComparison structure;
     try {
-        have = structure(file);
-    } catch (const caldrin::DataError &e) {
+        structure = caldrin::compareWithSchema(file.get());
+    } catch (const std::exception &e) {
         std::cout << "Estrutura: FALHOU\n  " << e.what() << "\n";
         return 1;
     }
-
-    std::vector<std::string> problems;
-    for (const auto &[key, table] : want) {
-        const auto &[name, cols] = table;
-        auto it = have.find(key);
-        if (it == have.end()) {
-            problems.push_back("falta a tabela " + name);
-            continue;
-        }
-        const auto &got = it->second.second;
-        for (const auto &c : cols) {
-            auto g = std::find_if(got.begin(), got.end(),
-                                  [&](const Column &x) { return lower(x.name) == lower(c.name); });
-            if (g == got.end()) {
-                problems.push_back("falta a coluna " + name + "." + c.name + " " + describe(c));
-            } else if (lower(g->type) != lower(c.type) || g->notNull != c.notNull ||
-                       (g->pk != 0) != (c.pk != 0)) {
-                problems.push_back("coluna " + name + "." + c.name + " é " + describe(*g) +
-                                   ", esperado " + describe(c));
-            }
-        }
-    }
-    const auto indexes = [](Db &db) {
-        std::vector<std::pair<std::string, std::string>> out; // lower-case name, name
-        Stmt st(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
-        while (st.step())
-            out.emplace_back(lower(st.columnText(0)), st.columnText(0));
-        return out;
-    };
-    const auto haveIndexes = indexes(file);
-    for (const auto &[key, name] : indexes(expected)) {
-        if (std::none_of(haveIndexes.begin(), haveIndexes.end(),
-                         [&](const auto &h) { return h.first == key; }))
-            problems.push_back("falta o índice " + name);
-    }
-    if (problems.empty()) {
-        std::cout << "Estrutura: ok (" << want.size() << " tabelas)\n";
+    if (structure.problems.empty()) {
+        std::cout << "Estrutura: ok (" << structure.schemaTables << " tabelas)\n";
     } else {
         ok = false;
         std::cout << "Estrutura: FALHOU\n";
-        for (const auto &p : problems)
+        for (const auto &p : structure.problems)
             std::cout << "  " << p << "\n";
     }
     if (documents && !checkDocuments(file))

@@ -17,6 +17,9 @@ const std::vector<HelpEntry> homeFiles = {
      "quando existe, o texto de conexão do libpq do servidor PostgreSQL onde fica o banco da "
      "mesa (nunca a senha: ela fica no ~/.pgpass); o BD/Caldrin.db então não é usado."},
     {"BD/TORVA.mde", "o programa de cópia de segurança externo, opcional."},
+    {"BD/Caldrin.db.lock",
+     "a trava que cada programa aberto segura; caldrin-admin restore a consulta."},
+    {"Backup/", "as cópias de segurança (caldrin-admin backup e o menu Arquivo / BackUp)."},
     {"Medias/", "os vídeos, sons e a imagem de fundo do programa."},
     {"Logs/caldrin.log", "as falhas que o programa mostrou, com o texto técnico, para o "
                          "administrador (girado por tamanho)."},
@@ -36,8 +39,8 @@ const HelpPage &adminHelp()
         p.description =
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
             "com dados de demonstração, verifica um banco existente e o leva à versão do esquema "
-            "do programa. Toda opção leva um valor, como --home PASTA ou --home=PASTA, menos o "
-            "--documents de check.";
+            "do programa, grava e restaura cópias de segurança. Toda opção leva um valor, como "
+            "--home PASTA ou --home=PASTA, menos o --documents de check.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D] [--server CONEXÃO]",
@@ -112,6 +115,32 @@ const HelpPage &adminHelp()
              "BD/conexao.conf. O arquivo fica como estava.",
              {{"--to CONEXÃO", "o texto de conexão do libpq do servidor, sem senha."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
+            {"backup",
+             "[--home PASTA] [--to ARQUIVO | --keep N]",
+             "grava uma cópia verificada do banco em uso em PASTA/Backup (ou em --to);\n"
+             "--keep N apaga as cópias dessa pasta além das N mais novas.",
+             "Grava uma cópia do banco de dados enquanto as estações continuam trabalhando: a "
+             "cópia é o banco como estava no início, vai para Backup/Caldrin-AAAAMMDD-HHMMSS.db e "
+             "passa pela verificação de integridade e de estrutura antes de ser dada como feita. "
+             "Ela só recebe o seu nome quando está completa: disco cheio ou uma interrupção não "
+             "deixam arquivo que pareça uma cópia. No terminal, uma cópia grande mostra o "
+             "andamento. Numa pasta que usa um servidor PostgreSQL, roda pg_dump (formato "
+             "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump.",
+             {{"--home PASTA", "a pasta do CALDRIN."},
+              {"--to ARQUIVO", "grava a cópia nesse arquivo (nunca por cima de um existente)."},
+              {"--keep N",
+               "depois da cópia, apaga de Backup/ as cópias além das N mais novas; outros "
+               "arquivos da pasta ficam."}}},
+            {"restore",
+             "ARQUIVO [--home PASTA]",
+             "põe a cópia ARQUIVO no lugar do banco de dados (o atual é guardado em BD/);\n"
+             "recusa enquanto o programa estiver aberto com esta pasta.",
+             "Verifica a cópia (um arquivo truncado, que não é um banco do CALDRIN ou que vem "
+             "de uma versão mais nova do programa é recusado), guarda o banco atual como "
+             "BD/Caldrin-anterior-AAAAMMDD-HHMMSS.db e põe a cópia no lugar. Recusa enquanto o "
+             "programa estiver aberto com esta pasta em qualquer estação. Numa pasta que usa um "
+             "servidor, roda pg_restore numa só transação num banco de dados vazio.",
+             {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"verify",
              "CÓDIGO [--home PASTA]",
              "confere o código de autenticidade de um documento impresso.",
@@ -164,8 +193,8 @@ const HelpPage &programHelp()
         p.files = homeFiles;
         p.exitStatus = {
             {"0", "o programa terminou normalmente."},
-            {"1", "o programa não pôde começar (banco de dados ou mídia ausentes); a mensagem "
-                  "diz o motivo."},
+            {"1", "o programa não pôde começar (banco de dados ou mídia ausentes, uma "
+                  "restauração em andamento); a mensagem diz o motivo."},
         };
         p.seeAlso = "caldrin-admin(1)";
         return p;

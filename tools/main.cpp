@@ -134,6 +134,10 @@ int main(int argc, char **argv)
             return runUpgrade(args);
         if (command == "copy")
             return runCopy(args);
+        if (command == "backup")
+            return runBackup(args);
+        if (command == "restore")
+            return runRestore(args);
         if (command == "verify")
             return runVerify(args);
         if (command == "--version") {

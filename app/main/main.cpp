@@ -21,7 +21,7 @@ int main(int argc, char **argv)
     try {
         // The home's connection setting names a server; without it, the home's SQLite file.
         program = shell::startProgram([] { return Database::openHome(homeFolder()); },
-                                      registerAllScreens);
+                                      registerAllScreens, databasePath(homeFolder()));
     } catch (const std::exception &e) {
         platform::logFailure(e);
         shell::reportStartupFailure(QString::fromUtf8(e.what()));

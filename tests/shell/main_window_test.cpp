@@ -1,5 +1,6 @@
 // The main window: menu, access gate, exit, log-off, backup, help, clock, About and the
 // default error box.
+#include "data/Backup.h"
 #include "data/UntModuloDados.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
@@ -15,6 +16,12 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
 using namespace caldrin;
 using namespace caldrin::test;
 using platform::Icon;
@@ -24,6 +31,27 @@ namespace {
 
 const QString kExitQuestion = "A T E N Ç Ã O ! ! !\rRealmente deseja encerrar o sistema ? ? ?";
 const QString kTitle = ".:: CALDRIN - Norvessa Ltda/ME ::.";
+const QString kBackupQuestion =
+    "Para que seu backup seja realizado com segurança, o sistema será encerrado. Após a "
+    "conclusão, o sistema de backup reabrirá o aplicativo\r\r D E S E J A   P R O S S E G U I "
+    "R ? ? ?";
+
+/// The object names of the windows shown while it lives.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    QStringList names;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+            names << o->objectName();
+        return false;
+    }
+};
 
 class MainWindowTest : public ScreenTest
 {
@@ -197,8 +225,9 @@ TEST_F(MainWindowTest, LogoffHidesAndShowsAFreshLogin)
     EXPECT_EQ(shell::FrmLogin->windowModality(), Qt::ApplicationModal);
 }
 
-TEST_F(MainWindowTest, BackupWithAMissingProgramShowsTheMessageAndEndsAnyway)
+TEST_F(MainWindowTest, BackupHandsOverToTheExternalProgramWhereItExistsAndEndsAnyway)
 {
+    std::ofstream(home.home() + "/BD/TORVA.mde") << "programa de backup";
     TFrmPrincipal *m = showMain();
     fake.answers = {platform::No};
     m->action("BackUp")->trigger();
@@ -206,20 +235,75 @@ TEST_F(MainWindowTest, BackupWithAMissingProgramShowsTheMessageAndEndsAnyway)
     EXPECT_EQ(programEndRequests, 0);
 
     fake.messages.clear();
-    fake.shellResults = {2};
+    fake.shellResults = {31};
     m->action("BackUp")->trigger();
     ASSERT_EQ(fake.messages.size(), 2u);
-    EXPECT_EQ(fake.messages[0].text,
-              "Para que seu backup seja realizado com segurança, o sistema será encerrado. Após "
-              "a conclusão, o sistema de backup reabrirá o aplicativo\r\r D E S E J A   P R O S "
-              "S E G U I R ? ? ?");
+    EXPECT_EQ(fake.messages[0].text, kBackupQuestion);
     EXPECT_EQ(fake.messages[0].icon, Icon::Question);
     EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("BD/TORVA.mde")});
-    EXPECT_EQ(fake.messages[1].text, "The specified file was not found.");
+    EXPECT_EQ(fake.messages[1].text,
+              "There is no application associated with the given filename extension.");
     EXPECT_EQ(fake.messages[1].caption, kTitle);
     EXPECT_EQ(fake.messages[1].icon, Icon::None);
     EXPECT_EQ(fake.messages[1].buttons, unsigned(platform::Ok));
     EXPECT_EQ(programEndRequests, 1);
+    EXPECT_FALSE(std::filesystem::exists(home.home() + "/Backup"));
+}
+
+TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhereAndEnds)
+{
+    home.exec("INSERT INTO tblBancos (Banco) VALUES ('BANCO DA COPIA')");
+    TFrmPrincipal *m = showMain();
+    ShownWindows shown;
+    fake.answers = {platform::No};
+    m->action("BackUp")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(home.home() + "/Backup"));
+
+    fake.messages.clear();
+    m->action("BackUp")->trigger();
+    EXPECT_TRUE(fake.openedFiles.isEmpty());
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[0].text, kBackupQuestion);
+    const QString prefix = "Cópia de segurança gravada em " + shell::homeFile("Backup") + "/";
+    EXPECT_TRUE(fake.messages[1].text.startsWith(prefix)) << fake.messages[1].text.toStdString();
+    EXPECT_EQ(fake.messages[1].caption, "Lumetra");
+    EXPECT_EQ(fake.messages[1].icon, Icon::Information);
+    EXPECT_TRUE(shown.names.contains("PgBackUp")) << shown.names.join(",").toStdString();
+    EXPECT_EQ(programEndRequests, 1);
+
+    const std::string copy =
+        fake.messages[1].text.mid(QString("Cópia de segurança gravada em ").size()).toStdString();
+    ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
+    EXPECT_TRUE(std::regex_match(std::filesystem::path(copy).filename().string(),
+                                 std::regex(R"(Caldrin-\d{8}-\d{6}\.db)")))
+        << copy;
+    EXPECT_TRUE(caldrin::checkDatabaseCopy(copy).ok());
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM tblBancos WHERE Banco = 'BANCO DA COPIA'", -1, &st,
+                       nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+TEST_F(MainWindowTest, BackupThatCannotBeWrittenSaysWhyAndTheProgramGoesOn)
+{
+    // A file where the Backup folder should be: the folder cannot be made.
+    std::ofstream(home.home() + "/Backup") << "não é uma pasta";
+    TFrmPrincipal *m = showMain();
+    m->action("BackUp")->trigger();
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_TRUE(fake.messages[1].text.startsWith(
+        "Não foi possível gravar a cópia de segurança.\rNão foi possível criar a pasta "))
+        << fake.messages[1].text.toStdString();
+    EXPECT_EQ(fake.messages[1].caption, "Lumetra");
+    EXPECT_EQ(fake.messages[1].icon, Icon::Error);
+    EXPECT_EQ(programEndRequests, 0);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.home() + "/Backup"));
 }
 
 TEST_F(MainWindowTest, HelpWithoutAHandlerShowsResult31AndGoesOn)

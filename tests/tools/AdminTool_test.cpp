@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
+#include "support/data/AdminRun.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -30,153 +31,9 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using namespace caldrin::test;
 
 namespace {
-
-struct Result
-{
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-/// A fresh empty folder under the system's temporary folder, removed at the end.
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "caldrin-admin-XXXXXX").string();
-        if (!mkdtemp(templ.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = templ;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path &path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-/// The account "nobody", for running as an operator without the tester's rights when the
-/// tests run as root (as CI does).
-constexpr uid_t kNobody = 65534;
-
-/// Runs caldrin-admin with stdin from /dev/null (no terminal), with `env` added to the
-/// environment (an empty value removes the variable); as `nobody` with `asNobody` when root.
-Result admin(const std::vector<std::string> &args,
-             const std::map<std::string, std::string> &env = {}, bool asNobody = false)
-{
-    const char *buildDir = std::getenv("CALDRIN_BUILD_DIR");
-    if (!buildDir)
-        throw std::runtime_error("CALDRIN_BUILD_DIR is not set");
-    const std::string exe = std::string(buildDir) + "/caldrin-admin";
-    TempDir io;
-    const fs::path outFile = io.path() / "out", errFile = io.path() / "err";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        alarm(120); // a caldrin-admin that hangs fails the test instead of stalling it
-        if (asNobody && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(126);
-        unsetenv("CALDRIN_ADMIN_PASSWORD");
-        for (const auto &[k, v] : env) {
-            if (v.empty())
-                unsetenv(k.c_str());
-            else
-                setenv(k.c_str(), v.c_str(), 1);
-        }
-        std::vector<char *> argv{const_cast<char *>(exe.c_str())};
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
-    return r;
-}
-
-const std::map<std::string, std::string> password{{"CALDRIN_ADMIN_PASSWORD", "segredo1"}};
-
-Result initHome(const fs::path &home)
-{
-    return admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
-                  "--department", "TI"},
-                 password);
-}
-
-/// Read-only SQL on a database file.
-class Sql
-{
-public:
-    explicit Sql(const fs::path &file)
-    {
-        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + file.string());
-    }
-    ~Sql() { sqlite3_close(m_db); }
-    std::vector<std::vector<std::string>> rows(const std::string &sql) const
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(m_db) + (": " + sql));
-        std::vector<std::vector<std::string>> out;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                auto t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-                row.push_back(t ? t : "");
-            }
-            out.push_back(std::move(row));
-        }
-        sqlite3_finalize(st);
-        return out;
-    }
-    std::string scalar(const std::string &sql) const
-    {
-        auto r = rows(sql);
-        return r.empty() || r[0].empty() ? "" : r[0][0];
-    }
-    long long count(const std::string &table) const
-    {
-        return std::stoll(scalar("SELECT count(*) FROM " + table));
-    }
-    void exec(const std::string &sql) const
-    {
-        char *err = nullptr;
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string e = err ? err : "";
-            sqlite3_free(err);
-            throw std::runtime_error(e);
-        }
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // Independent check of the modulo-11 digits, on the punctuated forms the masks store.
 bool validCpf(const std::string &s)
@@ -1197,4 +1054,46 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
         EXPECT_EQ(check.status, 0) << check.out << check.err;
     }
     EXPECT_EQ(server.rows("SELECT count(*) FROM \"TbUsu\"")[0][0], "1");
+}
+
+TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
+{
+    ServerDatabase source, target;
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao", other = tmp.path() / "outro";
+    ASSERT_EQ(admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
+                     "--department", "TI", "--server", source.conninfo()},
+                    password)
+                  .status,
+              0);
+    caldrin::PostgresEngine::connect(source.conninfo())
+        ->execute("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('BANCO DO SERVIDOR')");
+    Result backup = admin({"backup", "--home", home.string(), "--keep", "1"});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    std::vector<fs::path> dumps;
+    for (const auto &e : fs::directory_iterator(home / "Backup"))
+        dumps.push_back(e.path());
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(std::regex_match(dumps[0].filename().string(),
+                                 std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
+        << dumps[0];
+    EXPECT_EQ(slurp(dumps[0]).substr(0, 5), "PGDMP");
+
+    fs::create_directories(other / "BD");
+    std::ofstream(other / "BD" / "conexao.conf") << target.conninfo() << "\n";
+    Result restore = admin({"restore", dumps[0].string(), "--home", other.string()});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    const std::string banks = "SELECT \"Codigo\", \"Banco\" FROM \"tblBancos\" ORDER BY 1";
+    EXPECT_EQ(target.rows(banks), source.rows(banks));
+    EXPECT_EQ(admin({"check", "--home", other.string()}).status, 0);
+
+    // Only into an empty database, and only a dump.
+    Result again = admin({"restore", dumps[0].string(), "--home", other.string()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("já tem as tabelas do CALDRIN"), std::string::npos) << again.err;
+    std::ofstream(tmp.path() / "texto.dump") << "não é uma cópia";
+    Result notADump = admin({"restore", (tmp.path() / "texto.dump").string(), "--home",
+                             other.string()});
+    EXPECT_EQ(notADump.status, 1);
+    EXPECT_NE(notADump.err.find("pg_dump"), std::string::npos) << notADump.err;
 }

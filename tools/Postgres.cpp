@@ -1,0 +1,144 @@
+// pg_dump and pg_restore for a desk whose database is on a PostgreSQL server.
+#include "tools/Postgres.h"
+
+#include "tools/Admin.h"
+
+#include "data/Database.h"
+#include "data/Table.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char **environ;
+#endif
+
+namespace fs = std::filesystem;
+
+namespace caldrin::admin {
+namespace {
+
+std::string lastLines(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text.empty() ? std::string("sem mensagem") : text;
+}
+
+} // namespace
+
+#ifdef _WIN32
+
+int runTool(const std::vector<std::string> &argv, std::string &errors)
+{
+    (void)argv;
+    errors = "os programas do PostgreSQL não são chamados por esta versão no Windows";
+    return -1;
+}
+
+#else
+
+int runTool(const std::vector<std::string> &argv, std::string &errors)
+{
+    errors.clear();
+    int fds[2];
+    if (pipe(fds) != 0) {
+        errors = std::strerror(errno);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char *> args;
+    for (const auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        errors = argv[0] + ": " + std::strerror(rc);
+        return -1;
+    }
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            errors.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+#endif
+
+void dumpServer(const std::string &conninfo, const std::string &destination)
+{
+    std::error_code ec;
+    const fs::path target(destination);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (fs::exists(target, ec))
+        throw Failure("Não foi possível gravar a cópia " + destination + ": o arquivo já existe");
+    // Hidden and with another ending, as the SQLite copies: an unfinished dump never looks
+    // like a backup.
+    const fs::path temp =
+        folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + ".tmp");
+    std::string errors;
+    int status = runTool(
+        {"pg_dump", "--format=custom", "--file=" + temp.string(), "--dbname=" + conninfo}, errors);
+    // pg_restore reading the dump's table of contents back is the check of the copy.
+    if (status == 0)
+        status = runTool({"pg_restore", "--list", temp.string()}, errors);
+    if (status == 0) {
+        fs::rename(temp, target, ec);
+        if (!ec)
+            return;
+        errors = ec.message();
+    }
+    fs::remove(temp, ec);
+    throw Failure("Não foi possível gravar a cópia " + destination + ": " + lastLines(errors));
+}
+
+void restoreServer(const std::string &dump, const std::string &conninfo)
+{
+    char magic[5] = {};
+    std::ifstream(dump, std::ios::binary).read(magic, sizeof magic);
+    if (std::memcmp(magic, "PGDMP", 5) != 0)
+        throw Failure(dump + " não é uma cópia do banco de dados do servidor (pg_dump em formato "
+                             "custom); nada foi alterado.");
+    bool empty = false;
+    {
+        auto db = caldrin::Database::openServer(conninfo, false);
+        try {
+            db->engine().columns("TbUsu");
+        } catch (const caldrin::DataError &) {
+            empty = true;
+        }
+    }
+    if (!empty)
+        throw Failure("O banco de dados do servidor já tem as tabelas do CALDRIN: a restauração "
+                      "só é feita num banco de dados vazio (crie um novo e aponte "
+                      "BD/conexao.conf para ele); nada foi alterado.");
+    std::string errors;
+    const int status = runTool({"pg_restore", "--dbname=" + conninfo, "--exit-on-error",
+                                "--single-transaction", "--no-owner", dump},
+                               errors);
+    if (status != 0)
+        throw Failure("pg_restore falhou: " + lastLines(errors) +
+                      "; o banco de dados do servidor ficou vazio.");
+}
+
+} // namespace caldrin::admin
