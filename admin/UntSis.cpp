@@ -258,4 +258,15 @@ void TFrmSis::contextMenuEvent(QContextMenuEvent *e)
     m_popup->popup(e->globalPos());
 }
 
+bool TFrmSis::eventFilter(QObject *watched, QEvent *e)
+{
+    // The screen's menu is its only way to Salvar: it wins over the edits' own context menus.
+    if (e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        m_popup->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+        return true;
+    }
+    return Screen::eventFilter(watched, e);
+}
+
 } // namespace caldrin

@@ -45,6 +45,7 @@ protected:
     void FormActivate() override;
     void closeEvent(QCloseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     controls::DataSource *m_ds;

@@ -2,6 +2,16 @@
 
 namespace caldrin::consultation {
 
+namespace {
+
+const char *const sampleDate = "00/00/00";
+const char *const sampleBank = "BANCO DO BRASIL S.A.";
+const char *const sampleCompany = "CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA";
+const char *const sampleCity = "SÃO JOSÉ DOS CAMPOS/SP";
+const char *const sampleMoney = "R$ 100.000,00";
+
+} // namespace
+
 // The six result pairs, top to bottom.
 const std::array<ResultGrid, 6> &resultGrids()
 {
@@ -12,35 +22,42 @@ const std::array<ResultGrid, 6> &resultGrids()
          "DsConsCheqIrregular",
          &TModuloDados::TbCadChequesIrregulares,
          {"Data", "Banco", "Agencia", "Conta", "Cheque", "Alinea", "Valor", "Cidade"},
-         {"", "Nome Banco", "Agência", "", "", "", "", ""}},
+         {"", "Nome Banco", "Agência", "", "", "", "", ""},
+         {sampleDate, sampleBank, "0000-0", "00000000-0", "000000",
+          "20 - FOLHA CANCELADA PELO CORRENTISTA", sampleMoney, sampleCity}},
         {"Cheques sem Fundo",
          "LblCheqSF",
          "DbConsCheqSFundo",
          "DsConsCheqSFundo",
          &TModuloDados::TbCadCSF,
          {"Data_Debito", "Data_Inclusao", "Banco", "Nome_Banco", "Agencia", "Conta", "Qtd"},
-         {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."}},
+         {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."},
+         {sampleDate, sampleDate, "000", sampleBank, "0000-0", "00000000-0", "00"}},
         {"Falência/Concordata",
          "LblFalencia",
          "DbConsFalencia",
          "DsConsFalencia",
          &TModuloDados::TbCadFalCon,
          {"Data", "Vara", "Natureza", "Cidade_uf"},
-         {"", "", "", "Cidade/UF"}},
+         {"", "", "", "Cidade/UF"},
+         {sampleDate, "VARA EMPRESARIAL", "CONCORDATA SUSPENSIVA", sampleCity}},
         {"Protestos",
          "LblProtesto",
          "DBConsProtesto",
          "DsConsProtesto",
          &TModuloDados::TbCadProtesto,
          {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"},
-         {"", "Cartório", "", "", "Cidade/UF"}},
+         {"", "Cartório", "", "", "Cidade/UF"},
+         {sampleDate, "0000", "DUPLICATA MERCANTIL", sampleMoney, sampleCity}},
         {"Restrições Comerciais",
          "LblRest",
          "DbRestCom",
          "DsRestCom",
          &TModuloDados::TbCadRestCom,
          {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Fone", "Email"},
-         {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""}},
+         {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""},
+         {sampleDate, sampleDate, sampleCompany, "000000", "(00) 00000-0000",
+          "cobranca@materiaisdeconstrucao.com.br"}},
         {"Tele Bloqueio",
          "LblTeleBloq",
          "DbConsTeleBloq",
@@ -49,7 +66,9 @@ const std::array<ResultGrid, 6> &resultGrids()
          {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Banco", "Agencia", "Cheque_inicial",
           "Cheque_final", "Tipo"},
          {"Dt. Débito", "Dt. Inclusão", "Nome Empresa", "", "Agência", "CH. Inicial", "CH. Final",
-          ""}},
+          ""},
+         {sampleDate, sampleDate, sampleCompany, sampleBank, "0000-0", "000000", "000000",
+          "FALSIFICADO"}},
     }};
     return grids;
 }

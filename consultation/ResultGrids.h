@@ -16,6 +16,7 @@ struct ResultGrid
     const char *label, *labelName, *grid, *dataSource;
     Table TModuloDados::*table;
     QStringList columns, titles; // an empty title: the column's name
+    QStringList samples;         // typical values, for the screen's column widths
     /// The title shown for column `i`.
     QString title(int i) const { return titles.value(i).isEmpty() ? columns.value(i) : titles[i]; }
 };

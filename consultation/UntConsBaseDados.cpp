@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace caldrin::consultation {
 
@@ -169,6 +170,9 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     shell::fitCnpjWidth(m_cgc);
     m_cgc->setMaxLength(18);
     m_cgc->setEnabled(false);
+    // Both numbers show whole, with their punctuation.
+    m_cpf->setMinimumWidth(m_cpf->fontMetrics().horizontalAdvance("000.000.000-00") + 16);
+    m_cgc->setMinimumWidth(m_cgc->fontMetrics().horizontalAdvance("00.000.000/0000-00") + 16);
     setDocumentBackground(false);
     m_nomeY = makeDisplay("TxtNomeY");
     m_nomeY->setParent(party);
@@ -193,6 +197,7 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
         grid->setObjectName(g.grid);
         grid->setDataSource(ds);
         grid->setColumns(g.columns, g.titles);
+        grid->setColumnSamples(g.samples);
         label->setBuddy(grid);
         label->hide();
         grid->hide();
@@ -224,6 +229,9 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
 
     connect(m_codigo, &QLineEdit::textChanged, this,
             [this] { m_status->setText("Consultando..."); });
+    // Typing a code or password identifies afresh.
+    for (ConsultaEdit *e : {m_codigo, m_senha})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_keepClient = false; });
     connect(m_senha, &QLineEdit::textChanged, this,
             [this] { m_status->setText("Consultando..."); });
     connect(m_cpf, &QLineEdit::textChanged, this,
@@ -285,9 +293,31 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
 
 void TFrmConsBaseDados::FormShow()
 {
-    // A fixed window over the desktop's work area.
-    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
-        setGeometry(s->availableGeometry());
+    fitWorkArea();
+}
+
+void TFrmConsBaseDados::fitWorkArea()
+{
+    // A fixed window over the desktop's work area, its frame (the caption with the operator's
+    // login) included. The frame is known once the window manager has framed the window, so
+    // this runs again when it moves the window.
+    QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize client = area.marginsRemoved(frame).size();
+    if (size() != client || minimumSize() != maximumSize())
+        setFixedSize(client);
+    if (frameGeometry().topLeft() != area.topLeft())
+        move(area.topLeft());
+}
+
+void TFrmConsBaseDados::moveEvent(QMoveEvent *e)
+{
+    shell::Screen::moveEvent(e);
+    if (isVisible())
+        fitWorkArea();
 }
 
 void TFrmConsBaseDados::FormActivate()
@@ -378,6 +408,9 @@ void TFrmConsBaseDados::ConsultarNovoExecute()
     m_nomeY->clear();
     m_cgc->setEnabled(true);
     setResultsVisible(false);
+    // The cursor waits in the code; the client already identified may consult again without it.
+    m_keepClient = m_conferido != 0;
+    m_codigo->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::ReiniciarExecute()
@@ -396,9 +429,12 @@ void TFrmConsBaseDados::ReiniciarExecute()
     setResultsVisible(false);
     g_values.ClienteAceito = 0;
     m_conferido = 0;
+    m_keepClient = false;
     g_values.HoraIni = DateTime();
     g_values.HoraFim = DateTime();
     m_tempo->clear();
+    // The next client's code is typed at once.
+    m_codigo->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::LogoffExecute()
@@ -423,6 +459,8 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
     if (m_closed)
         return;
     const QString typed = m_codigo->fieldText();
+    if (m_keepClient && typed.isEmpty())
+        return;
     Table &parties = ModuloDados()->TbCadCliente;
     // The code must name a client exactly; an empty code names nobody (parties that are not
     // subscribers have an empty User).
@@ -450,6 +488,8 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     if (m_closed)
         return;
     const std::string typed = m_senha->fieldText().toStdString();
+    if (m_keepClient && typed.empty())
+        return;
     Table &parties = ModuloDados()->TbCadCliente;
     // The password is checked against the stored hash of the client whose code was accepted,
     // never against whichever client happens to have the same password.

@@ -83,6 +83,7 @@ public:
 
 protected:
     void FormShow() override;
+    void moveEvent(QMoveEvent *e) override;
     void FormActivate() override;
     void FormClose() override;
 
@@ -95,6 +96,7 @@ private:
     void buildMenu(QMenuBar *bar);
     void documentEntered(ConsultaEdit *other);
     void documentExit(ConsultaEdit *field, bool cpf);
+    void fitWorkArea();
     void setResultsVisible(bool on);
     void setDocumentBackground(bool normal);
     void showLastLength();
@@ -112,6 +114,8 @@ private:
     // Codigo_Cliente of the client whose password was verified on this screen, the one named in
     // TxtNomeX (0: none). A registered document is shown and recorded only for such a client.
     std::int64_t m_conferido = 0;
+    // Ctrl+N with the client identified: the code and password may be left untouched.
+    bool m_keepClient = false;
     int m_today = 0; // consultations this operator recorded today
     QAction *m_imprimir = nullptr;
     QString m_clienteCodigo; // User of the verified client

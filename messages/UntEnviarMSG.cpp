@@ -174,6 +174,10 @@ void TFrmEnviarMSG::showBeside(QWidget *owner)
             w->setTransientParent(owner->window()->windowHandle());
     }
     showModeless();
+    // The keyboard goes to the answer, not back to the mailbox the closed reading screen
+    // leaves active.
+    raise();
+    activateWindow();
 }
 
 void TFrmEnviarMSG::FormShow()

@@ -5,6 +5,8 @@
 
 #include <QDebug>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdlib>
 #include <exception>
@@ -21,6 +23,21 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     // windows in the desktop's task bar; a build tree without them keeps Qt's default.
     setDesktopFileName(QStringLiteral("caldrin"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("caldrin")));
+    installQtTranslation();
+}
+
+bool Application::installQtTranslation()
+{
+    // Qt's own texts (standard buttons, the edits' context menu, the file dialog) in the
+    // operator's language, whatever the machine's locale.
+    auto *translator = new QTranslator(this);
+    if (!translator->load(QStringLiteral("qtbase_pt_BR"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qWarning() << "qtbase_pt_BR.qm not found: Qt's own texts stay in English";
+        delete translator;
+        return false;
+    }
+    return installTranslator(translator);
 }
 
 void Application::prepareEnvironment()

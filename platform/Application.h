@@ -18,6 +18,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    /// Loads Qt's Brazilian Portuguese translation (qtbase_pt_BR.qm); the constructor does it.
+    bool installQtTranslation();
+
 private:
     void showException(const QString &text);
 };

@@ -125,9 +125,27 @@ bool QtPrinting::print(const QString &documentName,
 
 // ---- shell
 
-QtShell::QtShell(UrlOpener opener, HandlerCheck hasHandler)
-    : m_opener(std::move(opener)), m_hasHandler(std::move(hasHandler))
+QtShell::QtShell(UrlOpener opener, HandlerCheck hasHandler, StartPageOpener startPage)
+    : m_opener(std::move(opener)), m_hasHandler(std::move(hasHandler)),
+      m_startPage(std::move(startPage))
 {
+}
+
+bool openBrowserStartPage()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The user's choice ($BROWSER), then Debian's default-browser commands.
+    QStringList candidates = qEnvironmentVariable("BROWSER").split(':', Qt::SkipEmptyParts);
+    candidates << QStringLiteral("sensible-browser") << QStringLiteral("x-www-browser");
+    for (const QString &name : candidates) {
+        const QString program = QStandardPaths::findExecutable(name.trimmed());
+        if (!program.isEmpty() && QProcess::startDetached(program, {}))
+            return true;
+    }
+    return false;
+#else
+    return QDesktopServices::openUrl(QUrl(QStringLiteral("about:blank")));
+#endif
 }
 
 bool hasDefaultHandler(const QString &absolutePath)
@@ -239,6 +257,11 @@ QUrl browseUrl(const QString &address)
 
 void QtShell::browse(const QString &address)
 {
+    // No address: the browser opens on its own start page.
+    if (address.trimmed().isEmpty()) {
+        m_startPage ? m_startPage() : openBrowserStartPage();
+        return;
+    }
     const QUrl url = browseUrl(address);
     if (!url.isEmpty())
         open(url);

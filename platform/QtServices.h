@@ -32,8 +32,11 @@ class QtShell : public Shell
 public:
     using UrlOpener = std::function<bool(const QUrl &)>;
     using HandlerCheck = std::function<bool(const QString &absolutePath)>;
-    /// `opener` defaults to QDesktopServices::openUrl; `hasHandler` to hasDefaultHandler().
-    explicit QtShell(UrlOpener opener = {}, HandlerCheck hasHandler = {});
+    using StartPageOpener = std::function<bool()>;
+    /// `opener` defaults to QDesktopServices::openUrl; `hasHandler` to hasDefaultHandler();
+    /// `startPage` (browse() with an empty address) to openBrowserStartPage().
+    explicit QtShell(UrlOpener opener = {}, HandlerCheck hasHandler = {},
+                     StartPageOpener startPage = {});
 
     int openFile(const QString &path) override;
     void mail(const QString &mailto) override;
@@ -43,7 +46,12 @@ private:
     bool open(const QUrl &url);
     UrlOpener m_opener;
     HandlerCheck m_hasHandler;
+    StartPageOpener m_startPage;
 };
+
+/// Starts the desktop's default web browser without an address, so that it shows its own start
+/// page; false when no browser could be started.
+bool openBrowserStartPage();
 
 /// Whether the desktop has a default program for the file's type. Qt's openUrl only tells
 /// whether the opener started, so the registered default is asked first (xdg-mime); true when

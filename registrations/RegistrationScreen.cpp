@@ -151,7 +151,7 @@ void RegistrationScreen::BdcNovoClick()
     m_table.open();
     m_table.append();
     writeNovoValues();
-    m_params.novoFocus->setFocus(Qt::OtherFocusReason);
+    shell::focusShowingPage(m_params.novoFocus);
     enterState(State::Entering);
 }
 
@@ -160,7 +160,7 @@ void RegistrationScreen::BdcSalvarClick()
     for (QWidget *w : m_params.required) {
         if (shownText(w).isEmpty()) {
             platform::msg(m_params.insufficientMessage, Icon::Information);
-            m_params.failureFocus->setFocus(Qt::OtherFocusReason);
+            shell::focusShowingPage(m_params.failureFocus);
             return;
         }
     }

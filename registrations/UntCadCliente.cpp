@@ -208,7 +208,7 @@ bool TFrmCadCliente::prepareSave()
     // A number filed against a client must be one the Receita Federal could have issued.
     for (const auto &[edit, kind] : shownNumberEdits()) {
         if (shell::refuseInvalidDocument(kind, edit->fieldText())) {
-            edit->setFocus(Qt::OtherFocusReason);
+            shell::focusShowingPage(edit);
             return false;
         }
     }

@@ -107,6 +107,9 @@ protected:
     }
 };
 
+// A party's name of 40 characters, for the name edit's width.
+const char *const sampleName = "COMERCIAL NORVESSA DE ALIMENTOS LTDA. ME";
+
 int digitCount(const QString &s)
 {
     int n = 0;
@@ -209,6 +212,10 @@ void RestrictionRecordScreen::buildForm()
     m_nameEdit = new QLineEdit(group1);
     m_nameEdit->setObjectName(m_member.nameEdit);
     m_nameEdit->setEnabled(m_member.nameEnabled);
+    // A party's name of 40 characters shows whole.
+    m_nameEdit->setMinimumWidth(m_nameEdit->fontMetrics().horizontalAdvance(
+                                    QString::fromUtf8(sampleName)) +
+                                16);
     auto *nameLabel = new QLabel("Nome", group1);
     nameLabel->setBuddy(m_nameEdit);
     g1->addWidget(nameLabel, 3, 0);
@@ -221,6 +228,7 @@ void RestrictionRecordScreen::buildForm()
     auto *g2 = new QGridLayout(group2);
     int row = 0;
     QList<QWidget *> enterControls;
+    QWidget *lastField = nullptr;
     for (const FieldSpec &f : m_member.fields) {
         QWidget *w = nullptr;
         switch (f.kind) {
@@ -282,7 +290,9 @@ void RestrictionRecordScreen::buildForm()
             mail->setFocusPolicy(Qt::TabFocus);
             connect(mail, &QPushButton::clicked, this, [this] { BdcEnviarEmailClick(); });
             g2->addWidget(mail, row, 2);
+            m_mailButton = mail;
         }
+        lastField = w;
         if (w->isEnabled())
             enterControls << w;
         ++row;
@@ -338,10 +348,18 @@ void RestrictionRecordScreen::buildForm()
     m_descontinuar->setDataSource(m_ds);
     m_descontinuar->setDataField("Descontinuar");
     if (m_member.boxIn == BoxPlace::Body)
-        g2->addWidget(m_descontinuar, row++, 1);
+        g2->addWidget(m_descontinuar, row++, 1, Qt::AlignLeft); // as wide as its caption
     else
-        g3->addWidget(m_descontinuar);
+        g3->insertWidget(0, m_descontinuar);
     enterControls << m_descontinuar;
+    // Tab and Enter: the fields, the box, then the navigators (the box is what the operator
+    // ticks before moving on).
+    setTabOrder(lastField, m_descontinuar);
+    setTabOrder(m_descontinuar, prior);
+    setTabOrder(prior, next);
+    // Enter on a focused button presses it: the e-mail button stands out of the fields' chain.
+    if (m_mailButton)
+        setTabOrder(next, m_mailButton);
 
     if (m_member.navigatorGroupInBody)
         g2->addWidget(m_group3, row++, 0, 1, 3);
@@ -373,6 +391,17 @@ void RestrictionRecordScreen::buildForm()
         g->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(g, &QWidget::customContextMenuRequested, this,
                 [this, g](const QPoint &pos) { m_popup->popup(g->mapToGlobal(pos)); });
+    }
+}
+
+void RestrictionRecordScreen::changeEvent(QEvent *e)
+{
+    shell::Screen::changeEvent(e);
+    // The locator captions the screen after building it: the caption is read whole.
+    if (e->type() == QEvent::WindowTitleChange) {
+        QFont title = font();
+        title.setBold(true);
+        setMinimumWidth(QFontMetrics(title).horizontalAdvance(windowTitle()) + 120);
     }
 }
 
@@ -411,6 +440,11 @@ void RestrictionRecordScreen::showDiscontinueControls()
     m_next->show();
     m_lblInfo->show();
     m_group3->show();
+    // The window was laid out without them: it grows to show the wrapped hint whole.
+    layout()->activate();
+    const int wanted = hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height();
+    if (wanted > height())
+        resize(width(), wanted);
 }
 
 void RestrictionRecordScreen::NovoClick()

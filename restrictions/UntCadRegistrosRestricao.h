@@ -48,6 +48,7 @@ public:
 
 protected:
     void FormClose() override;
+    void changeEvent(QEvent *e) override;
 
 private:
     enum class Mode { Start, NewRecord, Discontinue };
@@ -76,6 +77,7 @@ private:
     QGroupBox *m_group3 = nullptr;
     QWidget *m_lblInfo = nullptr;
     QWidget *m_prior = nullptr, *m_next = nullptr;
+    QWidget *m_mailButton = nullptr;
     QMenu *m_popup = nullptr;
     QAction *m_novo = nullptr, *m_salvar = nullptr, *m_alterar = nullptr, *m_cancelar = nullptr;
     Mode m_mode = Mode::Start;

@@ -252,8 +252,9 @@ void RestrictionLocator::TxtNumeroCPFLocCliFiltroExit()
     if (m_closing || !m_editCpf->isVisible())
         return;
     const int digits = digitCount(m_editCpf->maskedText());
-    if (m_editCpf->typed() && digits > 0 && digits < 11) {
-        // Every digit of the CPF mask is required: the edit keeps the focus, no search.
+    if (digits > 0 && digits < 11) {
+        // Every digit of the CPF mask is required, whatever was typed or erased before: the
+        // edit keeps the focus, no search. An empty edit goes on.
         platform::msg(QString::fromUtf8(msgCpfIncompleto), platform::Icon::Information);
         m_editCpf->setFocus();
         return;

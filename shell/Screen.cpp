@@ -5,11 +5,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 
 namespace caldrin::shell {
 
@@ -157,6 +159,14 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
     if (FormKeyPress(e))
         return true;
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_escCloses) {
+        // An open drop-down list takes this Esc for itself; the next one closes the screen.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            if (auto *list = qobject_cast<QComboBox *>(popup->parentWidget()))
+                list->hidePopup();
+            else
+                popup->close();
+            return true;
+        }
         close();
         return true;
     }
@@ -174,6 +184,20 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
         }
     }
     return false;
+}
+
+void focusShowingPage(QWidget *w, Qt::FocusReason reason)
+{
+    if (!w)
+        return;
+    // From the inside out: a page control within another page's tab shows both.
+    for (QWidget *page = w; page && !page->isWindow(); page = page->parentWidget()) {
+        QWidget *stack = page->parentWidget();
+        auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
+    w->setFocus(reason);
 }
 
 } // namespace caldrin::shell

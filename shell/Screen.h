@@ -67,6 +67,10 @@ private:
     bool m_centered = false;
 };
 
+/// Gives `w` the focus, first showing the tab page of every page control that holds it, so the
+/// keys that follow go where the operator sees the cursor.
+void focusShowingPage(QWidget *w, Qt::FocusReason reason = Qt::OtherFocusReason);
+
 /// Finds a child widget by object name; nullptr when there is none.
 template <class W> W *child(QWidget *w, const char *name)
 {

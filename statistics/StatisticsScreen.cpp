@@ -293,6 +293,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_lblDataFim->setObjectName("LblDataFinal");
     m_datFim = dateEdit("MaskDatFim");
     addField(m_lblDataFim, m_datFim);
+    m_datIni->onExit = [this] { dateExit(m_datIni, "Data Inicial"); };
+    m_datFim->onExit = [this] { dateExit(m_datFim, "Data Final"); };
 
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
@@ -659,6 +661,19 @@ void StatisticsScreen::TxtCodigoExit()
         m_codigo->clear();
         m_codigo->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void StatisticsScreen::dateExit(LeavingMaskEdit *edit, const char *field)
+{
+    // The mask requires the two digits of the year: a date begun is not left without them.
+    // An untouched edit goes on (Filtrar asks for both dates).
+    const QString text = edit->maskedText();
+    const QString year = text.mid(6, 2);
+    const bool begun = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    if (!begun || (year.size() == 2 && year.at(0).isDigit() && year.at(1).isDigit()))
+        return;
+    platform::msg(invalidDateText(field, text.trimmed()), platform::Icon::Information);
+    edit->setFocus(Qt::OtherFocusReason);
 }
 
 bool StatisticsScreen::acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date)

@@ -146,6 +146,7 @@ private:
     void selectStartMode();
     void applyEquality(const char *column, const QString &text);
     QRadioButton *modeButton(Mode mode) const;
+    void dateExit(LeavingMaskEdit *edit, const char *field);
     bool acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date);
     void sizeColumns();
     int gridWidth() const;

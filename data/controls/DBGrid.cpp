@@ -1,12 +1,16 @@
 // The grid: a lazy model over the table object's visible rows (only the rows on screen are
 // read), whole-row selection that follows and moves the current record, Ctrl+Delete.
 #include "data/controls/DataControls.h"
+#include "data/controls/Typing.h"
 #include "platform/Platform.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace caldrin::controls {
 
@@ -35,9 +39,16 @@ public:
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role != Qt::DisplayRole || !live() || index.row() >= table()->recordCount())
+        if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !live() ||
+            index.row() >= table()->recordCount())
             return {};
-        return QString::fromStdString(table()->rowText(index.row(), columns[index.column()]));
+        const Value v = table()->rowValue(index.row(), columns[index.column()]);
+        if (role == Qt::DisplayRole)
+            return shownValue(v, v.asText());
+        // Amounts line up on their last digit.
+        if (role == Qt::TextAlignmentRole && v.isCurrency())
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
@@ -157,6 +168,27 @@ void DBGrid::setColumnHidden(const QString &column, bool hidden)
             QTableView::setColumnHidden(static_cast<int>(i), hidden);
 }
 
+void DBGrid::setColumnSamples(const QStringList &samples)
+{
+    const bool first = m_samples.isEmpty();
+    m_samples = samples;
+    // Re-reading the rows resets the model, and with it the widths.
+    if (first)
+        connect(m_model, &QAbstractItemModel::modelReset, this, &DBGrid::sizeColumns);
+    sizeColumns();
+}
+
+void DBGrid::sizeColumns()
+{
+    const QFontMetrics fm = fontMetrics();
+    for (int i = 0; i < m_model->columnCount() && i < m_samples.size(); ++i) {
+        int w = horizontalHeader()->sectionSizeHint(i);
+        if (!m_samples[i].isEmpty())
+            w = std::max(w, fm.horizontalAdvance(m_samples[i]) + 16);
+        setColumnWidth(i, w);
+    }
+}
+
 int DBGrid::rowCountShown() const
 {
     return m_model->rowCount();
@@ -167,7 +199,8 @@ QString DBGrid::cellText(int row, const QString &column) const
     Table *t = m_model->table();
     if (!m_model->live() || row < 0 || row >= t->recordCount())
         return {};
-    return QString::fromStdString(t->rowText(row, column.toStdString()));
+    const Value v = t->rowValue(row, column.toStdString());
+    return shownValue(v, v.asText());
 }
 
 void DBGrid::followTable()

@@ -285,6 +285,9 @@ public:
     void setColumns(const QStringList &columns, const QStringList &titles = {});
     void setColumnHidden(const QString &column, bool hidden);
     using QTableView::setColumnHidden;
+    /// Sizes each shown column to its title and to a typical value (samples in column order;
+    /// an empty sample: the title alone), again whenever the rows are re-read.
+    void setColumnSamples(const QStringList &samples);
     void setCanDelete(bool on) { m_canDelete = on; }
     /// The grid shows the rows only once its lookup table object has read them for another
     /// reason; it never asks for the read itself (a grid laid out with no height).
@@ -298,8 +301,10 @@ protected:
 
 private:
     void followTable();
+    void sizeColumns();
     class Model;
     Model *m_model;
+    QStringList m_samples;
     QPointer<DataSource> m_ds;
     bool m_canDelete = true;
     bool m_syncing = false;

@@ -2,6 +2,8 @@
 // the previous/next navigator buttons.
 #include "data/controls/DataControls.h"
 
+#include <QStyle>
+
 namespace caldrin::controls {
 
 DataSource::DataSource(Table *table, QObject *parent) : QObject(parent)
@@ -145,6 +147,13 @@ void FieldLink::onUpdateRecord()
 
 DBNavigatorButton::DBNavigatorButton(Kind kind, QWidget *parent) : QPushButton(parent), m_kind(kind)
 {
+    // The direction shows on the button and reaches screen readers.
+    const bool prior = kind == Kind::Prior;
+    setIcon(style()->standardIcon(prior ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+    const QString name =
+        prior ? QStringLiteral("Registro anterior") : QString::fromUtf8("Próximo registro");
+    setToolTip(name);
+    setAccessibleName(name);
     connect(this, &QPushButton::clicked, this, &DBNavigatorButton::move);
     updateEnabled();
 }

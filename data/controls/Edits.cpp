@@ -2,6 +2,7 @@
 // fills the next input position, Backspace/Delete clear one, literals are skipped.
 #include "data/controls/DataControls.h"
 #include "data/controls/Typing.h"
+#include "platform/Formats.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,15 +15,21 @@ namespace caldrin::controls {
 
 QString applyCase(const QString &text, CharCase c)
 {
-    switch (c) {
-    case CharCase::Upper:
-        return text.toUpper();
-    case CharCase::Lower:
-        return text.toLower();
-    case CharCase::Normal:
-        break;
-    }
-    return text;
+    if (c == CharCase::Normal)
+        return text;
+    // Character by character, with the one-character mappings only: a letter whose capital is
+    // several characters ("ß" -> "SS") stays as typed, so one key stays one character.
+    std::u32string out = text.toStdU32String();
+    for (char32_t &ch : out)
+        ch = c == CharCase::Upper ? QChar::toUpper(ch) : QChar::toLower(ch);
+    return QString::fromStdU32String(out);
+}
+
+QString shownValue(const Value &v, const std::string &text)
+{
+    if (v.isCurrency())
+        return platform::formatMoney(v.asCurrency().tenThousandths);
+    return QString::fromStdString(text);
 }
 
 int codePoints(const QString &text)
@@ -264,19 +271,19 @@ void DBEdit::showField()
     Table *t = m_link.table();
     const bool bound = m_link.bound();
     const std::string column = m_link.dataField().toStdString();
-    std::string stored;
+    QString stored;
     if (bound && t->active())
-        stored = t->text(column);
+        stored = shownValue(t->value(column), t->text(column));
     // The column object's mask is read each time: a screen may have set another one.
     m_mask = bound ? EditMask(t->field(column).editMask()) : EditMask();
     if (!m_mask.isEmpty()) {
         setContextMenuPolicy(Qt::NoContextMenu);
-        m_positions = m_mask.fromStored(stored);
+        m_positions = m_mask.fromStored(stored.toStdString());
         MaskTyping(this, m_mask, m_positions).render(m_mask.nextInput(0));
     } else {
         setContextMenuPolicy(Qt::DefaultContextMenu);
         m_positions.clear();
-        setText(QString::fromStdString(stored));
+        setText(stored);
     }
     m_showing = false;
 }

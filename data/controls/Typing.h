@@ -11,6 +11,8 @@ class QKeyEvent;
 namespace caldrin::controls {
 
 QString applyCase(const QString &text, CharCase c);
+/// What a control shows of a column value: money as "R$ 1.234,56", anything else as `text`.
+QString shownValue(const Value &v, const std::string &text);
 /// Length in Unicode code points, as the column widths count.
 int codePoints(const QString &text);
 /// A key that types printable text (no Ctrl/Meta).

@@ -6,9 +6,13 @@
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -86,6 +90,39 @@ TEST_F(SisTest, FirstRunInsertsAndSaveStoresIt)
     settleEvents();
     EXPECT_EQ(count(), "1");
     EXPECT_FALSE(s->isVisible());
+}
+
+// A right click anywhere on the screen, over any edit too, opens the screen's own menu (its
+// only way to Salvar), never an edit's context menu.
+TEST_F(SisTest, RightClickOverEveryControlOpensTheScreensMenu)
+{
+    TFrmSis *s = open();
+    QStringList over;
+    for (DBEdit *e : s->findChildren<DBEdit *>())
+        over << e->objectName();
+    over << "DBImage" << "FrmSis";
+    ASSERT_EQ(over.size(), 14);
+    for (const QString &name : over) {
+        QWidget *target = name == "FrmSis" ? s : get<QWidget>(s, name.toUtf8().constData());
+        // An edit's own menu would run a loop of its own: whichever menu opens is closed from a
+        // timer once seen.
+        QPointer<QWidget> seen;
+        QTimer closer;
+        closer.setInterval(5);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                seen = popup;
+                popup->close();
+                closer.stop();
+            }
+        });
+        closer.start();
+        const QPoint at(3, 3);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &click);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !closer.isActive(); }, 1000));
+        EXPECT_EQ(seen.data(), s->popupMenu()) << name.toStdString();
+    }
 }
 
 TEST_F(SisTest, TheCnpjTakesLettersAndAWrongOneIsPointedOutButStored)

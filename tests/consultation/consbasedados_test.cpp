@@ -13,6 +13,8 @@
 #include "shell/Screens.h"
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -343,6 +345,82 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifyCase{"EmptyPassword", codeA, "", passwordRefused, "", "TxtSenhaConsBaseDado"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Ctrl+N and Ctrl+R put the cursor into the code field, wherever it was: the operator types the
+// next client's code at once.
+TEST_P(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
+{
+    open();
+    for (Qt::Key shortcut : {Qt::Key_N, Qt::Key_R}) {
+        SCOPED_TRACE(shortcut == Qt::Key_N ? "Ctrl+N" : "Ctrl+R");
+        ctrl(Qt::Key_R);
+        identify(codeA, passwordA);
+        consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 1), at(10, 0, 2));
+        ASSERT_EQ(QApplication::focusWidget(), w("DbConsCheqIrregular"));
+        ctrl(shortcut);
+        EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
+        QTest::keyClicks(focused(), codeB);
+        EXPECT_EQ(fieldText("TxtCodConsBaseDado"), codeB);
+    }
+    // With the client identified, the code may be left untouched: the document goes through.
+    fake.messages.clear();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 1), at(10, 1, 2));
+    ctrl(Qt::Key_N);
+    consult("TxtCPFConsBaseDado", "98765432100", at(10, 2, 1), at(10, 2, 2));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameQ);
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"),
+              "123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|/LOJA ALFA LTDA");
+    // Right after opening, with nothing enabled to hold the focus.
+    m_screen->close();
+    settleEvents();
+    open();
+    ctrl(Qt::Key_N);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
+}
+
+// The window fits the work area and keeps its size; the result columns and the document
+// fields show typical values whole.
+TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
+{
+    home.exec("UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO DO BRASIL S.A.', "
+              "\"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
+              "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
+    home.exec("INSERT INTO \"tbl_Falencia\" (\"CPF\", \"Vara\", \"Natureza\", \"Cidade_uf\", "
+              "\"Descontinuar\") VALUES ('123.456.789-09', 'VARA EMPRESARIAL', "
+              "'CONCORDATA SUSPENSIVA', 'SÃO JOSÉ DOS CAMPOS/SP', FALSE)");
+    home.exec("INSERT INTO \"tbl_Restricoes\" (\"CPF\", \"Empr_Negat\", \"Fone\", \"Email\", "
+              "\"Descontinuar\") VALUES ('123.456.789-09', 'CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA', "
+              "'(011) 4906-2949', 'cobranca@litoralcalcados.com.br', FALSE)");
+    auto *s = open();
+    const QRect area = s->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(s->frameGeometry()));
+    EXPECT_EQ(s->frameGeometry().topLeft(), area.topLeft());
+    EXPECT_EQ(s->minimumSize(), s->maximumSize()); // not resizable
+
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 1), at(10, 0, 2));
+    const QFontMetrics fm = w<DBGrid>("DbConsCheqIrregular")->fontMetrics();
+    for (const char *name : {"DbConsCheqIrregular", "DbConsCheqSFundo", "DbConsFalencia",
+                             "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"}) {
+        auto *g = w<DBGrid>(name);
+        QAbstractItemModel *m = g->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QString title = m->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(title)) << name << " " << c;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QString cell = m->index(r, c).data().toString();
+                EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(cell) + 8)
+                    << name << ": " << cell.toStdString();
+            }
+        }
+    }
+    auto *cgc = w<QLineEdit>("TxtCGCConsBaseDado");
+    EXPECT_GE(cgc->width(), cgc->fontMetrics().horizontalAdvance(cnpjC) + 8);
+}
+
 TEST_P(ConsultationTest, PasswordOfAnotherClientIsRefused)
 {
     addClient("CLIENTE DELTA", "PESSOA JURÍDICA", "", "44.444.444/0001-44", "333333", "999999");
@@ -589,14 +667,14 @@ TEST_P(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
 {
     const QString refused = QString::fromUtf8("Informe o código e a senha do cliente antes de "
                                               "consultar!!!");
-    // First opening of the run: Ctrl+N opens the document fields, but nobody identified.
+    // First opening of the run: Ctrl+N opens the document fields and waits in the code, but
+    // nobody is identified: leaving the empty code for the document is refused there.
     open();
     ctrl(Qt::Key_N);
-    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
-    EXPECT_EQ(fake.texts(), QStringList{refused});
+    w("TxtCPFConsBaseDado")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8(codeRefused)});
     EXPECT_EQ(text("TxtNomeY"), "");
     EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
-    EXPECT_EQ(state(), std::string("1110/") + hidden);
     EXPECT_EQ(QApplication::focusWidget(), w("TxtCodConsBaseDado"));
     EXPECT_EQ(count("tbl_Estatisticas02"), "0");
     EXPECT_EQ(count("tbl_Estatisticas03"), "0");
@@ -751,12 +829,11 @@ TEST_P(ConsultationTest, ModuleValuesSurviveTheNextOpening)
     EXPECT_EQ(consultationValues().NumDoc, cpfP);
     EXPECT_EQ(consultationValues().HoraFim.hour, 10);
     EXPECT_EQ(consultationValues().HoraFim.second, 4);
-    // The fresh screen names no client, so Ctrl+N and a document alone are refused: that
-    // consultation would be logged with neither code nor name.
+    // The fresh screen names no client, so Ctrl+N and a document alone are refused (at the
+    // empty code): that consultation would be logged with neither code nor name.
     ctrl(Qt::Key_N);
-    consult("TxtCPFConsBaseDado", "98765432100", at(11, 0, 0), at(11, 0, 2));
-    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8("Informe o código e a senha do cliente "
-                                                          "antes de consultar!!!")});
+    w("TxtCPFConsBaseDado")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(fake.texts(), QStringList{QString::fromUtf8(codeRefused)});
     EXPECT_EQ(count("tbl_Estatisticas02"), "1");
     identify(codeA, passwordA);
     consult("TxtCPFConsBaseDado", "98765432100", at(11, 1, 0), at(11, 1, 2));

@@ -142,6 +142,10 @@ TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
         {"E_MAIL", CharCase::Lower, 0, QString::fromUtf8("JOÃO@AÇÃO.COM"),
          QString::fromUtf8("joão@ação.com")},
         {"Cidade", CharCase::Normal, 0, QString::fromUtf8("Ré Ok"), QString::fromUtf8("Ré Ok")},
+        // No capital of one character: kept as typed, one key one character.
+        {"Nome", CharCase::Upper, 0, QString::fromUtf8("straße ŉ"),
+         QString::fromUtf8("STRAßE ŉ")},
+        {"UF", CharCase::Upper, 0, QString::fromUtf8("ßa"), QString::fromUtf8("ßA")},
         {"Nome", CharCase::Normal, 3, QString::fromUtf8("ÉÇÃOX"), QString::fromUtf8("ÉÇÃ")},
     };
     for (const Case &c : cases) {
@@ -376,3 +380,42 @@ TEST_F(EditsTest, PastedLettersTakeTheEditsCaseAndReachTheColumn)
 }
 
 } // namespace
+
+// Money reads as the currency format in an edit and in a grid; each way of typing an amount
+// stores the same amount.
+TEST_F(EditsTest, MoneyShowsInTheCurrencyFormatAndEveryTypedFormStoresTheAmount)
+{
+    Table protestos{*db, "TbCadProtesto", "tbl_Protesto"};
+    protestos.open();
+    DataSource ds{&protestos};
+    auto *valor = add<DBEdit>();
+    valor->setDataSource(&ds);
+    valor->setDataField("Valor");
+    auto *other = add<QLineEdit>();
+    auto *grid = add<DBGrid>();
+    grid->setDataSource(&ds);
+    grid->setColumns({"Valor"});
+
+    for (const char *typed : {"1.234,56", "1234,56", "R$ 1.234,56"}) {
+        SCOPED_TRACE(typed);
+        protestos.append();
+        focus(valor);
+        typeText(valor, QString::fromUtf8(typed));
+        focus(other);
+        protestos.post();
+        EXPECT_EQ(home.scalar("SELECT Valor FROM tbl_Protesto ORDER BY ID DESC LIMIT 1"),
+                  "12345600");
+        EXPECT_EQ(valor->text(), QString("R$ 1.234,56"));
+        const int row = protestos.recNo();
+        EXPECT_EQ(grid->cellText(row, "Valor"), QString("R$ 1.234,56"));
+        EXPECT_EQ(grid->model()->index(row, 0).data().toString(), "R$ 1.234,56");
+    }
+    // A shown amount typed over stays the same amount.
+    protestos.edit();
+    focus(valor);
+    valor->selectAll();
+    typeText(valor, "R$ 10,5");
+    protestos.post();
+    EXPECT_EQ(home.scalar("SELECT Valor FROM tbl_Protesto ORDER BY ID DESC LIMIT 1"), "105000");
+    EXPECT_EQ(valor->text(), QString("R$ 10,50"));
+}

@@ -315,4 +315,18 @@ TEST_F(ListsGridTest, NavigatorsMoveSettleAndEnableWhereThereIsSomewhereToGo)
     EXPECT_FALSE(next->isEnabled());
 }
 
+// The two navigators tell apart by their arrows, tooltips and accessible names.
+TEST_F(ListsGridTest, NavigatorsShowTheirDirection)
+{
+    DBNavigatorButton prior(DBNavigatorButton::Kind::Prior, &window);
+    DBNavigatorButton next(DBNavigatorButton::Kind::Next, &window);
+    for (DBNavigatorButton *b : {&prior, &next})
+        EXPECT_FALSE(b->icon().isNull());
+    EXPECT_NE(prior.icon().cacheKey(), next.icon().cacheKey());
+    EXPECT_EQ(prior.toolTip().toStdString(), "Registro anterior");
+    EXPECT_EQ(next.toolTip().toStdString(), "Próximo registro");
+    EXPECT_EQ(prior.accessibleName().toStdString(), "Registro anterior");
+    EXPECT_EQ(next.accessibleName().toStdString(), "Próximo registro");
+}
+
 } // namespace

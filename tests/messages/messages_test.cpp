@@ -558,6 +558,30 @@ TEST_F(MessagesTest, TypingInTheReadingScreenStoresNothing)
     EXPECT_EQ(count(), "2");
 }
 
+// Responder hands the keyboard to the answer: its window is the active one and what the
+// operator types lands in its text, not in the mailbox.
+TEST_F(MessagesTest, TheAnswerTakesTheKeyboard)
+{
+    store("ADMIN", "BETA", "PRAZO");
+    as("BETA");
+    TFrmMenuMSG *m = openMailbox();
+    ASSERT_TRUE(m);
+    TFrmLerMSG *r = openRow(m, Recebidas, 0);
+    ASSERT_TRUE(r);
+    press(r, "BdcResponder");
+    settleEvents();
+    auto *a = dynamic_cast<TFrmEnviarMSG *>(topLevel("FrmEnviarMSG"));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(QTest::qWaitFor([a] { return QApplication::activeWindow() == a; }, 2000));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget(), a->TxtMSGEnvioMSG);
+    QTest::keyClicks(QApplication::focusWidget(), "ok");
+    EXPECT_EQ(a->TxtMSGEnvioMSG->toPlainText(), QStringLiteral("OK"));
+    a->close();
+    m->close();
+    settleEvents();
+}
+
 TEST_F(MessagesTest, AnAnswerBesideTheMailboxAndAnAnswerToIt)
 {
     const std::string id = store("ADMIN", "BETA", QStringLiteral("ORÇAMENTO").toStdString());

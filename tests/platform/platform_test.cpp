@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMediaPlayer>
 #include <QMessageBox>
 #include <QProcess>
@@ -194,6 +196,45 @@ TEST(Messages, QtBoxShowsTextIconButtonsAndReturnsThePressedOne)
     }
 }
 
+// Qt's own texts come from its Brazilian Portuguese translation, loaded by the application.
+TEST(Messages, StandardButtonsAndTheEditMenuReadInPortuguese)
+{
+    struct Case
+    {
+        unsigned buttons;
+        QStringList captions;
+    };
+    const Case cases[] = {
+        {Yes | No, {"Sim", "Não"}},
+        {Ok | Cancel, {"OK", "Cancelar"}},
+    };
+    for (const Case &c : cases) {
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                seen << b->text().remove('&');
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QtDialogs().message("Lumetra", "?", Icon::Question, c.buttons);
+        seen.sort();
+        QStringList expected = c.captions;
+        expected.sort();
+        EXPECT_EQ(seen.join(", ").toStdString(), expected.join(", ").toStdString());
+    }
+
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text().section('\t', 0, 0).remove('&');
+    EXPECT_TRUE(items.contains("Desfazer")) << items.join(", ").toStdString();
+    EXPECT_TRUE(items.contains("Colar")) << items.join(", ").toStdString();
+}
+
 TEST(Shell, OpenFileMapsRefusalsToResultNumbers)
 {
     QTemporaryDir dir;
@@ -270,10 +311,17 @@ TEST(Shell, BrowseAddsHttpAndMailPassesMailto)
 TEST(Shell, TypedAddressesCannotLaunchOtherSchemes)
 {
     QList<QUrl> asked;
-    QtShell shell([&](const QUrl &u) {
-        asked << u;
-        return true;
-    });
+    int startPages = 0;
+    QtShell shell(
+        [&](const QUrl &u) {
+            asked << u;
+            return true;
+        },
+        {},
+        [&] {
+            ++startPages;
+            return true;
+        });
     shell.browse("file:///etc/passwd");
     shell.browse("   ");
     shell.mail("file:///etc/passwd");
@@ -285,6 +333,30 @@ TEST(Shell, TypedAddressesCannotLaunchOtherSchemes)
           "mailto:", "mailto:a@b", "mailto:<a@b.com>"})
         shell.mail(QString::fromUtf8(refused));
     EXPECT_TRUE(asked.isEmpty()) << (asked.isEmpty() ? "" : asked.first().toString().toStdString());
+    EXPECT_EQ(startPages, 1); // the blank address: the browser's own start page
+}
+
+// An empty site still opens a browser window, on its start page; no address is handed over.
+TEST(Shell, AnEmptyAddressOpensTheBrowsersStartPage)
+{
+    QList<QUrl> asked;
+    int startPages = 0;
+    QtShell shell(
+        [&](const QUrl &u) {
+            asked << u;
+            return true;
+        },
+        {},
+        [&] {
+            ++startPages;
+            return true;
+        });
+    shell.browse("");
+    EXPECT_EQ(startPages, 1);
+    EXPECT_TRUE(asked.isEmpty());
+    shell.browse("www.norvessa.com.br");
+    EXPECT_EQ(startPages, 1);
+    EXPECT_EQ(asked.size(), 1);
 }
 
 TEST(Shell, PlainMailAddresses)

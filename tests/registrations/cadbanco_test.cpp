@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <sqlite3.h>
 
@@ -353,6 +354,30 @@ TEST_F(BankScreen, ButtonsCarryTheirAcceleratorsAndAltKeysDriveThePattern)
     EXPECT_EQ(fake.lastText(), "Banco cadastrado com sucesso!");
     EXPECT_EQ(enabledRow(s, "TxtLocBanco"), idle);
     EXPECT_EQ(home.scalar("SELECT Codigo FROM tblBancos WHERE Banco = 'SAFRA'"), "1");
+}
+
+// Esc while the locate list is dropped down closes the list only; the next Esc closes the
+// screen. The key may reach the list itself or its open popup.
+TEST_F(BankScreen, EscWithTheListOpenClosesOnlyTheList)
+{
+    home.exec("INSERT INTO tblBancos (Banco) VALUES ('ITAU'), ('BRADESCO')");
+    for (bool toPopup : {false, true}) {
+        SCOPED_TRACE(toPopup ? "to the popup" : "to the list");
+        QPointer<shell::Screen> s = openActive("CadBanco");
+        ASSERT_TRUE(s);
+        press(s, "BdcAlterar");
+        auto *list = get<QComboBox>(s, "TxtLocBanco");
+        ASSERT_TRUE(droppedDown(s, "TxtLocBanco"));
+        QTest::keyClick(toPopup ? static_cast<QWidget *>(list->view()) : list, Qt::Key_Escape);
+        settleEvents();
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->isVisible());
+        EXPECT_FALSE(droppedDown(s, "TxtLocBanco"));
+        EXPECT_EQ(enabledRow(s, "TxtLocBanco"), changing);
+        QTest::keyClick(list, Qt::Key_Escape);
+        settleEvents();
+        EXPECT_FALSE(s);
+    }
 }
 
 TEST_F(BankScreen, CodeEditCannotBeTypedIntoSoExcluirNeverDeletesTheBlankRecord)

@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRegularExpression>
 
 namespace caldrin::test {
@@ -268,6 +270,38 @@ TEST_F(ClientScreen, MailAndHomePageAreHandedToTheShell)
     typeInto(s, "TxtSiteCadCliente", "WWW.ACME.COM.BR");
     press(s, "BdcSite");
     EXPECT_EQ(fake.browsed.last(), "www.acme.com.br");
+}
+
+// A refused Salvar typed from the address tab: the tab of the field that takes the focus is
+// shown, and the next keys go into that field, not into the address.
+TEST_F(ScreenTest, RefusedSalvarShowsTheTabOfTheFieldItFocuses)
+{
+    struct Case
+    {
+        const char *action, *address, *focused;
+    };
+    for (const Case &c : {Case{"CadCliente", "TxtEndCadCliente", "TxtRSCadCliente"},
+                          Case{"CadFuncionario", "TxtEndCadFunc", "TxtNomeCadFunc"}}) {
+        SCOPED_TRACE(c.action);
+        shell::Screen *s = openActive(c.action);
+        ASSERT_TRUE(s);
+        press(s, "BdcNovo");
+        auto *pages = get<QTabWidget>(s, "PageControl1");
+        QTabBar *bar = pages->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        ASSERT_EQ(pages->currentIndex(), 1);
+        typeInto(s, c.address, "rua a");
+        press(s, "BdcSalvar");
+        EXPECT_EQ(fake.lastText(), "Dados Insuficiente para realizar o cadastro!");
+        EXPECT_EQ(pages->currentIndex(), 0);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.focused);
+        typeText(QApplication::focusWidget(), "zzz");
+        EXPECT_EQ(shown(s, c.address).toStdString(), "RUA A");
+        EXPECT_EQ(shown(s, c.focused).toStdString(), "ZZZ");
+        s->close();
+        settleEvents();
+    }
 }
 
 TEST_F(ClientScreen, ANumberThatIsNotValidIsNeverStoredAndAStoredOneIsPointedOut)

@@ -4,6 +4,11 @@
 
 #include "data/controls/DataControls.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <functional>
+
 namespace caldrin::test {
 namespace {
 
@@ -255,6 +260,59 @@ TEST_F(Locator, AnIncompleteCpfKeepsTheFocusAndIsNotSearched)
     QTest::keyClicks(p.cpf, "8909");
     QTest::keyClick(p.cpf, Qt::Key_Return);
     EXPECT_EQ(fake.lastText(), "CPF Válido!");
+}
+
+// Whatever came before, a CPF edit left with some but not all digits is refused, and an empty
+// one is let go.
+TEST_F(Locator, ACpfWithSomeDigitsIsRefusedWhateverWasErasedBefore)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(QLineEdit *)> enter;
+        bool refused;
+    };
+    const auto keys = [](const char *k) { return [k](QLineEdit *e) { QTest::keyClicks(e, k); }; };
+    const auto backspaces = [](QLineEdit *e, int n) {
+        for (int i = 0; i < n; ++i)
+            QTest::keyClick(e, Qt::Key_Backspace);
+    };
+    const Case cases[] = {
+        {"half typed", keys("1234567"), true},
+        {"typed and erased", [&](QLineEdit *e) { keys("123")(e); backspaces(e, 3); }, false},
+        {"typed, erased, half typed again",
+         [&](QLineEdit *e) {
+             keys("123")(e);
+             backspaces(e, 3);
+             keys("45")(e);
+         },
+         true},
+        {"pasted in part",
+         [](QLineEdit *e) {
+             QGuiApplication::clipboard()->setText("1234");
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RestrictionLocator *loc = openLocator(Registry::CSF);
+        ASSERT_NE(loc, nullptr);
+        Parts p = parts(loc);
+        fake.messages.clear();
+        p.cpf->setFocus(Qt::MouseFocusReason);
+        c.enter(p.cpf);
+        QTest::keyClick(p.cpf, Qt::Key_Tab);
+        if (c.refused) {
+            EXPECT_EQ(fake.texts(), QStringList{"CPF incompleto!\rDigite os 11 números do CPF."});
+            EXPECT_EQ(QApplication::focusWidget(), p.cpf);
+        } else {
+            EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+            EXPECT_NE(QApplication::focusWidget(), p.cpf);
+        }
+        loc->close();
+        settleEvents();
+    }
 }
 
 TEST_F(Locator, OfTwoClientsWithTheSameCpfTheFirstIsTaken)

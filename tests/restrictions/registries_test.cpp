@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 
 namespace caldrin::test {
 namespace {
@@ -404,6 +405,63 @@ TEST_P(Registries, ExcluirDiscontinuesThePartysRecordsOneByOne)
     EXPECT_EQ(column("Descontinuar", 3), "1");
     EXPECT_EQ(column("Descontinuar", 2), "0");
     EXPECT_EQ(count(GetParam().registry), "3");
+}
+
+// Enter from the first field walks the fields, reaches the box, then the navigator; the
+// navigator's Enter moves on and stores the ticked record.
+TEST_P(Registries, InDiscontinueModeEnterReachesTheBoxBeforeTheNavigators)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    seedRecords();
+    RestrictionRecordScreen *s = handOver(GetParam().registry, true);
+    ASSERT_NE(s, nullptr);
+    auto *box = get<QCheckBox>(s, rm.descontinuar);
+    auto *next = get<QPushButton>(s, "NavagadorProximo");
+    const char *lastField = nullptr;
+    for (const auto &f : rm.fields)
+        if (f.kind != restrictions::FieldKind::DisabledEdit)
+            lastField = f.control;
+
+    get<QWidget>(s, rm.focusAfterNovo)->setFocus(Qt::MouseFocusReason);
+    QStringList walked;
+    for (int i = 0; i < 30 && QApplication::focusWidget() != box; ++i) {
+        walked << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), box) << walked.join(" ").toStdString();
+    EXPECT_EQ(walked.last().toStdString(), lastField);
+    for (const char *name : {"NavegadorAnterior", "NavagadorProximo", "BdcEnviarEmail"})
+        EXPECT_FALSE(walked.contains(name)) << walked.join(" ").toStdString();
+    // Nothing moved on the way.
+    EXPECT_EQ(get<QLineEdit>(s, rm.hidden[0])->text().toStdString(), "1");
+
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(box->isChecked());
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), next); // the previous-record button is greyed
+    QTest::keyClick(next, Qt::Key_Return);
+    EXPECT_EQ(get<QLineEdit>(s, rm.hidden[0])->text().toStdString(), "3");
+    EXPECT_EQ(column("Descontinuar", 1), "1");
+}
+
+// The caption and a party's name of 40 characters are read whole.
+TEST_P(Registries, TheScreenIsWideEnoughForItsCaptionAndAFortyCharacterName)
+{
+    const auto &rm = recordMember(GetParam().registry);
+    for (bool discontinue : {false, true}) {
+        RestrictionRecordScreen *s = handOver(GetParam().registry, discontinue);
+        ASSERT_NE(s, nullptr);
+        QFont bold = s->font();
+        bold.setBold(true);
+        EXPECT_GE(s->width(), QFontMetrics(bold).horizontalAdvance(s->windowTitle()) + 60)
+            << s->windowTitle().toStdString();
+        auto *name = get<QLineEdit>(s, rm.nameEdit);
+        const QString forty = QString::fromUtf8("JOSÉ MARIA DA CONCEIÇÃO DOS SANTOS FILHO");
+        ASSERT_EQ(forty.size(), 40);
+        EXPECT_GE(name->width(), name->fontMetrics().horizontalAdvance(forty) + 8);
+        s->close();
+        settleEvents();
+    }
 }
 
 TEST_P(Registries, EscInDiscontinueModeDropsOnlyTheCurrentRecordsChange)

@@ -452,6 +452,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "MaskDatFim", "99/99/99"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The two year digits are required on leaving a date edit; an untouched edit may be left.
+TEST_F(StatisticsTest, ADateEditIsNotLeftWithoutItsYear)
+{
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    clickMode(s, "RadioButton2");
+    typeDigits(s, "MaskDatIni", "1501");
+    QTest::keyClick(s->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(texts(), QStringList{QString::fromUtf8("A Data Inicial \"15/01/\" não é uma data "
+                                                     "válida.\rInforme dia, mês e ano (dd/mm/aa).")});
+    EXPECT_EQ(focused(s), "MaskDatIni");
+    QTest::keyClicks(s->focusWidget(), "0");
+    QTest::keyClick(s->focusWidget(), Qt::Key_Return); // one year digit is not enough
+    EXPECT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(focused(s), "MaskDatIni");
+    QTest::keyClicks(s->focusWidget(), "6");
+    QTest::keyClick(s->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(fake.messages.size(), 2u) << texts().join(" / ").toStdString();
+    EXPECT_EQ(focused(s), "MaskDatFim");
+    // Left untouched: no message.
+    QTest::keyClick(s->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(fake.messages.size(), 2u) << texts().join(" / ").toStdString();
+    EXPECT_NE(focused(s), "MaskDatFim");
+}
+
 // The screen's order check and the filter read two-digit years alike: the hundred years that
 // begin 80 years before the current year.
 TEST_F(StatisticsTest, TwoDigitYearsFallInTheHundredYearsFrom80YearsBack)
