@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 namespace caldrin::legal {
@@ -164,14 +163,8 @@ DateTime addYears(const DateTime &d, int years)
 
 DateTime localToday()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    const DateTime now = DateTime::localNow();
+    return DateTime{now.year, now.month, now.day};
 }
 
 std::string longDate(const DateTime &d)

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <optional>
 #include <unordered_map>
 
@@ -29,14 +28,7 @@ const char *const kRowChanged =
 
 int currentYear()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    return tm.tm_year + 1900;
+    return DateTime::localNow().year;
 }
 
 // An untouched masked date edit ("  /  /  ") is an empty date, not a bad one.

@@ -37,6 +37,8 @@ struct DateTime
     static std::optional<DateTime> fromBrazilian(std::string_view text, int currentYear);
 
     static bool validDate(int year, int month, int day);
+    /// The machine's local date and time to the second.
+    static DateTime localNow();
     /// Days since 30/12/1899 plus the fraction of the day (the platform's serial date).
     double serial() const;
     static DateTime fromSerial(double serial);

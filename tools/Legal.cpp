@@ -7,7 +7,6 @@
 #include "data/LegalRules.h"
 #include "data/Table.h"
 
-#include <ctime>
 #include <iostream>
 
 namespace caldrin::admin {
@@ -23,18 +22,6 @@ bool yesNoOption(const Options &opts, const std::string &name)
     if (v == "nao" || v == "não" || v == "n")
         return false;
     throw UsageError("Valor inválido em --" + name + ": \"" + v + "\" (use sim ou nao)");
-}
-
-DateTime localNow()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 void printSettings(const legal::Settings &s)
@@ -61,7 +48,7 @@ int runLegal(const std::vector<std::string> &args)
             s.hideAfterFiveYears = hide;
         if (changeDays)
             s.noticeDays = days;
-        legal::saveSettings(*db, s, kTool, localNow());
+        legal::saveSettings(*db, s, kTool, DateTime::localNow());
         s = legal::readSettings(*db);
     }
     printSettings(s);
