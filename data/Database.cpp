@@ -6,6 +6,7 @@
 #include "data/PostgresEngine.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
+#include "data/SqlNames.h"
 #include "data/Table.h"
 #include "data/TextRules.h"
 
@@ -130,28 +131,6 @@ std::string prefixEnd(std::string p)
         p.pop_back();
     }
     return p;
-}
-
-std::string quoteId(const std::string &name)
-{
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + '"';
-}
-
-std::string columnList(const std::vector<ColumnDef> &cols)
-{
-    std::string s;
-    for (const auto &c : cols) {
-        if (!s.empty())
-            s += ',';
-        s += quoteId(c.name);
-    }
-    return s;
 }
 
 // Declared type -> kind and width, as schema.sql writes them.

@@ -5,6 +5,7 @@
 
 #include "data/CellCodec.h"
 #include "data/SchemaUpgrade.h"
+#include "data/SqlNames.h"
 #include "data/Table.h"
 #include "data/TextRules.h"
 
@@ -35,28 +36,6 @@ struct ConnDeleter
     void operator()(PGconn *c) const { PQfinish(c); }
 };
 using Conn = std::unique_ptr<PGconn, ConnDeleter>;
-
-std::string quoteId(const std::string &name)
-{
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + '"';
-}
-
-std::string columnList(const std::vector<ColumnDef> &cols)
-{
-    std::string s;
-    for (const auto &c : cols) {
-        if (!s.empty())
-            s += ',';
-        s += quoteId(c.name);
-    }
-    return s;
-}
 
 std::string currencyText(std::int64_t tenThousandths)
 {
