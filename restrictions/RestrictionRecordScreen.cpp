@@ -1,4 +1,4 @@
-#include "restrictions/UntCadRegistrosRestricao.h"
+#include "restrictions/RestrictionRecordScreen.h"
 
 #include "data/LegalRules.h"
 #include "platform/Platform.h"
@@ -232,8 +232,8 @@ void RestrictionRecordScreen::buildForm()
     for (const FieldSpec &f : m_member.fields) {
         QWidget *w = nullptr;
         switch (f.kind) {
-        case FieldKind::Edit:
-        case FieldKind::DisabledEdit: {
+        case ControlKind::Edit:
+        case ControlKind::DisabledEdit: {
             DBEdit *e = nullptr;
             if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
                 auto *cep = new CepEdit(group2);
@@ -247,11 +247,11 @@ void RestrictionRecordScreen::buildForm()
             e->setCharCase(f.charCase);
             e->setDataSource(m_ds);
             e->setDataField(f.column);
-            e->setEnabled(f.kind == FieldKind::Edit);
+            e->setEnabled(f.kind == ControlKind::Edit);
             w = e;
             break;
         }
-        case FieldKind::BankList: {
+        case ControlKind::BankList: {
             auto *list = new BankList(group2);
             m_bankDs = new DataSource(&ModuloDados()->TbLocBancoCadCheqIrregulares, this);
             list->setListSource(m_bankDs);
@@ -265,11 +265,11 @@ void RestrictionRecordScreen::buildForm()
             w = list;
             break;
         }
-        case FieldKind::TipoList:
-        case FieldKind::UfList: {
+        case ControlKind::TipoList:
+        case ControlKind::UfList: {
             auto *list = new DBComboBox(group2);
             list->setEditable(true);
-            list->addItems(f.kind == FieldKind::TipoList ? tipoEntries() : ufEntries());
+            list->addItems(f.kind == ControlKind::TipoList ? tipoEntries() : ufEntries());
             list->setCharCase(CharCase::Upper);
             list->setDataSource(m_ds);
             list->setDataField(f.column);
