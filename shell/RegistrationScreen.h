@@ -118,8 +118,8 @@ protected:
         controls::DBEdit *code, *password;
         QPushButton *generator;
     };
-    CodePassword addCodePasswordGroup(QWidget *parent, const char *codeEdit,
-                                      const char *codeColumn, const char *passwordEdit);
+    CodePassword addCodePasswordGroup(QWidget *parent, const char *codeEdit, const char *codeColumn,
+                                      const char *passwordEdit);
 
     /// `count` digits, each drawn uniformly from "1234567890" by the platform's random source.
     static QString drawDigits(int count);

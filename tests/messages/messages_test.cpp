@@ -299,8 +299,7 @@ TEST_F(MessagesTest, TheMainWindowsMenuOpensTheMailboxAndTheComposingScreen)
     auto *box = dynamic_cast<TFrmMenuMSG *>(topLevel("FrmMenuMSG"));
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [box] { return get<controls::DBGrid>(box, "DBNovas")->rowCountShown() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([box] { return grid(box, Novas)->rowCountShown() == 1; }));
     EXPECT_EQ(rows(box, Novas), QStringList{"19/12/26|ADMIN|PELO MENU"});
     box->close();
     settleEvents();
@@ -335,12 +334,9 @@ TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
     EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->tabText(Novas), "Novas");
     EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->tabText(Enviadas), "Enviadas");
     EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->tabText(Recebidas), "Recebidas");
-    EXPECT_EQ(titles(get<controls::DBGrid>(m, "DBNovas")),
-              (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
-    EXPECT_EQ(titles(get<controls::DBGrid>(m, "DBEnviadas")),
-              (QStringList{"DATA", "PARA", "ASSUNTO"}));
-    EXPECT_EQ(titles(get<controls::DBGrid>(m, "DBRecebidas")),
-              (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
+    EXPECT_EQ(titles(grid(m, Novas)), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
+    EXPECT_EQ(titles(grid(m, Enviadas)), (QStringList{"DATA", "PARA", "ASSUNTO"}));
+    EXPECT_EQ(titles(grid(m, Recebidas)), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
     EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|PARA BETA"});
     EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|ADMIN|PARA BETA"});
     EXPECT_EQ(rows(m, Enviadas), QStringList{"19/12/26|D'AVILA|PARA O AVILA"});
@@ -412,8 +408,8 @@ TEST_F(MessagesTest, OpeningFromRecebidasLeavesItUnreadFromNovasMarksItReadFirst
     std::string readWhenShown;
     ShowSpy spy("FrmLerMSG", [&] { readWhenShown = column(id, "LIDA"); });
     showTab(m, Novas);
-    get<controls::DBGrid>(m, "DBNovas")->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(get<controls::DBGrid>(m, "DBNovas"), Qt::Key_Return);
+    grid(m, Novas)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(grid(m, Novas), Qt::Key_Return);
     r = dynamic_cast<TFrmLerMSG *>(topLevel("FrmLerMSG"));
     ASSERT_TRUE(r);
     EXPECT_EQ(readWhenShown, "1");
@@ -442,15 +438,14 @@ TEST_F(MessagesTest, AnEmptyListWarnsAndKeepsTheFocusInTheGrid)
     store("BETA", "ADMIN", "ANTIGA", "T", true); // read: not under "Novas"
     TFrmMenuMSG *m = openMailbox();
     ASSERT_TRUE(m);
-    QTest::mouseDClick(get<controls::DBGrid>(m, "DBNovas")->viewport(), Qt::LeftButton, {},
-                       QPoint(20, 20));
+    QTest::mouseDClick(grid(m, Novas)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     expectMessage(0, kEmptyList, Icon::Warning);
     EXPECT_EQ(focused(m), QStringLiteral("DBNovas"));
     EXPECT_FALSE(topLevel("FrmLerMSG"));
 
     showTab(m, Enviadas);
-    get<controls::DBGrid>(m, "DBEnviadas")->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(get<controls::DBGrid>(m, "DBEnviadas"), Qt::Key_Return);
+    grid(m, Enviadas)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(grid(m, Enviadas), Qt::Key_Return);
     expectMessage(1, kEmptyList, Icon::Warning);
     EXPECT_EQ(focused(m), QStringLiteral("DBEnviadas"));
     EXPECT_FALSE(topLevel("FrmLerMSG"));
@@ -469,7 +464,7 @@ TEST_F(MessagesTest, AMessageStoredElsewhereShowsOnlyAfterTheMailboxIsReopened)
     settleEvents(30); // many timer ticks
     EXPECT_EQ(rows(m, Novas), QStringList{});
     EXPECT_EQ(rows(m, Recebidas), QStringList{});
-    QTest::keyClick(get<controls::DBGrid>(m, "DBNovas"), Qt::Key_Escape);
+    QTest::keyClick(grid(m, Novas), Qt::Key_Escape);
     settleEvents();
     EXPECT_FALSE(topLevel("FrmMenuMSG"));
 
@@ -498,15 +493,13 @@ TEST_F(MessagesTest, CtrlDeleteInAListDeletesTheMessageAlsoAfterItWasReadHere)
 
     showTab(m, Recebidas);
     QTest::mouseClick(
-        get<controls::DBGrid>(m, "DBRecebidas")->viewport(), Qt::LeftButton, {},
-        get<controls::DBGrid>(m, "DBRecebidas")
-            ->visualRect(get<controls::DBGrid>(m, "DBRecebidas")->model()->index(1, 0))
-            .center());
+        grid(m, Recebidas)->viewport(), Qt::LeftButton, {},
+        grid(m, Recebidas)->visualRect(grid(m, Recebidas)->model()->index(1, 0)).center());
     fake.answers.push_back(platform::Cancel);
-    QTest::keyClick(get<controls::DBGrid>(m, "DBRecebidas"), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(grid(m, Recebidas), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(fake.lastText(), QStringLiteral("Delete record?"));
     EXPECT_EQ(count(), "2");
-    QTest::keyClick(get<controls::DBGrid>(m, "DBRecebidas"), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(grid(m, Recebidas), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(fake.texts(), (QStringList{"Delete record?", "Delete record?"}));
     EXPECT_EQ(home.scalar("SELECT group_concat(ID) FROM Tb_MSG"), kept);
     EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|ADMIN|FICA"});
@@ -524,7 +517,7 @@ TEST_F(MessagesTest, AMessageReadOnAnotherWorkstationLeavesNovasUsable)
 
     // The data layer's error, once; the list then shows what is stored.
     showTab(m, Novas);
-    controls::DBGrid *g = get<controls::DBGrid>(m, "DBNovas");
+    controls::DBGrid *g = grid(m, Novas);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {},
                        g->visualRect(g->model()->index(0, 0)).center());
     ASSERT_EQ(fake.messages.size(), 1u);
