@@ -146,8 +146,10 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
             &TFrmCadCliente::TxtLocTipoCadClienteClick);
     connect(locateList(), &controls::DBLookupComboBox::chosen, this,
             &TFrmCadCliente::TxtLocClienteClick);
-    TxtLocTipoCadCliente->installEventFilter(this);
-    locateList()->installEventFilter(this);
+    connect(TxtLocTipoCadCliente, &controls::DBComboBox::left, this,
+            &TFrmCadCliente::TxtLocTipoCadClienteExit);
+    connect(locateList(), &controls::DBLookupComboBox::left, this,
+            &TFrmCadCliente::TxtLocClienteExit);
     connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadCliente::BdcGerarCodSenClick);
     connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
     connect(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);
@@ -160,17 +162,6 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     p.chosenEdit = TxtCodCadCliente;
     p.extras = {BdcGerarCodSen};
     configure(std::move(p));
-}
-
-bool TFrmCadCliente::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::FocusOut) {
-        if (watched == TxtLocTipoCadCliente)
-            TxtLocTipoCadClienteExit();
-        else if (watched == locateList())
-            TxtLocClienteExit();
-    }
-    return RegistrationScreen::eventFilter(watched, e);
 }
 
 bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)

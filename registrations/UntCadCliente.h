@@ -33,7 +33,6 @@ protected:
     /// Refuses a CPF or CNPJ that is typed but not valid.
     bool prepareSave() override;
     bool FormKeyPress(QKeyEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void applyPersonCompanyLayout();

@@ -4,8 +4,8 @@
 #include "data/controls/Typing.h"
 #include "platform/Formats.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
@@ -57,6 +57,25 @@ bool leavesControl(const QFocusEvent *e)
 {
     // The window losing activation (a message box) or a popup menu is not leaving the control.
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+namespace {
+int g_focusOutDepth = 0; // focus-outs of controls being handled, nested
+} // namespace
+
+LeavingScope::LeavingScope(const QWidget *control, const QFocusEvent *e)
+{
+    // The focus must have arrived at another control of the same window: none at all (cleared)
+    // or one in another window (a popup's list view) is not the operator moving on.
+    const QWidget *now = QApplication::focusWidget();
+    m_left = g_focusOutDepth == 0 && leavesControl(e) && now && now != control &&
+             !control->isAncestorOf(now) && now->window() == control->window();
+    ++g_focusOutDepth;
+}
+
+LeavingScope::~LeavingScope()
+{
+    --g_focusOutDepth;
 }
 
 QKeyEvent withText(const QKeyEvent *e, const QString &text)
@@ -375,7 +394,10 @@ void DBEdit::focusInEvent(QFocusEvent *e)
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     QLineEdit::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
     if (leavesControl(e))
         writeField();
 }
@@ -441,6 +463,14 @@ void MaskEdit::clearMasked()
 void MaskEdit::render()
 {
     MaskTyping(this, m_mask, m_positions).render(m_mask.nextInput(0));
+}
+
+void MaskEdit::focusOutEvent(QFocusEvent *e)
+{
+    const LeavingScope leaving(this, e);
+    QLineEdit::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent *e)
