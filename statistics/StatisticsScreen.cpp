@@ -275,7 +275,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_operatorList->setListField("Login");
     m_operatorList->setKeyField("Login");
     m_operatorList->setMinimumWidth(140);
-    connect(m_operatorList, &controls::DBLookupComboBox::left, this, [this] { operatorListExit(); });
+    connect(m_operatorList, &controls::DBLookupComboBox::left, this,
+            [this] { operatorListExit(); });
     addField(m_lblUsuario, m_operatorList);
 
     const auto dateEdit = [this](const char *name) {
@@ -294,8 +295,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_lblDataFim->setObjectName("LblDataFinal");
     m_datFim = dateEdit("MaskDatFim");
     addField(m_lblDataFim, m_datFim);
-    connect(m_datIni, &controls::MaskEdit::left, this, [this] { dateExit(m_datIni, "Data Inicial"); });
-    connect(m_datFim, &controls::MaskEdit::left, this, [this] { dateExit(m_datFim, "Data Final"); });
+    connect(m_datIni, &controls::MaskEdit::left, this,
+            [this] { dateExit(m_datIni, "Data Inicial"); });
+    connect(m_datFim, &controls::MaskEdit::left, this,
+            [this] { dateExit(m_datFim, "Data Final"); });
 
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);

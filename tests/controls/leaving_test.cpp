@@ -93,22 +93,21 @@ struct Move
 {
     const char *name;
     std::function<void(QWidget *control, QLineEdit *next)> make;
-    int left;            // times left() is emitted
-    bool focusStays;     // the control has the focus afterwards
-    bool listsOnly;      // only the lists have a popup
-    bool byTheChain;     // the focus moves along the chain from the control, which a memo
-                         // taking Tab never does (Tab types into it)
+    int left;        // times left() is emitted
+    bool focusStays; // the control has the focus afterwards
+    bool listsOnly;  // only the lists have a popup
+    bool byTheChain; // the focus moves along the chain from the control, which a memo
+                     // taking Tab never does (Tab types into it)
 };
 
 const Move moves[] = {
-    {"Tab to the next control",
-     [](QWidget *c, QLineEdit *) { QTest::keyClick(c, Qt::Key_Tab); }, 1, false, false, true},
+    {"Tab to the next control", [](QWidget *c, QLineEdit *) { QTest::keyClick(c, Qt::Key_Tab); }, 1,
+     false, false, true},
     {"Shift+Tab away",
      [](QWidget *c, QLineEdit *) { QTest::keyClick(c, Qt::Key_Backtab, Qt::ShiftModifier); }, 1,
      false, false, true},
     {"a click into another control",
-     [](QWidget *, QLineEdit *n) { QTest::mouseClick(n, Qt::LeftButton); }, 1, false, false,
-     false},
+     [](QWidget *, QLineEdit *n) { QTest::mouseClick(n, Qt::LeftButton); }, 1, false, false, false},
     {"another window activated and this one again",
      [](QWidget *c, QLineEdit *) {
          QWidget other;
@@ -129,11 +128,11 @@ const Move moves[] = {
          QApplication::processEvents();
      },
      0, true, true, false},
-    {"disabled under the focus",
-     [](QWidget *c, QLineEdit *) { c->setEnabled(false); }, 1, false, false, true},
+    {"disabled under the focus", [](QWidget *c, QLineEdit *) { c->setEnabled(false); }, 1, false,
+     false, true},
     {"hidden under the focus", [](QWidget *c, QLineEdit *) { c->hide(); }, 1, false, false, true},
-    {"the focus cleared, going nowhere", [](QWidget *c, QLineEdit *) { c->clearFocus(); }, 0,
-     false, false, false},
+    {"the focus cleared, going nowhere", [](QWidget *c, QLineEdit *) { c->clearFocus(); }, 0, false,
+     false, false},
 };
 
 TEST_F(LeavingTest, LeftOnlyWhenTheFocusGoesToAnotherControlOfTheWindow)
