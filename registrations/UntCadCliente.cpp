@@ -23,12 +23,6 @@ const QString company = QStringLiteral("PESSOA JURÍDICA");
 const QString person = QStringLiteral("PESSOA FÍSICA");
 } // namespace
 
-QStringList TFrmCadCliente::ufEntries()
-{
-    return {"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-}
-
 TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     : RegistrationScreen(ModuloDados()->TbCadCliente,
                          {"FrmCadCliente", "CALDRIN - Cadastro de Clientes", "DsCadCliente",
@@ -110,7 +104,8 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     TxtLocUFCadCliente = new controls::DBComboBox(this);
     TxtLocUFCadCliente->setObjectName("TxtLocUFCadCliente");
     TxtLocUFCadCliente->setEditable(true);
-    TxtLocUFCadCliente->addItems(ufEntries());
+    TxtLocUFCadCliente->addItems(
+        QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
     TxtLocUFCadCliente->setCharCase(CharCase::Upper);
     TxtLocUFCadCliente->setDataSource(dataSource());
     TxtLocUFCadCliente->setDataField("UF");
@@ -291,7 +286,7 @@ void TFrmCadCliente::BdcGerarCodSenClick()
 
 void TFrmCadCliente::BdcEMailClick()
 {
-    sendMail(TxtEMailCadCliente);
+    platform::sendMail(TxtEMailCadCliente->fieldText(), TxtEMailCadCliente);
 }
 
 void TFrmCadCliente::BdcSiteClick()

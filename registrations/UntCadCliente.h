@@ -16,9 +16,6 @@ class TFrmCadCliente : public RegistrationScreen
 public:
     explicit TFrmCadCliente(QWidget *parent = nullptr);
 
-    /// The 26 entries of the UF lists (the employee screen uses them too).
-    static QStringList ufEntries();
-
 public slots:
     void TxtLocTipoCadClienteClick();
     void TxtLocTipoCadClienteExit();
