@@ -2,6 +2,7 @@
 // the home folder, refused connections, and a server that goes away under a running table object.
 #include "data/PostgresEngine.h"
 #include "data/UntModuloDados.h"
+#include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@ using namespace caldrin;
 
 namespace {
 
-std::string errorOf(const std::function<void()> &op)
-{
-    try {
-        op();
-    } catch (const DataError &e) {
-        return e.what();
-    }
-    return "";
-}
+using test::errorOf;
 
 bool contains(const std::string &text, const std::string &part)
 {
