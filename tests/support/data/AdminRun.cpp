@@ -1,7 +1,7 @@
 // caldrin-admin run as a process, and plain SQL on the files it makes.
 #include "support/data/AdminRun.h"
 
-#include "support/data/TempFolder.h"
+#include "data/PrivateFiles.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +23,7 @@ std::string slurp(const fs::path &p)
     return s.str();
 }
 
-TempDir::TempDir() : m_path(makePrivateFolder("caldrin-admin-")) {}
+TempDir::TempDir() : m_path(createTemporaryFolder("caldrin-admin-")) {}
 
 TempDir::~TempDir()
 {

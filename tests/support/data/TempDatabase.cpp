@@ -2,9 +2,8 @@
 #include "support/data/TempDatabase.h"
 
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
-
-#include "support/data/TempFolder.h"
 
 #include <sqlite3.h>
 #ifndef _WIN32
@@ -90,7 +89,7 @@ TempHome::TempHome(TestEngine engine) : m_engine(engine)
         m_available = false;
         return;
     }
-    m_home = makePrivateFolder("caldrin-").string();
+    m_home = createTemporaryFolder("caldrin-").string();
     std::filesystem::create_directories(m_home + "/BD");
     if (engine == TestEngine::Sqlite) {
         m_db = databasePath(m_home);
@@ -217,7 +216,7 @@ std::string postgresBin()
 PrivateServer::PrivateServer() : m_bin(postgresBin())
 {
     // Short and fixed: the server's socket lies in this folder, and a socket's path is short.
-    m_dir = makePrivateFolder("caldrin-pgp-", "/tmp").string();
+    m_dir = createTemporaryFolder("caldrin-pgp-", "/tmp").string();
 #ifndef _WIN32
     if (getuid() == 0) {
         m_as = "runuser -u postgres -- ";
