@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <vector>
 
 namespace caldrin::controls {
 
@@ -60,22 +61,26 @@ bool leavesControl(const QFocusEvent *e)
 }
 
 namespace {
-int g_focusOutDepth = 0; // focus-outs of controls being handled, nested
+// The windows of the controls whose focus-out is being handled, innermost last. Only the same
+// window counts: a screen that a handler opens modally is left control by control as usual.
+std::vector<const QWidget *> g_handling;
 } // namespace
 
 LeavingScope::LeavingScope(const QWidget *control, const QFocusEvent *e)
+    : m_window(control->window())
 {
     // The focus must have arrived at another control of the same window: none at all (cleared)
     // or one in another window (a popup's list view) is not the operator moving on.
     const QWidget *now = QApplication::focusWidget();
-    m_left = g_focusOutDepth == 0 && leavesControl(e) && now && now != control &&
-             !control->isAncestorOf(now) && now->window() == control->window();
-    ++g_focusOutDepth;
+    m_left = std::find(g_handling.begin(), g_handling.end(), m_window) == g_handling.end() &&
+             leavesControl(e) && now && now != control && !control->isAncestorOf(now) &&
+             now->window() == m_window;
+    g_handling.push_back(m_window);
 }
 
 LeavingScope::~LeavingScope()
 {
-    --g_focusOutDepth;
+    g_handling.pop_back();
 }
 
 QKeyEvent withText(const QKeyEvent *e, const QString &text)

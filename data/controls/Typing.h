@@ -23,9 +23,9 @@ bool changesText(const QKeyEvent *e);
 bool leavesControl(const QFocusEvent *e);
 
 /// Held for the whole of a control's focus-out handling; left() says whether the operator left
-/// the control for another control of its window. A control losing the focus while another's
-/// focus-out is handled was never entered by the operator (a handler took the focus back
-/// before it arrived), so it is not left either.
+/// the control for another control of its window. A control losing the focus while another
+/// control of its window is handling its focus-out was never entered by the operator (a
+/// handler took the focus back before it arrived), so it is not left either.
 class LeavingScope
 {
 public:
@@ -36,8 +36,10 @@ public:
     bool left() const { return m_left; }
 
 private:
+    const QWidget *m_window;
     bool m_left;
 };
+
 /// The same key carrying another text (letter case applied).
 QKeyEvent withText(const QKeyEvent *e, const QString &text);
 

@@ -192,6 +192,32 @@ TEST_F(LeavingTest, AControlTheFocusIsTakenBackFromBeforeItArrivedIsNotLeft)
     EXPECT_EQ(secondLeft, 1);
 }
 
+// A window a handler opens (a modal screen) is the operator's own: its controls are left as
+// anywhere else, although the first window's handler has not returned yet.
+TEST_F(LeavingTest, AWindowOpenedByAHandlerHasItsControlsLeftAsUsual)
+{
+    auto s = screenOf("MaskEdit");
+    int innerLeft = -1;
+    QObject::connect(static_cast<MaskEdit *>(s->control), &MaskEdit::left, [&] {
+        QWidget inner;
+        auto *layout = new QVBoxLayout(&inner);
+        auto *a = new MaskEdit(&inner);
+        layout->addWidget(a);
+        layout->addWidget(new QLineEdit(&inner));
+        innerLeft = 0;
+        QObject::connect(a, &MaskEdit::left, [&] { ++innerLeft; });
+        inner.show();
+        inner.activateWindow();
+        QApplication::setActiveWindow(&inner);
+        a->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(a, Qt::Key_Tab);
+        inner.close();
+    });
+    QTest::mouseClick(s->next, Qt::LeftButton);
+    EXPECT_EQ(s->left, 1);
+    EXPECT_EQ(innerLeft, 1);
+}
+
 // left() comes before the bound edit writes its text: a handler still learns whether the
 // operator typed into it, and the column holds the text once the focus has moved on.
 TEST_F(LeavingTest, ABoundEditTellsItWasLeftBeforeItWritesTheTypedText)
