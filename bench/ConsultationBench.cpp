@@ -164,9 +164,8 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     s->rows = d.rows;
     s->copiedFrom = &d;
     s->serverAdmin = admin;
-    s->serverDb =
-        "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
-        std::to_string(std::random_device{}());
+    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
+                  std::to_string(std::random_device{}());
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;

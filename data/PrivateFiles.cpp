@@ -31,7 +31,7 @@ void makeFilePrivate(const std::filesystem::path &file)
 }
 
 std::filesystem::path createTemporaryFolder(const std::string &prefix,
-                                           const std::filesystem::path &under)
+                                            const std::filesystem::path &under)
 {
     namespace fs = std::filesystem;
     static const char characters[] = "abcdefghijklmnopqrstuvwxyz0123456789";

@@ -20,8 +20,8 @@ void makeFilePrivate(const std::filesystem::path &file);
 /// A new empty folder `under`/`prefix` followed by random letters and digits, for the creating
 /// account alone (0700); another name is drawn when one is taken. Throws
 /// std::filesystem::filesystem_error when it cannot be made.
-std::filesystem::path createTemporaryFolder(
-    const std::string &prefix,
-    const std::filesystem::path &under = std::filesystem::temp_directory_path());
+std::filesystem::path
+createTemporaryFolder(const std::string &prefix,
+                      const std::filesystem::path &under = std::filesystem::temp_directory_path());
 
 } // namespace caldrin

@@ -104,8 +104,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     TxtLocUFCadCliente = new controls::DBComboBox(this);
     TxtLocUFCadCliente->setObjectName("TxtLocUFCadCliente");
     TxtLocUFCadCliente->setEditable(true);
-    TxtLocUFCadCliente->addItems(
-        QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
+    TxtLocUFCadCliente->addItems(QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
     TxtLocUFCadCliente->setCharCase(CharCase::Upper);
     TxtLocUFCadCliente->setDataSource(dataSource());
     TxtLocUFCadCliente->setDataField("UF");

@@ -116,9 +116,8 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
     addLabelled(ag, 1, 2, "Bairro", TxtBairroCadFunc);
     TxtCEPCadFunc = boundEdit("TxtCEPCadFunc", "CEP", CharCase::Upper);
     addLabelled(ag, 2, 0, "CEP", TxtCEPCadFunc);
-    TxtLocUFCadFunc =
-        boundList("TxtLocUFCadFunc", "UF",
-                  QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
+    TxtLocUFCadFunc = boundList("TxtLocUFCadFunc", "UF",
+                                QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
     addLabelled(ag, 2, 2, "UF", TxtLocUFCadFunc);
     TxtFoneCadFunc = boundEdit("TxtFoneCadFunc", "Fone", CharCase::Upper);
     addLabelled(ag, 3, 0, "Fone", TxtFoneCadFunc);
