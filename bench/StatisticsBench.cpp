@@ -5,6 +5,7 @@
 // written as text to a file. Opening the filtered table object is timed too, as context: it is
 // the screen's own cost of showing that month, paid before any chart.
 #include "data/Database.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 #include "statistics/StatisticsChart.h"
 #include "statistics/StatisticsScreen.h"
@@ -53,10 +54,7 @@ void check(int rc, sqlite3 *db, const char *what)
 
 void buildDatabase(int rows)
 {
-    char tmpl[] = "/tmp/caldrin-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        throw std::runtime_error("mkdtemp");
-    g.home = tmpl;
+    g.home = createTemporaryFolder("caldrin-bench-").string();
     std::filesystem::create_directories(g.home + "/BD");
     g.db = databasePath(g.home);
     Database::createSqlite(g.db, schemaSql());

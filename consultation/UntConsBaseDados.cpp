@@ -56,19 +56,7 @@ void ConsultaEdit::focusInEvent(QFocusEvent *e)
     // A window coming back (after a message box) or a popup closing is no entering.
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
         return;
-    m_hasFocus = true;
     emit entered();
-}
-
-void ConsultaEdit::focusOutEvent(QFocusEvent *e)
-{
-    controls::MaskEdit::focusOutEvent(e);
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
-        return;
-    if (!m_hasFocus)
-        return;
-    m_hasFocus = false;
-    emit exited();
 }
 
 TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
@@ -238,12 +226,12 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
             [this] { m_status->setText("Consultando CPF ..."); });
     connect(m_cgc, &QLineEdit::textChanged, this,
             [this] { m_status->setText("Consultando CGC/CNPJ ..."); });
-    connect(m_codigo, &ConsultaEdit::exited, this, [this] { TxtCodConsBaseDadoExit(); });
-    connect(m_senha, &ConsultaEdit::exited, this, [this] { TxtSenhaConsBaseDadoExit(); });
+    connect(m_codigo, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
+    connect(m_senha, &ConsultaEdit::left, this, [this] { TxtSenhaConsBaseDadoExit(); });
     connect(m_cpf, &ConsultaEdit::entered, this, [this] { TxtCPFConsBaseDadoEnter(); });
-    connect(m_cpf, &ConsultaEdit::exited, this, [this] { TxtCPFConsBaseDadoExit(); });
+    connect(m_cpf, &ConsultaEdit::left, this, [this] { TxtCPFConsBaseDadoExit(); });
     connect(m_cgc, &ConsultaEdit::entered, this, [this] { TxtCGCConsBaseDadoEnter(); });
-    connect(m_cgc, &ConsultaEdit::exited, this, [this] { TxtCGCConsBaseDadoExit(); });
+    connect(m_cgc, &ConsultaEdit::left, this, [this] { TxtCGCConsBaseDadoExit(); });
 }
 
 TFrmConsBaseDados::~TFrmConsBaseDados() = default;

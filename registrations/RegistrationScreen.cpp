@@ -257,11 +257,6 @@ QString RegistrationScreen::drawDigits(int count)
     return s;
 }
 
-void RegistrationScreen::sendMail(controls::DBEdit *address)
-{
-    platform::sendMail(address->fieldText(), address);
-}
-
 controls::DBEdit *RegistrationScreen::boundEdit(const char *name, const char *column,
                                                 controls::CharCase c)
 {

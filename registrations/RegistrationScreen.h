@@ -123,8 +123,6 @@ protected:
 
     /// `count` digits, each drawn uniformly from "1234567890" by the platform's random source.
     static QString drawDigits(int count);
-    /// Hands "mailto:" + the address to the mail program, or says that there is none.
-    static void sendMail(controls::DBEdit *address);
 
 private:
     void enterState(State state);

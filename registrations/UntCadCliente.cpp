@@ -23,12 +23,6 @@ const QString company = QStringLiteral("PESSOA JURÍDICA");
 const QString person = QStringLiteral("PESSOA FÍSICA");
 } // namespace
 
-QStringList TFrmCadCliente::ufEntries()
-{
-    return {"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-}
-
 TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     : RegistrationScreen(ModuloDados()->TbCadCliente,
                          {"FrmCadCliente", "CALDRIN - Cadastro de Clientes", "DsCadCliente",
@@ -110,7 +104,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     TxtLocUFCadCliente = new controls::DBComboBox(this);
     TxtLocUFCadCliente->setObjectName("TxtLocUFCadCliente");
     TxtLocUFCadCliente->setEditable(true);
-    TxtLocUFCadCliente->addItems(ufEntries());
+    TxtLocUFCadCliente->addItems(QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
     TxtLocUFCadCliente->setCharCase(CharCase::Upper);
     TxtLocUFCadCliente->setDataSource(dataSource());
     TxtLocUFCadCliente->setDataField("UF");
@@ -146,8 +140,10 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
             &TFrmCadCliente::TxtLocTipoCadClienteClick);
     connect(locateList(), &controls::DBLookupComboBox::chosen, this,
             &TFrmCadCliente::TxtLocClienteClick);
-    TxtLocTipoCadCliente->installEventFilter(this);
-    locateList()->installEventFilter(this);
+    connect(TxtLocTipoCadCliente, &controls::DBComboBox::left, this,
+            &TFrmCadCliente::TxtLocTipoCadClienteExit);
+    connect(locateList(), &controls::DBLookupComboBox::left, this,
+            &TFrmCadCliente::TxtLocClienteExit);
     connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadCliente::BdcGerarCodSenClick);
     connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
     connect(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);
@@ -160,17 +156,6 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     p.chosenEdit = TxtCodCadCliente;
     p.extras = {BdcGerarCodSen};
     configure(std::move(p));
-}
-
-bool TFrmCadCliente::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::FocusOut) {
-        if (watched == TxtLocTipoCadCliente)
-            TxtLocTipoCadClienteExit();
-        else if (watched == locateList())
-            TxtLocClienteExit();
-    }
-    return RegistrationScreen::eventFilter(watched, e);
 }
 
 bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)
@@ -300,7 +285,7 @@ void TFrmCadCliente::BdcGerarCodSenClick()
 
 void TFrmCadCliente::BdcEMailClick()
 {
-    sendMail(TxtEMailCadCliente);
+    platform::sendMail(TxtEMailCadCliente->fieldText(), TxtEMailCadCliente);
 }
 
 void TFrmCadCliente::BdcSiteClick()

@@ -8,7 +8,6 @@
 #include "shell/Screens.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,50 +44,6 @@ const char *const msgOfereceCorrecao =
 const char *const msgCorrecoesGeradas = "Comunicação de Correção gerada para %1 cliente(s).";
 const char *const msgCepIncompleto =
     "CEP incompleto!\rDigite os oito números do CEP ou deixe o campo em branco.";
-
-/// Leaving a control, as the operator does it: not the window losing activation, not a popup.
-bool isExit(const QFocusEvent *e)
-{
-    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-}
-
-/// The bank list; tells its screen when the operator leaves it.
-class BankList : public DBLookupComboBox
-{
-public:
-    using DBLookupComboBox::DBLookupComboBox;
-    std::function<void()> onExit;
-
-protected:
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        DBLookupComboBox::focusOutEvent(e);
-        if (onExit && isExit(e))
-            onExit();
-    }
-};
-
-/// The commercial restrictions' CEP edit: it cannot be left holding part of a postal code.
-class CepEdit : public DBEdit
-{
-public:
-    using DBEdit::DBEdit;
-    std::function<bool()> incomplete;
-    std::function<void()> refuse;
-
-protected:
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        DBEdit::focusOutEvent(e);
-        if (incomplete && isExit(e) && incomplete()) {
-            // Deferred: the focus change under way must end before the focus comes back.
-            QTimer::singleShot(0, this, [this] {
-                if (isVisible() && incomplete())
-                    refuse();
-            });
-        }
-    }
-};
 
 /// Keeps the navigators from moving while `refused()` says the focused control may not be left.
 class NavigatorGuard : public QObject
@@ -234,15 +189,19 @@ void RestrictionRecordScreen::buildForm()
         switch (f.kind) {
         case FieldKind::Edit:
         case FieldKind::DisabledEdit: {
-            DBEdit *e = nullptr;
+            auto *e = new DBEdit(group2);
             if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
-                auto *cep = new CepEdit(group2);
-                cep->incomplete = [this] { return cepIncomplete(); };
-                cep->refuse = [this] { refuseCep(); };
-                m_cep = cep;
-                e = cep;
-            } else {
-                e = new DBEdit(group2);
+                // The commercial restrictions' CEP cannot be left holding part of a postal code.
+                m_cep = e;
+                connect(e, &DBEdit::left, this, [this] {
+                    if (!cepIncomplete())
+                        return;
+                    // Deferred: the focus change under way must end before the focus comes back.
+                    QTimer::singleShot(0, m_cep, [this] {
+                        if (m_cep->isVisible() && cepIncomplete())
+                            refuseCep();
+                    });
+                });
             }
             e->setCharCase(f.charCase);
             e->setDataSource(m_ds);
@@ -252,7 +211,7 @@ void RestrictionRecordScreen::buildForm()
             break;
         }
         case FieldKind::BankList: {
-            auto *list = new BankList(group2);
+            auto *list = new DBLookupComboBox(group2);
             m_bankDs = new DataSource(&ModuloDados()->TbLocBancoCadCheqIrregulares, this);
             list->setListSource(m_bankDs);
             list->setListField("Banco");
@@ -260,7 +219,7 @@ void RestrictionRecordScreen::buildForm()
             list->setDataSource(m_ds);
             list->setDataField(f.column);
             if (m_member.copiesBankCode)
-                list->onExit = [this] { TxtLocBancoCadCSFExit(); };
+                connect(list, &DBLookupComboBox::left, this, [this] { TxtLocBancoCadCSFExit(); });
             m_bankList = list;
             w = list;
             break;

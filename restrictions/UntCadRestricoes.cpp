@@ -76,14 +76,6 @@ void NumberEdit::focusInEvent(QFocusEvent *e)
     setCursorPosition(pos);
 }
 
-void NumberEdit::focusOutEvent(QFocusEvent *e)
-{
-    controls::MaskEdit::focusOutEvent(e);
-    // Not when the window merely loses activation (a message box, the record screen).
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
-        emit exited();
-}
-
 RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *parent)
     : shell::Screen(parent), m_member(member)
 {
@@ -190,8 +182,8 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
         if (on)
             RBCgcCnpjClick();
     });
-    connect(m_editCpf, &NumberEdit::exited, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
-    connect(m_editCnpj, &NumberEdit::exited, this, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
+    connect(m_editCpf, &NumberEdit::left, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
+    connect(m_editCnpj, &NumberEdit::left, this, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
     connect(m_editCpf, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
     connect(m_editCnpj, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
     connect(m_limpar, &QPushButton::clicked, this, [this] { BdcLimparClick(); });

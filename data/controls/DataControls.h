@@ -3,6 +3,11 @@
 // describes: the first key typed puts the table object into editing (a refused key is dropped),
 // the typed text goes into the column on leaving the control or when the table object settles,
 // a masked edit reads as its picture with blanks, Esc in a changed control is left to the screen.
+// The edits and lists emit left() when the operator moves the focus from them to another control
+// of their window (Tab, a click, a shortcut, the control hidden or disabled under the focus);
+// a window losing the activation (a message box) or the control's own popup is not leaving, nor
+// is a control losing the focus while another control's leaving is handled (a handler taking
+// the focus back from the control that was receiving it).
 #pragma once
 
 #include "data/EditMask.h"
@@ -100,6 +105,11 @@ public:
     QString fieldText() const;
     void setReadOnlyData(bool on); // the column is shown but never typed into
 
+signals:
+    /// The operator left the edit; emitted before a changed text is written into the column,
+    /// so link()->modified() still tells whether it was typed into.
+    void left();
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
@@ -133,8 +143,12 @@ public:
     void clearMasked();
     void setCharCase(CharCase c) { m_case = c; }
 
+signals:
+    void left(); // the operator left the edit
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void render();
@@ -164,6 +178,7 @@ public:
 
 signals:
     void chosen(const QString &text);
+    void left(); // the operator left the list
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -192,6 +207,9 @@ public:
     void setDataField(const QString &column);
     void setCharCase(CharCase c) { m_case = c; }
     QString fieldText() const { return currentText(); }
+
+signals:
+    void left(); // the operator left the list; emitted before a changed text is written
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -235,6 +253,9 @@ public:
     void setMaxChars(int n) { m_maxChars = n; }
     void setReadOnlyData(bool on);
     QString fieldText() const { return toPlainText(); }
+
+signals:
+    void left(); // the operator left the memo; emitted before a changed text is written
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

@@ -174,9 +174,12 @@ void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
 
 void DBLookupComboBox::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     m_searchTimer.stop();
     m_search.clear();
     QComboBox::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +278,10 @@ void DBComboBox::keyPressEvent(QKeyEvent *e)
 
 void DBComboBox::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     QComboBox::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
     if (leavesControl(e))
         writeField();
 }

@@ -2,6 +2,7 @@
 // and its settling, widths, dates, secrets, filters and locate, all over a real database file.
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
+#include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -56,15 +57,7 @@ protected:
 };
 
 // Runs `op` and returns the DataError's text ("" when none was thrown).
-std::string errorOf(const std::function<void()> &op)
-{
-    try {
-        op();
-    } catch (const DataError &e) {
-        return e.what();
-    }
-    return "";
-}
+using test::errorOf;
 
 int thisYear()
 {
