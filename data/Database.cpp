@@ -3,11 +3,11 @@
 #include "data/Database.h"
 
 #include "data/CellCodec.h"
+#include "data/DataError.h"
 #include "data/PostgresEngine.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
-#include "data/Table.h"
 #include "data/TextRules.h"
 
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 // becomes SQL text, so a quoted value is data whatever it contains.
 #include "data/Filter.h"
 
-#include "data/Table.h"
+#include "data/DataError.h"
 #include "data/TextRules.h"
 
 #include <cctype>
