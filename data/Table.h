@@ -30,6 +30,32 @@
 // refresh() re-reads the values of the rows held, and for rows an engine lookup gave asks that
 // lookup again (rows stored since then come too).
 //
+// Positioning: recNo() is the 0-based index of the current record among the visible rows, -1
+// with none; bof()/eof() say that a move ran into the start/end. Closed, or with no visible row:
+// recNo() -1, bof() and eof() true.
+// - open(), and any filter change that applies (switching on or off, a new text while on):
+//   the first visible row; bof true, eof only when no row is visible. (A lookup table object
+//   that has read nothing yet does this when the rows are first read.)
+// - first(): as open(). last(): the last row; eof true, bof only when there is none.
+// - next()/prior(): one row on, both ends false; at the last/first row the record stays and
+//   eof/bof becomes true (the other end keeps its value).
+// - moveTo(i): i clamped to the visible rows; bof when at the first row, eof only with no row.
+// - locate found: that row, both ends false; not found: nothing changes.
+// - append(): the new record is current, recNo() = recordCount(); eof true, bof kept.
+//   cancel() of it: the last row, eof true, bof only when that is the first row. cancel() of
+//   an edit moves nothing.
+// - post(): the record stays current, both ends false; a posted new record is the last visible
+//   row (shown even when the filter would hide it, until the rows are filtered again).
+// - remove(): the row after the deleted one (the new last row when the last was deleted);
+//   bof when that is the first row, eof only when no row is left.
+// - refresh(): the current record stays current, found again by its auto-number (else the
+//   first row); rows read again from an engine lookup leave the ends as first() does, rows of
+//   the whole table leave them as they were.
+// Worked example, rows A, B, C (recNo bof eof): open() 0 T F; next() 1 F F; next() 2 F F;
+// next() 2 F T; prior() 1 F F; first() 0 T F; prior() 0 T F; last() 2 F T; append() 3 F T;
+// cancel() 2 F T; moveTo(9) 2 F F; moveTo(0) 0 T F; remove() 0 T F, now on B; locate C 1 F F.
+// So `for (t.first(); !t.eof(); t.next())` visits every visible row once.
+//
 // Pending change: Insert or Edit. settle() asks the data sources to write their typed text, then
 // posts if the modified flag is set, else cancels. Moving, locate, append, filter changes and
 // refresh settle first. post() of an edited row or remove() only succeeds when the stored row
