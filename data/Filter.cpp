@@ -293,6 +293,25 @@ private:
 
 } // namespace
 
+std::string quotedFilterText(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '\'';
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    out += '\'';
+    return out;
+}
+
+std::string equalsFilter(std::string_view column, std::string_view value)
+{
+    return std::string(column) + "=" + quotedFilterText(value);
+}
+
 void Filter::fail(const std::string &problem) const
 {
     std::string msg = "Filtro inválido \"" + m_expression + "\": " + problem;

@@ -20,9 +20,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace caldrin {
+
+/// A value as a filter text holds it: in single quotes, every quote inside doubled, so that
+/// typed text cannot change the expression it is put into (O'BRIEN gives 'O''BRIEN').
+std::string quotedFilterText(std::string_view value);
+/// column='value', the value quoted as above: the equality the screens filter by.
+std::string equalsFilter(std::string_view column, std::string_view value);
 
 class Filter
 {
