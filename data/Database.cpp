@@ -5,6 +5,7 @@
 #include "data/CellCodec.h"
 #include "data/DataError.h"
 #include "data/PostgresEngine.h"
+#include "data/RowStore.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -57,6 +59,34 @@ bool Engine::scanRow(const std::string &table, const std::vector<ColumnDef> &col
         cells[i] = valueToCell(row[i], scratch[i]);
     sink(cells.data());
     return true;
+}
+
+void Engine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                           const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                           const CellSink &sink)
+{
+    std::size_t key = 0;
+    while (key < cols.size() && cols[key].name != keyColumn)
+        ++key;
+    if (key == cols.size())
+        throw DataError("Coluna '" + keyColumn + "' fora das colunas lidas de '" + table + "'");
+    // Every row is read and the batch kept in key order: the default is for engines without
+    // an index to ask.
+    RowStore kept;
+    std::vector<std::pair<std::int64_t, RowStore::Ref>> rows;
+    scanRows(table, cols, [&](const Cell *cells) {
+        if (cells[key].type == Cell::Integer && cells[key].i > after)
+            rows.emplace_back(cells[key].i, kept.add(cells, cols.size()));
+    });
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (limit && rows.size() > limit)
+        rows.resize(limit);
+    std::vector<Cell> cells(cols.size());
+    for (const auto &r : rows) {
+        kept.cells(r.second, cells.data(), cells.size());
+        sink(cells.data());
+    }
 }
 
 namespace {
@@ -331,6 +361,32 @@ public:
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The auto-number is the table's row key: the batch is a range of the table's own order.
+        const bool fromStart = after == std::numeric_limits<std::int64_t>::min();
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        if (!fromStart)
+            sql += " WHERE " + quoteId(keyColumn) + " > ?1";
+        sql += " ORDER BY " + quoteId(keyColumn);
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        if (!fromStart)
+            sqlite3_bind_int64(st.get(), 1, after);
         const int n = static_cast<int>(cols.size());
         std::vector<Cell> cells(cols.size());
         int rc;

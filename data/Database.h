@@ -70,6 +70,13 @@ public:
     virtual void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where, std::size_t limit,
                                const CellSink &sink);
+    /// The rows whose auto-number `keyColumn` (one of `cols`) is greater than `after`, in the
+    /// order of that column, at most `limit` rows (0: no limit): a table read in batches, each
+    /// batch going on from the last key of the one before (the smallest int64: from the first
+    /// row). The default runs scanRows.
+    virtual void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                               const std::string &keyColumn, std::int64_t after,
+                               std::size_t limit, const CellSink &sink);
     /// The schema version the database holds (SQLite: PRAGMA user_version); 0 for a database
     /// made before versions were kept.
     virtual int schemaVersion() = 0;

@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -685,6 +686,42 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         return;
     }
     // A lookup: one prepared statement, its few rows in one result.
+    Result r = d->run(select, p);
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        each(r.get(), i);
+}
+
+void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::string &keyColumn, std::int64_t after,
+                                   std::size_t limit, const CellSink &sink)
+{
+    // From the start no bound is sent: the key column may be narrower than 64 bits.
+    const bool fromStart = after == std::numeric_limits<std::int64_t>::min();
+    Params p(1);
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+    if (!fromStart) {
+        p.addInteger(after);
+        select += " WHERE " + quoteId(keyColumn) + " > $1";
+    }
+    select += " ORDER BY " + quoteId(keyColumn);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    auto each = [&](PGresult *r, int row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    };
+    if (!limit) {
+        d->eachRow(select, p, each);
+        return;
+    }
     Result r = d->run(select, p);
     for (int i = 0; i < PQntuples(r.get()); ++i)
         each(r.get(), i);

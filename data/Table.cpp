@@ -94,18 +94,19 @@ void Table::Impl::land(Landing how, int index)
         cur = index;
         bof = eof = false;
         return;
+    // The caller has read what it needs: every row for Last, at least some for the others.
     case Landing::First:
-        cur = count() > 0 ? 0 : -1;
+        cur = held() > 0 ? 0 : -1;
         bof = true;
-        eof = count() == 0;
+        eof = held() == 0;
         return;
     case Landing::Last:
-        cur = count() - 1;
-        bof = count() == 0;
+        cur = held() - 1;
+        bof = held() == 0;
         eof = true;
         return;
     case Landing::Clamped: {
-        const int n = count();
+        const int n = held();
         cur = n == 0 ? -1 : std::clamp(index, 0, n - 1);
         bof = cur <= 0;
         eof = n == 0;
@@ -164,6 +165,8 @@ void Table::Impl::postPending()
 {
     int at = cur;
     if (state == TableState::Insert) {
+        // The new row goes after every row, so the rows before it are read first.
+        readRest();
         std::vector<Value> vals(defs.size());
         for (std::size_t i = 0; i < fields.size(); ++i)
             vals[i] = storeForm(i, nullptr);
@@ -305,6 +308,7 @@ void Table::append()
 {
     d->checkActive();
     d->settle();
+    d->readRest(); // the new record stands after every row
     d->startPending(TableState::Insert);
     d->land(Landing::AtNew);
     d->setState(TableState::Insert);
@@ -316,7 +320,7 @@ void Table::edit()
     d->checkActive();
     if (d->pendingState())
         return;
-    d->ensureRows();
+    d->ensureSome();
     if (d->cur < 0) {
         append();
         return;
@@ -347,7 +351,7 @@ void Table::remove()
         d->cancelPending();
         return;
     }
-    d->ensureRows();
+    d->ensureSome();
     if (d->cur < 0)
         d->fail(kEmpty);
     const std::size_t r = d->rowIndex(d->cur);
@@ -458,7 +462,7 @@ int Table::recNo() const
 {
     if (d->state == TableState::Insert)
         return d->rowsRead ? d->held() : 0;
-    d->ensureRows();
+    d->ensureSome();
     return d->cur;
 }
 
@@ -466,7 +470,9 @@ void Table::moveTo(int index)
 {
     d->checkActive();
     d->settle();
-    d->ensureRows();
+    d->ensureSome();
+    if (index >= d->held())
+        d->ensureRows();
     d->land(Landing::Clamped, index);
     d->notify(TableEvent::Scrolled);
 }
@@ -475,7 +481,7 @@ void Table::first()
 {
     d->checkActive();
     d->settle();
-    d->ensureRows();
+    d->ensureSome();
     d->first();
     d->notify(TableEvent::Scrolled);
 }
@@ -493,8 +499,10 @@ void Table::next()
 {
     d->checkActive();
     d->settle();
-    d->ensureRows();
-    if (d->cur + 1 < d->count()) {
+    d->ensureSome();
+    if (d->cur + 1 >= d->held())
+        d->readMore();
+    if (d->cur + 1 < d->held()) {
         d->land(Landing::OnRow, d->cur + 1);
         d->notify(TableEvent::Scrolled);
     } else {
@@ -506,7 +514,7 @@ void Table::prior()
 {
     d->checkActive();
     d->settle();
-    d->ensureRows();
+    d->ensureSome();
     if (d->cur > 0) {
         d->land(Landing::OnRow, d->cur - 1);
         d->notify(TableEvent::Scrolled);
@@ -517,12 +525,12 @@ void Table::prior()
 
 bool Table::bof() const
 {
-    d->ensureRows();
+    d->ensureSome();
     return d->state == TableState::Closed || d->bof;
 }
 bool Table::eof() const
 {
-    d->ensureRows();
+    d->ensureSome();
     return d->state == TableState::Closed || d->eof;
 }
 
@@ -551,7 +559,7 @@ Value Table::value(const std::string &column) const
     const int col = d->requireField(column);
     if (d->pendingState())
         return d->pendingValue(col);
-    d->ensureRows();
+    d->ensureSome();
     if (d->state == TableState::Closed || d->cur < 0)
         return Value();
     return d->storedValue(d->rowIndex(d->cur), col);

@@ -24,6 +24,16 @@
 //   the filter become the rows held (when none matches or none passes, the rows and the
 //   current record stay as they were); holding every row, it searches them. A record posted
 //   while nothing was read yet is held alone.
+// - Batches: when what first needs the rows of such a deferred read asks only for some of them
+//   (a shown grid's rows, the current record's columns, recNo(), first(), next(), prior(),
+//   moveTo() within the rows held, edit(), remove(), bof()/eof(), heldCount()), the object
+//   reads them in batches of 256 in auto-number order, until 256 visible rows are held or the
+//   table ends; readMore() (a grid scrolled to its end) and next() at the last row held read
+//   on. Whatever needs every row (recordCount(), last(), locate() over the rows held, append(),
+//   a post of a new record, moveTo() past the rows held) reads the rest then. Positions and the
+//   current record never move because more rows came, and a locate on a lookup column asks
+//   the engine while rows are still unread; a later batch shows its rows as stored when it
+//   is read. refresh() reads as many rows afresh.
 // Visibility: rows held show what was read; rows that another table object, process or
 // workstation adds, changes or deletes show only after close() + open(). That rule is about
 // rows held: rows a new filter or locate asks the engine for are the rows as they are now.
@@ -147,7 +157,8 @@ public:
     void prior();
     bool bof() const;
     bool eof() const;
-    bool isEmpty() const { return recordCount() == 0 && state() != TableState::Insert; }
+    /// No visible row (a table read in batches holds one when it has any).
+    bool isEmpty() const { return heldCount() == 0 && state() != TableState::Insert; }
 
     // Columns.
     const std::vector<Field> &fields() const;
@@ -192,6 +203,14 @@ public:
     void setIndexedColumns(const std::vector<std::string> &columns);
     /// False while an open lookup table object has read no rows yet (true when closed).
     bool rowsRead() const;
+    /// The visible rows held so far (reads a first batch when nothing was read; see the class
+    /// comment); recordCount() once every row is held.
+    int heldCount() const;
+    /// True while rows after the batches read so far may be stored.
+    bool moreToRead() const;
+    /// Reads batches until one more visible row is held or the table ends. Notifies nothing:
+    /// rows held stay where they were, the new ones come after them.
+    void readMore();
 
     /// Bytes held for the rows (and indexes), for the benchmark's memory figure.
     std::size_t memoryUsage() const;

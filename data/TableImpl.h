@@ -75,6 +75,10 @@ struct Table::Impl
     bool partial = false;            // the rows held are an engine answer, not the whole table
     bool lastOnRead = false;         // the last row becomes current when the deferred read happens
     std::vector<RowMatch> lastQuery; // what the partial rows answer (refresh asks it again)
+    // Read in batches: the rows held are the first ones by auto-number, up to lastKeyRead, and
+    // more may follow (see Table.h).
+    bool tailUnread = false;
+    std::int64_t lastKeyRead = 0;
 
     bool modified = false;
     std::vector<Value> pending;
@@ -151,8 +155,18 @@ struct Table::Impl
     std::int64_t rowKey(std::size_t row) const;
     RowStore::Ref packValues(const std::vector<Value> &raw);
     RowStore::Ref reread(std::int64_t key, const std::vector<Value> &fallback);
-    void applyFilter();
+    /// The filter evaluated on the rows from `from` on (0: every row held, afresh).
+    void applyFilter(std::size_t from = 0);
     void readAll();
+    /// The deferred read when only some rows are asked for: batches until a batch of visible
+    /// rows is held or the table ends (every row when the object cannot read in batches).
+    void ensureSome();
+    /// One more batch after lastKeyRead; false when the table had no more rows.
+    bool readBatch();
+    /// Batches until one more visible row is held or the table ends.
+    void readMore();
+    /// Every row after lastKeyRead: the object then holds every row.
+    void readRest();
     bool lookupColumn(const std::string &column) const;
     std::optional<RowMatch> engineMatch(int col, const std::string &text, bool prefix) const;
     std::vector<RowMatch> filterQuery() const;

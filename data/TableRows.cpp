@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 namespace caldrin {
@@ -63,14 +64,16 @@ RowStore::Ref Table::Impl::reread(std::int64_t key, const std::vector<Value> &fa
     return found ? ref : packValues(fallback);
 }
 
-void Table::Impl::applyFilter()
+void Table::Impl::applyFilter(std::size_t from)
 {
-    visible.clear();
-    filterActive = filtered && filter.has_value();
-    if (!filterActive) {
-        visible.shrink_to_fit();
-        return;
+    if (from == 0) {
+        visible.clear();
+        filterActive = filtered && filter.has_value();
+        if (!filterActive)
+            visible.shrink_to_fit();
     }
+    if (!filterActive)
+        return;
     const auto &clauses = filter->clauses();
     std::vector<int> cols;
     std::vector<FieldKind> kinds;
@@ -97,7 +100,7 @@ void Table::Impl::applyFilter()
         gate >= 0 ? std::string_view(clauses[static_cast<std::size_t>(gate)].value)
                   : std::string_view();
     const std::size_t gateCol = gate >= 0 ? static_cast<std::size_t>(cols[gate]) : 0;
-    for (r = 0; r < rows.size(); ++r) {
+    for (r = from; r < rows.size(); ++r) {
         if (gate >= 0) {
             const Cell c = store.cell(rows[r], gateCol);
             // Other cell types (a number held in a text column) take the full evaluation.
@@ -110,7 +113,8 @@ void Table::Impl::applyFilter()
         if (filter->matches(valueOf))
             visible.push_back(static_cast<std::uint32_t>(r));
     }
-    visible.shrink_to_fit();
+    if (from == 0)
+        visible.shrink_to_fit();
 }
 
 void Table::Impl::readAll()
@@ -128,7 +132,78 @@ void Table::Impl::readAll()
     rows.swap(freshRows);
     rowsRead = true;
     partial = false;
+    tailUnread = false;
     lastQuery.clear();
+}
+
+// ---- rows read in batches ----
+
+namespace {
+// About a screenful of grids many times over, and small beside any table that grows.
+constexpr std::size_t kBatchRows = 256;
+} // namespace
+
+void Table::Impl::ensureSome()
+{
+    if (rowsRead || state == TableState::Closed)
+        return;
+    // Without an auto-number there is no order to go on from; a cancelled new record makes
+    // the last row current, which needs them all.
+    if (keyIndex < 0 || lastOnRead) {
+        ensureRows();
+        return;
+    }
+    dropRows();
+    rowsRead = true;
+    tailUnread = true;
+    lastKeyRead = std::numeric_limits<std::int64_t>::min();
+    while (tailUnread && held() < static_cast<int>(kBatchRows))
+        readBatch();
+    first();
+}
+
+bool Table::Impl::readBatch()
+{
+    const std::size_t start = rows.size();
+    engineCall([&] {
+        db.engine().scanRowsAfter(tableName, defs, defs[static_cast<std::size_t>(keyIndex)].name,
+                                  lastKeyRead, kBatchRows, [&](const Cell *cells) {
+                                      rows.push_back(store.add(cells, defs.size()));
+                                  });
+        return 0;
+    });
+    const std::size_t got = rows.size() - start;
+    if (got > 0)
+        lastKeyRead = rowKey(rows.size() - 1);
+    if (got < kBatchRows)
+        tailUnread = false;
+    applyFilter(start);
+    return got > 0;
+}
+
+void Table::Impl::readMore()
+{
+    const int before = held();
+    while (tailUnread && held() == before)
+        readBatch();
+}
+
+void Table::Impl::readRest()
+{
+    if (!tailUnread)
+        return;
+    const std::size_t start = rows.size();
+    engineCall([&] {
+        db.engine().scanRowsAfter(tableName, defs, defs[static_cast<std::size_t>(keyIndex)].name,
+                                  lastKeyRead, 0, [&](const Cell *cells) {
+                                      rows.push_back(store.add(cells, defs.size()));
+                                  });
+        return 0;
+    });
+    if (rows.size() > start)
+        lastKeyRead = rowKey(rows.size() - 1);
+    tailUnread = false;
+    applyFilter(start);
 }
 
 // ---- rows answered by the engine ----
@@ -201,6 +276,7 @@ void Table::Impl::holdMatching(RowStore &fresh, std::vector<RowStore::Ref> &fres
     rows.swap(freshRows);
     rowsRead = true;
     partial = true;
+    tailUnread = false;
     lastQuery = std::move(where);
 }
 
@@ -237,14 +313,21 @@ void Table::Impl::dropRows()
     visible.shrink_to_fit();
     filterActive = false;
     partial = false;
+    tailUnread = false;
     lastQuery.clear();
     land(Landing::None);
 }
 
-// The deferred read, run by whatever first needs the rows.
+// The deferred read, run by whatever first needs every row; after batches, the rest.
 void Table::Impl::ensureRows()
 {
-    if (rowsRead || state == TableState::Closed)
+    if (state == TableState::Closed)
+        return;
+    if (tailUnread) {
+        readRest();
+        return;
+    }
+    if (rowsRead)
         return;
     readAll();
     applyFilter();
@@ -266,7 +349,7 @@ void Table::Impl::refilter()
             first();
             return;
         }
-        if (partial || !rowsRead) {
+        if (partial || !rowsRead || tailUnread) {
             dropRows();
             rowsRead = false;
             lastOnRead = false;
@@ -281,6 +364,23 @@ void Table::Impl::rereadHeld()
 {
     if (!rowsRead) {
         // Nothing held yet: the deferred read will see the stored rows as they are then.
+    } else if (tailUnread) {
+        // As many batches as were read, read afresh: the rows as they are stored now.
+        const std::size_t had = rows.size();
+        const std::int64_t curKey = cur >= 0 ? rowKey(rowIndex(cur)) : 0;
+        const bool hadCurrent = cur >= 0;
+        dropRows();
+        tailUnread = true;
+        lastKeyRead = std::numeric_limits<std::int64_t>::min();
+        while (tailUnread && (rows.size() < had || held() < static_cast<int>(kBatchRows)))
+            readBatch();
+        first();
+        for (int i = 0; hadCurrent && i < held(); ++i) {
+            if (rowKey(rowIndex(i)) == curKey) {
+                land(Landing::Kept, i);
+                break;
+            }
+        }
     } else if (partial || keyIndex < 0) {
         // Rows an engine lookup gave are asked for again, so rows stored since come too.
         const bool hadCurrent = cur >= 0 && keyIndex >= 0;
@@ -345,7 +445,8 @@ std::optional<bool> Table::Impl::locateByEngine(int col, const std::string &text
 {
     // A lookup column of a table object that does not hold every row: the engine answers,
     // and the rows it gives (those passing the filter) become the rows held.
-    const auto match = rowsRead && !partial ? std::nullopt : engineMatch(col, text, prefix);
+    const auto match =
+        rowsRead && !partial && !tailUnread ? std::nullopt : engineMatch(col, text, prefix);
     if (!match || (prefix && text.empty()))
         return std::nullopt;
     RowStore fresh;
@@ -430,11 +531,33 @@ bool Table::rowsRead() const
 Value Table::rowValue(int index, const std::string &column) const
 {
     const int col = d->requireField(column);
-    if (d->state == TableState::Closed || index < 0 || index >= d->count())
+    d->ensureSome();
+    if (index >= d->held())
+        d->ensureRows();
+    if (d->state == TableState::Closed || index < 0 || index >= d->held())
         return Value();
     if (d->state == TableState::Edit && index == d->cur)
         return d->pendingValue(col);
     return d->storedValue(d->rowIndex(index), col);
+}
+
+int Table::heldCount() const
+{
+    if (d->state == TableState::Closed)
+        return 0;
+    d->ensureSome();
+    return d->held();
+}
+
+bool Table::moreToRead() const
+{
+    return d->state != TableState::Closed && d->tailUnread;
+}
+
+void Table::readMore()
+{
+    d->checkActive();
+    d->readMore();
 }
 
 std::string Table::rowText(int index, const std::string &column) const

@@ -181,7 +181,7 @@ bool Table::verifySecret(const std::string &column, const std::string &typed) co
     const int col = d->requireField(column);
     if (!d->fields[static_cast<std::size_t>(col)].secret())
         return value(column).asText() == typed;
-    d->ensureRows();
+    d->ensureSome();
     if (d->state == TableState::Closed || d->state == TableState::Insert || d->cur < 0)
         return false;
     const Cell c = d->store.cell(d->rows[d->rowIndex(d->cur)], static_cast<std::size_t>(col));

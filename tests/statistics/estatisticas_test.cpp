@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <ostream>
@@ -678,6 +679,50 @@ TEST_F(StatisticsTest, TheOperatorListWorksAgainAfterTheByClientScreen)
     EXPECT_EQ(get<QComboBox>(op, "TxtLocUsuEstatisticas")->count(), 3);
     chooseAndLeave(op, "TxtLocUsuEstatisticas", "M");
     EXPECT_EQ(column(op, "Qtd"), "3|1|5");
+}
+
+TEST_F(StatisticsTest, ALongLogIsReadInBatchesAsTheGridIsScrolledDown)
+{
+    // 1,000 more closings of the consultation screen: the grid shows the first ones, and more
+    // as the operator scrolls to the end; the log is not read whole for that.
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+              "INSERT INTO tbl_Estatisticas (Data, Usuario, Qtd) "
+              "SELECT '2026-12-02 00:00:00', 'JOAO', i FROM n");
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+    Table &log = dm->TbEstatistica;
+    EXPECT_EQ(g->rowCountShown(), 256);
+    EXPECT_TRUE(log.moreToRead());
+    EXPECT_EQ(g->cellText(0, "Qtd"), "3");
+    EXPECT_EQ(g->cellText(255, "Qtd"), "250");
+
+    g->setFocus();
+    g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+    settleEvents();
+    const int shown = g->rowCountShown();
+    EXPECT_GT(shown, 256);
+    EXPECT_LT(shown, 1006);
+    EXPECT_EQ(g->cellText(256, "Qtd"), "251");
+
+    // Ctrl+End goes to the last row shown; the one chosen is deleted, the rest still unread.
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    settleEvents();
+    const int at = log.recNo();
+    EXPECT_GE(at, 256);
+    const std::string qtd = log.text("Qtd");
+    fake.answers = {platform::Ok};
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_Estatisticas"), "1005");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_Estatisticas WHERE Qtd = " + qtd +
+                          " AND Usuario = 'JOAO' AND Data = '2026-12-02 00:00:00'"),
+              "0");
+    EXPECT_TRUE(log.moreToRead());
+
+    // Limpar reads the log again from its start.
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(g->rowCountShown(), 256);
+    EXPECT_EQ(g->cellText(0, "Qtd"), "3");
 }
 
 TEST_F(StatisticsTest, CtrlDeleteAsksTheGridsConfirmation)
