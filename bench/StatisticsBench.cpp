@@ -166,6 +166,32 @@ void BM_ExportQuarter(benchmark::State &state)
     state.counters["rows"] = double(g.exported);
 }
 
+// The by-client screen's table object as the data module makes it, opened unfiltered: what its
+// grid reads now (the first batch) against every row of the log (what showing it cost before).
+std::unique_ptr<Table> logTable()
+{
+    auto t = std::make_unique<Table>(*g.conn, "TbEstatistica03", "tbl_Estatisticas03");
+    t->setIndexedColumns({"Usuario", "Empresa"});
+    t->open();
+    return t;
+}
+
+void BM_UnfilteredGridFirstRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto t = logTable();
+        benchmark::DoNotOptimize(t->heldCount());
+    }
+}
+
+void BM_UnfilteredEveryRow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto t = logTable();
+        benchmark::DoNotOptimize(t->recordCount());
+    }
+}
+
 class Recorder : public benchmark::ConsoleReporter
 {
 public:
@@ -193,6 +219,8 @@ BENCHMARK(BM_OpenFilteredMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChartOfMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Baseline_SqliteQuarterToText)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportQuarter)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnfilteredGridFirstRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_UnfilteredEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -219,6 +247,11 @@ int main(int argc, char **argv)
     std::printf("export of %d rows:       %.1f ms (goal < 2000 ms); export / bare query to "
                 "text: %.2f\n",
                 g.exported, exp, base > 0 ? exp / base : 0.0);
+    const double grid = rec.find("BM_UnfilteredGridFirstRows");
+    const double whole = rec.find("BM_UnfilteredEveryRow");
+    std::printf("unfiltered log, a grid's first rows: %.2f ms; every row: %.1f ms; first rows / "
+                "every row: %.4f\n",
+                grid, whole, whole > 0 ? grid / whole : 0.0);
     g.conn.reset();
     std::error_code ec;
     std::filesystem::remove_all(g.home, ec);
