@@ -52,8 +52,8 @@
 // - remove(): the row after the deleted one (the new last row when the last was deleted);
 //   bof when that is the first row, eof only when no row is left.
 // - refresh(): the current record stays current, found again by its auto-number (else the
-//   first row); rows read again from an engine lookup leave the ends as first() does, rows of
-//   the whole table leave them as they were.
+//   first row); rows read again from an engine lookup (or of a table without an auto-number)
+//   leave the ends as first() does, the other rows leave them as they were.
 // Worked example, rows A, B, C (recNo bof eof): open() 0 T F; next() 1 F F; next() 2 F F;
 // next() 2 F T; prior() 1 F F; first() 0 T F; prior() 0 T F; last() 2 F T; append() 3 F T;
 // cancel() 2 F T; moveTo(9) 2 F F; moveTo(0) 0 T F; remove() 0 T F, now on B; locate C 1 F F.
