@@ -93,6 +93,23 @@ namespace {
 bool cellMatches(const Cell &c, const RowMatch &m);
 } // namespace
 
+bool rowMatchHolds(RowMatch::Op op, int order)
+{
+    switch (op) {
+    case RowMatch::Op::Equal:
+        return order == 0;
+    case RowMatch::Op::Less:
+        return order < 0;
+    case RowMatch::Op::AtMost:
+        return order <= 0;
+    case RowMatch::Op::Greater:
+        return order > 0;
+    case RowMatch::Op::AtLeast:
+        return order >= 0;
+    }
+    return false;
+}
+
 void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                            const std::vector<RowMatch> &where, std::size_t limit,
                            const CellSink &sink)
@@ -125,6 +142,21 @@ namespace {
 bool cellMatches(const Cell &c, const RowMatch &m)
 {
     const Value &v = m.value;
+    if (m.op != RowMatch::Op::Equal) {
+        std::string digits;
+        std::string_view stored;
+        if (v.isText()) {
+            if (c.type == Cell::Integer)
+                stored = digits = std::to_string(c.i);
+            else if (c.type != Cell::Null)
+                stored = std::string_view(c.data, c.size);
+            return rowMatchHolds(m.op, stored.compare(v.asText()));
+        }
+        if (v.isDateTime() && c.type == Cell::Text)
+            return rowMatchHolds(m.op,
+                                 std::string_view(c.data, c.size).compare(v.asDateTime().toIso()));
+        return false;
+    }
     if (m.prefix || v.isText()) {
         if (c.type == Cell::Integer) {
             const std::string digits = std::to_string(c.i);
@@ -327,7 +359,17 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (m.prefix) {
+            if (m.op != RowMatch::Op::Equal) {
+                // A range over the column's own order (text in byte order, dates as their ISO
+                // text): its index answers it. A null text is the empty text, so it is in the
+                // range exactly when the empty text is.
+                const std::string cond = col + rangeOperator(m.op) + "?";
+                const bool nullIn =
+                    m.value.isText() &&
+                    rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
+                add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
+                params.push_back(m.value);
+            } else if (m.prefix) {
                 const std::string &p = m.value.asText();
                 if (p.empty())
                     continue; // every text begins with the empty text

@@ -330,6 +330,11 @@ Filter Filter::parse(const std::string &expression, const std::string &owner)
     return f;
 }
 
+std::optional<DateTime> Filter::dateOf(std::string_view quoted, int currentYear)
+{
+    return DateTime::fromBrazilian(trimmed(quoted), currentYear);
+}
+
 void Filter::prepare(const std::vector<FieldKind> &kinds, int currentYear)
 {
     doPrepare(kinds, currentYear);
@@ -374,7 +379,7 @@ void Filter::doPrepare(const std::vector<FieldKind> &kinds, int currentYear) con
             break;
         }
         case FieldKind::DateTime: {
-            const auto d = DateTime::fromBrazilian(trimmed(c.value), currentYear);
+            const auto d = dateOf(c.value, currentYear);
             if (!d)
                 fail("'" + c.value + "' não é uma data válida para a coluna " + c.column);
             p.compare = Compare::Date;

@@ -634,6 +634,20 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        if (m.op != RowMatch::Op::Equal) {
+            // A range over the column's own order: text in byte order, timestamps as such
+            // (the order of their ISO text), so the column's index answers it. A null text is
+            // the empty text: in the range exactly when the empty text is.
+            const std::string col = textColumn || !m.value.isText()
+                                        ? quoteId(m.column)
+                                        : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
+            p.add(m.value, def->kind);
+            const std::string cond = col + rangeOperator(m.op) + param();
+            const bool nullIn = m.value.isText() &&
+                                rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
+            add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
+            continue;
+        }
         const std::string col = textColumn
                                     ? quoteId(m.column)
                                     : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";

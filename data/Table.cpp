@@ -42,8 +42,8 @@ void Table::Impl::loadFields()
             keyIndex = static_cast<int>(i);
     }
     if (keyIndex < 0) {
-        auto it = std::find_if(all.begin(), all.end(),
-                               [](const ColumnDef &d) { return d.autoNumber; });
+        auto it =
+            std::find_if(all.begin(), all.end(), [](const ColumnDef &d) { return d.autoNumber; });
         if (it != all.end()) {
             chosen.push_back(*it);
             keyIndex = static_cast<int>(chosen.size() - 1);
@@ -193,9 +193,8 @@ void Table::Impl::postPending()
             changed = changed || !(after[i] == before[i]);
         }
         if (changed) {
-            const bool ok = engineCall([&] {
-                return db.engine().updateWhereUnchanged(tableName, defs, before, after);
-            });
+            const bool ok = engineCall(
+                [&] { return db.engine().updateWhereUnchanged(tableName, defs, before, after); });
             if (!ok)
                 fail(kRowChanged);
             rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);

@@ -9,10 +9,13 @@
 // reads empty. Which rows are held, and when they are read from the engine:
 // - A plain table object reads every row of its table in the engine's order on open().
 // - A lookup table object (setIndexedColumns: columns the database indexes) reads on open()
-//   only when the filter in force has an equality (Col='text') on one of those text columns:
-//   then it holds just the rows the engine answers for those equalities, by a parameterised
-//   search (the filter text is parsed here and never becomes query text), and the whole filter
-//   is still evaluated on them in memory, by the same rules. Otherwise open() reads nothing,
+//   only when the filter in force has, among its and-joined clauses, one the engine answers on
+//   one of those columns: an equality (Col='text') or a range (<, <=, >, >=) on a text column,
+//   or either on a date-time column (Data>='01/11/26'and Data<='30/11/26', the dates read as
+//   the filter reads them and compared as the stored ISO text). Then it holds just the rows the
+//   engine answers for those clauses, by a parameterised search (the filter text is parsed here
+//   and never becomes query text), and the whole filter is still evaluated on them in memory,
+//   by the same rules. Number columns and <> stay in memory. Otherwise open() reads nothing,
 //   and every row (as stored at that moment) is read the first time something needs the rows:
 //   a count, a move, a column of the current record, a list or a shown grid (a hidden grid
 //   does not ask).
@@ -59,8 +62,8 @@
 // - remove(): the row after the deleted one (the new last row when the last was deleted);
 //   bof when that is the first row, eof only when no row is left.
 // - refresh(): the current record stays current, found again by its auto-number (else the
-//   first row); rows read again from an engine lookup leave the ends as first() does, rows of
-//   the whole table leave them as they were.
+//   first row); rows read again from an engine lookup (or of a table without an auto-number)
+//   leave the ends as first() does, the other rows leave them as they were.
 // Worked example, rows A, B, C (recNo bof eof): open() 0 T F; next() 1 F F; next() 2 F F;
 // next() 2 F T; prior() 1 F F; first() 0 T F; prior() 0 T F; last() 2 F T; append() 3 F T;
 // cancel() 2 F T; moveTo(9) 2 F F; moveTo(0) 0 T F; remove() 0 T F, now on B; locate C 1 F F.
@@ -196,8 +199,8 @@ public:
     void removeObserver(TableObserver *o);
 
     /// Columns the database indexes; makes this a lookup table object (see the class comment):
-    /// equality filters and locates on them are answered by the engine with a parameterised
-    /// search, and opening defers reading every row until they are needed. The visible rows and
+    /// equality and range filters and locates on them are answered by the engine with a
+    /// parameterised search, and opening defers reading every row until they are needed. The visible rows and
     /// their order are those the same filter or locate gives over every row. Takes effect at the
     /// next read.
     void setIndexedColumns(const std::vector<std::string> &columns);

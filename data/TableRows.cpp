@@ -1,7 +1,6 @@
 // Which rows a table object holds: reading every row or the engine's answer to a lookup, the
 // filter evaluated on them, the deferred read, refresh, and locate. See Table.h for the rules.
 #include "data/CellCodec.h"
-#include "data/Secret.h"
 #include "data/TableImpl.h"
 #include "data/TextRules.h"
 
@@ -104,8 +103,7 @@ void Table::Impl::applyFilter(std::size_t from)
         if (gate >= 0) {
             const Cell c = store.cell(rows[r], gateCol);
             // Other cell types (a number held in a text column) take the full evaluation.
-            if (c.type == Cell::Text &&
-                std::string_view(c.data ? c.data : "", c.size) != gateText)
+            if (c.type == Cell::Text && std::string_view(c.data ? c.data : "", c.size) != gateText)
                 continue;
             if (c.type == Cell::Null && !gateText.empty())
                 continue;
@@ -216,7 +214,8 @@ bool Table::Impl::lookupColumn(const std::string &column) const
 
 // The condition "column equals / begins with text" as the engine takes it, for a lookup
 // column whose kind the engine compares as the in-memory search does; none otherwise.
-std::optional<RowMatch> Table::Impl::engineMatch(int col, const std::string &text, bool prefix) const
+std::optional<RowMatch> Table::Impl::engineMatch(int col, const std::string &text,
+                                                 bool prefix) const
 {
     const Field &f = fields[static_cast<std::size_t>(col)];
     if (!lookupColumn(f.name()) || f.secret())
@@ -235,8 +234,11 @@ std::optional<RowMatch> Table::Impl::engineMatch(int col, const std::string &tex
     return RowMatch{f.name(), Value::integer(v), false};
 }
 
-// The equalities of the filter in force that the engine can answer; empty when the filter
-// is off or has none (then the rows are filtered in memory).
+// The conditions of the filter in force that the engine can answer, on lookup columns: an
+// equality on a text column; a range (<, <=, >, >=) on a text column; an equality or a range on
+// a date-time column, its date read as the filter reads it. Empty when the filter is off or has
+// none (then the rows are filtered in memory). Number columns compare numerically ('057' = 57)
+// and <> is no lookup: both are left to memory.
 std::vector<RowMatch> Table::Impl::filterQuery() const
 {
     std::vector<RowMatch> where;
@@ -244,21 +246,29 @@ std::vector<RowMatch> Table::Impl::filterQuery() const
         return where;
     for (const auto &c : filter->clauses()) {
         const int col = fieldIndex(c.column);
-        if (c.op != Filter::Op::Eq || col < 0)
+        if (c.op == Filter::Op::Ne || col < 0)
             continue;
         const Field &f = fields[static_cast<std::size_t>(col)];
-        // A number column's clause compares numerically ('057' = 57): left to memory.
-        if (!f.isTextual())
+        if (!lookupColumn(f.name()) || f.secret())
             continue;
-        if (auto m = engineMatch(col, c.value, false))
-            where.push_back(std::move(*m));
+        const RowMatch::Op op = c.op == Filter::Op::Lt   ? RowMatch::Op::Less
+                                : c.op == Filter::Op::Le ? RowMatch::Op::AtMost
+                                : c.op == Filter::Op::Gt ? RowMatch::Op::Greater
+                                : c.op == Filter::Op::Ge ? RowMatch::Op::AtLeast
+                                                         : RowMatch::Op::Equal;
+        if (f.kind() == FieldKind::DateTime) {
+            if (const auto d = Filter::dateOf(c.value, tableCurrentYear()))
+                where.push_back(RowMatch{f.name(), Value::dateTime(*d), false, op});
+        } else if (f.isTextual()) {
+            where.push_back(RowMatch{f.name(), Value::text(c.value), false, op});
+        }
     }
     return where;
 }
 
 // Reads the rows the engine answers for `where` into a fresh store.
 void Table::Impl::scanMatching(const std::vector<RowMatch> &where, RowStore &fresh,
-                  std::vector<RowStore::Ref> &freshRows)
+                               std::vector<RowStore::Ref> &freshRows)
 {
     engineCall([&] {
         db.engine().scanRowsWhere(tableName, defs, where, 0, [&](const Cell *cells) {
@@ -270,7 +280,7 @@ void Table::Impl::scanMatching(const std::vector<RowMatch> &where, RowStore &fre
 }
 
 void Table::Impl::holdMatching(RowStore &fresh, std::vector<RowStore::Ref> &freshRows,
-                  std::vector<RowMatch> where)
+                               std::vector<RowMatch> where)
 {
     store.swap(fresh);
     rows.swap(freshRows);
@@ -288,7 +298,7 @@ void Table::Impl::readMatching(std::vector<RowMatch> where)
     holdMatching(fresh, freshRows, std::move(where));
 }
 
-// Rows for the filter in force: the engine's answer when the filter has an equality on a
+// Rows for the filter in force: the engine's answer when the filter has a clause it answers on a
 // lookup column, else every row (deferred until needed on a lookup table object).
 void Table::Impl::readForFilter()
 {
@@ -338,8 +348,8 @@ void Table::Impl::ensureRows()
     lastOnRead = false;
 }
 
-// The filter in force changed on an open table object: an equality on a lookup column
-// asks the engine again; any other filter needs every row, read when needed.
+// The filter in force changed on an open table object: a clause on a lookup column the engine
+// answers asks it again; any other filter needs every row, read when needed.
 void Table::Impl::refilter()
 {
     if (!lookupColumns.empty()) {
@@ -516,8 +526,8 @@ void Table::Impl::holdPostedAlone(std::int64_t key)
     partial = true;
     lastOnRead = false;
     if (keyIndex >= 0)
-        lastQuery = {RowMatch{defs[static_cast<std::size_t>(keyIndex)].name,
-                              Value::integer(key), false}};
+        lastQuery = {
+            RowMatch{defs[static_cast<std::size_t>(keyIndex)].name, Value::integer(key), false}};
     applyFilter();
 }
 

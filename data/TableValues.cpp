@@ -77,8 +77,7 @@ Value Table::Impl::coerce(const Field &f, const Value &v) const
         const std::int64_t lo = f.kind() == FieldKind::SmallInt ? -32768 : INT32_MIN;
         const std::int64_t hi = f.kind() == FieldKind::SmallInt ? 32767 : INT32_MAX;
         if (n < lo || n > hi)
-            fail("O valor " +
-                 (v.isText() ? std::string(trimmed(v.asText())) : std::to_string(n)) +
+            fail("O valor " + (v.isText() ? std::string(trimmed(v.asText())) : std::to_string(n)) +
                  " está fora dos limites do campo '" + col + "'");
         return Value::integer(n);
     }
@@ -97,8 +96,8 @@ Value Table::Impl::coerce(const Field &f, const Value &v) const
             return Value();
         const DecimalReading p = readDecimal(s);
         if (p.tooLarge)
-            fail("O valor " + std::string(trimmed(s)) + " está fora dos limites do campo '" +
-                 col + "'");
+            fail("O valor " + std::string(trimmed(s)) + " está fora dos limites do campo '" + col +
+                 "'");
         if (!p.tenThousandths)
             fail("'" + s + "' não é um valor monetário válido");
         return Value::currency(*p.tenThousandths);

@@ -567,6 +567,36 @@ TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
     EXPECT_EQ(column(s, "Codigo"), "111111|111111|222222|333333");
 }
 
+// The period is asked of the database (its index on Data): a consultation another workstation
+// logged after the screen opened shows once the period is filtered, and the table object holds
+// the period's rows, not the whole log, until Limpar shows every row again.
+TEST_F(StatisticsTest, APeriodIsAskedOfTheDatabaseAndHoldsOnlyItsRows)
+{
+    statistics::StatisticsScreen *s = openOther(true);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Data"), "15/01/06|20/01/06|02/02/06|01/12/26");
+    std::string older;
+    for (int i = 0; i < 400; ++i)
+        older += std::string(older.empty() ? "" : ", ") +
+                 "('2010-03-01 00:00:00', 'CLIENTE DE UM ANO QUE NINGUÉM FILTRA LTDA', 'ANA')";
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Empresa, Usuario) VALUES " + older);
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Empresa, Usuario) VALUES "
+              "('2006-01-16 00:00:00', 'BETA S/A', 'OUTRO')");
+
+    clickMode(s, "RadioButton2");
+    typeDigits(s, "MaskDatIni", "150106");
+    typeDigits(s, "MaskDatFim", "020206");
+    QTest::mouseClick(get<QPushButton>(s, "BdcFiltrar"), Qt::LeftButton);
+    EXPECT_EQ(dm->TbEstatistica03.filter(), "Data>='15/01/06'and Data<='02/02/06'");
+    EXPECT_EQ(column(s, "Data"), "15/01/06|20/01/06|02/02/06|16/01/06");
+    EXPECT_EQ(column(s, "Usuario"), "MARIA|JOAO|MARIA|OUTRO");
+    const std::size_t period = dm->TbEstatistica03.memoryUsage();
+
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(get<controls::DBGrid>(s, "DBGridEstatisticas")->rowCountShown(), 405);
+    EXPECT_LT(period * 5, dm->TbEstatistica03.memoryUsage());
+}
+
 TEST_F(StatisticsTest, ConsultedFilterAndDocumentNumberSearch)
 {
     statistics::StatisticsScreen *s = openOther(false);
