@@ -592,9 +592,11 @@ TEST_F(StatisticsTest, APeriodIsAskedOfTheDatabaseAndHoldsOnlyItsRows)
     EXPECT_EQ(column(s, "Usuario"), "MARIA|JOAO|MARIA|OUTRO");
     const std::size_t period = dm->TbEstatistica03.memoryUsage();
 
+    // Limpar: the whole log again, its first batch in the grid.
     QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
-    EXPECT_EQ(get<controls::DBGrid>(s, "DBGridEstatisticas")->rowCountShown(), 405);
+    EXPECT_EQ(get<controls::DBGrid>(s, "DBGridEstatisticas")->rowCountShown(), 256);
     EXPECT_LT(period * 5, dm->TbEstatistica03.memoryUsage());
+    EXPECT_EQ(dm->TbEstatistica03.recordCount(), 405);
 }
 
 TEST_F(StatisticsTest, ConsultedFilterAndDocumentNumberSearch)
