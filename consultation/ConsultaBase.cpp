@@ -1,5 +1,7 @@
 #include "consultation/ConsultaBase.h"
 
+#include "data/Filter.h"
+
 namespace caldrin::consultation {
 
 const std::array<Registry, 6> &registries()
@@ -54,14 +56,7 @@ const char *documentColumn(DocKind kind)
 
 std::string documentFilter(DocKind kind, const std::string &number)
 {
-    std::string quoted;
-    quoted.reserve(number.size() + 2);
-    for (char c : number) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return std::string(documentColumn(kind)) + "='" + quoted + "'and Descontinuar='False'";
+    return equalsFilter(documentColumn(kind), number) + "and Descontinuar='False'";
 }
 
 DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number,

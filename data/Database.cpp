@@ -3,11 +3,12 @@
 #include "data/Database.h"
 
 #include "data/CellCodec.h"
+#include "data/DataError.h"
 #include "data/PostgresEngine.h"
+#include "data/RowStore.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
-#include "data/Table.h"
 #include "data/TextRules.h"
 
 #include <sqlite3.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -59,9 +61,54 @@ bool Engine::scanRow(const std::string &table, const std::vector<ColumnDef> &col
     return true;
 }
 
+void Engine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                           const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                           const CellSink &sink)
+{
+    std::size_t key = 0;
+    while (key < cols.size() && cols[key].name != keyColumn)
+        ++key;
+    if (key == cols.size())
+        throw DataError("Coluna '" + keyColumn + "' fora das colunas lidas de '" + table + "'");
+    // Every row is read and the batch kept in key order: the default is for engines without
+    // an index to ask.
+    RowStore kept;
+    std::vector<std::pair<std::int64_t, RowStore::Ref>> rows;
+    scanRows(table, cols, [&](const Cell *cells) {
+        if (cells[key].type == Cell::Integer && cells[key].i > after)
+            rows.emplace_back(cells[key].i, kept.add(cells, cols.size()));
+    });
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (limit && rows.size() > limit)
+        rows.resize(limit);
+    std::vector<Cell> cells(cols.size());
+    for (const auto &r : rows) {
+        kept.cells(r.second, cells.data(), cells.size());
+        sink(cells.data());
+    }
+}
+
 namespace {
 bool cellMatches(const Cell &c, const RowMatch &m);
 } // namespace
+
+bool rowMatchHolds(RowMatch::Op op, int order)
+{
+    switch (op) {
+    case RowMatch::Op::Equal:
+        return order == 0;
+    case RowMatch::Op::Less:
+        return order < 0;
+    case RowMatch::Op::AtMost:
+        return order <= 0;
+    case RowMatch::Op::Greater:
+        return order > 0;
+    case RowMatch::Op::AtLeast:
+        return order >= 0;
+    }
+    return false;
+}
 
 void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                            const std::vector<RowMatch> &where, std::size_t limit,
@@ -95,6 +142,21 @@ namespace {
 bool cellMatches(const Cell &c, const RowMatch &m)
 {
     const Value &v = m.value;
+    if (m.op != RowMatch::Op::Equal) {
+        std::string digits;
+        std::string_view stored;
+        if (v.isText()) {
+            if (c.type == Cell::Integer)
+                stored = digits = std::to_string(c.i);
+            else if (c.type != Cell::Null)
+                stored = std::string_view(c.data, c.size);
+            return rowMatchHolds(m.op, stored.compare(v.asText()));
+        }
+        if (v.isDateTime() && c.type == Cell::Text)
+            return rowMatchHolds(m.op,
+                                 std::string_view(c.data, c.size).compare(v.asDateTime().toIso()));
+        return false;
+    }
     if (m.prefix || v.isText()) {
         if (c.type == Cell::Integer) {
             const std::string digits = std::to_string(c.i);
@@ -297,7 +359,17 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (m.prefix) {
+            if (m.op != RowMatch::Op::Equal) {
+                // A range over the column's own order (text in byte order, dates as their ISO
+                // text): its index answers it. A null text is the empty text, so it is in the
+                // range exactly when the empty text is.
+                const std::string cond = col + rangeOperator(m.op) + "?";
+                const bool nullIn =
+                    m.value.isText() &&
+                    rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
+                add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
+                params.push_back(m.value);
+            } else if (m.prefix) {
                 const std::string &p = m.value.asText();
                 if (p.empty())
                     continue; // every text begins with the empty text
@@ -331,6 +403,32 @@ public:
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The auto-number is the table's row key: the batch is a range of the table's own order.
+        const bool fromStart = after == std::numeric_limits<std::int64_t>::min();
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        if (!fromStart)
+            sql += " WHERE " + quoteId(keyColumn) + " > ?1";
+        sql += " ORDER BY " + quoteId(keyColumn);
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        if (!fromStart)
+            sqlite3_bind_int64(st.get(), 1, after);
         const int n = static_cast<int>(cols.size());
         std::vector<Cell> cells(cols.size());
         int rc;

@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -633,6 +634,20 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        if (m.op != RowMatch::Op::Equal) {
+            // A range over the column's own order: text in byte order, timestamps as such
+            // (the order of their ISO text), so the column's index answers it. A null text is
+            // the empty text: in the range exactly when the empty text is.
+            const std::string col = textColumn || !m.value.isText()
+                                        ? quoteId(m.column)
+                                        : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
+            p.add(m.value, def->kind);
+            const std::string cond = col + rangeOperator(m.op) + param();
+            const bool nullIn = m.value.isText() &&
+                                rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
+            add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
+            continue;
+        }
         const std::string col = textColumn
                                     ? quoteId(m.column)
                                     : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
@@ -685,6 +700,42 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         return;
     }
     // A lookup: one prepared statement, its few rows in one result.
+    Result r = d->run(select, p);
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        each(r.get(), i);
+}
+
+void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::string &keyColumn, std::int64_t after,
+                                   std::size_t limit, const CellSink &sink)
+{
+    // From the start no bound is sent: the key column may be narrower than 64 bits.
+    const bool fromStart = after == std::numeric_limits<std::int64_t>::min();
+    Params p(1);
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+    if (!fromStart) {
+        p.addInteger(after);
+        select += " WHERE " + quoteId(keyColumn) + " > $1";
+    }
+    select += " ORDER BY " + quoteId(keyColumn);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    auto each = [&](PGresult *r, int row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    };
+    if (!limit) {
+        d->eachRow(select, p, each);
+        return;
+    }
     Result r = d->run(select, p);
     for (int i = 0; i < PQntuples(r.get()); ++i)
         each(r.get(), i);

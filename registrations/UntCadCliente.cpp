@@ -1,6 +1,7 @@
 #include "registrations/UntCadCliente.h"
 
 #include "data/UntModuloDados.h"
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 
@@ -259,7 +260,7 @@ bool TFrmCadCliente::codeOfAnotherClient(const QString &code)
     Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
                   {"Codigo_Cliente", "User"});
     clients.setIndexedColumns({"User"});
-    clients.setFilter("User='" + code.toStdString() + "'"); // six digits, nothing to quote
+    clients.setFilter(equalsFilter("User", code.toStdString()));
     clients.setFiltered(true);
     clients.open();
     const Value self = table().value("Codigo_Cliente");

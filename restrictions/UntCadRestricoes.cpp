@@ -1,5 +1,6 @@
 #include "restrictions/UntCadRestricoes.h"
 
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "restrictions/UntCadRegistrosRestricao.h"
 #include "shell/DocumentCheck.h"
@@ -33,14 +34,6 @@ int digitCount(const QString &s)
         if (c.isDigit())
             ++n;
     return n;
-}
-
-/// A value quoted for a filter text: in single quotes, every inner quote doubled.
-std::string quoted(const QString &value)
-{
-    QString v = value;
-    v.replace('\'', "''");
-    return "'" + v.toStdString() + "'";
 }
 
 } // namespace
@@ -381,7 +374,7 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
         // The filter goes on before Alterar opens the table object, so that opening reads the
         // party's records alone instead of the whole registry; text first, so that switching
         // on never applies the previous text once more. The screen ends up the same.
-        records.setFilter(column + "=" + quoted(number));
+        records.setFilter(equalsFilter(column, number.toStdString()));
         records.setFiltered(true);
         screen->AlterarClick();
         screen->nameEdit()->setText(name);

@@ -1,5 +1,6 @@
 #include "statistics/StatisticsScreen.h"
 
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "statistics/StatisticsChart.h"
 
@@ -40,14 +41,6 @@ QString invalidDateText(const char *field, const QString &typed)
     return QString::fromUtf8("A %1 \"%2\" não é uma data válida.\rInforme dia, mês e ano "
                              "(dd/mm/aa).")
         .arg(QString::fromUtf8(field), typed);
-}
-
-/// A value quoted for a filter text: in single quotes, every inner quote doubled.
-std::string quoted(const QString &value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return "'" + v.toStdString() + "'";
 }
 
 bool beginsWithDigit(const QString &text)
@@ -621,7 +614,7 @@ void StatisticsScreen::RadioButton4Click()
 void StatisticsScreen::applyEquality(const char *column, const QString &text)
 {
     Table &t = statistics();
-    t.setFilter(column + std::string("=") + quoted(text));
+    t.setFilter(equalsFilter(column, text.toStdString()));
     t.setFiltered(true);
 }
 
@@ -658,7 +651,7 @@ void StatisticsScreen::TxtCodigoExit()
     if (found)
         number = QString::fromStdString(t.text("Numero"));
     // With no number beginning so, the typed text itself matches no row: the grid is empty.
-    t.setFilter("Numero=" + quoted(number));
+    t.setFilter(equalsFilter("Numero", number.toStdString()));
     t.setFiltered(true);
     if (!found || number != typed) {
         platform::msg(QString::fromUtf8(msgCodigoInexistente), platform::Icon::Information);
@@ -712,7 +705,8 @@ void StatisticsScreen::BdcFiltrarClick()
         return;
     }
     Table &t = statistics();
-    t.setFilter("Data>=" + quoted(ini) + "and Data<=" + quoted(fim));
+    t.setFilter("Data>=" + quotedFilterText(ini.toStdString()) + "and Data<=" +
+                quotedFilterText(fim.toStdString()));
     t.setFiltered(true);
 }
 
