@@ -4,6 +4,7 @@
 
 #include "data/CellCodec.h"
 #include "data/PostgresEngine.h"
+#include "data/PrefixRange.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
@@ -87,6 +88,72 @@ void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef
         ++given;
         sink(cells);
     });
+}
+
+void Engine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                              const std::string &column, const std::string &prefix,
+                              std::size_t limit, const CellSink &sink)
+{
+    std::size_t at = 0, key = cols.size();
+    while (at < cols.size() && cols[at].name != column)
+        ++at;
+    if (at == cols.size())
+        throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].autoNumber)
+            key = i;
+    // Each kept row owns its cells; only the first `limit` of the rows seen so far are kept
+    // (trimmed now and then), so memory follows the limit, not the table.
+    struct Kept
+    {
+        std::string text;
+        std::int64_t key = 0;
+        std::size_t seen = 0;
+        std::vector<Cell> cells;
+        std::vector<std::string> bytes;
+    };
+    std::vector<Kept> kept;
+    std::size_t seen = 0;
+    const auto before = [](const Kept &a, const Kept &b) {
+        if (a.text != b.text)
+            return a.text < b.text; // std::string compares as unsigned bytes
+        return a.key != b.key ? a.key < b.key : a.seen < b.seen;
+    };
+    const auto trim = [&] {
+        std::sort(kept.begin(), kept.end(), before);
+        if (limit && kept.size() > limit)
+            kept.resize(limit);
+    };
+    scanRows(table, cols, [&](const Cell *cells) {
+        const Cell &c = cells[at];
+        if (c.type == Cell::Null)
+            return;
+        std::string text = c.type == Cell::Integer ? std::to_string(c.i)
+                                                   : std::string(c.data ? c.data : "", c.size);
+        if (text.compare(0, prefix.size(), prefix) != 0)
+            return;
+        Kept k;
+        k.text = std::move(text);
+        k.key = key < cols.size() && cells[key].type == Cell::Integer ? cells[key].i : 0;
+        k.seen = seen++;
+        k.cells.assign(cells, cells + cols.size());
+        k.bytes.resize(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (k.cells[i].type == Cell::Text || k.cells[i].type == Cell::Blob)
+                k.bytes[i].assign(k.cells[i].data ? k.cells[i].data : "", k.cells[i].size);
+        }
+        kept.push_back(std::move(k));
+        if (limit && kept.size() >= 2 * limit + 64)
+            trim();
+    });
+    trim();
+    for (Kept &k : kept) {
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (k.cells[i].type == Cell::Text || k.cells[i].type == Cell::Blob)
+                k.cells[i].data = k.bytes[i].data();
+        }
+        sink(k.cells.data());
+    }
 }
 
 namespace {
@@ -331,6 +398,45 @@ public:
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                          const std::string &column, const std::string &prefix,
+                          std::size_t limit, const CellSink &sink) override
+    {
+        if (std::none_of(cols.begin(), cols.end(),
+                         [&](const ColumnDef &c) { return c.name == column; }))
+            throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+        // A range of the column's index (BINARY, so byte order), read in the index's order:
+        // rows of equal text follow the rowid the index keeps, which is the auto-number.
+        const std::string col = quoteId(column);
+        const std::string end = prefixRangeEnd(prefix);
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
+                          col + " >= ?1";
+        if (!end.empty())
+            sql += " AND " + col + " < ?2";
+        sql += " ORDER BY " + col;
+        for (const auto &c : cols) {
+            if (c.autoNumber) {
+                sql += ", " + quoteId(c.name);
+                break;
+            }
+        }
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        bind(st.get(), 1, Value::text(prefix));
+        if (!end.empty())
+            bind(st.get(), 2, Value::text(end));
         const int n = static_cast<int>(cols.size());
         std::vector<Cell> cells(cols.size());
         int rc;

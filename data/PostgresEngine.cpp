@@ -4,6 +4,7 @@
 #include "data/PostgresEngine.h"
 
 #include "data/CellCodec.h"
+#include "data/PrefixRange.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
 #include "data/Table.h"
@@ -688,6 +689,49 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
     Result r = d->run(select, p);
     for (int i = 0; i < PQntuples(r.get()); ++i)
         each(r.get(), i);
+}
+
+void PostgresEngine::scanRowsByPrefix(const std::string &table,
+                                      const std::vector<ColumnDef> &cols,
+                                      const std::string &column, const std::string &prefix,
+                                      std::size_t limit, const CellSink &sink)
+{
+    auto def = std::find_if(cols.begin(), cols.end(),
+                            [&](const ColumnDef &c) { return c.name == column; });
+    if (def == cols.end())
+        throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+    if (def->kind != FieldKind::Text && def->kind != FieldKind::Memo)
+        throw DataError("Coluna '" + column + "' de '" + table + "' não é de texto");
+    // The schema gives text columns COLLATE "C", so the column's index is in byte order: the
+    // prefix is a range of it, read in order. The end is valid UTF-8, as the server requires.
+    const std::string col = quoteId(column);
+    const std::string end = prefixRangeEnd(prefix);
+    Params p(2);
+    p.addText(prefix);
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
+                         col + " >= $1";
+    if (!end.empty()) {
+        p.addText(end);
+        select += " AND " + col + " < $2";
+    }
+    select += " ORDER BY " + col;
+    if (const ColumnDef *key = keyOf(cols))
+        select += ", " + quoteId(key->name);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    Result r = d->run(select, p);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r.get(), row, c),
+                                    static_cast<std::size_t>(PQgetlength(r.get(), row, c)),
+                                    PQgetisnull(r.get(), row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    }
 }
 
 int PostgresEngine::schemaVersion()

@@ -30,6 +30,9 @@ public:
     void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                        const std::vector<RowMatch> &where, std::size_t limit,
                        const CellSink &sink) override;
+    void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                          const std::string &column, const std::string &prefix,
+                          std::size_t limit, const CellSink &sink) override;
     /// Kept in the one-row table caldrin_versao (0 when there is none).
     int schemaVersion() override;
     void setSchemaVersion(int version);
