@@ -185,21 +185,6 @@ bool cellMatches(const Cell &c, const RowMatch &m)
     return v.isInteger() && c.i == v.asInteger();
 }
 
-// The smallest text greater than every text that begins with `p` (byte order); empty when
-// there is none (p made only of 0xFF bytes, which UTF-8 text never holds).
-std::string prefixEnd(std::string p)
-{
-    while (!p.empty()) {
-        auto &last = reinterpret_cast<unsigned char &>(p.back());
-        if (last != 0xFF) {
-            ++last;
-            return p;
-        }
-        p.pop_back();
-    }
-    return p;
-}
-
 // Declared type -> kind and width, as schema.sql writes them.
 void mapDeclaredType(const std::string &declared, bool pk, ColumnDef &def)
 {
@@ -368,7 +353,7 @@ public:
                 const std::string &p = m.value.asText();
                 if (p.empty())
                     continue; // every text begins with the empty text
-                const std::string end = prefixEnd(p);
+                const std::string end = prefixRangeEnd(p);
                 // A range over the column's own order, so its index answers it.
                 params.push_back(Value::text(p));
                 if (end.empty()) {

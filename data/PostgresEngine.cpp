@@ -252,21 +252,6 @@ std::string whereUnchanged(const std::vector<ColumnDef> &cols, int firstParam)
     return w;
 }
 
-// The smallest text greater than every text that begins with `p` (byte order); empty when
-// there is none.
-std::string prefixEnd(std::string p)
-{
-    while (!p.empty()) {
-        auto &last = reinterpret_cast<unsigned char &>(p.back());
-        if (last != 0xFF) {
-            ++last;
-            return p;
-        }
-        p.pop_back();
-    }
-    return p;
-}
-
 const ColumnDef *keyOf(const std::vector<ColumnDef> &cols)
 {
     for (const auto &c : cols) {
@@ -647,7 +632,7 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
                 p.addText(text);
                 add(col + " = " + param());
             } else {
-                const std::string end = prefixEnd(text);
+                const std::string end = prefixRangeEnd(text);
                 p.addText(text);
                 if (end.empty()) {
                     add(col + " >= " + param());

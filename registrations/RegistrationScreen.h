@@ -127,6 +127,8 @@ protected:
     static void sendMail(controls::DBEdit *address);
 
 private:
+    /// Opens the table object straight onto a new, blank record.
+    void openOnNewRecord();
     void enterState(State state);
     void recordChosen();
 

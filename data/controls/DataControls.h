@@ -36,6 +36,14 @@ public:
 
     void tableEvent(TableEvent event, const std::string &column) override;
 
+    /// While held (holds nest), the table object's events are gathered, except "write your
+    /// changed text now", which goes through: when the last hold ends each kind gathered is told
+    /// once, so the controls show only where the steps ended. Steps such as settle + locate
+    /// would otherwise show the record in between, which a lookup table object reads every row
+    /// to find.
+    void hold();
+    void release();
+
 signals:
     void opened();
     void closed();
@@ -47,6 +55,30 @@ signals:
 
 private:
     Table *m_table = nullptr;
+    int m_holds = 0;
+    std::vector<TableEvent> m_held;
+    QStringList m_heldFields;
+};
+
+/// Holds a data source for a scope (see DataSource::hold).
+class DataSourceHold
+{
+public:
+    explicit DataSourceHold(DataSource *ds) : m_ds(ds)
+    {
+        if (m_ds)
+            m_ds->hold();
+    }
+    ~DataSourceHold()
+    {
+        if (m_ds)
+            m_ds->release();
+    }
+    DataSourceHold(const DataSourceHold &) = delete;
+    DataSourceHold &operator=(const DataSourceHold &) = delete;
+
+private:
+    QPointer<DataSource> m_ds;
 };
 
 /// Common binding of one control to (data source, column).
@@ -196,9 +228,10 @@ private:
     std::vector<Entry> search(const QString &prefix) const;
     /// Shows `entries`, and `keep` (the choice) among them in its place when it is not there.
     void showEntries(std::vector<Entry> entries, const QString &keep);
-    /// A typed letter in search mode: shows the entries that begin with the letters gathered
-    /// and gives the index of the first; -1 when none does (entries and choice stay).
-    int searchTyped(const QString &letter);
+    /// A typed letter in search mode: the entries that begin with the letters gathered (the
+    /// typed letter alone when none does); none when neither finds any.
+    std::vector<Entry> searchTyped(const QString &letter);
+    std::vector<Entry> shownEntries() const;
     int m_searchLimit = 0;
     QString m_prefix; // what the entries shown in search mode begin with
     QPointer<DataSource> m_list;

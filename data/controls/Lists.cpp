@@ -222,10 +222,15 @@ void DBLookupComboBox::choose(int index)
     // Settles a pending change of the list's table object first. When that is refused the
     // table object stays where it was, and so does what the list shows.
     try {
+        // In search mode the bound controls show only the chosen row: the record a settle
+        // leaves current in between is one the table object would read every row for.
+        const DataSourceHold held(searchMode() ? m_list.data() : nullptr);
         list->locate(keyColumn, key);
     } catch (...) {
         if (m_link.bound())
             showField();
+        else if (searchMode())
+            showEntries(shownEntries(), m_chosen); // the former choice, back among the entries
         else
             selectText(m_chosen);
         throw;
@@ -235,7 +240,7 @@ void DBLookupComboBox::choose(int index)
     emit chosen(text);
 }
 
-int DBLookupComboBox::searchTyped(const QString &letter)
+std::vector<DBLookupComboBox::Entry> DBLookupComboBox::searchTyped(const QString &letter)
 {
     if (!m_searchTimer.isActive())
         m_search.clear();
@@ -246,13 +251,17 @@ int DBLookupComboBox::searchTyped(const QString &letter)
         m_search = letter;
         found = search(m_search);
     }
-    if (found.empty())
-        return -1;
-    m_prefix = m_search;
-    const QString first = found.front().text;
-    showEntries(std::move(found), m_chosen);
-    // The choice, kept among the entries, is put in its place only when it is not one of them.
-    return findText(first, Qt::MatchExactly);
+    if (!found.empty())
+        m_prefix = m_search;
+    return found;
+}
+
+std::vector<DBLookupComboBox::Entry> DBLookupComboBox::shownEntries() const
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < count(); ++i)
+        entries.push_back({itemText(i), itemData(i).toString()});
+    return entries;
 }
 
 void DBLookupComboBox::showPopup()
@@ -272,9 +281,14 @@ bool DBLookupComboBox::eventFilter(QObject *watched, QEvent *e)
     if (watched == view() && e->type() == QEvent::KeyPress && searchMode()) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (isTyping(k) && !k->text().at(0).isSpace()) {
-            const int first = searchTyped(k->text());
-            if (first >= 0)
-                view()->setCurrentIndex(model()->index(first, modelColumn()));
+            auto found = searchTyped(k->text());
+            if (!found.empty()) {
+                // Nothing is chosen yet: the choice stays among the entries.
+                const QString first = found.front().text;
+                showEntries(std::move(found), m_chosen);
+                view()->setCurrentIndex(
+                    model()->index(findText(first, Qt::MatchExactly), modelColumn()));
+            }
             return true;
         }
     }
@@ -285,13 +299,18 @@ void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
 {
     // Typed letters choose the first entry that begins with them, in any letter case.
     if (isTyping(e) && !e->text().at(0).isSpace() && searchMode()) {
-        // The first entry that begins with the letters is chosen, unless it is the choice.
-        const int found = searchTyped(e->text());
-        if (found >= 0 && found != currentIndex()) {
-            m_loading = true;
-            setCurrentIndex(found);
-            m_loading = false;
-            choose(found);
+        // The first entry that begins with the letters is chosen, unless it is the choice;
+        // the entries are then the matches alone.
+        auto found = searchTyped(e->text());
+        if (!found.empty()) {
+            const bool same = found.front().text == m_chosen;
+            showEntries(std::move(found), same ? m_chosen : QString());
+            if (!same) {
+                m_loading = true;
+                setCurrentIndex(0);
+                m_loading = false;
+                choose(0);
+            }
         }
         e->accept();
         return;
