@@ -205,9 +205,14 @@ void RestrictionLocator::FormActivate()
         return;
     m_activated = true;
     Table &parties = ModuloDados()->TbCadResFiltro;
-    parties.open();
-    // An empty record keeps the name display empty until the first search discards it.
-    parties.append();
+    {
+        // The name display shows the empty record only: the first client, in between, would be
+        // read with every other client for nothing.
+        const controls::DataSourceHold held(m_ds);
+        parties.open();
+        // An empty record keeps the name display empty until the first search discards it.
+        parties.append();
+    }
     m_rbCpf->setChecked(true);
 }
 
@@ -277,8 +282,12 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
     const documents::Status status = documents::status(kind, number.toStdString());
     // A client stored with a blank number (digits typed and erased on the client screen) must
     // not be located by an untouched edit: no restriction is registered without a number.
-    const bool found =
-        status != documents::Status::Blank && parties.locate(column, number.toStdString());
+    bool found = false;
+    if (status != documents::Status::Blank) {
+        // The name display shows where the search ends, not the first client in between.
+        const controls::DataSourceHold held(m_ds);
+        found = parties.locate(column, number.toStdString());
+    }
     const bool invalid = status == documents::Status::Invalid;
     if (invalid && !found) {
         // A typing slip: refused as an incomplete CPF is, the edit keeps it and the focus.
