@@ -1,16 +1,14 @@
 #include "data/TableSearch.h"
 
-#include "data/Database.h"
 #include "data/DataError.h"
+#include "data/Database.h"
 #include "data/Table.h"
 
 namespace caldrin {
 
-std::vector<std::vector<std::string>> rowsBeginningWith(const Table &table,
-                                                        const std::string &column,
-                                                        const std::string &prefix,
-                                                        std::size_t limit,
-                                                        const std::vector<std::string> &columns)
+std::vector<std::vector<std::string>>
+rowsBeginningWith(const Table &table, const std::string &column, const std::string &prefix,
+                  std::size_t limit, const std::vector<std::string> &columns)
 {
     const auto def = [&](const std::string &name) {
         if (!table.hasField(name))

@@ -17,10 +17,8 @@ class Table;
 /// elsewhere since the table object was opened come too, and the table object's rows, current
 /// record and filter play no part (nothing is read into it). DataError, named after the table
 /// object, when a column is not one of the table object's text columns (`column`) or columns.
-std::vector<std::vector<std::string>> rowsBeginningWith(const Table &table,
-                                                        const std::string &column,
-                                                        const std::string &prefix,
-                                                        std::size_t limit,
-                                                        const std::vector<std::string> &columns);
+std::vector<std::vector<std::string>>
+rowsBeginningWith(const Table &table, const std::string &column, const std::string &prefix,
+                  std::size_t limit, const std::vector<std::string> &columns);
 
 } // namespace caldrin

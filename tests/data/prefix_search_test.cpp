@@ -1,8 +1,8 @@
 // The rows whose text column begins with a prefix, first ones in the column's byte order: each
 // engine's answer (SQLite, the server, and the in-memory default every engine inherits) is the
 // same as an evaluation over every row read by a plain table object.
-#include "data/Database.h"
 #include "data/DataError.h"
+#include "data/Database.h"
 #include "data/PrefixRange.h"
 #include "data/Table.h"
 #include "data/TableSearch.h"
@@ -86,9 +86,9 @@ protected:
         // the last byte, quotes, a lower-case name, an empty and a null name, and more names
         // of one beginning than a list shows.
         std::vector<std::string> names = {
-            "SILVA 07", "ABELARDO", "ÉDEN", "ABEL",    "O'BRIEN", "ÇA E LÁ", "EDSON",
-            "ABEL",     "OBRAS",    "ZÉ",   "ÀS CLARAS", "¿QUÉ",  "O'NEIL",  "abel minúsculo",
-            "",         "ÈVORA",    "CAIO", "DÉBORA",  "SILVA 03"};
+            "SILVA 07", "ABELARDO", "ÉDEN", "ABEL",      "O'BRIEN", "ÇA E LÁ", "EDSON",
+            "ABEL",     "OBRAS",    "ZÉ",   "ÀS CLARAS", "¿QUÉ",    "O'NEIL",  "abel minúsculo",
+            "",         "ÈVORA",    "CAIO", "DÉBORA",    "SILVA 03"};
         for (int i = 59; i >= 0; i -= 2)
             names.push_back("SILVA " + std::string(i < 10 ? "0" : "") + std::to_string(i));
         for (int i = 0; i < 60; i += 2)
@@ -129,8 +129,8 @@ protected:
                                              std::size_t limit)
     {
         std::vector<std::string> out;
-        for (const auto &r :
-             rowsBeginningWith(t, "Razao_Social", prefix, limit, {"Razao_Social", "Codigo_Cliente"}))
+        for (const auto &r : rowsBeginningWith(t, "Razao_Social", prefix, limit,
+                                               {"Razao_Social", "Codigo_Cliente"}))
             out.push_back(r[0] + "#" + r[1]);
         return out;
     }
@@ -151,10 +151,10 @@ TEST_P(PrefixSearchTest, EachEngineAnswersAsTheEvaluationOverEveryRow)
         std::size_t expected; // rows, so that a case that finds nothing by mistake shows
     };
     const Case cases[] = {
-        {"", 0, 79},       {"", 10, 10},       {"A", 50, 3},       {"ABEL", 50, 3},
-        {"ABEL ", 50, 0},  {"Ç", 50, 1},       {"É", 50, 1},       {"À", 50, 1},
-        {"¿", 50, 1},      {"O'", 50, 2},      {"'", 50, 0},       {"SILVA", 50, 50},
-        {"SILVA 5", 50, 10}, {"SILVA 07", 50, 2}, {"XYZ", 50, 0},  {"abel", 50, 1},
+        {"", 0, 79},         {"", 10, 10},        {"A", 50, 3},   {"ABEL", 50, 3},
+        {"ABEL ", 50, 0},    {"Ç", 50, 1},        {"É", 50, 1},   {"À", 50, 1},
+        {"¿", 50, 1},        {"O'", 50, 2},       {"'", 50, 0},   {"SILVA", 50, 50},
+        {"SILVA 5", 50, 10}, {"SILVA 07", 50, 2}, {"XYZ", 50, 0}, {"abel", 50, 1},
         {"ZÉ", 1, 1},
     };
     for (const Case &c : cases) {
@@ -196,12 +196,12 @@ TEST(PrefixRangeEnd, IsTheNextTextInByteOrderAndStaysUtf8)
     const Case cases[] = {
         {"", ""},
         {"ABC", "ABD"},
-        {"Ç", "È"},                         // C3 87 -> C3 88
-        {"¿", "À"},                         // C2 BF -> C3 80, not the invalid C2 C0
-        {"A\x7F", "A\xC2\x80"},             // past ASCII
-        {"\xED\x9F\xBF", "\xEE\x80\x80"},   // U+D7FF -> U+E000, past the surrogates
-        {"A\xF4\x8F\xBF\xBF", "B"},         // the last code point has no next
-        {"A\xFF", "B"},                     // not UTF-8: bytes
+        {"Ç", "È"},                       // C3 87 -> C3 88
+        {"¿", "À"},                       // C2 BF -> C3 80, not the invalid C2 C0
+        {"A\x7F", "A\xC2\x80"},           // past ASCII
+        {"\xED\x9F\xBF", "\xEE\x80\x80"}, // U+D7FF -> U+E000, past the surrogates
+        {"A\xF4\x8F\xBF\xBF", "B"},       // the last code point has no next
+        {"A\xFF", "B"},                   // not UTF-8: bytes
     };
     for (const Case &c : cases)
         EXPECT_EQ(prefixRangeEnd(c.prefix), c.end) << c.prefix;
