@@ -90,6 +90,14 @@ void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef
     });
 }
 
+std::size_t Engine::countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where)
+{
+    std::size_t n = 0;
+    scanRowsWhere(table, cols, where, 0, [&](const Cell *) { ++n; });
+    return n;
+}
+
 void Engine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::string &column, const std::string &prefix,
                               std::size_t limit, const CellSink &sink)
@@ -334,14 +342,10 @@ public:
         check(rc);
     }
 
-    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
-                       const std::vector<RowMatch> &where, std::size_t limit,
-                       const CellSink &sink) override
+    // The conditions of a row search as SQL text of quoted names and parameter markers; the
+    // values go to `params`, in the order of the markers.
+    static std::string whereClause(const std::vector<RowMatch> &where, std::vector<Value> &params)
     {
-        // The query text holds only quoted schema names and parameter markers; the values are
-        // bound below, in the same order as the markers.
-        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
-        std::vector<Value> params;
         std::string conditions;
         auto add = [&](const std::string &c) {
             conditions += conditions.empty() ? " WHERE " : " AND ";
@@ -371,7 +375,33 @@ public:
                 params.push_back(m.value);
             }
         }
-        sql += conditions;
+        return conditions;
+    }
+
+    std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &,
+                               const std::vector<RowMatch> &where) override
+    {
+        // Counted in the index that answers the conditions, no row handed out.
+        std::vector<Value> params;
+        StmtUse st(prepare("SELECT count(*) FROM " + quoteId(table) + whereClause(where, params)),
+                   m_active);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            check(rc);
+        return static_cast<std::size_t>(sqlite3_column_int64(st.get(), 0));
+    }
+
+    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::vector<RowMatch> &where, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The query text holds only quoted schema names and parameter markers; the values are
+        // bound below, in the same order as the markers.
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        std::vector<Value> params;
+        sql += whereClause(where, params);
         for (const auto &c : cols) {
             if (c.autoNumber) {
                 sql += " ORDER BY " + quoteId(c.name);

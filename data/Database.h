@@ -70,6 +70,10 @@ public:
     virtual void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where, std::size_t limit,
                                const CellSink &sink);
+    /// How many rows scanRowsWhere would hand out for `where` (no limit). The default counts
+    /// them as they are scanned; an engine counts in the index that answers the conditions.
+    virtual std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                       const std::vector<RowMatch> &where);
     /// The rows whose text column `column` (one of `cols`) begins with `prefix`, byte for byte,
     /// ordered by that column in byte order, rows of equal text by the auto-number among `cols`
     /// when there is one; at most `limit` rows, 0 meaning no limit. A stored null begins with no

@@ -599,15 +599,15 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
     return true;
 }
 
-void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
-                                   const std::vector<RowMatch> &where, std::size_t limit,
-                                   const CellSink &sink)
+namespace {
+
+// The conditions of a row search as SQL text of quoted names and numbered parameters; the
+// values go to `p`, in the order of the numbers.
+std::string whereClause(const std::string &table, const std::vector<ColumnDef> &cols,
+                        const std::vector<RowMatch> &where, Params &p)
 {
-    // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
-    // the column's index answers. Values are parameters; the text holds only quoted names.
-    std::string conditions;
-    Params p(where.size() * 2);
     int n = 0;
+    std::string conditions;
     auto add = [&](const std::string &c) {
         conditions += conditions.empty() ? " WHERE " : " AND ";
         conditions += c;
@@ -649,6 +649,19 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
             add(quoteId(m.column) + " = " + param());
         }
     }
+    return conditions;
+}
+
+} // namespace
+
+void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where, std::size_t limit,
+                                   const CellSink &sink)
+{
+    // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
+    // the column's index answers. Values are parameters; the text holds only quoted names.
+    Params p(where.size() * 2);
+    const std::string conditions = whereClause(table, cols, where, p);
     std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + conditions;
     if (const ColumnDef *key = keyOf(cols))
         select += " ORDER BY " + quoteId(key->name);
@@ -717,6 +730,17 @@ void PostgresEngine::scanRowsByPrefix(const std::string &table,
         }
         sink(cells.data());
     }
+}
+
+std::size_t PostgresEngine::countRowsWhere(const std::string &table,
+                                           const std::vector<ColumnDef> &cols,
+                                           const std::vector<RowMatch> &where)
+{
+    // Counted in the index that answers the conditions, no row handed out.
+    Params p(where.size() * 2);
+    Result r = d->run("SELECT count(*) FROM " + quoteId(table) + whereClause(table, cols, where, p),
+                      p);
+    return static_cast<std::size_t>(std::strtoull(PQgetvalue(r.get(), 0, 0), nullptr, 10));
 }
 
 int PostgresEngine::schemaVersion()
