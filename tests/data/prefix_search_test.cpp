@@ -184,6 +184,32 @@ TEST_P(PrefixSearchTest, OnlyATextColumnIsSearchedAndRowsStoredLaterAreFound)
     EXPECT_EQ(answered(t, "NOVO", 5)[0].rfind("NOVO CLIENTE#", 0), 0u);
 }
 
+TEST_P(PrefixSearchTest, CountsAreTheRowsASearchHandsOut)
+{
+    // The engine's count, and the default one (rows scanned and counted), against the rows
+    // the engine's search hands out.
+    DefaultSearch fallback(home.connect());
+    const auto cols = db->engine().columns("Tbl_Clientes");
+    const std::vector<std::vector<RowMatch>> cases = {
+        {},
+        {RowMatch{"Razao_Social", Value::text("ABEL"), false}},
+        {RowMatch{"Razao_Social", Value::text("SILVA"), true}},
+        {RowMatch{"Razao_Social", Value::text(""), false}}, // the empty and the null name
+        {RowMatch{"Razao_Social", Value::text("O'NEIL"), false},
+         RowMatch{"Codigo_Cliente", Value::integer(13), false}},
+        {RowMatch{"Razao_Social", Value::text("NINGUÉM"), false}},
+    };
+    const std::size_t expected[] = {80, 2, 62, 2, 1, 0};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        std::size_t handed = 0;
+        db->engine().scanRowsWhere("Tbl_Clientes", cols, cases[i], 0,
+                                   [&](const Cell *) { ++handed; });
+        EXPECT_EQ(handed, expected[i]) << i;
+        EXPECT_EQ(db->engine().countRowsWhere("Tbl_Clientes", cols, cases[i]), handed) << i;
+        EXPECT_EQ(fallback.countRowsWhere("Tbl_Clientes", cols, cases[i]), handed) << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PrefixSearchTest, ::testing::ValuesIn(test::bothEngines()),
                          [](const auto &info) { return test::engineName(info.param); });
 
