@@ -286,7 +286,13 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
     if (status != documents::Status::Blank) {
         // The name display shows where the search ends, not the first client in between.
         const controls::DataSourceHold held(m_ds);
+        const bool blankInFront = parties.state() == TableState::Insert && !parties.modified();
         found = parties.locate(column, number.toStdString());
+        // Nobody found by the first search: the empty record goes back in front, as the name
+        // display shows it, instead of the first client, which would be read with every other
+        // for nothing (nothing can be handed over before a search has found someone).
+        if (!found && blankInFront)
+            parties.append();
     }
     const bool invalid = status == documents::Status::Invalid;
     if (invalid && !found) {

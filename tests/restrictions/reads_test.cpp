@@ -9,13 +9,18 @@ class NewRecordReads : public RestrictionTest
 {
 };
 
-TEST_F(NewRecordReads, LocatorAndNovoHoldThePartyOnlyAndStoreTheRecord)
+TEST_F(NewRecordReads, TheLocatorsSearchesAndNovoReadThePartyAlone)
 {
     home.exec("INSERT INTO tbl_CSF (CPF, Alinea, Descontinuar) VALUES ('987.654.321-00', '11', "
               "FALSE), ('111.111.111-11', '12', FALSE)");
     RestrictionLocator *loc = openLocator(Registry::CSF);
     ASSERT_TRUE(loc);
     EXPECT_FALSE(dm->TbCadResFiltro.rowsRead());
+    // A number no client has, first: nobody is shown and no client is read.
+    typeNumber(loc, true, "52998224725");
+    EXPECT_EQ(get<QLineEdit>(loc, "TxtNFantasiaLocCliFiltro")->text(), "");
+    EXPECT_FALSE(dm->TbCadResFiltro.rowsRead());
+    EXPECT_FALSE(get<QPushButton>(loc, loc->member().bdcCadastrar)->isEnabled());
     typeNumber(loc, true, "12345678909");
     ASSERT_FALSE(fake.messages.empty());
     EXPECT_EQ(fake.lastText(), QString::fromUtf8("CPF Válido!"));
