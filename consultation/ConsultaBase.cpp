@@ -118,23 +118,21 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)
 {
-    // Counted by the engine over the log's (Usuario, Data) index: the log grows with the desk,
-    // and the table object's rows (and any filter an access-statistics screen left on it) are
-    // not touched. Days are stored at midnight, as the consultation writes them.
-    Engine &engine = dm.CALDRIN().engine();
-    const std::string table = dm.TbEstatistica03.tableName();
+    // Counted by the engine in the log's (Usuario, Data) index, which holds both columns: the
+    // log grows with the desk, and the table object's rows (and any filter an access-statistics
+    // screen left on it) are not touched. Days are stored at midnight, as the consultation
+    // writes them. The columns' kinds come from the table object's column objects.
+    const Table &log = dm.TbEstatistica03;
     std::vector<ColumnDef> cols;
-    for (const auto &c : engine.columns(table)) {
-        if (c.name == "Usuario" || c.name == "Data")
-            cols.push_back(c);
+    for (const char *name : {"Usuario", "Data"}) {
+        const Field &f = log.field(name);
+        cols.push_back(ColumnDef{f.name(), f.kind(), f.width(), false});
     }
-    int count = 0;
-    engine.scanRowsWhere(
-        table, cols,
+    const std::size_t count = dm.CALDRIN().engine().countRowsWhere(
+        log.tableName(), cols,
         {RowMatch{"Usuario", Value::text(login), false},
-         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}},
-        0, [&](const Cell *) { ++count; });
-    return count;
+         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}});
+    return static_cast<int>(count);
 }
 
 void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count)

@@ -87,6 +87,19 @@ public:
     virtual void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::string &keyColumn, std::int64_t after,
                                std::size_t limit, const CellSink &sink);
+    /// How many rows scanRowsWhere would hand out for `where` (no limit). The default counts
+    /// them as they are scanned; an engine counts in the index that answers the conditions.
+    virtual std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                       const std::vector<RowMatch> &where);
+    /// The rows whose text column `column` (one of `cols`) begins with `prefix`, byte for byte,
+    /// ordered by that column in byte order, rows of equal text by the auto-number among `cols`
+    /// when there is one; at most `limit` rows, 0 meaning no limit. A stored null begins with no
+    /// text, not even the empty one: those rows never come. The prefix is bound as a parameter.
+    /// The default runs scanRows and keeps the first rows in memory; an engine answers it as a
+    /// range of the column's index, read in order, so the cost follows `limit`, not the table.
+    virtual void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                                  const std::string &column, const std::string &prefix,
+                                  std::size_t limit, const CellSink &sink);
     /// The schema version the database holds (SQLite: PRAGMA user_version); 0 for a database
     /// made before versions were kept.
     virtual int schemaVersion() = 0;

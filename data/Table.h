@@ -41,7 +41,9 @@
 // workstation adds, changes or deletes show only after close() + open(). That rule is about
 // rows held: rows a new filter or locate asks the engine for are the rows as they are now.
 // refresh() re-reads the values of the rows held, and for rows an engine lookup gave asks that
-// lookup again (rows stored since then come too).
+// lookup again (rows stored since then come too). The search lists make as the operator types
+// (rowsBeginningWith, data/TableSearch.h) is asked of the engine for the table object's table
+// and reads nothing into the table object.
 //
 // Positioning: recNo() is the 0-based index of the current record among the visible rows, -1
 // with none; bof()/eof() say that a move ran into the start/end. Closed, or with no visible row:

@@ -125,6 +125,8 @@ protected:
     static QString drawDigits(int count);
 
 private:
+    /// Opens the table object straight onto a new, blank record.
+    void openOnNewRecord();
     void enterState(State state);
     void recordChosen();
 

@@ -145,6 +145,9 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
             &TFrmCadCliente::TxtLocTipoCadClienteExit);
     connect(locateList(), &controls::DBLookupComboBox::left, this,
             &TFrmCadCliente::TxtLocClienteExit);
+    // A desk holds up to a million clients: the list asks the engine for the names that begin
+    // with what is typed instead of reading every client.
+    locateList()->setSearchLimit(50);
     connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadCliente::BdcGerarCodSenClick);
     connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
     connect(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);

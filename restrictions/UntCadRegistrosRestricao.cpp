@@ -109,6 +109,9 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     // A working object of the screen's own, with the module object's name (errors read the
     // same) and its column masks.
     m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
+    // Looked up by document number as the module object is: a party's records come from the
+    // number's index, and a new record reads none of the registry.
+    m_table->setIndexedColumns({"CPF", "CGC"});
     m_watcher = std::make_unique<Watcher>(*this, *m_table);
     for (const Field &f : moduleTable.fields())
         if (m_table->hasField(f.name()))
@@ -408,8 +411,13 @@ void RestrictionRecordScreen::showDiscontinueControls()
 
 void RestrictionRecordScreen::NovoClick()
 {
-    m_table->open();
-    m_table->append();
+    {
+        // The controls show the new record only, not the first stored one in between, which
+        // would be read (with every other) for nothing.
+        const controls::DataSourceHold held(m_ds);
+        m_table->open();
+        m_table->append();
+    }
     if (m_member.novoTodayColumn) {
         const QDate d = platform::now().date();
         DateTime today;

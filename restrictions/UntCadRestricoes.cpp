@@ -190,9 +190,14 @@ void RestrictionLocator::FormActivate()
         return;
     m_activated = true;
     Table &parties = ModuloDados()->TbCadResFiltro;
-    parties.open();
-    // An empty record keeps the name display empty until the first search discards it.
-    parties.append();
+    {
+        // The name display shows the empty record only: the first client, in between, would be
+        // read with every other client for nothing.
+        const controls::DataSourceHold held(m_ds);
+        parties.open();
+        // An empty record keeps the name display empty until the first search discards it.
+        parties.append();
+    }
     m_rbCpf->setChecked(true);
 }
 
@@ -262,8 +267,18 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
     const documents::Status status = documents::status(kind, number.toStdString());
     // A client stored with a blank number (digits typed and erased on the client screen) must
     // not be located by an untouched edit: no restriction is registered without a number.
-    const bool found =
-        status != documents::Status::Blank && parties.locate(column, number.toStdString());
+    bool found = false;
+    if (status != documents::Status::Blank) {
+        // The name display shows where the search ends, not the first client in between.
+        const controls::DataSourceHold held(m_ds);
+        const bool blankInFront = parties.state() == TableState::Insert && !parties.modified();
+        found = parties.locate(column, number.toStdString());
+        // Nobody found by the first search: the empty record goes back in front, as the name
+        // display shows it, instead of the first client, which would be read with every other
+        // for nothing (nothing can be handed over before a search has found someone).
+        if (!found && blankInFront)
+            parties.append();
+    }
     const bool invalid = status == documents::Status::Invalid;
     if (invalid && !found) {
         // A typing slip: refused as an incomplete CPF is, the edit keeps it and the focus.

@@ -251,6 +251,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_lblCliente->setObjectName("LblEmpresa");
         m_clientList = new ShortDropList(this);
         m_clientList->setObjectName(layout.clientList);
+        // Every client of the desk: the names that begin with what is typed, asked as typed.
+        m_clientList->setSearchLimit(50);
         m_clientList->setListSource(m_dsClientes);
         m_clientList->setListField("Razao_Social");
         m_clientList->setKeyField("Razao_Social");

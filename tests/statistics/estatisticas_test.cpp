@@ -599,6 +599,28 @@ TEST_F(StatisticsTest, APeriodIsAskedOfTheDatabaseAndHoldsOnlyItsRows)
     EXPECT_EQ(dm->TbEstatistica03.recordCount(), 405);
 }
 
+TEST_F(StatisticsTest, TheClientListSearchesTheClientsAsTypedWithoutReadingThemAll)
+{
+    statistics::StatisticsScreen *s = openOther(true);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(dm->TbCadCliente.rowsRead());
+    // Lower-case letters find the upper-case name; leaving the list filters the grid.
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "d'a");
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->currentText(),
+              "D'AVILA LTDA");
+    EXPECT_EQ(column(s, "Codigo"), "333333");
+    EXPECT_EQ(dm->TbCadCliente.recordCount(), 1); // the chosen client alone is held
+
+    // A client stored elsewhere after the screen opened is found by the next search.
+    home.exec("INSERT INTO Tbl_Clientes (Razao_Social) VALUES ('GAMA IMPORTADORA')");
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Codigo, Empresa, Usuario) VALUES "
+              "('2026-12-02 00:00:00', '444444', 'GAMA IMPORTADORA', 'JOAO')");
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "GA");
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->currentText(),
+              "GAMA IMPORTADORA");
+    EXPECT_EQ(column(s, "Codigo"), "444444");
+}
+
 TEST_F(StatisticsTest, ConsultedFilterAndDocumentNumberSearch)
 {
     statistics::StatisticsScreen *s = openOther(false);
