@@ -17,6 +17,7 @@
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/UntModuloDados.h"
 
 #include <benchmark/benchmark.h>
@@ -28,12 +29,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace caldrin;
 
@@ -116,10 +116,7 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
         if (!std::filesystem::exists(databasePath(d->home)))
             seedHome(d->home, records);
     } else {
-        char tmpl[] = "/tmp/caldrin-bench-consulta-XXXXXX";
-        if (!mkdtemp(tmpl))
-            throw std::runtime_error("mkdtemp");
-        d->madeFolder = tmpl;
+        d->madeFolder = createTemporaryFolder("caldrin-bench-consulta-").string();
         d->home = d->madeFolder + "/home";
         seedHome(d->home, records);
     }
@@ -167,8 +164,8 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     s->rows = d.rows;
     s->copiedFrom = &d;
     s->serverAdmin = admin;
-    s->serverDb =
-        "caldrin_bench_consulta_" + std::to_string(d.records) + "_" + std::to_string(getpid());
+    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
+                  std::to_string(std::random_device{}());
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;

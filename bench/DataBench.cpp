@@ -9,6 +9,7 @@
 // SQLite's with their ratio. The database is dropped at the end.
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 using namespace caldrin;
 
@@ -68,10 +67,7 @@ std::string cpfOf(std::uint64_t n)
 // One transaction of prepared inserts into a fresh database.
 void buildDatabase(int rows)
 {
-    char tmpl[] = "/tmp/caldrin-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        throw std::runtime_error("mkdtemp");
-    g.home = tmpl;
+    g.home = createTemporaryFolder("caldrin-bench-").string();
     std::filesystem::create_directories(g.home + "/BD");
     g.db = databasePath(g.home);
     Database::createSqlite(g.db, schemaSql());
@@ -332,7 +328,7 @@ void registerOn(bool server)
 void copyToServer(const char *admin)
 {
     g.serverAdmin = admin;
-    g.serverDb = "caldrin_bench_data_" + std::to_string(getpid());
+    g.serverDb = "caldrin_bench_data_" + std::to_string(std::random_device{}());
     PostgresEngine::connect(g.serverAdmin)
         ->execute("CREATE DATABASE \"" + g.serverDb + "\" TEMPLATE template0");
     g.serverConninfo = g.serverAdmin + " dbname=" + g.serverDb;

@@ -3,9 +3,12 @@
 // filtered month (counting, building both charts, drawing them into a picture) and the export
 // of about 100,000 rows to CSV; the baseline is a bare sqlite3_step query of the same rows
 // written as text to a file. Opening the filtered table object is timed too, as context: it is
-// the screen's own cost of showing that month, paid before any chart.
+// the screen's own cost of showing that month, paid before any chart. The table object is the
+// data module's TbEstatistica03, with the columns the module declares indexed.
 #include "data/Database.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
+#include "data/UntModuloDados.h"
 #include "statistics/StatisticsChart.h"
 #include "statistics/StatisticsScreen.h"
 
@@ -40,7 +43,7 @@ struct BenchData
     std::string home, db;
     int rows = 0;
     int exported = 0;
-    std::unique_ptr<Database> conn;
+    std::unique_ptr<TModuloDados> module;
 };
 
 BenchData g;
@@ -53,10 +56,7 @@ void check(int rc, sqlite3 *db, const char *what)
 
 void buildDatabase(int rows)
 {
-    char tmpl[] = "/tmp/caldrin-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        throw std::runtime_error("mkdtemp");
-    g.home = tmpl;
+    g.home = createTemporaryFolder("caldrin-bench-").string();
     std::filesystem::create_directories(g.home + "/BD");
     g.db = databasePath(g.home);
     Database::createSqlite(g.db, schemaSql());
@@ -100,30 +100,33 @@ void buildDatabase(int rows)
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close_v2(db);
     g.rows = rows;
-    g.conn = Database::openSqlite(g.db);
+    g.module = std::make_unique<TModuloDados>(Database::openSqlite(g.db));
 }
 
-std::unique_ptr<Table> filteredTable(const char *filter)
+// Closed, given the filter and opened again, as a statistics screen's activation does with a
+// period left on the table object.
+Table &filteredTable(const char *filter)
 {
-    auto t = std::make_unique<Table>(*g.conn, "TbEstatistica03", "tbl_Estatisticas03");
-    t->setFilter(filter);
-    t->setFiltered(true);
-    t->open();
+    Table &t = g.module->TbEstatistica03;
+    t.close();
+    t.setFilter(filter);
+    t.setFiltered(true);
+    t.open();
     return t;
 }
 
 void BM_OpenFilteredMonth(benchmark::State &state)
 {
     for (auto _ : state) {
-        auto t = filteredTable(monthFilter);
-        benchmark::DoNotOptimize(t->recordCount());
+        Table &t = filteredTable(monthFilter);
+        benchmark::DoNotOptimize(t.recordCount());
     }
 }
 
 void BM_ChartOfMonth(benchmark::State &state)
 {
-    auto t = filteredTable(monthFilter);
-    statistics::StatisticsChart chart(*t, statistics::byClient, nullptr);
+    Table &t = filteredTable(monthFilter);
+    statistics::StatisticsChart chart(t, statistics::byClient, nullptr);
     chart.resize(1200, 500);
     for (auto _ : state) {
         chart.redraw();
@@ -156,14 +159,41 @@ void BM_Baseline_SqliteQuarterToText(benchmark::State &state)
 
 void BM_ExportQuarter(benchmark::State &state)
 {
-    auto t = filteredTable(quarterFilter);
-    g.exported = t->recordCount();
+    Table &t = filteredTable(quarterFilter);
+    g.exported = t.recordCount();
     for (auto _ : state) {
         QFile f(QString::fromStdString(g.home + "/export.csv"));
-        if (!f.open(QIODevice::WriteOnly) || !statistics::writeCsv(*t, statistics::byClient, f))
+        if (!f.open(QIODevice::WriteOnly) || !statistics::writeCsv(t, statistics::byClient, f))
             state.SkipWithError("export failed");
     }
     state.counters["rows"] = double(g.exported);
+}
+
+// The data module's by-client table object opened unfiltered, as after Limpar: what its grid
+// reads now (the first batch) against every row of the log (what showing it cost before).
+Table &unfilteredTable()
+{
+    Table &t = g.module->TbEstatistica03;
+    t.close();
+    t.setFiltered(false);
+    t.open();
+    return t;
+}
+
+void BM_UnfilteredGridFirstRows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Table &t = unfilteredTable();
+        benchmark::DoNotOptimize(t.heldCount());
+    }
+}
+
+void BM_UnfilteredEveryRow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Table &t = unfilteredTable();
+        benchmark::DoNotOptimize(t.recordCount());
+    }
 }
 
 class Recorder : public benchmark::ConsoleReporter
@@ -193,6 +223,8 @@ BENCHMARK(BM_OpenFilteredMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChartOfMonth)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Baseline_SqliteQuarterToText)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ExportQuarter)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_UnfilteredGridFirstRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_UnfilteredEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {
@@ -214,12 +246,17 @@ int main(int argc, char **argv)
     const double base = rec.find("BM_Baseline");
     std::printf("\nstatistics rows: %d\n", g.rows);
     std::printf("chart of a filtered month:   %.1f ms (goal < 300 ms); opening that month's "
-                "table object: %.1f ms\n",
-                chart, open);
+                "table object: %.1f ms (%.2f x the bare query)\n",
+                chart, open, base > 0 ? open / base : 0.0);
     std::printf("export of %d rows:       %.1f ms (goal < 2000 ms); export / bare query to "
                 "text: %.2f\n",
                 g.exported, exp, base > 0 ? exp / base : 0.0);
-    g.conn.reset();
+    const double grid = rec.find("BM_UnfilteredGridFirstRows");
+    const double whole = rec.find("BM_UnfilteredEveryRow");
+    std::printf("unfiltered log, a grid's first rows: %.2f ms; every row: %.1f ms; first rows / "
+                "every row: %.4f\n",
+                grid, whole, whole > 0 ? grid / whole : 0.0);
+    g.module.reset();
     std::error_code ec;
     std::filesystem::remove_all(g.home, ec);
     benchmark::Shutdown();

@@ -1,11 +1,30 @@
 #include "consultation/ConsultaBase.h"
 
+#include "data/Filter.h"
+
 namespace caldrin::consultation {
+
+const std::array<Registry, 6> &registries()
+{
+    // Activation opens TbCadCSF first; the lookup filters it last.
+    static const std::array<Registry, 6> table = {{
+        {&TModuloDados::TbCadChequesIrregulares, 1, 0},
+        {&TModuloDados::TbCadCSF, 0, 5},
+        {&TModuloDados::TbCadFalCon, 2, 1},
+        {&TModuloDados::TbCadProtesto, 3, 2},
+        {&TModuloDados::TbCadRestCom, 4, 3},
+        {&TModuloDados::TbCadTelBloqueio, 5, 4},
+    }};
+    return table;
+}
 
 std::array<Table *, 7> consultationTables(TModuloDados &dm)
 {
-    return {&dm.TbCadCSF,     &dm.TbCadChequesIrregulares, &dm.TbCadFalCon, &dm.TbCadProtesto,
-            &dm.TbCadRestCom, &dm.TbCadTelBloqueio,        &dm.TbCadCliente};
+    std::array<Table *, 7> tables{};
+    for (const Registry &r : registries())
+        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.table);
+    tables[6] = &dm.TbCadCliente;
+    return tables;
 }
 
 void openConsultationTables(TModuloDados &dm)
@@ -24,8 +43,10 @@ void closeConsultationTables(TModuloDados &dm)
 
 std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm)
 {
-    return {&dm.TbCadChequesIrregulares, &dm.TbCadFalCon, &dm.TbCadProtesto, &dm.TbCadRestCom,
-            &dm.TbCadTelBloqueio,        &dm.TbCadCSF};
+    std::array<Table *, 6> tables{};
+    for (const Registry &r : registries())
+        tables.at(static_cast<std::size_t>(r.filtered)) = &(dm.*r.table);
+    return tables;
 }
 
 const char *documentColumn(DocKind kind)
@@ -35,14 +56,7 @@ const char *documentColumn(DocKind kind)
 
 std::string documentFilter(DocKind kind, const std::string &number)
 {
-    std::string quoted;
-    quoted.reserve(number.size() + 2);
-    for (char c : number) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return std::string(documentColumn(kind)) + "='" + quoted + "'and Descontinuar='False'";
+    return equalsFilter(documentColumn(kind), number) + "and Descontinuar='False'";
 }
 
 DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number,
@@ -104,23 +118,21 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)
 {
-    // Counted by the engine over the log's (Usuario, Data) index: the log grows with the desk,
-    // and the table object's rows (and any filter an access-statistics screen left on it) are
-    // not touched. Days are stored at midnight, as the consultation writes them.
-    Engine &engine = dm.CALDRIN().engine();
-    const std::string table = dm.TbEstatistica03.tableName();
+    // Counted by the engine in the log's (Usuario, Data) index, which holds both columns: the
+    // log grows with the desk, and the table object's rows (and any filter an access-statistics
+    // screen left on it) are not touched. Days are stored at midnight, as the consultation
+    // writes them. The columns' kinds come from the table object's column objects.
+    const Table &log = dm.TbEstatistica03;
     std::vector<ColumnDef> cols;
-    for (const auto &c : engine.columns(table)) {
-        if (c.name == "Usuario" || c.name == "Data")
-            cols.push_back(c);
+    for (const char *name : {"Usuario", "Data"}) {
+        const Field &f = log.field(name);
+        cols.push_back(ColumnDef{f.name(), f.kind(), f.width(), false});
     }
-    int count = 0;
-    engine.scanRowsWhere(
-        table, cols,
+    const std::size_t count = dm.CALDRIN().engine().countRowsWhere(
+        log.tableName(), cols,
         {RowMatch{"Usuario", Value::text(login), false},
-         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}},
-        0, [&](const Cell *) { ++count; });
-    return count;
+         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}});
+    return static_cast<int>(count);
 }
 
 void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count)

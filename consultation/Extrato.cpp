@@ -2,6 +2,7 @@
 
 #include "consultation/ConsultationReport.h"
 #include "consultation/ResultGrids.h"
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/Delivery.h"
@@ -15,13 +16,7 @@ namespace {
 // column='value', every quote in the value doubled so typed text cannot change the expression.
 std::string equals(const char *column, const QString &value)
 {
-    std::string v = value.toStdString(), quoted;
-    for (char c : v) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return std::string(column) + "='" + quoted + "'";
+    return equalsFilter(column, value.toStdString());
 }
 
 std::string dateText(const QDate &d)
@@ -97,7 +92,8 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
                                 QStringLiteral("Cliente")};
     const std::string inPeriod =
         equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
-        "and Data>='" + dateText(from) + "'and Data<='" + dateText(to) + "'";
+        "and Data>=" + quotedFilterText(dateText(from)) + "and Data<=" +
+        quotedFilterText(dateText(to));
     auto log = reader(dm, "tbl_Estatisticas02", inPeriod, {"Numero"});
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),

@@ -1,5 +1,7 @@
 #include "consultation/ResultGrids.h"
 
+#include "consultation/ConsultaBase.h"
+
 namespace caldrin::consultation {
 
 namespace {
@@ -20,7 +22,7 @@ const std::array<ResultGrid, 6> &resultGrids()
          "LblCheqIrre",
          "DbConsCheqIrregular",
          "DsConsCheqIrregular",
-         &TModuloDados::TbCadChequesIrregulares,
+         registries()[0].table,
          {"Data", "Banco", "Agencia", "Conta", "Cheque", "Alinea", "Valor", "Cidade"},
          {"", "Nome Banco", "Agência", "", "", "", "", ""},
          {sampleDate, sampleBank, "0000-0", "00000000-0", "000000",
@@ -29,7 +31,7 @@ const std::array<ResultGrid, 6> &resultGrids()
          "LblCheqSF",
          "DbConsCheqSFundo",
          "DsConsCheqSFundo",
-         &TModuloDados::TbCadCSF,
+         registries()[1].table,
          {"Data_Debito", "Data_Inclusao", "Banco", "Nome_Banco", "Agencia", "Conta", "Qtd"},
          {"Dt. Débito", "Dt. Inclusão", "", "Nome Banco", "Agência", "", "Qtd."},
          {sampleDate, sampleDate, "000", sampleBank, "0000-0", "00000000-0", "00"}},
@@ -37,7 +39,7 @@ const std::array<ResultGrid, 6> &resultGrids()
          "LblFalencia",
          "DbConsFalencia",
          "DsConsFalencia",
-         &TModuloDados::TbCadFalCon,
+         registries()[2].table,
          {"Data", "Vara", "Natureza", "Cidade_uf"},
          {"", "", "", "Cidade/UF"},
          {sampleDate, "VARA EMPRESARIAL", "CONCORDATA SUSPENSIVA", sampleCity}},
@@ -45,7 +47,7 @@ const std::array<ResultGrid, 6> &resultGrids()
          "LblProtesto",
          "DBConsProtesto",
          "DsConsProtesto",
-         &TModuloDados::TbCadProtesto,
+         registries()[3].table,
          {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"},
          {"", "Cartório", "", "", "Cidade/UF"},
          {sampleDate, "0000", "DUPLICATA MERCANTIL", sampleMoney, sampleCity}},
@@ -53,7 +55,7 @@ const std::array<ResultGrid, 6> &resultGrids()
          "LblRest",
          "DbRestCom",
          "DsRestCom",
-         &TModuloDados::TbCadRestCom,
+         registries()[4].table,
          {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Fone", "Email"},
          {"Dt. Débito", "Dt. Inclusão", "Empresa", "Código", "", ""},
          {sampleDate, sampleDate, sampleCompany, "000000", "(00) 00000-0000",
@@ -62,7 +64,7 @@ const std::array<ResultGrid, 6> &resultGrids()
          "LblTeleBloq",
          "DbConsTeleBloq",
          "DsConsTeleBloq",
-         &TModuloDados::TbCadTelBloqueio,
+         registries()[5].table,
          {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Banco", "Agencia", "Cheque_inicial",
           "Cheque_final", "Tipo"},
          {"Dt. Débito", "Dt. Inclusão", "Nome Empresa", "", "Agência", "CH. Inicial", "CH. Final",

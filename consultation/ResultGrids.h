@@ -1,6 +1,7 @@
-// The consultation's six result grids, top to bottom: caption, control names, table object,
-// shown columns and their titles. The screen builds its grids from this table and the printed
-// report and the consulted party's statement list the same columns under the same titles.
+// The consultation's six result grids, top to bottom: caption, control names, table object
+// (from the registries' table, in its order), shown columns and their titles. The screen builds
+// its grids from this table and the printed report and the consulted party's statement list the
+// same columns under the same titles.
 #pragma once
 
 #include "data/UntModuloDados.h"

@@ -56,19 +56,7 @@ void ConsultaEdit::focusInEvent(QFocusEvent *e)
     // A window coming back (after a message box) or a popup closing is no entering.
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
         return;
-    m_hasFocus = true;
     emit entered();
-}
-
-void ConsultaEdit::focusOutEvent(QFocusEvent *e)
-{
-    controls::MaskEdit::focusOutEvent(e);
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
-        return;
-    if (!m_hasFocus)
-        return;
-    m_hasFocus = false;
-    emit exited();
 }
 
 TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
@@ -241,15 +229,15 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
             [this] { LblStatus->setText("Consultando CPF ..."); });
     connect(TxtCGCConsBaseDado, &QLineEdit::textChanged, this,
             [this] { LblStatus->setText("Consultando CGC/CNPJ ..."); });
-    connect(TxtCodConsBaseDado, &ConsultaEdit::exited, this, [this] { TxtCodConsBaseDadoExit(); });
-    connect(TxtSenhaConsBaseDado, &ConsultaEdit::exited, this,
+    connect(TxtCodConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
+    connect(TxtSenhaConsBaseDado, &ConsultaEdit::left, this,
             [this] { TxtSenhaConsBaseDadoExit(); });
     connect(TxtCPFConsBaseDado, &ConsultaEdit::entered, this,
             [this] { TxtCPFConsBaseDadoEnter(); });
-    connect(TxtCPFConsBaseDado, &ConsultaEdit::exited, this, [this] { TxtCPFConsBaseDadoExit(); });
+    connect(TxtCPFConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCPFConsBaseDadoExit(); });
     connect(TxtCGCConsBaseDado, &ConsultaEdit::entered, this,
             [this] { TxtCGCConsBaseDadoEnter(); });
-    connect(TxtCGCConsBaseDado, &ConsultaEdit::exited, this, [this] { TxtCGCConsBaseDadoExit(); });
+    connect(TxtCGCConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCGCConsBaseDadoExit(); });
 }
 
 TFrmConsBaseDados::~TFrmConsBaseDados() = default;

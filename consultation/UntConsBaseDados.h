@@ -34,9 +34,8 @@ struct ConsultationValues
 };
 ConsultationValues &consultationValues();
 
-/// The screen's entry fields: a masked (or plain) edit that tells when the operator enters and
-/// leaves it. Only a focus the edit really had counts as leaving, so a focus taken back while
-/// another control was receiving it causes no second exit there.
+/// The screen's entry fields: a masked (or plain) edit that tells when the operator enters it
+/// (and, as every masked edit, when the operator leaves it).
 class ConsultaEdit : public controls::MaskEdit
 {
     Q_OBJECT
@@ -47,14 +46,9 @@ public:
 
 signals:
     void entered();
-    void exited();
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
-
-private:
-    bool m_hasFocus = false;
 };
 
 class TFrmConsBaseDados : public shell::Screen

@@ -2,6 +2,7 @@
 #include "data/Authenticity.h"
 
 #include "data/Database.h"
+#include "data/Filter.h"
 #include "data/Table.h"
 
 #include <sodium.h>
@@ -209,8 +210,7 @@ Verification verifyCode(Database &db, std::string_view typed)
         return v;
     Table log(db, "TbRelatorios", logTable);
     log.setIndexedColumns({"Codigo"});
-    // The normalised code holds only alphabet characters: nothing in it can change the filter.
-    log.setFilter("Codigo='" + code + "'");
+    log.setFilter(equalsFilter("Codigo", code));
     log.setFiltered(true);
     log.open();
     for (; !log.eof(); log.next()) {

@@ -3,11 +3,13 @@
 #include "data/Database.h"
 
 #include "data/CellCodec.h"
+#include "data/DataError.h"
 #include "data/PostgresEngine.h"
+#include "data/PrefixRange.h"
+#include "data/RowStore.h"
 #include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
-#include "data/Table.h"
 #include "data/TextRules.h"
 
 #include <sqlite3.h>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -59,9 +62,54 @@ bool Engine::scanRow(const std::string &table, const std::vector<ColumnDef> &col
     return true;
 }
 
+void Engine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                           const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                           const CellSink &sink)
+{
+    std::size_t key = 0;
+    while (key < cols.size() && cols[key].name != keyColumn)
+        ++key;
+    if (key == cols.size())
+        throw DataError("Coluna '" + keyColumn + "' fora das colunas lidas de '" + table + "'");
+    // Every row is read and the batch kept in key order: the default is for engines without
+    // an index to ask.
+    RowStore kept;
+    std::vector<std::pair<std::int64_t, RowStore::Ref>> rows;
+    scanRows(table, cols, [&](const Cell *cells) {
+        if (cells[key].type == Cell::Integer && cells[key].i > after)
+            rows.emplace_back(cells[key].i, kept.add(cells, cols.size()));
+    });
+    std::sort(rows.begin(), rows.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (limit && rows.size() > limit)
+        rows.resize(limit);
+    std::vector<Cell> cells(cols.size());
+    for (const auto &r : rows) {
+        kept.cells(r.second, cells.data(), cells.size());
+        sink(cells.data());
+    }
+}
+
 namespace {
 bool cellMatches(const Cell &c, const RowMatch &m);
 } // namespace
+
+bool rowMatchHolds(RowMatch::Op op, int order)
+{
+    switch (op) {
+    case RowMatch::Op::Equal:
+        return order == 0;
+    case RowMatch::Op::Less:
+        return order < 0;
+    case RowMatch::Op::AtMost:
+        return order <= 0;
+    case RowMatch::Op::Greater:
+        return order > 0;
+    case RowMatch::Op::AtLeast:
+        return order >= 0;
+    }
+    return false;
+}
 
 void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                            const std::vector<RowMatch> &where, std::size_t limit,
@@ -89,12 +137,101 @@ void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef
     });
 }
 
+std::size_t Engine::countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where)
+{
+    std::size_t n = 0;
+    scanRowsWhere(table, cols, where, 0, [&](const Cell *) { ++n; });
+    return n;
+}
+
+void Engine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                              const std::string &column, const std::string &prefix,
+                              std::size_t limit, const CellSink &sink)
+{
+    std::size_t at = 0, key = cols.size();
+    while (at < cols.size() && cols[at].name != column)
+        ++at;
+    if (at == cols.size())
+        throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].autoNumber)
+            key = i;
+    // Each kept row owns its cells; only the first `limit` of the rows seen so far are kept
+    // (trimmed now and then), so memory follows the limit, not the table.
+    struct Kept
+    {
+        std::string text;
+        std::int64_t key = 0;
+        std::size_t seen = 0;
+        std::vector<Cell> cells;
+        std::vector<std::string> bytes;
+    };
+    std::vector<Kept> kept;
+    std::size_t seen = 0;
+    const auto before = [](const Kept &a, const Kept &b) {
+        if (a.text != b.text)
+            return a.text < b.text; // std::string compares as unsigned bytes
+        return a.key != b.key ? a.key < b.key : a.seen < b.seen;
+    };
+    const auto trim = [&] {
+        std::sort(kept.begin(), kept.end(), before);
+        if (limit && kept.size() > limit)
+            kept.resize(limit);
+    };
+    scanRows(table, cols, [&](const Cell *cells) {
+        const Cell &c = cells[at];
+        if (c.type == Cell::Null)
+            return;
+        std::string text = c.type == Cell::Integer ? std::to_string(c.i)
+                                                   : std::string(c.data ? c.data : "", c.size);
+        if (text.compare(0, prefix.size(), prefix) != 0)
+            return;
+        Kept k;
+        k.text = std::move(text);
+        k.key = key < cols.size() && cells[key].type == Cell::Integer ? cells[key].i : 0;
+        k.seen = seen++;
+        k.cells.assign(cells, cells + cols.size());
+        k.bytes.resize(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (k.cells[i].type == Cell::Text || k.cells[i].type == Cell::Blob)
+                k.bytes[i].assign(k.cells[i].data ? k.cells[i].data : "", k.cells[i].size);
+        }
+        kept.push_back(std::move(k));
+        if (limit && kept.size() >= 2 * limit + 64)
+            trim();
+    });
+    trim();
+    for (Kept &k : kept) {
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (k.cells[i].type == Cell::Text || k.cells[i].type == Cell::Blob)
+                k.cells[i].data = k.bytes[i].data();
+        }
+        sink(k.cells.data());
+    }
+}
+
 namespace {
 
 // Does a stored cell satisfy one condition? The in-memory form of scanRowsWhere.
 bool cellMatches(const Cell &c, const RowMatch &m)
 {
     const Value &v = m.value;
+    if (m.op != RowMatch::Op::Equal) {
+        std::string digits;
+        std::string_view stored;
+        if (v.isText()) {
+            if (c.type == Cell::Integer)
+                stored = digits = std::to_string(c.i);
+            else if (c.type != Cell::Null)
+                stored = std::string_view(c.data, c.size);
+            return rowMatchHolds(m.op, stored.compare(v.asText()));
+        }
+        if (v.isDateTime() && c.type == Cell::Text)
+            return rowMatchHolds(m.op,
+                                 std::string_view(c.data, c.size).compare(v.asDateTime().toIso()));
+        return false;
+    }
     if (m.prefix || v.isText()) {
         if (c.type == Cell::Integer) {
             const std::string digits = std::to_string(c.i);
@@ -116,21 +253,6 @@ bool cellMatches(const Cell &c, const RowMatch &m)
     if (v.isCurrency())
         return c.i == v.asCurrency().tenThousandths;
     return v.isInteger() && c.i == v.asInteger();
-}
-
-// The smallest text greater than every text that begins with `p` (byte order); empty when
-// there is none (p made only of 0xFF bytes, which UTF-8 text never holds).
-std::string prefixEnd(std::string p)
-{
-    while (!p.empty()) {
-        auto &last = reinterpret_cast<unsigned char &>(p.back());
-        if (last != 0xFF) {
-            ++last;
-            return p;
-        }
-        p.pop_back();
-    }
-    return p;
 }
 
 // Declared type -> kind and width, as schema.sql writes them.
@@ -282,14 +404,10 @@ public:
         check(rc);
     }
 
-    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
-                       const std::vector<RowMatch> &where, std::size_t limit,
-                       const CellSink &sink) override
+    // The conditions of a row search as SQL text of quoted names and parameter markers; the
+    // values go to `params`, in the order of the markers.
+    static std::string whereClause(const std::vector<RowMatch> &where, std::vector<Value> &params)
     {
-        // The query text holds only quoted schema names and parameter markers; the values are
-        // bound below, in the same order as the markers.
-        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
-        std::vector<Value> params;
         std::string conditions;
         auto add = [&](const std::string &c) {
             conditions += conditions.empty() ? " WHERE " : " AND ";
@@ -297,11 +415,21 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (m.prefix) {
+            if (m.op != RowMatch::Op::Equal) {
+                // A range over the column's own order (text in byte order, dates as their ISO
+                // text): its index answers it. A null text is the empty text, so it is in the
+                // range exactly when the empty text is.
+                const std::string cond = col + rangeOperator(m.op) + "?";
+                const bool nullIn =
+                    m.value.isText() &&
+                    rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
+                add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
+                params.push_back(m.value);
+            } else if (m.prefix) {
                 const std::string &p = m.value.asText();
                 if (p.empty())
                     continue; // every text begins with the empty text
-                const std::string end = prefixEnd(p);
+                const std::string end = prefixRangeEnd(p);
                 // A range over the column's own order, so its index answers it.
                 params.push_back(Value::text(p));
                 if (end.empty()) {
@@ -319,7 +447,33 @@ public:
                 params.push_back(m.value);
             }
         }
-        sql += conditions;
+        return conditions;
+    }
+
+    std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &,
+                               const std::vector<RowMatch> &where) override
+    {
+        // Counted in the index that answers the conditions, no row handed out.
+        std::vector<Value> params;
+        StmtUse st(prepare("SELECT count(*) FROM " + quoteId(table) + whereClause(where, params)),
+                   m_active);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_ROW)
+            check(rc);
+        return static_cast<std::size_t>(sqlite3_column_int64(st.get(), 0));
+    }
+
+    void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::vector<RowMatch> &where, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The query text holds only quoted schema names and parameter markers; the values are
+        // bound below, in the same order as the markers.
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        std::vector<Value> params;
+        sql += whereClause(where, params);
         for (const auto &c : cols) {
             if (c.autoNumber) {
                 sql += " ORDER BY " + quoteId(c.name);
@@ -331,6 +485,71 @@ public:
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                       const CellSink &sink) override
+    {
+        // The auto-number is the table's row key: the batch is a range of the table's own order.
+        const bool fromStart = after == std::numeric_limits<std::int64_t>::min();
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+        if (!fromStart)
+            sql += " WHERE " + quoteId(keyColumn) + " > ?1";
+        sql += " ORDER BY " + quoteId(keyColumn);
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        if (!fromStart)
+            sqlite3_bind_int64(st.get(), 1, after);
+        const int n = static_cast<int>(cols.size());
+        std::vector<Cell> cells(cols.size());
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i)
+                cells[i] = columnCell(st.get(), i);
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
+    void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                          const std::string &column, const std::string &prefix,
+                          std::size_t limit, const CellSink &sink) override
+    {
+        if (std::none_of(cols.begin(), cols.end(),
+                         [&](const ColumnDef &c) { return c.name == column; }))
+            throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+        // A range of the column's index (BINARY, so byte order), read in the index's order:
+        // rows of equal text follow the rowid the index keeps, which is the auto-number.
+        const std::string col = quoteId(column);
+        const std::string end = prefixRangeEnd(prefix);
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
+                          col + " >= ?1";
+        if (!end.empty())
+            sql += " AND " + col + " < ?2";
+        sql += " ORDER BY " + col;
+        for (const auto &c : cols) {
+            if (c.autoNumber) {
+                sql += ", " + quoteId(c.name);
+                break;
+            }
+        }
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        StmtUse st(prepare(sql), m_active);
+        bind(st.get(), 1, Value::text(prefix));
+        if (!end.empty())
+            bind(st.get(), 2, Value::text(end));
         const int n = static_cast<int>(cols.size());
         std::vector<Cell> cells(cols.size());
         int rc;

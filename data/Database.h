@@ -42,12 +42,22 @@ using CellSink = std::function<void(const Cell *cells)>;
 ///   matches only null cells.
 /// - `prefix` true (text values only): the column's text begins with `value`, byte for byte; a
 ///   stored null counts as the empty text, and an empty `value` matches every row.
+/// - `op` a range (Less ... AtLeast; `prefix` false; text and date-time values only): the
+///   column's value compared with `value`. A text value compares the stored text byte for byte,
+///   a stored null counting as the empty text; a date-time value compares the stored ISO-8601
+///   text (the form every date the program stores has), and a stored null is in no range. As
+///   for equality, the column's index answers it.
 struct RowMatch
 {
+    enum class Op { Equal, Less, AtMost, Greater, AtLeast };
     std::string column;
     Value value;
     bool prefix = false;
+    Op op = Op::Equal;
 };
+
+/// Whether `order` (stored value against the condition's value) satisfies `op`.
+bool rowMatchHolds(RowMatch::Op op, int order);
 
 /// What the table objects need of a storage engine. Every failure throws DataError.
 class Engine
@@ -70,6 +80,26 @@ public:
     virtual void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where, std::size_t limit,
                                const CellSink &sink);
+    /// The rows whose auto-number `keyColumn` (one of `cols`) is greater than `after`, in the
+    /// order of that column, at most `limit` rows (0: no limit): a table read in batches, each
+    /// batch going on from the last key of the one before (the smallest int64: from the first
+    /// row). The default runs scanRows.
+    virtual void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                               const std::string &keyColumn, std::int64_t after,
+                               std::size_t limit, const CellSink &sink);
+    /// How many rows scanRowsWhere would hand out for `where` (no limit). The default counts
+    /// them as they are scanned; an engine counts in the index that answers the conditions.
+    virtual std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                       const std::vector<RowMatch> &where);
+    /// The rows whose text column `column` (one of `cols`) begins with `prefix`, byte for byte,
+    /// ordered by that column in byte order, rows of equal text by the auto-number among `cols`
+    /// when there is one; at most `limit` rows, 0 meaning no limit. A stored null begins with no
+    /// text, not even the empty one: those rows never come. The prefix is bound as a parameter.
+    /// The default runs scanRows and keeps the first rows in memory; an engine answers it as a
+    /// range of the column's index, read in order, so the cost follows `limit`, not the table.
+    virtual void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                                  const std::string &column, const std::string &prefix,
+                                  std::size_t limit, const CellSink &sink);
     /// The schema version the database holds (SQLite: PRAGMA user_version); 0 for a database
     /// made before versions were kept.
     virtual int schemaVersion() = 0;

@@ -4,6 +4,7 @@
 // form, the edit masks every screen uses for them, and the operator's refusal texts.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ inline const char *const cpfRequiredMask = "!000\\.000\\.000\\-00;1;_";
 /// Letters or digits in the first twelve positions (typed letters become capitals), digits in
 /// the last two; every position optional.
 inline const char *const cnpjMask = "!aa\\.aaa\\.aaa\\/aaaa\\-99;1;_";
+
+/// The codes of the UF lists (state of an address), in the order the lists show them.
+inline constexpr std::array<const char *, 26> ufCodes = {
+    "AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+    "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
 
 /// What a typed or stored text is as a number of that kind.
 enum class Status {

@@ -2,7 +2,7 @@
 // becomes SQL text, so a quoted value is data whatever it contains.
 #include "data/Filter.h"
 
-#include "data/Table.h"
+#include "data/DataError.h"
 #include "data/TextRules.h"
 
 #include <cctype>
@@ -293,6 +293,25 @@ private:
 
 } // namespace
 
+std::string quotedFilterText(std::string_view value)
+{
+    std::string out;
+    out.reserve(value.size() + 2);
+    out += '\'';
+    for (char c : value) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    out += '\'';
+    return out;
+}
+
+std::string equalsFilter(std::string_view column, std::string_view value)
+{
+    return std::string(column) + "=" + quotedFilterText(value);
+}
+
 void Filter::fail(const std::string &problem) const
 {
     std::string msg = "Filtro inválido \"" + m_expression + "\": " + problem;
@@ -309,6 +328,11 @@ Filter Filter::parse(const std::string &expression, const std::string &owner)
     };
     Parser(expression, f.m_clauses, failer).run();
     return f;
+}
+
+std::optional<DateTime> Filter::dateOf(std::string_view quoted, int currentYear)
+{
+    return DateTime::fromBrazilian(trimmed(quoted), currentYear);
 }
 
 void Filter::prepare(const std::vector<FieldKind> &kinds, int currentYear)
@@ -355,7 +379,7 @@ void Filter::doPrepare(const std::vector<FieldKind> &kinds, int currentYear) con
             break;
         }
         case FieldKind::DateTime: {
-            const auto d = DateTime::fromBrazilian(trimmed(c.value), currentYear);
+            const auto d = dateOf(c.value, currentYear);
             if (!d)
                 fail("'" + c.value + "' não é uma data válida para a coluna " + c.column);
             p.compare = Compare::Date;

@@ -19,10 +19,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace caldrin {
+
+/// A value as a filter text holds it: in single quotes, every quote inside doubled, so that
+/// typed text cannot change the expression it is put into (O'BRIEN gives 'O''BRIEN').
+std::string quotedFilterText(std::string_view value);
+/// column='value', the value quoted as above: the equality the screens filter by.
+std::string equalsFilter(std::string_view column, std::string_view value);
 
 class Filter
 {
@@ -40,6 +48,11 @@ public:
     static Filter parse(const std::string &expression, const std::string &owner);
 
     const std::vector<Clause> &clauses() const { return m_clauses; }
+
+    /// A clause's quoted text read as a date-time column's clause reads it: a Brazilian short
+    /// date, a two-digit year by DateTime::fromBrazilian against `currentYear`. None when it is
+    /// not a date.
+    static std::optional<DateTime> dateOf(std::string_view quoted, int currentYear);
     const std::string &expression() const { return m_expression; }
 
     /// Converts each clause's quoted text once for the kinds of the clauses' columns

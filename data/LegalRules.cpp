@@ -1,6 +1,7 @@
 #include "data/LegalRules.h"
 
 #include "data/CellCodec.h"
+#include "data/Filter.h"
 #include "data/Table.h"
 
 #include <cmath>
@@ -47,20 +48,10 @@ std::unique_ptr<NoticeBook> &cachedBook()
     return book;
 }
 
-std::string quoted(const std::string &text)
-{
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 std::string letterFilter(const std::string &table, std::int64_t record)
 {
-    return "Registro=" + quoted(table) + "and Numero='" + std::to_string(record) + "'";
+    return equalsFilter("Registro", table) + "and " +
+           equalsFilter("Numero", std::to_string(record));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "data/PostgresEngine.h"
 
 #include "data/CellCodec.h"
+#include "data/PrefixRange.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
 #include "data/Table.h"
@@ -12,6 +13,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -249,21 +251,6 @@ std::string whereUnchanged(const std::vector<ColumnDef> &cols, int firstParam)
              std::to_string(p++);
     }
     return w;
-}
-
-// The smallest text greater than every text that begins with `p` (byte order); empty when
-// there is none.
-std::string prefixEnd(std::string p)
-{
-    while (!p.empty()) {
-        auto &last = reinterpret_cast<unsigned char &>(p.back());
-        if (last != 0xFF) {
-            ++last;
-            return p;
-        }
-        p.pop_back();
-    }
-    return p;
 }
 
 const ColumnDef *keyOf(const std::vector<ColumnDef> &cols)
@@ -613,15 +600,15 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
     return true;
 }
 
-void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
-                                   const std::vector<RowMatch> &where, std::size_t limit,
-                                   const CellSink &sink)
+namespace {
+
+// The conditions of a row search as SQL text of quoted names and numbered parameters; the
+// values go to `p`, in the order of the numbers.
+std::string whereClause(const std::string &table, const std::vector<ColumnDef> &cols,
+                        const std::vector<RowMatch> &where, Params &p)
 {
-    // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
-    // the column's index answers. Values are parameters; the text holds only quoted names.
-    std::string conditions;
-    Params p(where.size() * 2);
     int n = 0;
+    std::string conditions;
     auto add = [&](const std::string &c) {
         conditions += conditions.empty() ? " WHERE " : " AND ";
         conditions += c;
@@ -633,6 +620,20 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        if (m.op != RowMatch::Op::Equal) {
+            // A range over the column's own order: text in byte order, timestamps as such
+            // (the order of their ISO text), so the column's index answers it. A null text is
+            // the empty text: in the range exactly when the empty text is.
+            const std::string col = textColumn || !m.value.isText()
+                                        ? quoteId(m.column)
+                                        : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
+            p.add(m.value, def->kind);
+            const std::string cond = col + rangeOperator(m.op) + param();
+            const bool nullIn = m.value.isText() &&
+                                rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
+            add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
+            continue;
+        }
         const std::string col = textColumn
                                     ? quoteId(m.column)
                                     : "CAST(" + quoteId(m.column) + " AS text) COLLATE \"C\"";
@@ -646,7 +647,7 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
                 p.addText(text);
                 add(col + " = " + param());
             } else {
-                const std::string end = prefixEnd(text);
+                const std::string end = prefixRangeEnd(text);
                 p.addText(text);
                 if (end.empty()) {
                     add(col + " >= " + param());
@@ -663,6 +664,19 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
             add(quoteId(m.column) + " = " + param());
         }
     }
+    return conditions;
+}
+
+} // namespace
+
+void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where, std::size_t limit,
+                                   const CellSink &sink)
+{
+    // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
+    // the column's index answers. Values are parameters; the text holds only quoted names.
+    Params p(where.size() * 2);
+    const std::string conditions = whereClause(table, cols, where, p);
     std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + conditions;
     if (const ColumnDef *key = keyOf(cols))
         select += " ORDER BY " + quoteId(key->name);
@@ -688,6 +702,96 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
     Result r = d->run(select, p);
     for (int i = 0; i < PQntuples(r.get()); ++i)
         each(r.get(), i);
+}
+
+void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::string &keyColumn, std::int64_t after,
+                                   std::size_t limit, const CellSink &sink)
+{
+    // From the start no bound is sent: the key column may be narrower than 64 bits.
+    const bool fromStart = after == std::numeric_limits<std::int64_t>::min();
+    Params p(1);
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
+    if (!fromStart) {
+        p.addInteger(after);
+        select += " WHERE " + quoteId(keyColumn) + " > $1";
+    }
+    select += " ORDER BY " + quoteId(keyColumn);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    auto each = [&](PGresult *r, int row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    };
+    if (!limit) {
+        d->eachRow(select, p, each);
+        return;
+    }
+    Result r = d->run(select, p);
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        each(r.get(), i);
+}
+
+void PostgresEngine::scanRowsByPrefix(const std::string &table,
+                                      const std::vector<ColumnDef> &cols,
+                                      const std::string &column, const std::string &prefix,
+                                      std::size_t limit, const CellSink &sink)
+{
+    auto def = std::find_if(cols.begin(), cols.end(),
+                            [&](const ColumnDef &c) { return c.name == column; });
+    if (def == cols.end())
+        throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+    if (def->kind != FieldKind::Text && def->kind != FieldKind::Memo)
+        throw DataError("Coluna '" + column + "' de '" + table + "' não é de texto");
+    // The schema gives text columns COLLATE "C", so the column's index is in byte order: the
+    // prefix is a range of it, read in order. The end is valid UTF-8, as the server requires.
+    const std::string col = quoteId(column);
+    const std::string end = prefixRangeEnd(prefix);
+    Params p(2);
+    p.addText(prefix);
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
+                         col + " >= $1";
+    if (!end.empty()) {
+        p.addText(end);
+        select += " AND " + col + " < $2";
+    }
+    select += " ORDER BY " + col;
+    if (const ColumnDef *key = keyOf(cols))
+        select += ", " + quoteId(key->name);
+    if (limit)
+        select += " LIMIT " + std::to_string(limit);
+    Result r = d->run(select, p);
+    const std::size_t count = cols.size();
+    std::vector<Cell> cells(count);
+    std::vector<std::string> scratch(count);
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int c = static_cast<int>(i);
+            cells[i] = cellFromText(PQgetvalue(r.get(), row, c),
+                                    static_cast<std::size_t>(PQgetlength(r.get(), row, c)),
+                                    PQgetisnull(r.get(), row, c), cols[i].kind, scratch[i]);
+        }
+        sink(cells.data());
+    }
+}
+
+std::size_t PostgresEngine::countRowsWhere(const std::string &table,
+                                           const std::vector<ColumnDef> &cols,
+                                           const std::vector<RowMatch> &where)
+{
+    // Counted in the index that answers the conditions, no row handed out.
+    Params p(where.size() * 2);
+    Result r = d->run("SELECT count(*) FROM " + quoteId(table) + whereClause(table, cols, where, p),
+                      p);
+    return static_cast<std::size_t>(std::strtoull(PQgetvalue(r.get(), 0, 0), nullptr, 10));
 }
 
 int PostgresEngine::schemaVersion()

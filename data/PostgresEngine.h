@@ -30,6 +30,14 @@ public:
     void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                        const std::vector<RowMatch> &where, std::size_t limit,
                        const CellSink &sink) override;
+    void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
+                       const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                       const CellSink &sink) override;
+    std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                               const std::vector<RowMatch> &where) override;
+    void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
+                          const std::string &column, const std::string &prefix,
+                          std::size_t limit, const CellSink &sink) override;
     /// Kept in the one-row table caldrin_versao (0 when there is none).
     int schemaVersion() override;
     void setSchemaVersion(int version);

@@ -1,6 +1,9 @@
 // Private modes of the home folder's folders and files (see PrivateFiles.h).
 #include "data/PrivateFiles.h"
 
+#include <random>
+#include <system_error>
+
 namespace caldrin {
 
 bool createPrivateFolder(const std::filesystem::path &folder)
@@ -25,6 +28,36 @@ void makeFilePrivate(const std::filesystem::path &file)
 #else
     (void)file;
 #endif
+}
+
+std::filesystem::path createTemporaryFolder(const std::string &prefix,
+                                            const std::filesystem::path &under)
+{
+    namespace fs = std::filesystem;
+    static const char characters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof characters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = prefix;
+        for (int i = 0; i < 12; ++i)
+            name += characters[pick(random)];
+        const fs::path folder = under / name;
+        // False without an error: the name is taken, so another one is drawn.
+        if (fs::create_directory(folder)) {
+#ifndef _WIN32
+            try {
+                fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+            } catch (...) {
+                std::error_code ec;
+                fs::remove(folder, ec);
+                throw;
+            }
+#endif
+            return folder;
+        }
+    }
+    throw fs::filesystem_error("no free folder name", under,
+                               std::make_error_code(std::errc::file_exists));
 }
 
 } // namespace caldrin

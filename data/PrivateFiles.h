@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace caldrin {
 
@@ -15,5 +16,12 @@ inline constexpr auto kPrivateFileMode = std::filesystem::perms(0660);
 bool createPrivateFolder(const std::filesystem::path &folder);
 /// Gives an existing file the private file mode.
 void makeFilePrivate(const std::filesystem::path &file);
+
+/// A new empty folder `under`/`prefix` followed by random letters and digits, for the creating
+/// account alone (0700); another name is drawn when one is taken. Throws
+/// std::filesystem::filesystem_error when it cannot be made.
+std::filesystem::path
+createTemporaryFolder(const std::string &prefix,
+                      const std::filesystem::path &under = std::filesystem::temp_directory_path());
 
 } // namespace caldrin

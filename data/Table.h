@@ -9,10 +9,13 @@
 // reads empty. Which rows are held, and when they are read from the engine:
 // - A plain table object reads every row of its table in the engine's order on open().
 // - A lookup table object (setIndexedColumns: columns the database indexes) reads on open()
-//   only when the filter in force has an equality (Col='text') on one of those text columns:
-//   then it holds just the rows the engine answers for those equalities, by a parameterised
-//   search (the filter text is parsed here and never becomes query text), and the whole filter
-//   is still evaluated on them in memory, by the same rules. Otherwise open() reads nothing,
+//   only when the filter in force has, among its and-joined clauses, one the engine answers on
+//   one of those columns: an equality (Col='text') or a range (<, <=, >, >=) on a text column,
+//   or either on a date-time column (Data>='01/11/26'and Data<='30/11/26', the dates read as
+//   the filter reads them and compared as the stored ISO text). Then it holds just the rows the
+//   engine answers for those clauses, by a parameterised search (the filter text is parsed here
+//   and never becomes query text), and the whole filter is still evaluated on them in memory,
+//   by the same rules. Number columns and <> stay in memory. Otherwise open() reads nothing,
 //   and every row (as stored at that moment) is read the first time something needs the rows:
 //   a count, a move, a column of the current record, a list or a shown grid (a hidden grid
 //   does not ask).
@@ -24,11 +27,49 @@
 //   the filter become the rows held (when none matches or none passes, the rows and the
 //   current record stay as they were); holding every row, it searches them. A record posted
 //   while nothing was read yet is held alone.
+// - Batches: when what first needs the rows of such a deferred read asks only for some of them
+//   (a shown grid's rows, the current record's columns, recNo(), first(), next(), prior(),
+//   moveTo() within the rows held, edit(), remove(), bof()/eof(), heldCount()), the object
+//   reads them in batches of 256 in auto-number order, until 256 visible rows are held or the
+//   table ends; readMore() (a grid scrolled to its end) and next() at the last row held read
+//   on. Whatever needs every row (recordCount(), last(), locate() over the rows held, append(),
+//   a post of a new record, moveTo() past the rows held) reads the rest then. Positions and the
+//   current record never move because more rows came, and a locate on a lookup column asks
+//   the engine while rows are still unread; a later batch shows its rows as stored when it
+//   is read. refresh() reads as many rows afresh.
 // Visibility: rows held show what was read; rows that another table object, process or
 // workstation adds, changes or deletes show only after close() + open(). That rule is about
 // rows held: rows a new filter or locate asks the engine for are the rows as they are now.
 // refresh() re-reads the values of the rows held, and for rows an engine lookup gave asks that
-// lookup again (rows stored since then come too).
+// lookup again (rows stored since then come too). The search lists make as the operator types
+// (rowsBeginningWith, data/TableSearch.h) is asked of the engine for the table object's table
+// and reads nothing into the table object.
+//
+// Positioning: recNo() is the 0-based index of the current record among the visible rows, -1
+// with none; bof()/eof() say that a move ran into the start/end. Closed, or with no visible row:
+// recNo() -1, bof() and eof() true.
+// - open(), and any filter change that applies (switching on or off, a new text while on):
+//   the first visible row; bof true, eof only when no row is visible. (A lookup table object
+//   that has read nothing yet does this when the rows are first read.)
+// - first(): as open(). last(): the last row; eof true, bof only when there is none.
+// - next()/prior(): one row on, both ends false; at the last/first row the record stays and
+//   eof/bof becomes true (the other end keeps its value).
+// - moveTo(i): i clamped to the visible rows; bof when at the first row, eof only with no row.
+// - locate found: that row, both ends false; not found: nothing changes.
+// - append(): the new record is current, recNo() = recordCount(); eof true, bof kept.
+//   cancel() of it: the last row, eof true, bof only when that is the first row. cancel() of
+//   an edit moves nothing.
+// - post(): the record stays current, both ends false; a posted new record is the last visible
+//   row (shown even when the filter would hide it, until the rows are filtered again).
+// - remove(): the row after the deleted one (the new last row when the last was deleted);
+//   bof when that is the first row, eof only when no row is left.
+// - refresh(): the current record stays current, found again by its auto-number (else the
+//   first row); rows read again from an engine lookup (or of a table without an auto-number)
+//   leave the ends as first() does, the other rows leave them as they were.
+// Worked example, rows A, B, C (recNo bof eof): open() 0 T F; next() 1 F F; next() 2 F F;
+// next() 2 F T; prior() 1 F F; first() 0 T F; prior() 0 T F; last() 2 F T; append() 3 F T;
+// cancel() 2 F T; moveTo(9) 2 F F; moveTo(0) 0 T F; remove() 0 T F, now on B; locate C 1 F F.
+// So `for (t.first(); !t.eof(); t.next())` visits every visible row once.
 //
 // Pending change: Insert or Edit. settle() asks the data sources to write their typed text, then
 // posts if the modified flag is set, else cancels. Moving, locate, append, filter changes and
@@ -121,7 +162,8 @@ public:
     void prior();
     bool bof() const;
     bool eof() const;
-    bool isEmpty() const { return recordCount() == 0 && state() != TableState::Insert; }
+    /// No visible row (a table read in batches holds one when it has any).
+    bool isEmpty() const { return heldCount() == 0 && state() != TableState::Insert; }
 
     // Columns.
     const std::vector<Field> &fields() const;
@@ -159,13 +201,21 @@ public:
     void removeObserver(TableObserver *o);
 
     /// Columns the database indexes; makes this a lookup table object (see the class comment):
-    /// equality filters and locates on them are answered by the engine with a parameterised
-    /// search, and opening defers reading every row until they are needed. The visible rows and
+    /// equality and range filters and locates on them are answered by the engine with a
+    /// parameterised search, and opening defers reading every row until they are needed. The visible rows and
     /// their order are those the same filter or locate gives over every row. Takes effect at the
     /// next read.
     void setIndexedColumns(const std::vector<std::string> &columns);
     /// False while an open lookup table object has read no rows yet (true when closed).
     bool rowsRead() const;
+    /// The visible rows held so far (reads a first batch when nothing was read; see the class
+    /// comment); recordCount() once every row is held.
+    int heldCount() const;
+    /// True while rows after the batches read so far may be stored.
+    bool moreToRead() const;
+    /// Reads batches until one more visible row is held or the table ends. Notifies nothing:
+    /// rows held stay where they were, the new ones come after them.
+    void readMore();
 
     /// Bytes held for the rows (and indexes), for the benchmark's memory figure.
     std::size_t memoryUsage() const;

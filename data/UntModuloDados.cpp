@@ -36,14 +36,14 @@ TModuloDados::TModuloDados(std::unique_ptr<Database> db)
     // those lookups, and opening reads nothing until the rows are needed. Consultations filter
     // the six registries by the document number; the party, the client and the locators'
     // search locate Tbl_Clientes by code, number or document; the statistics screens filter
-    // the log by operator, client, consulted party and number.
+    // the log by operator, client, consulted party, number and period.
     for (Table *t : {&TbCadChequesIrregulares, &TbCadCSF, &TbCadFalCon, &TbCadProtesto,
                      &TbCadRestCom, &TbCadTelBloqueio, &TbCadResFiltro})
         t->setIndexedColumns({"CPF", "CGC"});
     TbCadCliente.setIndexedColumns({"Codigo_Cliente", "User", "CPF", "CGC", "Razao_Social"});
-    TbEstatistica.setIndexedColumns({"Usuario"});
-    TbEstatistica02.setIndexedColumns({"Usuario", "Consultado", "Numero"});
-    TbEstatistica03.setIndexedColumns({"Usuario", "Empresa"});
+    TbEstatistica.setIndexedColumns({"Usuario", "Data"});
+    TbEstatistica02.setIndexedColumns({"Usuario", "Consultado", "Numero", "Data"});
+    TbEstatistica03.setIndexedColumns({"Usuario", "Empresa", "Data"});
     // A failure here unwinds every member: nothing is left open.
     openAtStart();
 }

@@ -1,6 +1,7 @@
 #include "messages/UntMenuMSG.h"
 
 #include "data/UntModuloDados.h"
+#include "data/Filter.h"
 #include "messages/UntLerMSG.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
@@ -28,9 +29,7 @@ const QString kEmptyList = QStringLiteral("Não há menssagens ou você não cli
 /// A value in single quotes, its own quotes doubled.
 QString quoted(const QString &value)
 {
-    QString v = value;
-    v.replace('\'', QStringLiteral("''"));
-    return '\'' + v + '\'';
+    return QString::fromStdString(quotedFilterText(value.toStdString()));
 }
 
 bool isEnter(const QKeyEvent *e)

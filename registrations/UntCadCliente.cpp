@@ -1,6 +1,7 @@
 #include "registrations/UntCadCliente.h"
 
 #include "data/UntModuloDados.h"
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 
@@ -22,12 +23,6 @@ namespace {
 const QString company = QStringLiteral("PESSOA JURÍDICA");
 const QString person = QStringLiteral("PESSOA FÍSICA");
 } // namespace
-
-QStringList TFrmCadCliente::ufEntries()
-{
-    return {"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
-}
 
 TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     : RegistrationScreen(ModuloDados()->TbCadCliente,
@@ -110,7 +105,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     TxtLocUFCadCliente = new controls::DBComboBox(this);
     TxtLocUFCadCliente->setObjectName("TxtLocUFCadCliente");
     TxtLocUFCadCliente->setEditable(true);
-    TxtLocUFCadCliente->addItems(ufEntries());
+    TxtLocUFCadCliente->addItems(QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
     TxtLocUFCadCliente->setCharCase(CharCase::Upper);
     TxtLocUFCadCliente->setDataSource(dataSource());
     TxtLocUFCadCliente->setDataField("UF");
@@ -146,8 +141,13 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
             &TFrmCadCliente::TxtLocTipoCadClienteClick);
     connect(locateList(), &controls::DBLookupComboBox::chosen, this,
             &TFrmCadCliente::TxtLocClienteClick);
-    TxtLocTipoCadCliente->installEventFilter(this);
-    locateList()->installEventFilter(this);
+    connect(TxtLocTipoCadCliente, &controls::DBComboBox::left, this,
+            &TFrmCadCliente::TxtLocTipoCadClienteExit);
+    connect(locateList(), &controls::DBLookupComboBox::left, this,
+            &TFrmCadCliente::TxtLocClienteExit);
+    // A desk holds up to a million clients: the list asks the engine for the names that begin
+    // with what is typed instead of reading every client.
+    locateList()->setSearchLimit(50);
     connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadCliente::BdcGerarCodSenClick);
     connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
     connect(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);
@@ -160,17 +160,6 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     p.chosenEdit = TxtCodCadCliente;
     p.extras = {BdcGerarCodSen};
     configure(std::move(p));
-}
-
-bool TFrmCadCliente::eventFilter(QObject *watched, QEvent *e)
-{
-    if (e->type() == QEvent::FocusOut) {
-        if (watched == TxtLocTipoCadCliente)
-            TxtLocTipoCadClienteExit();
-        else if (watched == locateList())
-            TxtLocClienteExit();
-    }
-    return RegistrationScreen::eventFilter(watched, e);
 }
 
 bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)
@@ -274,7 +263,7 @@ bool TFrmCadCliente::codeOfAnotherClient(const QString &code)
     Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
                   {"Codigo_Cliente", "User"});
     clients.setIndexedColumns({"User"});
-    clients.setFilter("User='" + code.toStdString() + "'"); // six digits, nothing to quote
+    clients.setFilter(equalsFilter("User", code.toStdString()));
     clients.setFiltered(true);
     clients.open();
     const Value self = table().value("Codigo_Cliente");
@@ -300,7 +289,7 @@ void TFrmCadCliente::BdcGerarCodSenClick()
 
 void TFrmCadCliente::BdcEMailClick()
 {
-    sendMail(TxtEMailCadCliente);
+    platform::sendMail(TxtEMailCadCliente->fieldText(), TxtEMailCadCliente);
 }
 
 void TFrmCadCliente::BdcSiteClick()

@@ -16,9 +16,6 @@ class TFrmCadCliente : public shell::RegistrationScreen
 public:
     explicit TFrmCadCliente(QWidget *parent = nullptr);
 
-    /// The 26 entries of the UF lists (the employee screen uses them too).
-    static QStringList ufEntries();
-
 public slots:
     void TxtLocTipoCadClienteClick();
     void TxtLocTipoCadClienteExit();
@@ -33,7 +30,6 @@ protected:
     /// Refuses a CPF or CNPJ that is typed but not valid.
     bool prepareSave() override;
     bool FormKeyPress(QKeyEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void applyPersonCompanyLayout();

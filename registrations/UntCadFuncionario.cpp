@@ -1,8 +1,8 @@
 #include "registrations/UntCadFuncionario.h"
 
+#include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
-#include "registrations/UntCadCliente.h"
 #include "shell/DocumentCheck.h"
 
 #include <QGridLayout>
@@ -116,7 +116,8 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
     addLabelled(ag, 1, 2, "Bairro", TxtBairroCadFunc);
     TxtCEPCadFunc = boundEdit("TxtCEPCadFunc", "CEP", CharCase::Upper);
     addLabelled(ag, 2, 0, "CEP", TxtCEPCadFunc);
-    TxtLocUFCadFunc = boundList("TxtLocUFCadFunc", "UF", TFrmCadCliente::ufEntries());
+    TxtLocUFCadFunc = boundList("TxtLocUFCadFunc", "UF",
+                                QStringList(documents::ufCodes.begin(), documents::ufCodes.end()));
     addLabelled(ag, 2, 2, "UF", TxtLocUFCadFunc);
     TxtFoneCadFunc = boundEdit("TxtFoneCadFunc", "Fone", CharCase::Upper);
     addLabelled(ag, 3, 0, "Fone", TxtFoneCadFunc);
@@ -189,7 +190,7 @@ void TFrmCadFuncionario::BdcGerarCodSenClick()
 
 void TFrmCadFuncionario::BdcEMailClick()
 {
-    sendMail(TxtEMailCadFunc);
+    platform::sendMail(TxtEMailCadFunc->fieldText(), TxtEMailCadFunc);
 }
 
 } // namespace caldrin::registrations

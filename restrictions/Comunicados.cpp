@@ -1,5 +1,6 @@
 #include "restrictions/Comunicados.h"
 
+#include "data/Filter.h"
 #include "platform/Formats.h"
 #include "reports/Authenticate.h"
 #include "reports/Delivery.h"
@@ -387,14 +388,7 @@ QList<ClientConsultations> consultationsSinceStored(TModuloDados &dm,
     const std::optional<DateTime> since = storedSince(facts);
 
     Table stats(dm.CALDRIN(), "TbEstatistica02", "tbl_Estatisticas02");
-    // A quote in the document (only if typed so) is doubled: it cannot change the filter.
-    std::string quoted;
-    for (char c : record.document.toStdString()) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    stats.setFilter("Numero='" + quoted + "'");
+    stats.setFilter(equalsFilter("Numero", record.document.toStdString()));
     stats.setFiltered(true);
     stats.open();
     QList<ClientConsultations> out;

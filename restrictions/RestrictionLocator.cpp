@@ -1,5 +1,6 @@
 #include "restrictions/RestrictionLocator.h"
 
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "restrictions/RestrictionRecordScreen.h"
 #include "shell/DocumentCheck.h"
@@ -35,14 +36,6 @@ int digitCount(const QString &s)
     return n;
 }
 
-/// A value quoted for a filter text: in single quotes, every inner quote doubled.
-std::string quoted(const QString &value)
-{
-    QString v = value;
-    v.replace('\'', "''");
-    return "'" + v.toStdString() + "'";
-}
-
 } // namespace
 
 void NumberEdit::empty()
@@ -74,14 +67,6 @@ void NumberEdit::focusInEvent(QFocusEvent *e)
         }
     }
     setCursorPosition(pos);
-}
-
-void NumberEdit::focusOutEvent(QFocusEvent *e)
-{
-    controls::MaskEdit::focusOutEvent(e);
-    // Not when the window merely loses activation (a message box, the record screen).
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
-        emit exited();
 }
 
 RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *parent)
@@ -190,8 +175,8 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
         if (on)
             RBCgcCnpjClick();
     });
-    connect(m_editCpf, &NumberEdit::exited, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
-    connect(m_editCnpj, &NumberEdit::exited, this, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
+    connect(m_editCpf, &NumberEdit::left, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
+    connect(m_editCnpj, &NumberEdit::left, this, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
     connect(m_editCpf, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
     connect(m_editCnpj, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
     connect(m_limpar, &QPushButton::clicked, this, [this] { BdcLimparClick(); });
@@ -205,9 +190,14 @@ void RestrictionLocator::FormActivate()
         return;
     m_activated = true;
     Table &parties = ModuloDados()->TbCadResFiltro;
-    parties.open();
-    // An empty record keeps the name display empty until the first search discards it.
-    parties.append();
+    {
+        // The name display shows the empty record only: the first client, in between, would be
+        // read with every other client for nothing.
+        const controls::DataSourceHold held(m_ds);
+        parties.open();
+        // An empty record keeps the name display empty until the first search discards it.
+        parties.append();
+    }
     m_rbCpf->setChecked(true);
 }
 
@@ -277,8 +267,18 @@ void RestrictionLocator::search(NumberEdit *edit, const char *column, const char
     const documents::Status status = documents::status(kind, number.toStdString());
     // A client stored with a blank number (digits typed and erased on the client screen) must
     // not be located by an untouched edit: no restriction is registered without a number.
-    const bool found =
-        status != documents::Status::Blank && parties.locate(column, number.toStdString());
+    bool found = false;
+    if (status != documents::Status::Blank) {
+        // The name display shows where the search ends, not the first client in between.
+        const controls::DataSourceHold held(m_ds);
+        const bool blankInFront = parties.state() == TableState::Insert && !parties.modified();
+        found = parties.locate(column, number.toStdString());
+        // Nobody found by the first search: the empty record goes back in front, as the name
+        // display shows it, instead of the first client, which would be read with every other
+        // for nothing (nothing can be handed over before a search has found someone).
+        if (!found && blankInFront)
+            parties.append();
+    }
     const bool invalid = status == documents::Status::Invalid;
     if (invalid && !found) {
         // A typing slip: refused as an incomplete CPF is, the edit keeps it and the focus.
@@ -389,7 +389,7 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
         // The filter goes on before Alterar opens the table object, so that opening reads the
         // party's records alone instead of the whole registry; text first, so that switching
         // on never applies the previous text once more. The screen ends up the same.
-        records.setFilter(column + "=" + quoted(number));
+        records.setFilter(equalsFilter(column, number.toStdString()));
         records.setFiltered(true);
         screen->AlterarClick();
         screen->nameEdit()->setText(name);

@@ -14,8 +14,8 @@ namespace caldrin::restrictions {
 
 class RestrictionRecordScreen;
 
-/// The number edits: a masked edit that tells when the operator leaves it and whether it was
-/// typed into since it was last emptied.
+/// The number edits: a masked edit that tells whether it was typed into since it was last
+/// emptied.
 class NumberEdit : public controls::MaskEdit
 {
     Q_OBJECT
@@ -24,13 +24,9 @@ public:
     bool typed() const { return m_typed; }
     void empty();
 
-signals:
-    void exited();
-
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     bool m_typed = false;

@@ -1,5 +1,7 @@
 #include "restrictions/RestrictionMembers.h"
 
+#include "data/DocumentRules.h"
+
 namespace caldrin::restrictions {
 
 namespace {
@@ -282,9 +284,7 @@ const QStringList &tipoEntries()
 
 const QStringList &ufEntries()
 {
-    static const QStringList entries = {"AC", "AL", "AM", "BA", "CE", "DF", "ES", "GO", "MA",
-                                        "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR", "RJ",
-                                        "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    static const QStringList entries(documents::ufCodes.begin(), documents::ufCodes.end());
     return entries;
 }
 

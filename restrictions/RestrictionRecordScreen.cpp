@@ -8,7 +8,6 @@
 #include "shell/Screens.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,50 +44,6 @@ const char *const msgOfereceCorrecao =
 const char *const msgCorrecoesGeradas = "Comunicação de Correção gerada para %1 cliente(s).";
 const char *const msgCepIncompleto =
     "CEP incompleto!\rDigite os oito números do CEP ou deixe o campo em branco.";
-
-/// Leaving a control, as the operator does it: not the window losing activation, not a popup.
-bool isExit(const QFocusEvent *e)
-{
-    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-}
-
-/// The bank list; tells its screen when the operator leaves it.
-class BankList : public DBLookupComboBox
-{
-public:
-    using DBLookupComboBox::DBLookupComboBox;
-    std::function<void()> onExit;
-
-protected:
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        DBLookupComboBox::focusOutEvent(e);
-        if (onExit && isExit(e))
-            onExit();
-    }
-};
-
-/// The commercial restrictions' CEP edit: it cannot be left holding part of a postal code.
-class CepEdit : public DBEdit
-{
-public:
-    using DBEdit::DBEdit;
-    std::function<bool()> incomplete;
-    std::function<void()> refuse;
-
-protected:
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        DBEdit::focusOutEvent(e);
-        if (incomplete && isExit(e) && incomplete()) {
-            // Deferred: the focus change under way must end before the focus comes back.
-            QTimer::singleShot(0, this, [this] {
-                if (isVisible() && incomplete())
-                    refuse();
-            });
-        }
-    }
-};
 
 /// Keeps the navigators from moving while `refused()` says the focused control may not be left.
 class NavigatorGuard : public QObject
@@ -154,6 +109,9 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     // A working object of the screen's own, with the module object's name (errors read the
     // same) and its column masks.
     m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
+    // Looked up by document number as the module object is: a party's records come from the
+    // number's index, and a new record reads none of the registry.
+    m_table->setIndexedColumns({"CPF", "CGC"});
     m_watcher = std::make_unique<Watcher>(*this, *m_table);
     for (const Field &f : moduleTable.fields())
         if (m_table->hasField(f.name()))
@@ -213,9 +171,8 @@ void RestrictionRecordScreen::buildForm()
     m_nameEdit->setObjectName(m_member.nameEdit);
     m_nameEdit->setEnabled(m_member.nameEnabled);
     // A party's name of 40 characters shows whole.
-    m_nameEdit->setMinimumWidth(m_nameEdit->fontMetrics().horizontalAdvance(
-                                    QString::fromUtf8(sampleName)) +
-                                16);
+    m_nameEdit->setMinimumWidth(
+        m_nameEdit->fontMetrics().horizontalAdvance(QString::fromUtf8(sampleName)) + 16);
     auto *nameLabel = new QLabel("Nome", group1);
     nameLabel->setBuddy(m_nameEdit);
     g1->addWidget(nameLabel, 3, 0);
@@ -234,15 +191,19 @@ void RestrictionRecordScreen::buildForm()
         switch (f.kind) {
         case ControlKind::Edit:
         case ControlKind::DisabledEdit: {
-            DBEdit *e = nullptr;
+            auto *e = new DBEdit(group2);
             if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
-                auto *cep = new CepEdit(group2);
-                cep->incomplete = [this] { return cepIncomplete(); };
-                cep->refuse = [this] { refuseCep(); };
-                m_cep = cep;
-                e = cep;
-            } else {
-                e = new DBEdit(group2);
+                // The commercial restrictions' CEP cannot be left holding part of a postal code.
+                m_cep = e;
+                connect(e, &DBEdit::left, this, [this] {
+                    if (!cepIncomplete())
+                        return;
+                    // Deferred: the focus change under way must end before the focus comes back.
+                    QTimer::singleShot(0, m_cep, [this] {
+                        if (m_cep->isVisible() && cepIncomplete())
+                            refuseCep();
+                    });
+                });
             }
             e->setCharCase(f.charCase);
             e->setDataSource(m_ds);
@@ -252,7 +213,7 @@ void RestrictionRecordScreen::buildForm()
             break;
         }
         case ControlKind::BankList: {
-            auto *list = new BankList(group2);
+            auto *list = new DBLookupComboBox(group2);
             m_bankDs = new DataSource(&ModuloDados()->TbLocBancoCadCheqIrregulares, this);
             list->setListSource(m_bankDs);
             list->setListField("Banco");
@@ -260,7 +221,7 @@ void RestrictionRecordScreen::buildForm()
             list->setDataSource(m_ds);
             list->setDataField(f.column);
             if (m_member.copiesBankCode)
-                list->onExit = [this] { TxtLocBancoCadCSFExit(); };
+                connect(list, &DBLookupComboBox::left, this, [this] { TxtLocBancoCadCSFExit(); });
             m_bankList = list;
             w = list;
             break;
@@ -449,8 +410,13 @@ void RestrictionRecordScreen::showDiscontinueControls()
 
 void RestrictionRecordScreen::NovoClick()
 {
-    m_table->open();
-    m_table->append();
+    {
+        // The controls show the new record only, not the first stored one in between, which
+        // would be read (with every other) for nothing.
+        const controls::DataSourceHold held(m_ds);
+        m_table->open();
+        m_table->append();
+    }
     if (m_member.novoTodayColumn) {
         const QDate d = platform::now().date();
         DateTime today;
@@ -506,7 +472,7 @@ void RestrictionRecordScreen::SalvarClick()
     if (stored) {
         // The record keeps when it was stored and the notice period it must wait.
         const QDateTime now = platform::now();
-        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+        const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
                             now.time().hour(), now.time().minute(), now.time().second()};
         legal::recordStored(m_table->database(), m_table->tableName(),
                             m_table->value("ID").asInteger(), when);

@@ -3,43 +3,11 @@
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
 
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
 namespace caldrin::shell {
-
-namespace {
-
-class InvalidDocumentWarning : public QObject
-{
-public:
-    InvalidDocumentWarning(controls::DBEdit *edit, documents::Kind kind)
-        : QObject(edit), m_edit(edit), m_kind(kind)
-    {
-        edit->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *e) override
-    {
-        // Before the edit writes its text: afterwards it no longer knows it was typed into.
-        // A message box or a popup taking the focus is not leaving the edit.
-        if (watched == m_edit && e->type() == QEvent::FocusOut && m_edit->link()->modified()) {
-            const auto reason = static_cast<QFocusEvent *>(e)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                refuseInvalidDocument(m_kind, m_edit->fieldText());
-        }
-        return false;
-    }
-
-private:
-    controls::DBEdit *m_edit;
-    documents::Kind m_kind;
-};
-
-} // namespace
 
 bool refuseInvalidDocument(documents::Kind kind, const QString &text, bool incompleteToo)
 {
@@ -54,7 +22,11 @@ bool refuseInvalidDocument(documents::Kind kind, const QString &text, bool incom
 
 void warnOnInvalidDocument(controls::DBEdit *edit, documents::Kind kind)
 {
-    new InvalidDocumentWarning(edit, kind);
+    // Only a number typed into: the edit still knows, as it writes its text after left().
+    QObject::connect(edit, &controls::DBEdit::left, edit, [edit, kind] {
+        if (edit->link()->modified())
+            refuseInvalidDocument(kind, edit->fieldText());
+    });
 }
 
 void fitCnpjWidth(QLineEdit *edit)

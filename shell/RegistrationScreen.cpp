@@ -146,10 +146,19 @@ void RegistrationScreen::dropDownLocate()
     m_locate->showPopup();
 }
 
-void RegistrationScreen::BdcNovoClick()
+void RegistrationScreen::openOnNewRecord()
 {
+    // Between open and append the edits would show the first stored record, which nobody sees
+    // (both happen before the screen is drawn again) and which a lookup table object reads
+    // every row to find: the controls show only the blank record.
+    const controls::DataSourceHold held(m_ds);
     m_table.open();
     m_table.append();
+}
+
+void RegistrationScreen::BdcNovoClick()
+{
+    openOnNewRecord();
     writeNovoValues();
     focusShowingPage(m_params.novoFocus);
     enterState(State::Entering);
@@ -174,8 +183,7 @@ void RegistrationScreen::BdcSalvarClick()
 
 void RegistrationScreen::BdcAlterarClick()
 {
-    m_table.open();
-    m_table.append(); // the blank record shown until a record is chosen
+    openOnNewRecord(); // the blank record shown until a record is chosen
     enterState(State::Changing);
 }
 
@@ -255,11 +263,6 @@ QString RegistrationScreen::drawDigits(int count)
     for (int i = 0; i < count; ++i)
         s += digits.at(static_cast<int>(platform::services().random->uniform(10)));
     return s;
-}
-
-void RegistrationScreen::sendMail(controls::DBEdit *address)
-{
-    platform::sendMail(address->fieldText(), address);
 }
 
 controls::DBEdit *RegistrationScreen::boundEdit(const char *name, const char *column,

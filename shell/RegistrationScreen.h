@@ -123,10 +123,10 @@ protected:
 
     /// `count` digits, each drawn uniformly from "1234567890" by the platform's random source.
     static QString drawDigits(int count);
-    /// Hands "mailto:" + the address to the mail program, or says that there is none.
-    static void sendMail(controls::DBEdit *address);
 
 private:
+    /// Opens the table object straight onto a new, blank record.
+    void openOnNewRecord();
     void enterState(State state);
     void recordChosen();
 

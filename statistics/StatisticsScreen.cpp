@@ -1,5 +1,6 @@
 #include "statistics/StatisticsScreen.h"
 
+#include "data/Filter.h"
 #include "platform/Platform.h"
 #include "statistics/StatisticsChart.h"
 
@@ -40,14 +41,6 @@ QString invalidDateText(const char *field, const QString &typed)
     return QString::fromUtf8("A %1 \"%2\" não é uma data válida.\rInforme dia, mês e ano "
                              "(dd/mm/aa).")
         .arg(QString::fromUtf8(field), typed);
-}
-
-/// A value quoted for a filter text: in single quotes, every inner quote doubled.
-std::string quoted(const QString &value)
-{
-    QString v = value;
-    v.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return "'" + v.toStdString() + "'";
 }
 
 bool beginsWithDigit(const QString &text)
@@ -167,15 +160,15 @@ const StatisticsLayout byConsulted{
     "Estatisticas-por-Consultado",
 };
 
-LeavingList::LeavingList(QWidget *parent) : Leaving<controls::DBLookupComboBox>(parent)
+ShortDropList::ShortDropList(QWidget *parent) : controls::DBLookupComboBox(parent)
 {
     setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     setMaxVisibleItems(12);
 }
 
-void LeavingList::showPopup()
+void ShortDropList::showPopup()
 {
-    Leaving<controls::DBLookupComboBox>::showPopup();
+    controls::DBLookupComboBox::showPopup();
     // Dropped down on activation, before the layout has widened the list, the popup would keep
     // the narrower width and cut the longer names.
     QWidget *popup = view()->window();
@@ -256,29 +249,33 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     if (layout.clientList) {
         m_lblCliente = new QLabel(QString::fromUtf8(layout.clientLabel), this);
         m_lblCliente->setObjectName("LblEmpresa");
-        m_clientList = new LeavingList(this);
+        m_clientList = new ShortDropList(this);
         m_clientList->setObjectName(layout.clientList);
+        // Every client of the desk: the names that begin with what is typed, asked as typed.
+        m_clientList->setSearchLimit(50);
         m_clientList->setListSource(m_dsClientes);
         m_clientList->setListField("Razao_Social");
         m_clientList->setKeyField("Razao_Social");
         m_clientList->setMinimumWidth(220);
-        m_clientList->onExit = [this] { TxtLocEmpresaEstatisticasClienteExit(); };
+        connect(m_clientList, &controls::DBLookupComboBox::left, this,
+                [this] { TxtLocEmpresaEstatisticasClienteExit(); });
         addField(m_lblCliente, m_clientList);
     }
 
     m_lblUsuario = new QLabel(QString::fromUtf8("Usuário"), this);
     m_lblUsuario->setObjectName("LblUsuario");
-    m_operatorList = new LeavingList(this);
+    m_operatorList = new ShortDropList(this);
     m_operatorList->setObjectName(layout.operatorList);
     m_operatorList->setListSource(m_dsUsu);
     m_operatorList->setListField("Login");
     m_operatorList->setKeyField("Login");
     m_operatorList->setMinimumWidth(140);
-    m_operatorList->onExit = [this] { operatorListExit(); };
+    connect(m_operatorList, &controls::DBLookupComboBox::left, this,
+            [this] { operatorListExit(); });
     addField(m_lblUsuario, m_operatorList);
 
     const auto dateEdit = [this](const char *name) {
-        auto *e = new LeavingMaskEdit(this);
+        auto *e = new controls::MaskEdit(this);
         e->setObjectName(name);
         e->setMaxLength(8);
         e->setEditMask(QString::fromLatin1(dateMask));
@@ -293,20 +290,22 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_lblDataFim->setObjectName("LblDataFinal");
     m_datFim = dateEdit("MaskDatFim");
     addField(m_lblDataFim, m_datFim);
-    m_datIni->onExit = [this] { dateExit(m_datIni, "Data Inicial"); };
-    m_datFim->onExit = [this] { dateExit(m_datFim, "Data Final"); };
+    connect(m_datIni, &controls::MaskEdit::left, this,
+            [this] { dateExit(m_datIni, "Data Inicial"); });
+    connect(m_datFim, &controls::MaskEdit::left, this,
+            [this] { dateExit(m_datFim, "Data Final"); });
 
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
         m_lblCodigo->setObjectName("LblCodigo");
-        m_codigo = new LeavingMaskEdit(this);
+        m_codigo = new controls::MaskEdit(this);
         m_codigo->setObjectName("TxtCodigo");
         // Numbers are stored with capitals (alphanumeric CNPJ): typed letters match them.
         m_codigo->setCharCase(controls::CharCase::Upper);
         m_codigo->setMaxLength(25);
         m_codigo->setMinimumWidth(
             m_codigo->fontMetrics().horizontalAdvance(QString::fromLatin1(sampleNumber)) + 16);
-        m_codigo->onExit = [this] { TxtCodigoExit(); };
+        connect(m_codigo, &controls::MaskEdit::left, this, [this] { TxtCodigoExit(); });
         addField(m_lblCodigo, m_codigo);
     }
 
@@ -617,7 +616,7 @@ void StatisticsScreen::RadioButton4Click()
 void StatisticsScreen::applyEquality(const char *column, const QString &text)
 {
     Table &t = statistics();
-    t.setFilter(column + std::string("=") + quoted(text));
+    t.setFilter(equalsFilter(column, text.toStdString()));
     t.setFiltered(true);
 }
 
@@ -654,7 +653,7 @@ void StatisticsScreen::TxtCodigoExit()
     if (found)
         number = QString::fromStdString(t.text("Numero"));
     // With no number beginning so, the typed text itself matches no row: the grid is empty.
-    t.setFilter("Numero=" + quoted(number));
+    t.setFilter(equalsFilter("Numero", number.toStdString()));
     t.setFiltered(true);
     if (!found || number != typed) {
         platform::msg(QString::fromUtf8(msgCodigoInexistente), platform::Icon::Information);
@@ -663,7 +662,7 @@ void StatisticsScreen::TxtCodigoExit()
     }
 }
 
-void StatisticsScreen::dateExit(LeavingMaskEdit *edit, const char *field)
+void StatisticsScreen::dateExit(controls::MaskEdit *edit, const char *field)
 {
     // The mask requires the two digits of the year: a date begun is not left without them.
     // An untouched edit goes on (Filtrar asks for both dates).
@@ -676,7 +675,7 @@ void StatisticsScreen::dateExit(LeavingMaskEdit *edit, const char *field)
     edit->setFocus(Qt::OtherFocusReason);
 }
 
-bool StatisticsScreen::acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date)
+bool StatisticsScreen::acceptDate(controls::MaskEdit *edit, const char *field, DateTime &date)
 {
     const QString text = edit->maskedText();
     const auto d = DateTime::fromBrazilian(text.toStdString(), QDate::currentDate().year());
@@ -708,7 +707,8 @@ void StatisticsScreen::BdcFiltrarClick()
         return;
     }
     Table &t = statistics();
-    t.setFilter("Data>=" + quoted(ini) + "and Data<=" + quoted(fim));
+    t.setFilter("Data>=" + quotedFilterText(ini.toStdString()) + "and Data<=" +
+                quotedFilterText(fim.toStdString()));
     t.setFiltered(true);
 }
 

@@ -9,15 +9,12 @@
 #include "shell/Screen.h"
 #include "statistics/StatisticsChart.h"
 
-#include <QApplication>
-#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
 
-#include <functional>
 #include <vector>
 
 namespace caldrin::statistics {
@@ -71,39 +68,15 @@ extern const StatisticsLayout byOperator;
 extern const StatisticsLayout byClient;
 extern const StatisticsLayout byConsulted;
 
-/// A control that tells when the operator leaves it for another control of the same screen;
-/// a message box or another window taking the activation, or its own popup, is not leaving.
-template <class Base> class Leaving : public Base
-{
-public:
-    using Base::Base;
-    std::function<void()> onExit;
-
-protected:
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        Base::focusOutEvent(e);
-        // The focus went to another control of this screen (a list's own popup view lies in
-        // a window of its own).
-        QWidget *now = QApplication::focusWidget();
-        if (onExit && e->reason() != Qt::ActiveWindowFocusReason &&
-            e->reason() != Qt::PopupFocusReason && now && now != this &&
-            now->window() == this->window())
-            onExit();
-    }
-};
-
 /// A list that drops down as a short list under itself, at least as wide as itself: the
 /// style's own popup grows to the screen's height with every client, covering the screen
 /// it has just been opened over.
-class LeavingList : public Leaving<controls::DBLookupComboBox>
+class ShortDropList : public controls::DBLookupComboBox
 {
 public:
-    explicit LeavingList(QWidget *parent = nullptr);
+    explicit ShortDropList(QWidget *parent = nullptr);
     void showPopup() override;
 };
-
-using LeavingMaskEdit = Leaving<controls::MaskEdit>;
 
 class StatisticsScreen : public shell::Screen
 {
@@ -146,8 +119,8 @@ private:
     void selectStartMode();
     void applyEquality(const char *column, const QString &text);
     QRadioButton *modeButton(Mode mode) const;
-    void dateExit(LeavingMaskEdit *edit, const char *field);
-    bool acceptDate(LeavingMaskEdit *edit, const char *field, DateTime &date);
+    void dateExit(controls::MaskEdit *edit, const char *field);
+    bool acceptDate(controls::MaskEdit *edit, const char *field, DateTime &date);
     void sizeColumns();
     int gridWidth() const;
 
@@ -162,10 +135,10 @@ private:
     std::vector<QRadioButton *> m_modeButtons;
     QLabel *m_lblUsuario = nullptr, *m_lblCliente = nullptr;
     QLabel *m_lblDataIni = nullptr, *m_lblDataFim = nullptr, *m_lblCodigo = nullptr;
-    LeavingList *m_operatorList = nullptr;
-    LeavingList *m_clientList = nullptr;
-    LeavingMaskEdit *m_datIni = nullptr, *m_datFim = nullptr;
-    LeavingMaskEdit *m_codigo = nullptr;
+    ShortDropList *m_operatorList = nullptr;
+    ShortDropList *m_clientList = nullptr;
+    controls::MaskEdit *m_datIni = nullptr, *m_datFim = nullptr;
+    controls::MaskEdit *m_codigo = nullptr;
     QPushButton *m_filtrar = nullptr, *m_limpar = nullptr;
     QPushButton *m_grafico = nullptr, *m_exportar = nullptr;
     QPointer<StatisticsChart> m_chart;

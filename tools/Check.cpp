@@ -6,9 +6,8 @@
 #include "data/Database.h"
 #include "data/DatabaseCheck.h"
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,10 +97,13 @@ int checkServer(const std::string &conninfo)
     }
 
     // The program's schema as the embedded engine reads it back from schema.sql.
-    char dir[] = "/tmp/caldrin-check-XXXXXX";
-    if (!mkdtemp(dir))
+    std::filesystem::path dir;
+    try {
+        dir = caldrin::createTemporaryFolder("caldrin-check-");
+    } catch (const std::filesystem::filesystem_error &) {
         throw Failure("Não foi possível criar uma pasta temporária.");
-    const std::string file = std::string(dir) + "/esquema.db";
+    }
+    const std::string file = (dir / "esquema.db").string();
     std::vector<std::string> problems;
     std::size_t tables = 0;
     try {

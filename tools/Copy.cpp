@@ -15,8 +15,6 @@
 #include <iostream>
 #include <map>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace caldrin::admin {
@@ -73,19 +71,22 @@ int seedServer(const std::string &conninfo,
 {
     auto database = caldrin::Database::openServer(conninfo);
     auto &server = static_cast<caldrin::PostgresEngine &>(database->engine());
-    char dir[] = "/tmp/caldrin-seed-XXXXXX";
-    if (!mkdtemp(dir))
+    fs::path dir;
+    try {
+        dir = caldrin::createTemporaryFolder("caldrin-seed-");
+    } catch (const fs::filesystem_error &) {
         throw Failure("Não foi possível criar uma pasta temporária.");
+    }
     struct Remove
     {
-        std::string dir;
+        fs::path dir;
         ~Remove()
         {
             std::error_code ec;
             fs::remove_all(dir, ec);
         }
     } remove{dir};
-    const fs::path file = fs::path(dir) / "semente.db";
+    const fs::path file = dir / "semente.db";
     caldrin::Database::createSqlite(file.string(), caldrin::schemaSql());
 
     // What the seeder reads (operators, banks, parties), under the server's numbers, and every

@@ -1,5 +1,6 @@
 // The grid: a lazy model over the table object's visible rows (only the rows on screen are
-// read), whole-row selection that follows and moves the current record, Ctrl+Delete.
+// read; a lookup table object's rows come in batches as the grid is scrolled to its end),
+// whole-row selection that follows and moves the current record, Ctrl+Delete.
 #include "data/controls/DataControls.h"
 #include "data/controls/Typing.h"
 #include "platform/Platform.h"
@@ -29,9 +30,34 @@ public:
                (table()->rowsRead() || (!onlyReadRows && view->isVisible()));
     }
 
+    // The rows the view knows of: those held when the model was last reset, and those that
+    // fetchMore() told it of since.
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() || !live() ? 0 : table()->recordCount();
+        if (parent.isValid() || !live())
+            return 0;
+        if (m_rows < 0)
+            m_rows = table()->heldCount();
+        return m_rows;
+    }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && live() &&
+               (table()->heldCount() > rowCount() || table()->moreToRead());
+    }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (parent.isValid() || !live())
+            return;
+        const int known = rowCount();
+        if (table()->heldCount() == known)
+            table()->readMore();
+        const int now = table()->heldCount();
+        if (now <= known)
+            return;
+        beginInsertRows({}, known, now - 1);
+        m_rows = now;
+        endInsertRows();
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
@@ -40,7 +66,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override
     {
         if ((role != Qt::DisplayRole && role != Qt::TextAlignmentRole) || !live() ||
-            index.row() >= table()->recordCount())
+            index.row() >= rowCount())
             return {};
         const Value v = table()->rowValue(index.row(), columns[index.column()]);
         if (role == Qt::DisplayRole)
@@ -64,11 +90,13 @@ public:
     void reset()
     {
         beginResetModel();
+        m_rows = -1;
         endResetModel();
     }
     void setColumns(const QStringList &names, const QStringList &newTitles)
     {
         beginResetModel();
+        m_rows = -1;
         columns.clear();
         for (const QString &c : names)
             columns.push_back(c.toStdString());
@@ -82,6 +110,7 @@ public:
     }
 
     QPointer<DataSource> m_ds;
+    mutable int m_rows = -1; // -1: ask the table object
     bool onlyReadRows = false;
     std::vector<std::string> columns;
     QStringList titles;
@@ -197,7 +226,7 @@ int DBGrid::rowCountShown() const
 QString DBGrid::cellText(int row, const QString &column) const
 {
     Table *t = m_model->table();
-    if (!m_model->live() || row < 0 || row >= t->recordCount())
+    if (!m_model->live() || row < 0 || row >= m_model->rowCount())
         return {};
     const Value v = t->rowValue(row, column.toStdString());
     return shownValue(v, v.asText());
@@ -208,6 +237,9 @@ void DBGrid::followTable()
     // The selection shows the current record; moving it here must not move the table back.
     m_syncing = true;
     const int row = m_model->live() ? m_model->table()->recNo() : -1;
+    // A record reached past the rows the view knows of (next() read on): tell it of them.
+    while (row >= m_model->rowCount() && m_model->canFetchMore({}))
+        m_model->fetchMore({});
     if (row >= 0 && row < m_model->rowCount() && m_model->columnCount() > 0) {
         const QModelIndex at = m_model->index(row, 0);
         selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |

@@ -3,6 +3,11 @@
 // describes: the first key typed puts the table object into editing (a refused key is dropped),
 // the typed text goes into the column on leaving the control or when the table object settles,
 // a masked edit reads as its picture with blanks, Esc in a changed control is left to the screen.
+// The edits and lists emit left() when the operator moves the focus from them to another control
+// of their window (Tab, a click, a shortcut, the control hidden or disabled under the focus);
+// a window losing the activation (a message box) or the control's own popup is not leaving, nor
+// is a control losing the focus while another control's leaving is handled (a handler taking
+// the focus back from the control that was receiving it).
 #pragma once
 
 #include "data/EditMask.h"
@@ -36,6 +41,14 @@ public:
 
     void tableEvent(TableEvent event, const std::string &column) override;
 
+    /// While held (holds nest), the table object's events are gathered, except "write your
+    /// changed text now", which goes through: when the last hold ends each kind gathered is told
+    /// once, so the controls show only where the steps ended. Steps such as settle + locate
+    /// would otherwise show the record in between, which a lookup table object reads every row
+    /// to find.
+    void hold();
+    void release();
+
 signals:
     void opened();
     void closed();
@@ -47,6 +60,30 @@ signals:
 
 private:
     Table *m_table = nullptr;
+    int m_holds = 0;
+    std::vector<TableEvent> m_held;
+    QStringList m_heldFields;
+};
+
+/// Holds a data source for a scope (see DataSource::hold).
+class DataSourceHold
+{
+public:
+    explicit DataSourceHold(DataSource *ds) : m_ds(ds)
+    {
+        if (m_ds)
+            m_ds->hold();
+    }
+    ~DataSourceHold()
+    {
+        if (m_ds)
+            m_ds->release();
+    }
+    DataSourceHold(const DataSourceHold &) = delete;
+    DataSourceHold &operator=(const DataSourceHold &) = delete;
+
+private:
+    QPointer<DataSource> m_ds;
 };
 
 /// Common binding of one control to (data source, column).
@@ -100,6 +137,11 @@ public:
     QString fieldText() const;
     void setReadOnlyData(bool on); // the column is shown but never typed into
 
+signals:
+    /// The operator left the edit; emitted before a changed text is written into the column,
+    /// so link()->modified() still tells whether it was typed into.
+    void left();
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
@@ -133,8 +175,12 @@ public:
     void clearMasked();
     void setCharCase(CharCase c) { m_case = c; }
 
+signals:
+    void left(); // the operator left the edit
+
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void render();
@@ -148,6 +194,14 @@ private:
 /// Lookup list. List-only: shows `listField` of every visible row of the list source; choosing
 /// locates the row whose `keyField` equals the choice (settling first). Column-bound (data
 /// source + data field set): choosing edits the bound table object and writes the key.
+///
+/// Search mode (setSearchLimit, list-only lists over large tables): the entries are not the rows
+/// of the list source but at most n values of `listField` that begin with the typed letters, in
+/// the column's byte order, asked of the engine each time the typed text changes (as typed and
+/// in upper case); a reload asks again for what the entries shown begin with, and dropping the
+/// list down asks for the letters being gathered, or the first n of all when none are. The
+/// chosen entry stays among the entries while it is still stored. The list's table object reads none of its rows for the list: only choosing
+/// moves it, by a locate of the key column.
 class DBLookupComboBox : public QComboBox
 {
     Q_OBJECT
@@ -161,18 +215,40 @@ public:
     /// The chosen entry, or "" while nothing is chosen.
     QString chosenText() const;
     void reload(); // re-read the entries from the list source
+    /// n > 0: search mode with at most n entries (see the class comment); 0: every row.
+    void setSearchLimit(int n);
+    int searchLimit() const { return m_searchLimit; }
+
+    void showPopup() override;
 
 signals:
     void chosen(const QString &text);
+    void left(); // the operator left the list
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    struct Entry
+    {
+        QString text, key;
+    };
     void choose(int index);
     void showField();
     void selectText(const QString &text);
+    bool searchMode() const { return m_searchLimit > 0 && !m_link.bound(); }
+    /// The entries beginning with `prefix` as typed or in upper case, first n in byte order.
+    std::vector<Entry> search(const QString &prefix) const;
+    /// Shows `entries`, and `keep` (the choice) among them in its place when it is not there.
+    void showEntries(std::vector<Entry> entries, const QString &keep);
+    /// A typed letter in search mode: the entries that begin with the letters gathered (the
+    /// typed letter alone when none does); none when neither finds any.
+    std::vector<Entry> searchTyped(const QString &letter);
+    std::vector<Entry> shownEntries() const;
+    int m_searchLimit = 0;
+    QString m_prefix; // what the entries shown in search mode begin with
     QPointer<DataSource> m_list;
     QString m_listField, m_keyField;
     FieldLink m_link;
@@ -180,6 +256,7 @@ private:
     QString m_search;
     QTimer m_searchTimer;
     QString m_chosen; // the entry of the last choice that moved the list's table object
+    QString m_chosenKey; // its key (search mode)
 };
 
 /// Drop-down list bound to a column: fixed entries, free typing allowed.
@@ -192,6 +269,9 @@ public:
     void setDataField(const QString &column);
     void setCharCase(CharCase c) { m_case = c; }
     QString fieldText() const { return currentText(); }
+
+signals:
+    void left(); // the operator left the list; emitted before a changed text is written
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -235,6 +315,9 @@ public:
     void setMaxChars(int n) { m_maxChars = n; }
     void setReadOnlyData(bool on);
     QString fieldText() const { return toPlainText(); }
+
+signals:
+    void left(); // the operator left the memo; emitted before a changed text is written
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;

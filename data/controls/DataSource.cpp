@@ -4,6 +4,8 @@
 
 #include <QStyle>
 
+#include <algorithm>
+
 namespace caldrin::controls {
 
 DataSource::DataSource(Table *table, QObject *parent) : QObject(parent)
@@ -33,8 +35,49 @@ void DataSource::setTable(Table *table)
         emit closed();
 }
 
+void DataSource::hold()
+{
+    ++m_holds;
+}
+
+void DataSource::release()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    const auto held = std::move(m_held);
+    const QStringList fields = std::move(m_heldFields);
+    m_held.clear();
+    m_heldFields.clear();
+    const auto was = [&](TableEvent e) { return std::find(held.begin(), held.end(), e) != held.end(); };
+    // Opened or closed: the controls show the table object afresh, as it is now.
+    if (was(TableEvent::Opened) || was(TableEvent::Closed)) {
+        if (m_table && m_table->active())
+            emit opened();
+        else
+            emit closed();
+    }
+    if (was(TableEvent::StateChanged))
+        emit stateChanged();
+    for (const QString &f : fields)
+        emit fieldChanged(f);
+    if (was(TableEvent::DataChanged))
+        emit dataChanged();
+    if (was(TableEvent::Scrolled))
+        emit scrolled();
+}
+
 void DataSource::tableEvent(TableEvent event, const std::string &column)
 {
+    if (m_holds > 0 && event != TableEvent::UpdateRecord) {
+        if (event == TableEvent::FieldChanged) {
+            const QString f = QString::fromStdString(column);
+            if (!m_heldFields.contains(f))
+                m_heldFields << f;
+        } else if (std::find(m_held.begin(), m_held.end(), event) == m_held.end()) {
+            m_held.push_back(event);
+        }
+        return;
+    }
     switch (event) {
     case TableEvent::Opened:
         emit opened();

@@ -4,12 +4,13 @@
 #include "data/controls/Typing.h"
 #include "platform/Formats.h"
 
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <vector>
 
 namespace caldrin::controls {
 
@@ -57,6 +58,29 @@ bool leavesControl(const QFocusEvent *e)
 {
     // The window losing activation (a message box) or a popup menu is not leaving the control.
     return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+namespace {
+// The windows of the controls whose focus-out is being handled, innermost last. Only the same
+// window counts: a screen that a handler opens modally is left control by control as usual.
+std::vector<const QWidget *> g_handling;
+} // namespace
+
+LeavingScope::LeavingScope(const QWidget *control, const QFocusEvent *e)
+    : m_window(control->window())
+{
+    // The focus must have arrived at another control of the same window: none at all (cleared)
+    // or one in another window (a popup's list view) is not the operator moving on.
+    const QWidget *now = QApplication::focusWidget();
+    m_left = std::find(g_handling.begin(), g_handling.end(), m_window) == g_handling.end() &&
+             leavesControl(e) && now && now != control && !control->isAncestorOf(now) &&
+             now->window() == m_window;
+    g_handling.push_back(m_window);
+}
+
+LeavingScope::~LeavingScope()
+{
+    g_handling.pop_back();
 }
 
 QKeyEvent withText(const QKeyEvent *e, const QString &text)
@@ -375,7 +399,10 @@ void DBEdit::focusInEvent(QFocusEvent *e)
 
 void DBEdit::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     QLineEdit::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
     if (leavesControl(e))
         writeField();
 }
@@ -441,6 +468,14 @@ void MaskEdit::clearMasked()
 void MaskEdit::render()
 {
     MaskTyping(this, m_mask, m_positions).render(m_mask.nextInput(0));
+}
+
+void MaskEdit::focusOutEvent(QFocusEvent *e)
+{
+    const LeavingScope leaving(this, e);
+    QLineEdit::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent *e)

@@ -1,11 +1,16 @@
 // The lookup list (list-only or bound to a column) and the bound drop-down list with typing.
 #include "data/controls/DataControls.h"
 #include "data/controls/Typing.h"
+#include "data/TableSearch.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+
+#include <algorithm>
+#include <iterator>
 
 namespace caldrin::controls {
 
@@ -60,9 +65,86 @@ QString DBLookupComboBox::chosenText() const
     return currentIndex() < 0 ? QString() : currentText();
 }
 
+void DBLookupComboBox::setSearchLimit(int n)
+{
+    m_searchLimit = std::max(n, 0);
+    // Letters typed into the dropped-down list search too.
+    view()->removeEventFilter(this);
+    if (m_searchLimit > 0)
+        view()->installEventFilter(this);
+    m_prefix.clear();
+    reload();
+}
+
+std::vector<DBLookupComboBox::Entry> DBLookupComboBox::search(const QString &prefix) const
+{
+    Table *t = m_list ? m_list->table() : nullptr;
+    if (!t || !t->active() || m_listField.isEmpty() || !t->hasField(m_listField.toStdString()))
+        return {};
+    const std::string listColumn = m_listField.toStdString();
+    const std::string keyColumn = m_keyField.isEmpty() ? listColumn : m_keyField.toStdString();
+    const auto limit = static_cast<std::size_t>(m_searchLimit);
+    const auto ask = [&](const QString &p) {
+        return rowsBeginningWith(*t, listColumn, p.toStdString(), limit,
+                                 {listColumn, keyColumn});
+    };
+    // The screens store names in upper case; what the operator typed is asked too, so a name
+    // stored otherwise is found as typed. The two answers never share a row (they differ in
+    // some letter of the prefix): merged in byte order, the first n.
+    auto rows = ask(prefix.toUpper());
+    if (prefix.toUpper() != prefix) {
+        auto typed = ask(prefix);
+        std::vector<std::vector<std::string>> merged;
+        std::merge(rows.begin(), rows.end(), typed.begin(), typed.end(),
+                   std::back_inserter(merged),
+                   [](const auto &a, const auto &b) { return a[0] < b[0]; });
+        if (merged.size() > limit)
+            merged.resize(limit);
+        rows.swap(merged);
+    }
+    std::vector<Entry> entries;
+    entries.reserve(rows.size());
+    for (const auto &r : rows)
+        entries.push_back({QString::fromStdString(r[0]), QString::fromStdString(r[1])});
+    return entries;
+}
+
+void DBLookupComboBox::showEntries(std::vector<Entry> entries, const QString &keep)
+{
+    if (!keep.isEmpty() &&
+        std::none_of(entries.begin(), entries.end(), [&](const Entry &e) { return e.text == keep; })) {
+        const std::string k = keep.toStdString();
+        auto at = std::find_if(entries.begin(), entries.end(),
+                               [&](const Entry &e) { return e.text.toStdString() > k; });
+        const QString key = m_chosenKey.isEmpty() ? keep : m_chosenKey;
+        entries.insert(at, Entry{keep, key});
+    }
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    clear();
+    for (const Entry &e : entries)
+        addItem(e.text, e.key);
+    setCurrentIndex(keep.isEmpty() ? -1 : findText(keep, Qt::MatchExactly));
+    m_loading = wasLoading;
+}
+
 void DBLookupComboBox::reload()
 {
     const QString was = chosenText();
+    if (searchMode()) {
+        // The choice stays while a client of that name is still stored.
+        QString keep;
+        if (!was.isEmpty()) {
+            const auto same = search(was);
+            if (std::any_of(same.begin(), same.end(), [&](const Entry &e) { return e.text == was; }))
+                keep = was;
+        }
+        showEntries(search(m_prefix), keep);
+        m_chosen = chosenText();
+        if (m_chosen.isEmpty())
+            m_chosenKey.clear();
+        return;
+    }
     m_loading = true;
     clear();
     Table *t = m_list ? m_list->table() : nullptr;
@@ -119,12 +201,17 @@ void DBLookupComboBox::choose(int index)
     if (m_loading || index < 0)
         return;
     Table *list = m_list ? m_list->table() : nullptr;
-    if (!list || !list->active() || index >= list->recordCount())
+    if (!list || !list->active())
+        return;
+    // In search mode the entries are not the rows of the list's table object: each holds its
+    // key, and nothing asks that table object for its rows.
+    if (searchMode() ? index >= count() : index >= list->recordCount())
         return;
     const QString text = itemText(index);
     const std::string keyColumn =
         m_keyField.isEmpty() ? m_listField.toStdString() : m_keyField.toStdString();
-    const std::string key = list->rowText(index, keyColumn);
+    const std::string key = searchMode() ? itemData(index).toString().toStdString()
+                                         : list->rowText(index, keyColumn);
     if (m_link.bound()) {
         if (!m_link.edit()) {
             showField();
@@ -135,21 +222,99 @@ void DBLookupComboBox::choose(int index)
     // Settles a pending change of the list's table object first. When that is refused the
     // table object stays where it was, and so does what the list shows.
     try {
+        // In search mode the bound controls show only the chosen row: the record a settle
+        // leaves current in between is one the table object would read every row for.
+        const DataSourceHold held(searchMode() ? m_list.data() : nullptr);
         list->locate(keyColumn, key);
     } catch (...) {
         if (m_link.bound())
             showField();
+        else if (searchMode())
+            showEntries(shownEntries(), m_chosen); // the former choice, back among the entries
         else
             selectText(m_chosen);
         throw;
     }
+    m_chosenKey = QString::fromStdString(key);
     selectText(text);
     emit chosen(text);
+}
+
+std::vector<DBLookupComboBox::Entry> DBLookupComboBox::searchTyped(const QString &letter)
+{
+    if (!m_searchTimer.isActive())
+        m_search.clear();
+    m_search += letter;
+    m_searchTimer.start(QApplication::keyboardInputInterval());
+    auto found = search(m_search);
+    if (found.empty()) {
+        m_search = letter;
+        found = search(m_search);
+    }
+    if (!found.empty())
+        m_prefix = m_search;
+    return found;
+}
+
+std::vector<DBLookupComboBox::Entry> DBLookupComboBox::shownEntries() const
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < count(); ++i)
+        entries.push_back({itemText(i), itemData(i).toString()});
+    return entries;
+}
+
+void DBLookupComboBox::showPopup()
+{
+    if (searchMode()) {
+        if (!m_searchTimer.isActive())
+            m_prefix.clear();
+        showEntries(search(m_prefix), m_chosen);
+    }
+    QComboBox::showPopup();
+}
+
+bool DBLookupComboBox::eventFilter(QObject *watched, QEvent *e)
+{
+    // Letters typed into the dropped-down list in search mode: the entries that begin with
+    // them, the first one highlighted; Enter or a click chooses, as in any list.
+    if (watched == view() && e->type() == QEvent::KeyPress && searchMode()) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (isTyping(k) && !k->text().at(0).isSpace()) {
+            auto found = searchTyped(k->text());
+            if (!found.empty()) {
+                // Nothing is chosen yet: the choice stays among the entries.
+                const QString first = found.front().text;
+                showEntries(std::move(found), m_chosen);
+                view()->setCurrentIndex(
+                    model()->index(findText(first, Qt::MatchExactly), modelColumn()));
+            }
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, e);
 }
 
 void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
 {
     // Typed letters choose the first entry that begins with them, in any letter case.
+    if (isTyping(e) && !e->text().at(0).isSpace() && searchMode()) {
+        // The first entry that begins with the letters is chosen, unless it is the choice;
+        // the entries are then the matches alone.
+        auto found = searchTyped(e->text());
+        if (!found.empty()) {
+            const bool same = found.front().text == m_chosen;
+            showEntries(std::move(found), same ? m_chosen : QString());
+            if (!same) {
+                m_loading = true;
+                setCurrentIndex(0);
+                m_loading = false;
+                choose(0);
+            }
+        }
+        e->accept();
+        return;
+    }
     if (isTyping(e) && !e->text().at(0).isSpace()) {
         if (!m_searchTimer.isActive())
             m_search.clear();
@@ -174,9 +339,12 @@ void DBLookupComboBox::keyPressEvent(QKeyEvent *e)
 
 void DBLookupComboBox::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     m_searchTimer.stop();
     m_search.clear();
     QComboBox::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +443,10 @@ void DBComboBox::keyPressEvent(QKeyEvent *e)
 
 void DBComboBox::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     QComboBox::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
     if (leavesControl(e))
         writeField();
 }

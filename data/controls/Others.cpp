@@ -154,7 +154,10 @@ void DBMemo::keyPressEvent(QKeyEvent *e)
 
 void DBMemo::focusOutEvent(QFocusEvent *e)
 {
+    const LeavingScope leaving(this, e);
     QPlainTextEdit::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
     if (leavesControl(e))
         writeField();
 }

@@ -19,8 +19,27 @@ int codePoints(const QString &text);
 bool isTyping(const QKeyEvent *e);
 /// A key that would change an edit's text.
 bool changesText(const QKeyEvent *e);
-/// A focus loss that is the operator leaving the control (not a window or popup taking it).
+/// A focus loss that is not a window or popup taking the focus: a changed text is written.
 bool leavesControl(const QFocusEvent *e);
+
+/// Held for the whole of a control's focus-out handling; left() says whether the operator left
+/// the control for another control of its window. A control losing the focus while another
+/// control of its window is handling its focus-out was never entered by the operator (a
+/// handler took the focus back before it arrived), so it is not left either.
+class LeavingScope
+{
+public:
+    LeavingScope(const QWidget *control, const QFocusEvent *e);
+    ~LeavingScope();
+    LeavingScope(const LeavingScope &) = delete;
+    LeavingScope &operator=(const LeavingScope &) = delete;
+    bool left() const { return m_left; }
+
+private:
+    const QWidget *m_window;
+    bool m_left;
+};
+
 /// The same key carrying another text (letter case applied).
 QKeyEvent withText(const QKeyEvent *e, const QString &text);
 

@@ -1111,5 +1111,25 @@ TEST_P(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByT
     EXPECT_EQ(count("tbl_Estatisticas02"), "3");
 }
 
+// Activation opens the registries (closing closes them) in one order and the lookup filters them
+// in another; each of the six has its place in both.
+TEST_F(ScreenTest, RegistriesAreOpenedAndFilteredEachInItsOrder)
+{
+    const auto names = [](const auto &tables) {
+        std::vector<std::string> out;
+        for (const Table *t : tables)
+            out.push_back(t ? t->name() : "(none)");
+        return out;
+    };
+    EXPECT_EQ(names(consultation::consultationTables(*dm)),
+              (std::vector<std::string>{"TbCadCSF", "TbCadChequesIrregulares", "TbCadFalCon",
+                                        "TbCadProtesto", "TbCadRestCom", "TbCadTelBloqueio",
+                                        "TbCadCliente"}));
+    EXPECT_EQ(names(consultation::registriesInFilterOrder(*dm)),
+              (std::vector<std::string>{"TbCadChequesIrregulares", "TbCadFalCon",
+                                        "TbCadProtesto", "TbCadRestCom", "TbCadTelBloqueio",
+                                        "TbCadCSF"}));
+}
+
 } // namespace
 } // namespace caldrin::test

@@ -2,6 +2,7 @@
 // between two workstations and two processes, two processes appending at once, and a writer
 // killed in the middle of its posts.
 #include "data/UntModuloDados.h"
+#include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,7 @@ namespace {
 const std::string kRowChanged = "Row cannot be located for updating. Some values may have been "
                                 "changed since it was last read.";
 
-std::string errorOf(const std::function<void()> &op)
-{
-    try {
-        op();
-    } catch (const DataError &e) {
-        return e.what();
-    }
-    return "";
-}
+using test::errorOf;
 
 // Runs `work` in a child process; the child's exit status is 0 when `work` returned.
 pid_t spawn(const std::function<void()> &work)

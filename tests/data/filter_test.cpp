@@ -331,3 +331,28 @@ TEST(Filter, ValuesTheColumnCannotHoldAreDataErrors)
         }
     }
 }
+
+// A value quoted by quotedFilterText and parsed back is the same text again: among rows holding
+// every one of these texts, each equality built by equalsFilter keeps exactly its own row.
+TEST(Filter, QuotedValuesMatchExactlyTheRowHoldingThatText)
+{
+    const std::vector<std::string> values = {
+        "", "'", "''", "O'BRIEN", "D''AVILA", "'ALFA'", "'A'B'", "x'or Nome<>'", "SEM ASPA",
+    };
+    EXPECT_EQ(quotedFilterText("O'BRIEN"), "'O''BRIEN'");
+    EXPECT_EQ(equalsFilter("Nome", "'"), "Nome=''''");
+    for (const std::string &v : values) {
+        SCOPED_TRACE(equalsFilter("Nome", v));
+        const Filter f = Filter::parse(equalsFilter("Nome", v), "T");
+        ASSERT_EQ(f.clauses().size(), 1u);
+        EXPECT_EQ(f.clauses()[0].value, v);
+        std::vector<std::string> kept;
+        for (const std::string &held : values) {
+            Row row = baseRow();
+            row["nome"] = Value::text(held);
+            if (eval(equalsFilter("Nome", v), row))
+                kept.push_back(held);
+        }
+        EXPECT_EQ(kept, std::vector<std::string>{v});
+    }
+}

@@ -267,6 +267,84 @@ TEST_P(IndexTest, OpeningALookupTableObjectReadsNothingUntilTheRowsAreNeeded)
     EXPECT_EQ(shown(indexed), (std::vector<std::string>{"13:"}));
 }
 
+TEST_P(IndexTest, WhatOnlyNeedsSomeRowsReadsThemInBatchesAndTheRestComesWhenNeeded)
+{
+    // 11 rows from SetUp, then 600 more: three batches of 256 and a short one.
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+              "INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\", \"Descontinuar\") "
+              "SELECT '999.999.999-99', 'L' || i, FALSE FROM n");
+    indexed.close();
+    indexed.open();
+    EXPECT_FALSE(indexed.rowsRead());
+    // The current record's columns and the first rows of a grid: one batch.
+    EXPECT_EQ(indexed.text("Alinea"), "A0");
+    EXPECT_EQ(indexed.heldCount(), 256);
+    EXPECT_TRUE(indexed.moreToRead());
+    EXPECT_TRUE(indexed.bof());
+    EXPECT_FALSE(indexed.eof());
+    indexed.moveTo(255);
+    EXPECT_EQ(indexed.heldCount(), 256);
+    // next() at the last row held reads on; the record reached is the next by auto-number.
+    indexed.next();
+    EXPECT_EQ(indexed.recNo(), 256);
+    EXPECT_EQ(indexed.heldCount(), 512);
+    EXPECT_EQ(indexed.text("Alinea"), "L246");
+    // A record edited among the rows held is stored without reading the rest.
+    indexed.edit();
+    indexed.setText("Alinea", "EDITADO");
+    indexed.post();
+    EXPECT_TRUE(indexed.moreToRead());
+    EXPECT_EQ(home.scalar("SELECT \"Alinea\" FROM \"tbl_CSF\" WHERE \"ID\" = 257"), "EDITADO");
+
+    // A row stored elsewhere meanwhile comes with the rest, after every row read before.
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Alinea\") VALUES ('444.444.444-44', "
+              "'DEPOIS')");
+    EXPECT_EQ(indexed.recordCount(), 612);
+    EXPECT_FALSE(indexed.moreToRead());
+    EXPECT_EQ(indexed.recNo(), 256);
+    EXPECT_EQ(indexed.rowText(611, "Alinea"), "DEPOIS");
+    scanned.close();
+    scanned.open();
+    EXPECT_EQ(shown(indexed), shown(scanned));
+
+    // A filter the engine does not answer is evaluated batch by batch: a match far into the
+    // table is found, and the end is the true end.
+    indexed.close();
+    indexed.setFilter("Alinea='L500'");
+    indexed.setFiltered(true);
+    indexed.open();
+    EXPECT_EQ(indexed.heldCount(), 1);
+    EXPECT_EQ(indexed.text("ID"), "511");
+    EXPECT_FALSE(indexed.moreToRead());
+    indexed.next();
+    EXPECT_TRUE(indexed.eof());
+    indexed.setFiltered(false);
+    indexed.setFilter("");
+    indexed.close();
+    indexed.open();
+
+    // After a batch, a locate on a lookup column asks the engine; a delete leaves the rest unread.
+    EXPECT_EQ(indexed.heldCount(), 256);
+    EXPECT_TRUE(indexed.locate("CPF", "444.444.444-44"));
+    EXPECT_EQ(indexed.text("Alinea"), "DEPOIS");
+    indexed.close();
+    indexed.open();
+    indexed.moveTo(3);
+    indexed.remove();
+    EXPECT_TRUE(indexed.moreToRead());
+    EXPECT_EQ(indexed.text("Alinea"), "A4");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_CSF\""), "611");
+    // refresh() reads as many rows afresh and keeps the current record.
+    indexed.refresh();
+    EXPECT_EQ(indexed.text("Alinea"), "A4");
+    EXPECT_EQ(indexed.heldCount(), 256);
+    // append() stands after every row.
+    indexed.append();
+    EXPECT_EQ(indexed.recNo(), 611);
+    indexed.cancel();
+    EXPECT_EQ(indexed.text("Alinea"), "DEPOIS");
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, IndexTest, ::testing::ValuesIn(test::bothEngines()),

@@ -1,6 +1,7 @@
 // The data module and the connection: table objects and their columns, what opens at start,
 // and the failures when the database file or a table opened at start is missing.
 #include "data/UntModuloDados.h"
+#include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,7 @@ using namespace caldrin;
 
 namespace {
 
-std::string errorOf(const std::function<void()> &op)
-{
-    try {
-        op();
-    } catch (const DataError &e) {
-        return e.what();
-    }
-    return "";
-}
+using test::errorOf;
 
 std::vector<std::string> names(const Table &t)
 {

@@ -2,6 +2,8 @@
 // the home folder, refused connections, and a server that goes away under a running table object.
 #include "data/PostgresEngine.h"
 #include "data/UntModuloDados.h"
+#include "support/data/Environment.h"
+#include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +17,7 @@ using namespace caldrin;
 
 namespace {
 
-std::string errorOf(const std::function<void()> &op)
-{
-    try {
-        op();
-    } catch (const DataError &e) {
-        return e.what();
-    }
-    return "";
-}
+using test::errorOf;
 
 bool contains(const std::string &text, const std::string &part)
 {
@@ -137,7 +131,7 @@ TEST_F(Server, ARefusedConnectionNamesTheServerAndTheReason)
     std::ofstream(passfile) << "*:*:*:caldrin_senha:errada\n";
     std::filesystem::permissions(passfile, std::filesystem::perms::owner_read |
                                                std::filesystem::perms::owner_write);
-    setenv("PGPASSFILE", passfile.c_str(), 1);
+    test::setEnv("PGPASSFILE", passfile);
     const struct
     {
         std::string conninfo, reason;
@@ -153,7 +147,7 @@ TEST_F(Server, ARefusedConnectionNamesTheServerAndTheReason)
         EXPECT_TRUE(contains(err, describeConnection(c.conninfo))) << err;
         EXPECT_TRUE(contains(err, c.reason)) << err;
     }
-    unsetenv("PGPASSFILE");
+    test::unsetEnv("PGPASSFILE");
     // A table missing on the server stops the data module, naming the server.
     server.exec("DROP TABLE \"Tbl_Empresa\"");
     const std::string err = errorOf([&] { TModuloDados dm(server.connect()); });

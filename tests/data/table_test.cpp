@@ -2,6 +2,7 @@
 // and its settling, widths, dates, secrets, filters and locate, all over a real database file.
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
+#include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -56,15 +57,7 @@ protected:
 };
 
 // Runs `op` and returns the DataError's text ("" when none was thrown).
-std::string errorOf(const std::function<void()> &op)
-{
-    try {
-        op();
-    } catch (const DataError &e) {
-        return e.what();
-    }
-    return "";
-}
+using test::errorOf;
 
 int thisYear()
 {
@@ -510,6 +503,73 @@ TEST_P(TableTest, APostTheDatabaseRefusesStaysPending)
     t.setText("Banco", "ACEITO");
     t.post();
     EXPECT_EQ(banks(), "ACEITO");
+}
+
+// The worked example of Table.h's positioning rules, step by step over three banks: the
+// current record, bof and eof after each call, and whether the state notification was sent.
+TEST_P(TableTest, PositioningFollowsTheRulesStepByStep)
+{
+    addBanks({"A", "B", "C"});
+    Table &t = dm->CadBanco;
+    Recorder rec;
+    t.addObserver(&rec);
+    struct Step
+    {
+        const char *call;
+        std::function<void()> run;
+        int recNo;
+        bool bof, eof;
+        const char *current; // "Banco" of the current record
+        bool stateChanged;
+    };
+    const Step steps[] = {
+        {"open", [&] { t.open(); }, 0, true, false, "A", false},
+        {"next", [&] { t.next(); }, 1, false, false, "B", false},
+        {"next", [&] { t.next(); }, 2, false, false, "C", false},
+        {"next past the end", [&] { t.next(); }, 2, false, true, "C", false},
+        {"prior", [&] { t.prior(); }, 1, false, false, "B", false},
+        {"first", [&] { t.first(); }, 0, true, false, "A", false},
+        {"prior before the start", [&] { t.prior(); }, 0, true, false, "A", false},
+        {"last", [&] { t.last(); }, 2, false, true, "C", false},
+        {"append", [&] { t.append(); }, 3, false, true, "", true},
+        {"cancel", [&] { t.cancel(); }, 2, false, true, "C", true},
+        {"moveTo(9)", [&] { t.moveTo(9); }, 2, false, false, "C", false},
+        {"moveTo(0)", [&] { t.moveTo(0); }, 0, true, false, "A", false},
+        {"edit", [&] { t.edit(); }, 0, true, false, "A", true},
+        {"delete while editing", [&] { t.remove(); }, 0, true, false, "B", true},
+        {"locate found", [&] { EXPECT_TRUE(t.locate("Banco", "C")); }, 1, false, false, "C",
+         false},
+        {"locate not found", [&] { EXPECT_FALSE(t.locate("Banco", "Z")); }, 1, false, false, "C",
+         false},
+        {"append and post",
+         [&] {
+             t.append();
+             t.setText("Banco", "D");
+             t.post();
+         },
+         2, false, false, "D", true},
+        {"delete the last", [&] { t.remove(); }, 1, false, false, "C", false},
+        {"filter on", [&] {
+             t.setFilter("Banco='C'");
+             t.setFiltered(true);
+         },
+         0, true, false, "C", false},
+        {"filter to nothing", [&] { t.setFilter("Banco='Z'"); }, -1, true, true, "", false},
+        {"close", [&] { t.close(); }, -1, true, true, "", false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.call);
+        rec.events.clear();
+        s.run();
+        EXPECT_EQ(t.recNo(), s.recNo);
+        EXPECT_EQ(t.bof(), s.bof);
+        EXPECT_EQ(t.eof(), s.eof);
+        EXPECT_EQ(t.text("Banco"), s.current);
+        EXPECT_EQ(rec.saw(TableEvent::StateChanged), s.stateChanged);
+    }
+    EXPECT_TRUE(rec.saw(TableEvent::Closed));
+    EXPECT_EQ(banks(), "B,C");
+    t.removeObserver(&rec);
 }
 
 TEST_P(TableTest, ObserversWriteTheirTextBeforePostAndSettle)

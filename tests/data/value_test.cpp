@@ -2,6 +2,7 @@
 // the UTF-8 helpers that count widths in characters.
 #include "data/Database.h"
 #include "data/Value.h"
+#include "support/data/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -102,17 +103,17 @@ TEST(HomeFolder, SettingAndDefault)
     const std::string keep = saved ? saved : "";
     const char *savedHome = std::getenv("HOME");
     const std::string keepHome = savedHome ? savedHome : "";
-    setenv("CALDRIN_HOME", "/srv/caldrin/", 1);
+    test::setEnv("CALDRIN_HOME", "/srv/caldrin/");
     EXPECT_EQ(homeFolder(), "/srv/caldrin");
     EXPECT_EQ(databasePath(homeFolder()), "/srv/caldrin/BD/Caldrin.db");
-    unsetenv("CALDRIN_HOME");
-    setenv("XDG_DATA_HOME", "/x/data", 1);
+    test::unsetEnv("CALDRIN_HOME");
+    test::setEnv("XDG_DATA_HOME", "/x/data");
     EXPECT_EQ(homeFolder(), "/x/data/caldrin");
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/home/ana", 1);
+    test::unsetEnv("XDG_DATA_HOME");
+    test::setEnv("HOME", "/home/ana");
     EXPECT_EQ(homeFolder(), "/home/ana/.local/share/caldrin");
     if (saved)
-        setenv("CALDRIN_HOME", keep.c_str(), 1);
+        test::setEnv("CALDRIN_HOME", keep);
     if (savedHome)
-        setenv("HOME", keepHome.c_str(), 1);
+        test::setEnv("HOME", keepHome);
 }

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <ostream>
@@ -566,6 +567,60 @@ TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
     EXPECT_EQ(column(s, "Codigo"), "111111|111111|222222|333333");
 }
 
+// The period is asked of the database (its index on Data): a consultation another workstation
+// logged after the screen opened shows once the period is filtered, and the table object holds
+// the period's rows, not the whole log, until Limpar shows every row again.
+TEST_F(StatisticsTest, APeriodIsAskedOfTheDatabaseAndHoldsOnlyItsRows)
+{
+    statistics::StatisticsScreen *s = openOther(true);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(column(s, "Data"), "15/01/06|20/01/06|02/02/06|01/12/26");
+    std::string older;
+    for (int i = 0; i < 400; ++i)
+        older += std::string(older.empty() ? "" : ", ") +
+                 "('2010-03-01 00:00:00', 'CLIENTE DE UM ANO QUE NINGUÉM FILTRA LTDA', 'ANA')";
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Empresa, Usuario) VALUES " + older);
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Empresa, Usuario) VALUES "
+              "('2006-01-16 00:00:00', 'BETA S/A', 'OUTRO')");
+
+    clickMode(s, "RadioButton2");
+    typeDigits(s, "MaskDatIni", "150106");
+    typeDigits(s, "MaskDatFim", "020206");
+    QTest::mouseClick(get<QPushButton>(s, "BdcFiltrar"), Qt::LeftButton);
+    EXPECT_EQ(dm->TbEstatistica03.filter(), "Data>='15/01/06'and Data<='02/02/06'");
+    EXPECT_EQ(column(s, "Data"), "15/01/06|20/01/06|02/02/06|16/01/06");
+    EXPECT_EQ(column(s, "Usuario"), "MARIA|JOAO|MARIA|OUTRO");
+    const std::size_t period = dm->TbEstatistica03.memoryUsage();
+
+    // Limpar: the whole log again, its first batch in the grid.
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(get<controls::DBGrid>(s, "DBGridEstatisticas")->rowCountShown(), 256);
+    EXPECT_LT(period * 5, dm->TbEstatistica03.memoryUsage());
+    EXPECT_EQ(dm->TbEstatistica03.recordCount(), 405);
+}
+
+TEST_F(StatisticsTest, TheClientListSearchesTheClientsAsTypedWithoutReadingThemAll)
+{
+    statistics::StatisticsScreen *s = openOther(true);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(dm->TbCadCliente.rowsRead());
+    // Lower-case letters find the upper-case name; leaving the list filters the grid.
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "d'a");
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->currentText(),
+              "D'AVILA LTDA");
+    EXPECT_EQ(column(s, "Codigo"), "333333");
+    EXPECT_EQ(dm->TbCadCliente.recordCount(), 1); // the chosen client alone is held
+
+    // A client stored elsewhere after the screen opened is found by the next search.
+    home.exec("INSERT INTO Tbl_Clientes (Razao_Social) VALUES ('GAMA IMPORTADORA')");
+    home.exec("INSERT INTO tbl_Estatisticas03 (Data, Codigo, Empresa, Usuario) VALUES "
+              "('2026-12-02 00:00:00', '444444', 'GAMA IMPORTADORA', 'JOAO')");
+    chooseAndLeave(s, "TxtLocEmpresaEstatisticasCliente", "GA");
+    EXPECT_EQ(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->currentText(),
+              "GAMA IMPORTADORA");
+    EXPECT_EQ(column(s, "Codigo"), "444444");
+}
+
 TEST_F(StatisticsTest, ConsultedFilterAndDocumentNumberSearch)
 {
     statistics::StatisticsScreen *s = openOther(false);
@@ -678,6 +733,50 @@ TEST_F(StatisticsTest, TheOperatorListWorksAgainAfterTheByClientScreen)
     EXPECT_EQ(get<QComboBox>(op, "TxtLocUsuEstatisticas")->count(), 3);
     chooseAndLeave(op, "TxtLocUsuEstatisticas", "M");
     EXPECT_EQ(column(op, "Qtd"), "3|1|5");
+}
+
+TEST_F(StatisticsTest, ALongLogIsReadInBatchesAsTheGridIsScrolledDown)
+{
+    // 1,000 more closings of the consultation screen: the grid shows the first ones, and more
+    // as the operator scrolls to the end; the log is not read whole for that.
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+              "INSERT INTO tbl_Estatisticas (Data, Usuario, Qtd) "
+              "SELECT '2026-12-02 00:00:00', 'JOAO', i FROM n");
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+    Table &log = dm->TbEstatistica;
+    EXPECT_EQ(g->rowCountShown(), 256);
+    EXPECT_TRUE(log.moreToRead());
+    EXPECT_EQ(g->cellText(0, "Qtd"), "3");
+    EXPECT_EQ(g->cellText(255, "Qtd"), "250");
+
+    g->setFocus();
+    g->verticalScrollBar()->setValue(g->verticalScrollBar()->maximum());
+    settleEvents();
+    const int shown = g->rowCountShown();
+    EXPECT_GT(shown, 256);
+    EXPECT_LT(shown, 1006);
+    EXPECT_EQ(g->cellText(256, "Qtd"), "251");
+
+    // Ctrl+End goes to the last row shown; the one chosen is deleted, the rest still unread.
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    settleEvents();
+    const int at = log.recNo();
+    EXPECT_GE(at, 256);
+    const std::string qtd = log.text("Qtd");
+    fake.answers = {platform::Ok};
+    QTest::keyClick(g, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_Estatisticas"), "1005");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM tbl_Estatisticas WHERE Qtd = " + qtd +
+                          " AND Usuario = 'JOAO' AND Data = '2026-12-02 00:00:00'"),
+              "0");
+    EXPECT_TRUE(log.moreToRead());
+
+    // Limpar reads the log again from its start.
+    QTest::mouseClick(get<QPushButton>(s, "BdLimpar"), Qt::LeftButton);
+    EXPECT_EQ(g->rowCountShown(), 256);
+    EXPECT_EQ(g->cellText(0, "Qtd"), "3");
 }
 
 TEST_F(StatisticsTest, CtrlDeleteAsksTheGridsConfirmation)

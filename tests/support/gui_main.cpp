@@ -3,26 +3,22 @@
 #include "platform/Application.h"
 #include "platform/ErrorLog.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <string>
-#include <unistd.h>
 
 int main(int argc, char **argv)
 {
     // Test discovery runs the executable without CTest's environment.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     caldrin::platform::Application::prepareEnvironment();
     testing::InitGoogleTest(&argc, argv);
     caldrin::platform::Application app(argc, argv);
     // Failures the tests provoke are logged under a folder of their own, never the desk's.
-    std::string logHome = (std::filesystem::temp_directory_path() / "caldrin-log-XXXXXX").string();
-    if (mkdtemp(logHome.data()))
-        caldrin::platform::setLogHome(QString::fromStdString(logHome));
-    const int status = RUN_ALL_TESTS();
-    std::error_code ec;
-    std::filesystem::remove_all(logHome, ec);
-    return status;
+    // (QTemporaryDir makes it readable by its owner only and removes it at the end.)
+    const QTemporaryDir logHome(QDir::tempPath() + QStringLiteral("/caldrin-log-XXXXXX"));
+    if (logHome.isValid())
+        caldrin::platform::setLogHome(logHome.path());
+    return RUN_ALL_TESTS();
 }

@@ -1,6 +1,8 @@
 // caldrin-admin run as a process, and plain SQL on the files it makes.
 #include "support/data/AdminRun.h"
 
+#include "data/PrivateFiles.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -21,13 +23,7 @@ std::string slurp(const fs::path &p)
     return s.str();
 }
 
-TempDir::TempDir()
-{
-    std::string templ = (fs::temp_directory_path() / "caldrin-admin-XXXXXX").string();
-    if (!mkdtemp(templ.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = templ;
-}
+TempDir::TempDir() : m_path(createTemporaryFolder("caldrin-admin-")) {}
 
 TempDir::~TempDir()
 {

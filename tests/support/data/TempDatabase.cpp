@@ -2,18 +2,21 @@
 #include "support/data/TempDatabase.h"
 
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
+#ifndef _WIN32
+#include <unistd.h> // getuid: the cluster runs as the postgres user when the tests run as root
+#endif
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 
 namespace caldrin::test {
@@ -34,10 +37,14 @@ struct Conn
 
 std::string uniqueDatabaseName()
 {
+    // Tests run as parallel processes against one server: a random part per process, a count
+    // within it.
+    static const std::string run = [] {
+        std::mt19937_64 random{std::random_device{}()};
+        return std::to_string(random() % 1000000000000ULL);
+    }();
     static std::atomic<int> counter{0};
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return "caldrin_t" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" +
-           std::to_string(now % 1000000);
+    return "caldrin_t" + run + "_" + std::to_string(++counter);
 }
 
 } // namespace
@@ -82,11 +89,7 @@ TempHome::TempHome(TestEngine engine) : m_engine(engine)
         m_available = false;
         return;
     }
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/caldrin-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_home = pattern;
+    m_home = createTemporaryFolder("caldrin-").string();
     std::filesystem::create_directories(m_home + "/BD");
     if (engine == TestEngine::Sqlite) {
         m_db = databasePath(m_home);
@@ -212,14 +215,14 @@ std::string postgresBin()
 
 PrivateServer::PrivateServer() : m_bin(postgresBin())
 {
-    std::string pattern = "/tmp/caldrin-pgp-XXXXXX";
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_dir = pattern;
+    // Short and fixed: the server's socket lies in this folder, and a socket's path is short.
+    m_dir = createTemporaryFolder("caldrin-pgp-", "/tmp").string();
+#ifndef _WIN32
     if (getuid() == 0) {
         m_as = "runuser -u postgres -- ";
         run("chown postgres: " + m_dir);
     }
+#endif
     run(m_as + m_bin + "/initdb -D " + m_dir +
         "/data -A trust -U caldrin -E UTF8 "
         "--locale=C.UTF-8 >" +

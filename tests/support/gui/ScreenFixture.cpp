@@ -5,6 +5,7 @@
 #include "data/Table.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
+#include "support/data/Environment.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -26,7 +27,7 @@ void ScreenTest::SetUp()
     const char *old = std::getenv("CALDRIN_HOME");
     g_hadHome = old != nullptr;
     g_savedHome = old ? old : "";
-    setenv("CALDRIN_HOME", home.home().c_str(), 1);
+    setEnv("CALDRIN_HOME", home.home());
 
     dm = std::make_unique<TModuloDados>(home.connect());
     setModuloDados(dm.get());
@@ -69,9 +70,9 @@ void ScreenTest::TearDown()
     setModuloDados(nullptr);
     dm.reset();
     if (g_hadHome)
-        setenv("CALDRIN_HOME", g_savedHome.c_str(), 1);
+        setEnv("CALDRIN_HOME", g_savedHome);
     else
-        unsetenv("CALDRIN_HOME");
+        unsetEnv("CALDRIN_HOME");
 }
 
 int ScreenTest::addOperator(const QString &login, const QString &password, const QString &name,
