@@ -7,6 +7,9 @@
 // record written). Baselines measured in the same run: a bare sqlite3_step scan of every row of
 // the seven tables, and the bare indexed queries that read the rows a registered lookup shows.
 //
+// CALDRIN_BENCH_CONSULTATIONS=C logs C consultations at every size instead of a tenth of the
+// records: with the same traffic at both sizes, what grows is the registry alone.
+//
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/records-N and reuses them on the next
 // run; CALDRIN_BENCH_HOME=DIR measures one existing home instead.
 //
@@ -95,6 +98,13 @@ double residentMb()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+std::string consultationsFor(long long records)
+{
+    const char *fixed = std::getenv("CALDRIN_BENCH_CONSULTATIONS");
+    return fixed && *fixed ? std::to_string(std::max(std::atoll(fixed), 1LL))
+                           : std::to_string(std::max(records / 10, 1LL));
+}
+
 void seedHome(const std::string &home, long long records)
 {
     const std::string admin = CALDRIN_ADMIN_EXE;
@@ -102,7 +112,8 @@ void seedHome(const std::string &home, long long records)
     run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + home +
         " --login ADMIN --name BENCH --department BENCH > /dev/null");
     run(admin + " seed --home " + home + " --clients " + tenth + " --records " +
-        std::to_string(records) + " --consultations " + tenth + " > /dev/null");
+        std::to_string(records) + " --consultations " + consultationsFor(records) +
+        " > /dev/null");
 }
 
 std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome)
@@ -112,7 +123,8 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     if (!existingHome.empty()) {
         d->home = existingHome;
     } else if (const char *keep = std::getenv("CALDRIN_BENCH_KEEP")) {
-        d->home = std::string(keep) + "/records-" + std::to_string(records);
+        d->home = std::string(keep) + "/records-" + std::to_string(records) + "-consultations-" +
+                  consultationsFor(records);
         if (!std::filesystem::exists(databasePath(d->home)))
             seedHome(d->home, records);
     } else {
