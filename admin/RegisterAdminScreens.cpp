@@ -2,7 +2,7 @@
 
 #include "admin/UntParLegais.h"
 #include "admin/UntSis.h"
-#include "admin/UntUsuario.h"
+#include "admin/UntCadUsu.h"
 #include "shell/Screens.h"
 
 namespace caldrin {

@@ -43,63 +43,64 @@ TFrmParLegais::TFrmParLegais(QWidget *parent) : shell::Screen(parent)
     info->setStyleSheet("color: blue;");
     top->addWidget(info);
 
-    m_ocultar = new QCheckBox(QString::fromUtf8("Ocultar registros com mais de 5 anos"), this);
-    m_ocultar->setObjectName("ChkOcultar5Anos");
-    top->addWidget(m_ocultar);
+    ChkOcultar5Anos =
+        new QCheckBox(QString::fromUtf8("Ocultar registros com mais de 5 anos"), this);
+    ChkOcultar5Anos->setObjectName("ChkOcultar5Anos");
+    top->addWidget(ChkOcultar5Anos);
 
     auto *form = new QFormLayout;
-    m_prazo = new QLineEdit(this);
-    m_prazo->setObjectName("TxtPrazoComunicacao");
-    m_prazo->setMaxLength(4);
-    m_prazo->setMaximumWidth(80);
+    TxtPrazoComunicacao = new QLineEdit(this);
+    TxtPrazoComunicacao->setObjectName("TxtPrazoComunicacao");
+    TxtPrazoComunicacao->setMaxLength(4);
+    TxtPrazoComunicacao->setMaximumWidth(80);
     auto *label = new QLabel(QString::fromUtf8("Prazo de &comunicação (dias)"), this);
-    label->setBuddy(m_prazo);
-    form->addRow(label, m_prazo);
+    label->setBuddy(TxtPrazoComunicacao);
+    form->addRow(label, TxtPrazoComunicacao);
     top->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
-    m_salvar = new QPushButton("&Salvar", this);
-    m_salvar->setObjectName("BdcSalvar");
-    m_cancelar = new QPushButton("&Cancelar", this);
-    m_cancelar->setObjectName("BdcCancelar");
+    BdcSalvar = new QPushButton("&Salvar", this);
+    BdcSalvar->setObjectName("BdcSalvar");
+    BdcCancelar = new QPushButton("&Cancelar", this);
+    BdcCancelar->setObjectName("BdcCancelar");
     buttons->addStretch();
-    buttons->addWidget(m_salvar);
-    buttons->addWidget(m_cancelar);
+    buttons->addWidget(BdcSalvar);
+    buttons->addWidget(BdcCancelar);
     top->addLayout(buttons);
 
-    setTabOrder(m_ocultar, m_prazo);
-    setTabOrder(m_prazo, m_salvar);
-    setTabOrder(m_salvar, m_cancelar);
-    setEnterMovesFocus({m_ocultar, m_prazo});
-    connect(m_salvar, &QPushButton::clicked, this, [this] { BdcSalvarClick(); });
-    connect(m_cancelar, &QPushButton::clicked, this, [this] { BdcCancelarClick(); });
+    setTabOrder(ChkOcultar5Anos, TxtPrazoComunicacao);
+    setTabOrder(TxtPrazoComunicacao, BdcSalvar);
+    setTabOrder(BdcSalvar, BdcCancelar);
+    setEnterMovesFocus({ChkOcultar5Anos, TxtPrazoComunicacao});
+    connect(BdcSalvar, &QPushButton::clicked, this, [this] { BdcSalvarClick(); });
+    connect(BdcCancelar, &QPushButton::clicked, this, [this] { BdcCancelarClick(); });
 }
 
 void TFrmParLegais::FormShow()
 {
     const legal::Settings s = legal::readSettings(ModuloDados()->CALDRIN());
-    m_ocultar->setChecked(s.hideAfterFiveYears);
-    m_prazo->setText(QString::number(s.noticeDays));
-    m_ocultar->setFocus();
+    ChkOcultar5Anos->setChecked(s.hideAfterFiveYears);
+    TxtPrazoComunicacao->setText(QString::number(s.noticeDays));
+    ChkOcultar5Anos->setFocus();
 }
 
 void TFrmParLegais::BdcSalvarClick()
 {
-    const QString text = m_prazo->text().trimmed();
+    const QString text = TxtPrazoComunicacao->text().trimmed();
     bool digits = !text.isEmpty();
     for (QChar c : text)
         digits = digits && c >= '0' && c <= '9';
     const int days = digits ? text.toInt() : -1;
     if (days < 0 || days > legal::maxNoticeDays) {
         platform::msg(QString::fromUtf8(msgPrazoInvalido), platform::Icon::Information);
-        m_prazo->setFocus();
-        m_prazo->selectAll();
+        TxtPrazoComunicacao->setFocus();
+        TxtPrazoComunicacao->selectAll();
         return;
     }
     const QDateTime now = platform::now();
     const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
                         now.time().hour(), now.time().minute(), now.time().second()};
-    legal::saveSettings(ModuloDados()->CALDRIN(), {m_ocultar->isChecked(), days},
+    legal::saveSettings(ModuloDados()->CALDRIN(), {ChkOcultar5Anos->isChecked(), days},
                         shell::identity().login.toStdString(), when);
     platform::msg(QString::fromUtf8(msgSalvo), platform::Icon::Information);
     close();

@@ -24,9 +24,9 @@ protected:
     void FormShow() override;
 
 private:
-    QCheckBox *m_ocultar = nullptr;
-    QLineEdit *m_prazo = nullptr;
-    QPushButton *m_salvar = nullptr, *m_cancelar = nullptr;
+    QCheckBox *ChkOcultar5Anos = nullptr;
+    QLineEdit *TxtPrazoComunicacao = nullptr;
+    QPushButton *BdcSalvar = nullptr, *BdcCancelar = nullptr;
 };
 
 } // namespace caldrin::admin

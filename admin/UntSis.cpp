@@ -63,10 +63,13 @@ const FieldRow kFields[] = {
 };
 
 // The texts Save requires, in the order it tests them.
-const char *const kRequired[] = {"TxtNFantasiaSis", "TxtRSSis", "TxtCNPJSis", "TxtIESis",
+const char *const kRequired[] = {"TxtNFantasiaSis", "TxtRSSis",  "TxtCNPJSis",   "TxtIESis",
                                  "TxtEndSis",       "TxtCepSis", "TxtCidadeSis", "TxtUFSis"};
 
-Table &tbSis() { return ModuloDados()->TbSIS; }
+Table &tbSis()
+{
+    return ModuloDados()->TbSIS;
+}
 
 } // namespace
 
@@ -82,8 +85,8 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
     setEscCloses(true);
     setCentered(true);
 
-    m_ds = new controls::DataSource(&tbSis(), this);
-    m_ds->setObjectName("DsSis");
+    DsSis = new controls::DataSource(&tbSis(), this);
+    DsSis->setObjectName("DsSis");
 
     auto *grid = new QGridLayout(this);
     QList<QWidget *> order;
@@ -91,7 +94,7 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
     for (const FieldRow &f : kFields) {
         auto *edit = new DBEdit(this);
         edit->setObjectName(f.name);
-        edit->setDataSource(m_ds);
+        edit->setDataSource(DsSis);
         edit->setDataField(f.column);
         edit->setCharCase(f.charCase);
         if (f.maxChars)
@@ -109,11 +112,11 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
         order << edit;
         ++row;
     }
-    m_nome = findChild<DBEdit *>("TxtNFantasiaSis");
+    TxtNFantasiaSis = findChild<DBEdit *>("TxtNFantasiaSis");
     // The desk's own CNPJ is never searched for: a wrong one is only pointed out.
     shell::warnOnInvalidDocument(findChild<DBEdit *>("TxtCNPJSis"), documents::Kind::Cnpj);
-    m_email = findChild<DBEdit *>("TxtEmailSis");
-    m_site = findChild<DBEdit *>("TxtSiteSis");
+    TxtEmailSis = findChild<DBEdit *>("TxtEmailSis");
+    TxtSiteSis = findChild<DBEdit *>("TxtSiteSis");
 
     auto *bdcEmail = new QPushButton("...", this);
     bdcEmail->setObjectName("BdcEMailSis");
@@ -125,36 +128,36 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
         b->setFixedWidth(b->fontMetrics().horizontalAdvance("...") + 20);
     grid->setColumnStretch(1, 1);
 
-    m_image = new controls::DBImage(this);
-    m_image->setObjectName("DBImage");
-    m_image->setDataSource(m_ds);
-    m_image->setDataField("Logo");
-    m_image->setMinimumSize(160, 120);
-    m_image->setFrameShape(QFrame::Box);
-    m_image->setFocusPolicy(Qt::StrongFocus);
-    grid->addWidget(m_image, 0, 3, 8, 1);
+    DBImage = new controls::DBImage(this);
+    DBImage->setObjectName("DBImage");
+    DBImage->setDataSource(DsSis);
+    DBImage->setDataField("Logo");
+    DBImage->setMinimumSize(160, 120);
+    DBImage->setFrameShape(QFrame::Box);
+    DBImage->setFocusPolicy(Qt::StrongFocus);
+    grid->addWidget(DBImage, 0, 3, 8, 1);
     auto *bdcLogo = new QPushButton("Carregar Logotipo", this);
     bdcLogo->setObjectName("BdcLogo");
     grid->addWidget(bdcLogo, 8, 3);
 
-    order << bdcLogo << m_image << bdcEmail << bdcSite;
+    order << bdcLogo << DBImage << bdcEmail << bdcSite;
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 
-    m_popup = new QMenu(this);
-    m_popup->setObjectName("PopupMenu1");
-    m_salvar = m_popup->addAction("Salvar");
-    m_salvar->setObjectName("Salvar");
-    m_alterar = m_popup->addAction("Alterar");
-    m_alterar->setObjectName("Alterar");
-    m_cancelar = m_popup->addAction("Cancelar");
-    m_cancelar->setObjectName("Cancelar");
-    for (QAction *a : {m_salvar, m_alterar, m_cancelar})
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    Salvar = PopupMenu1->addAction("Salvar");
+    Salvar->setObjectName("Salvar");
+    Alterar = PopupMenu1->addAction("Alterar");
+    Alterar->setObjectName("Alterar");
+    Cancelar = PopupMenu1->addAction("Cancelar");
+    Cancelar->setObjectName("Cancelar");
+    for (QAction *a : {Salvar, Alterar, Cancelar})
         a->setEnabled(false);
 
-    connect(m_salvar, &QAction::triggered, this, &TFrmSis::SalvarClick);
-    connect(m_alterar, &QAction::triggered, this, &TFrmSis::AlterarClick);
-    connect(m_cancelar, &QAction::triggered, this, &TFrmSis::CancelarClick);
+    connect(Salvar, &QAction::triggered, this, &TFrmSis::SalvarClick);
+    connect(Alterar, &QAction::triggered, this, &TFrmSis::AlterarClick);
+    connect(Cancelar, &QAction::triggered, this, &TFrmSis::CancelarClick);
     connect(bdcEmail, &QPushButton::clicked, this, &TFrmSis::BdcEMailSisClick);
     connect(bdcSite, &QPushButton::clicked, this, &TFrmSis::BdcSiteSisClick);
     connect(bdcLogo, &QPushButton::clicked, this, &TFrmSis::BdcLogoClick);
@@ -174,11 +177,11 @@ void TFrmSis::FormShow()
 
 void TFrmSis::FormActivate()
 {
-    if (m_nome->fieldText().isEmpty()) {
-        m_salvar->setEnabled(true);
-        m_cancelar->setEnabled(false);
+    if (TxtNFantasiaSis->fieldText().isEmpty()) {
+        Salvar->setEnabled(true);
+        Cancelar->setEnabled(false);
     } else {
-        m_alterar->setEnabled(false);
+        Alterar->setEnabled(false);
     }
 }
 
@@ -188,7 +191,7 @@ void TFrmSis::SalvarClick()
         auto *edit = findChild<DBEdit *>(name);
         if (edit->fieldText().isEmpty()) {
             platform::msg("Dados Insuficiente para realizar este cadastro", Icon::Information);
-            m_nome->setFocus();
+            TxtNFantasiaSis->setFocus();
             return;
         }
     }
@@ -199,32 +202,32 @@ void TFrmSis::SalvarClick()
 void TFrmSis::AlterarClick()
 {
     tbSis().edit();
-    m_salvar->setEnabled(true);
-    m_cancelar->setEnabled(true);
-    m_alterar->setEnabled(false);
+    Salvar->setEnabled(true);
+    Cancelar->setEnabled(true);
+    Alterar->setEnabled(false);
 }
 
 void TFrmSis::CancelarClick()
 {
     tbSis().cancel();
-    m_salvar->setEnabled(false);
-    m_cancelar->setEnabled(false);
-    m_alterar->setEnabled(true);
+    Salvar->setEnabled(false);
+    Cancelar->setEnabled(false);
+    Alterar->setEnabled(true);
 }
 
 void TFrmSis::BdcEMailSisClick()
 {
-    platform::sendMail(m_email->fieldText(), m_email);
+    platform::sendMail(TxtEmailSis->fieldText(), TxtEmailSis);
 }
 
 void TFrmSis::BdcSiteSisClick()
 {
-    const QString site = m_site->fieldText();
+    const QString site = TxtSiteSis->fieldText();
     if (site.isEmpty()) {
         // The same text as the e-mail button's, as the desk has always seen it.
         platform::msg("O sistema não pode encontrar nenhum endereço de e-mail!!!",
                       Icon::Information);
-        m_site->setFocus();
+        TxtSiteSis->setFocus();
         return;
     }
     platform::services().shell->browse(site);
@@ -235,7 +238,7 @@ void TFrmSis::BdcLogoClick()
     const QString path = chooseLogoFile(this);
     if (path.isEmpty())
         return;
-    if (!m_image->loadFromFile(path))
+    if (!DBImage->loadFromFile(path))
         platform::msg("Não foi possível ler o arquivo como uma imagem:\r" + path +
                           "\rO logotipo não foi alterado.",
                       Icon::Information);
@@ -255,7 +258,7 @@ void TFrmSis::closeEvent(QCloseEvent *e)
 
 void TFrmSis::contextMenuEvent(QContextMenuEvent *e)
 {
-    m_popup->popup(e->globalPos());
+    PopupMenu1->popup(e->globalPos());
 }
 
 bool TFrmSis::eventFilter(QObject *watched, QEvent *e)
@@ -263,7 +266,7 @@ bool TFrmSis::eventFilter(QObject *watched, QEvent *e)
     // The screen's menu is its only way to Salvar: it wins over the edits' own context menus.
     if (e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == this) {
-        m_popup->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+        PopupMenu1->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
         return true;
     }
     return Screen::eventFilter(watched, e);

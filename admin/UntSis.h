@@ -31,7 +31,7 @@ public:
     /// Tests replace it.
     static std::function<QString(QWidget *parent)> chooseLogoFile;
 
-    QMenu *popupMenu() const { return m_popup; }
+    QMenu *popupMenu() const { return PopupMenu1; }
 
     void SalvarClick();
     void AlterarClick();
@@ -48,11 +48,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    controls::DataSource *m_ds;
-    controls::DBEdit *m_nome = nullptr, *m_email = nullptr, *m_site = nullptr;
-    controls::DBImage *m_image = nullptr;
-    QMenu *m_popup;
-    QAction *m_salvar, *m_alterar, *m_cancelar;
+    controls::DataSource *DsSis;
+    controls::DBEdit *TxtNFantasiaSis = nullptr, *TxtEmailSis = nullptr, *TxtSiteSis = nullptr;
+    controls::DBImage *DBImage = nullptr;
+    QMenu *PopupMenu1;
+    QAction *Salvar, *Alterar, *Cancelar;
 };
 
 /// The current instance, replaced by each opening (the previous hidden one is freed then).

@@ -81,25 +81,25 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     auto *title = new QLabel(QString::fromUtf8("Busca Avançada"), this);
     title->setObjectName("LblBuscaAvancada");
     title->setStyleSheet("font-size: 16pt; font-weight: bold;");
-    m_contador = new QLineEdit(this);
-    m_contador->setObjectName("TxtContador");
-    m_contador->setReadOnly(true);
-    m_contador->setMaximumWidth(80);
+    TxtContador = new QLineEdit(this);
+    TxtContador->setObjectName("TxtContador");
+    TxtContador->setReadOnly(true);
+    TxtContador->setMaximumWidth(80);
     auto *contadorLabel = new QLabel("Cons. Efetuadas Hoje", this);
-    contadorLabel->setBuddy(m_contador);
-    m_tempo = new QLineEdit(this);
-    m_tempo->setObjectName("TempoC");
-    m_tempo->setReadOnly(true);
-    m_tempo->setMaximumWidth(80);
+    contadorLabel->setBuddy(TxtContador);
+    TempoC = new QLineEdit(this);
+    TempoC->setObjectName("TempoC");
+    TempoC->setReadOnly(true);
+    TempoC->setMaximumWidth(80);
     auto *tempoLabel = new QLabel("Tempo de consulta:", this);
-    tempoLabel->setBuddy(m_tempo);
+    tempoLabel->setBuddy(TempoC);
     heading->addWidget(picture);
     heading->addWidget(title);
     heading->addStretch();
     heading->addWidget(contadorLabel);
-    heading->addWidget(m_contador);
+    heading->addWidget(TxtContador);
     heading->addWidget(tempoLabel);
-    heading->addWidget(m_tempo);
+    heading->addWidget(TempoC);
     top->addLayout(heading);
 
     auto *body = new QVBoxLayout;
@@ -124,22 +124,22 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     auto *ident = new QGroupBox(QString::fromUtf8("Código e Senha"), this);
     ident->setObjectName("GbCodigoSenha");
     auto *ig = new QGridLayout(ident);
-    m_codigo = new ConsultaEdit(ident);
-    m_codigo->setObjectName("TxtCodConsBaseDado");
-    m_codigo->setCharCase(controls::CharCase::Upper);
-    m_codigo->setEnabled(false);
-    m_senha = new ConsultaEdit(ident);
-    m_senha->setObjectName("TxtSenhaConsBaseDado");
-    m_senha->setCharCase(controls::CharCase::Upper);
+    TxtCodConsBaseDado = new ConsultaEdit(ident);
+    TxtCodConsBaseDado->setObjectName("TxtCodConsBaseDado");
+    TxtCodConsBaseDado->setCharCase(controls::CharCase::Upper);
+    TxtCodConsBaseDado->setEnabled(false);
+    TxtSenhaConsBaseDado = new ConsultaEdit(ident);
+    TxtSenhaConsBaseDado->setObjectName("TxtSenhaConsBaseDado");
+    TxtSenhaConsBaseDado->setCharCase(controls::CharCase::Upper);
     // The client's password is never shown on the operator's screen.
-    m_senha->setEchoMode(QLineEdit::Password);
-    m_senha->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
-    m_senha->setEnabled(false);
-    m_nomeX = makeDisplay("TxtNomeX");
-    m_nomeX->setParent(ident);
-    addField(ig, 0, QString::fromUtf8("Código"), m_codigo);
-    addField(ig, 1, "Senha", m_senha);
-    addField(ig, 2, "Nome", m_nomeX);
+    TxtSenhaConsBaseDado->setEchoMode(QLineEdit::Password);
+    TxtSenhaConsBaseDado->setStyleSheet("QLineEdit { lineedit-password-character: 42; }");
+    TxtSenhaConsBaseDado->setEnabled(false);
+    TxtNomeX = makeDisplay("TxtNomeX");
+    TxtNomeX->setParent(ident);
+    addField(ig, 0, QString::fromUtf8("Código"), TxtCodConsBaseDado);
+    addField(ig, 1, "Senha", TxtSenhaConsBaseDado);
+    addField(ig, 2, "Nome", TxtNomeX);
     ig->setColumnStretch(2, 1);
     body->addWidget(ident);
 
@@ -147,41 +147,43 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     auto *party = new QGroupBox("Qual Campo Filtrar?  -   Dados do Consultado", this);
     party->setObjectName("GbDadosConsultado");
     auto *pg = new QGridLayout(party);
-    m_cpf = new ConsultaEdit(party);
-    m_cpf->setObjectName("TxtCPFConsBaseDado");
-    m_cpf->setEditMask(documents::cpfMask);
-    m_cpf->setMaxLength(14);
-    m_cpf->setEnabled(false);
-    m_cgc = new ConsultaEdit(party);
-    m_cgc->setObjectName("TxtCGCConsBaseDado");
-    m_cgc->setEditMask(documents::cnpjMask);
-    shell::fitCnpjWidth(m_cgc);
-    m_cgc->setMaxLength(18);
-    m_cgc->setEnabled(false);
+    TxtCPFConsBaseDado = new ConsultaEdit(party);
+    TxtCPFConsBaseDado->setObjectName("TxtCPFConsBaseDado");
+    TxtCPFConsBaseDado->setEditMask(documents::cpfMask);
+    TxtCPFConsBaseDado->setMaxLength(14);
+    TxtCPFConsBaseDado->setEnabled(false);
+    TxtCGCConsBaseDado = new ConsultaEdit(party);
+    TxtCGCConsBaseDado->setObjectName("TxtCGCConsBaseDado");
+    TxtCGCConsBaseDado->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(TxtCGCConsBaseDado);
+    TxtCGCConsBaseDado->setMaxLength(18);
+    TxtCGCConsBaseDado->setEnabled(false);
     // Both numbers show whole, with their punctuation.
-    m_cpf->setMinimumWidth(m_cpf->fontMetrics().horizontalAdvance("000.000.000-00") + 16);
-    m_cgc->setMinimumWidth(m_cgc->fontMetrics().horizontalAdvance("00.000.000/0000-00") + 16);
+    TxtCPFConsBaseDado->setMinimumWidth(
+        TxtCPFConsBaseDado->fontMetrics().horizontalAdvance("000.000.000-00") + 16);
+    TxtCGCConsBaseDado->setMinimumWidth(
+        TxtCGCConsBaseDado->fontMetrics().horizontalAdvance("00.000.000/0000-00") + 16);
     setDocumentBackground(false);
-    m_nomeY = makeDisplay("TxtNomeY");
-    m_nomeY->setParent(party);
-    addField(pg, 0, "CPF", m_cpf);
-    addField(pg, 1, "CGC/CNPJ", m_cgc);
-    addField(pg, 2, "Nome", m_nomeY);
+    TxtNomeY = makeDisplay("TxtNomeY");
+    TxtNomeY->setParent(party);
+    addField(pg, 0, "CPF", TxtCPFConsBaseDado);
+    addField(pg, 1, "CGC/CNPJ", TxtCGCConsBaseDado);
+    addField(pg, 2, "Nome", TxtNomeY);
     pg->setColumnStretch(2, 1);
     body->addWidget(party);
 
     // The six result pairs.
-    m_resultado = new QGroupBox("Resultado da Consulta", this);
-    m_resultado->setObjectName("GbResultado");
-    auto *rl = new QVBoxLayout(m_resultado);
+    GbResultado = new QGroupBox("Resultado da Consulta", this);
+    GbResultado->setObjectName("GbResultado");
+    auto *rl = new QVBoxLayout(GbResultado);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const ResultGrid &g = resultGrids()[i];
-        auto *label = new QLabel(QString::fromUtf8(g.label), m_resultado);
+        auto *label = new QLabel(QString::fromUtf8(g.label), GbResultado);
         label->setObjectName(g.labelName);
         label->setStyleSheet("font-weight: bold;");
         auto *ds = new controls::DataSource(&(ModuloDados()->*g.table), this);
         ds->setObjectName(g.dataSource);
-        auto *grid = new controls::DBGrid(m_resultado);
+        auto *grid = new controls::DBGrid(GbResultado);
         grid->setObjectName(g.grid);
         grid->setDataSource(ds);
         grid->setColumns(g.columns, g.titles);
@@ -194,44 +196,48 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
         m_results[i] = {label, grid};
     }
     rl->addStretch();
-    body->addWidget(m_resultado, 1);
+    body->addWidget(GbResultado, 1);
 
-    m_status = new QLabel(this);
-    m_status->setObjectName("LblStatus");
-    m_status->setStyleSheet("color: blue; font-weight: bold; padding: 2px 8px;");
-    top->addWidget(m_status);
+    LblStatus = new QLabel(this);
+    LblStatus->setObjectName("LblStatus");
+    LblStatus->setStyleSheet("color: blue; font-weight: bold; padding: 2px 8px;");
+    top->addWidget(LblStatus);
 
-    setTabOrder(m_codigo, m_senha);
-    setTabOrder(m_senha, m_nomeX);
-    setTabOrder(m_nomeX, m_cpf);
-    setTabOrder(m_cpf, m_cgc);
-    setTabOrder(m_cgc, m_nomeY);
-    QWidget *previous = m_nomeY;
+    setTabOrder(TxtCodConsBaseDado, TxtSenhaConsBaseDado);
+    setTabOrder(TxtSenhaConsBaseDado, TxtNomeX);
+    setTabOrder(TxtNomeX, TxtCPFConsBaseDado);
+    setTabOrder(TxtCPFConsBaseDado, TxtCGCConsBaseDado);
+    setTabOrder(TxtCGCConsBaseDado, TxtNomeY);
+    QWidget *previous = TxtNomeY;
     for (const ResultPair &r : m_results) {
         setTabOrder(previous, r.grid);
         previous = r.grid;
     }
-    setTabOrder(previous, m_tempo);
-    setTabOrder(m_tempo, m_contador);
-    setEnterMovesFocus({m_codigo, m_senha, m_cpf, m_cgc});
+    setTabOrder(previous, TempoC);
+    setTabOrder(TempoC, TxtContador);
+    setEnterMovesFocus(
+        {TxtCodConsBaseDado, TxtSenhaConsBaseDado, TxtCPFConsBaseDado, TxtCGCConsBaseDado});
 
-    connect(m_codigo, &QLineEdit::textChanged, this,
-            [this] { m_status->setText("Consultando..."); });
+    connect(TxtCodConsBaseDado, &QLineEdit::textChanged, this,
+            [this] { LblStatus->setText("Consultando..."); });
     // Typing a code or password identifies afresh.
-    for (ConsultaEdit *e : {m_codigo, m_senha})
+    for (ConsultaEdit *e : {TxtCodConsBaseDado, TxtSenhaConsBaseDado})
         connect(e, &QLineEdit::textEdited, this, [this] { m_keepClient = false; });
-    connect(m_senha, &QLineEdit::textChanged, this,
-            [this] { m_status->setText("Consultando..."); });
-    connect(m_cpf, &QLineEdit::textChanged, this,
-            [this] { m_status->setText("Consultando CPF ..."); });
-    connect(m_cgc, &QLineEdit::textChanged, this,
-            [this] { m_status->setText("Consultando CGC/CNPJ ..."); });
-    connect(m_codigo, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
-    connect(m_senha, &ConsultaEdit::left, this, [this] { TxtSenhaConsBaseDadoExit(); });
-    connect(m_cpf, &ConsultaEdit::entered, this, [this] { TxtCPFConsBaseDadoEnter(); });
-    connect(m_cpf, &ConsultaEdit::left, this, [this] { TxtCPFConsBaseDadoExit(); });
-    connect(m_cgc, &ConsultaEdit::entered, this, [this] { TxtCGCConsBaseDadoEnter(); });
-    connect(m_cgc, &ConsultaEdit::left, this, [this] { TxtCGCConsBaseDadoExit(); });
+    connect(TxtSenhaConsBaseDado, &QLineEdit::textChanged, this,
+            [this] { LblStatus->setText("Consultando..."); });
+    connect(TxtCPFConsBaseDado, &QLineEdit::textChanged, this,
+            [this] { LblStatus->setText("Consultando CPF ..."); });
+    connect(TxtCGCConsBaseDado, &QLineEdit::textChanged, this,
+            [this] { LblStatus->setText("Consultando CGC/CNPJ ..."); });
+    connect(TxtCodConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
+    connect(TxtSenhaConsBaseDado, &ConsultaEdit::left, this,
+            [this] { TxtSenhaConsBaseDadoExit(); });
+    connect(TxtCPFConsBaseDado, &ConsultaEdit::entered, this,
+            [this] { TxtCPFConsBaseDadoEnter(); });
+    connect(TxtCPFConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCPFConsBaseDadoExit(); });
+    connect(TxtCGCConsBaseDado, &ConsultaEdit::entered, this,
+            [this] { TxtCGCConsBaseDadoEnter(); });
+    connect(TxtCGCConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCGCConsBaseDadoExit(); });
 }
 
 TFrmConsBaseDados::~TFrmConsBaseDados() = default;
@@ -250,7 +256,7 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     QAction *reiniciar = action("Reiniciar", "&Reiniciar Consulta", QKeySequence("Ctrl+R"));
     QAction *imprimir =
         action("Imprimir", QString::fromUtf8("&Imprimir Restrições"), QKeySequence("Ctrl+P"));
-    m_imprimir = imprimir;
+    Imprimir = imprimir;
     imprimir->setEnabled(false); // greyed until a result is shown
     QAction *logoff = action("Logoff", "Fazer  &Logoff", QKeySequence("Ctrl+L"));
     QAction *fechar = action("Fechar", "&Fechar Consulta", QKeySequence());
@@ -319,7 +325,7 @@ void TFrmConsBaseDados::FormActivate()
         applyLegalVisibility(dm, g_values.TipoDoc == "CGC" ? DocKind::CGC : DocKind::CPF,
                              g_values.NumDoc.toStdString(), today());
     m_today = consultationsOn(dm, shell::identity().login.toStdString(), today());
-    m_contador->setText(QString::number(m_today));
+    TxtContador->setText(QString::number(m_today));
 }
 
 void TFrmConsBaseDados::FormClose()
@@ -338,7 +344,7 @@ void TFrmConsBaseDados::setResultsVisible(bool on)
     // field later would run its exit checks although the operator never went there.
     if (!on) {
         QWidget *f = focusWidget();
-        if (f && m_resultado->isAncestorOf(f))
+        if (f && GbResultado->isAncestorOf(f))
             setFocus(Qt::OtherFocusReason);
     }
     for (const ResultPair &r : m_results) {
@@ -352,12 +358,12 @@ void TFrmConsBaseDados::setResultsVisible(bool on)
 
 void TFrmConsBaseDados::updateImprimir()
 {
-    m_imprimir->setEnabled(m_shown.statistic != 0 && !m_results[0].label->isHidden());
+    Imprimir->setEnabled(m_shown.statistic != 0 && !m_results[0].label->isHidden());
 }
 
 void TFrmConsBaseDados::ImprimirExecute()
 {
-    if (!m_imprimir->isEnabled())
+    if (!Imprimir->isEnabled())
         return;
     TModuloDados &dm = *ModuloDados();
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
@@ -374,55 +380,55 @@ void TFrmConsBaseDados::ImprimirExecute()
 
 void TFrmConsBaseDados::setDocumentBackground(bool normal)
 {
-    m_cpf->setStyleSheet(normal ? "" : greyBackground);
-    m_cgc->setStyleSheet(normal ? "" : greyBackground);
+    TxtCPFConsBaseDado->setStyleSheet(normal ? "" : greyBackground);
+    TxtCGCConsBaseDado->setStyleSheet(normal ? "" : greyBackground);
 }
 
 void TFrmConsBaseDados::showLastLength()
 {
-    m_tempo->setText(formatTime(duracao(g_values.HoraIni, g_values.HoraFim)));
+    TempoC->setText(formatTime(duracao(g_values.HoraIni, g_values.HoraFim)));
 }
 
 void TFrmConsBaseDados::ConsultarNovoExecute()
 {
     ++g_values.QtdConsultas;
-    m_codigo->setEnabled(true);
-    m_senha->setEnabled(true);
-    m_codigo->clearMasked();
-    m_senha->clearMasked();
-    m_cpf->clearMasked();
-    m_cpf->setEnabled(true);
-    m_cgc->clearMasked();
-    m_nomeY->clear();
-    m_cgc->setEnabled(true);
+    TxtCodConsBaseDado->setEnabled(true);
+    TxtSenhaConsBaseDado->setEnabled(true);
+    TxtCodConsBaseDado->clearMasked();
+    TxtSenhaConsBaseDado->clearMasked();
+    TxtCPFConsBaseDado->clearMasked();
+    TxtCPFConsBaseDado->setEnabled(true);
+    TxtCGCConsBaseDado->clearMasked();
+    TxtNomeY->clear();
+    TxtCGCConsBaseDado->setEnabled(true);
     setResultsVisible(false);
     // The cursor waits in the code; the client already identified may consult again without it.
-    m_keepClient = m_conferido != 0;
-    m_codigo->setFocus(Qt::OtherFocusReason);
+    m_keepClient = m_verifiedClient != 0;
+    TxtCodConsBaseDado->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::ReiniciarExecute()
 {
-    m_codigo->clearMasked();
-    m_senha->clearMasked();
-    m_codigo->setEnabled(true);
-    m_senha->setEnabled(true);
-    m_nomeX->clear();
+    TxtCodConsBaseDado->clearMasked();
+    TxtSenhaConsBaseDado->clearMasked();
+    TxtCodConsBaseDado->setEnabled(true);
+    TxtSenhaConsBaseDado->setEnabled(true);
+    TxtNomeX->clear();
     // Emptied before disabled: a focused field then leaves blank, which checks nothing.
-    m_cpf->clearMasked();
-    m_cgc->clearMasked();
-    m_cpf->setEnabled(false);
-    m_cgc->setEnabled(false);
-    m_nomeY->clear();
+    TxtCPFConsBaseDado->clearMasked();
+    TxtCGCConsBaseDado->clearMasked();
+    TxtCPFConsBaseDado->setEnabled(false);
+    TxtCGCConsBaseDado->setEnabled(false);
+    TxtNomeY->clear();
     setResultsVisible(false);
     g_values.ClienteAceito = 0;
-    m_conferido = 0;
+    m_verifiedClient = 0;
     m_keepClient = false;
     g_values.HoraIni = DateTime();
     g_values.HoraFim = DateTime();
-    m_tempo->clear();
+    TempoC->clear();
     // The next client's code is typed at once.
-    m_codigo->setFocus(Qt::OtherFocusReason);
+    TxtCodConsBaseDado->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::LogoffExecute()
@@ -446,7 +452,7 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
 {
     if (m_closed)
         return;
-    const QString typed = m_codigo->fieldText();
+    const QString typed = TxtCodConsBaseDado->fieldText();
     if (m_keepClient && typed.isEmpty())
         return;
     Table &parties = ModuloDados()->TbCadCliente;
@@ -459,23 +465,23 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
         g_values.ClienteAceito = parties.value("Codigo_Cliente").asInteger();
         // Another client's code: the name shown is no longer the one identified, so a
         // consultation now would log this code under that name.
-        if (m_conferido != 0 && m_conferido != g_values.ClienteAceito) {
-            m_conferido = 0;
-            m_nomeX->clear();
+        if (m_verifiedClient != 0 && m_verifiedClient != g_values.ClienteAceito) {
+            m_verifiedClient = 0;
+            TxtNomeX->clear();
         }
         return;
     }
     g_values.ClienteAceito = 0;
     platform::msg(QString::fromUtf8("Código inválido ou não existe!!!"), Icon::Information);
-    m_codigo->clearMasked();
-    m_codigo->setFocus(Qt::OtherFocusReason);
+    TxtCodConsBaseDado->clearMasked();
+    TxtCodConsBaseDado->setFocus(Qt::OtherFocusReason);
 }
 
 void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
 {
     if (m_closed)
         return;
-    const std::string typed = m_senha->fieldText().toStdString();
+    const std::string typed = TxtSenhaConsBaseDado->fieldText().toStdString();
     if (m_keepClient && typed.empty())
         return;
     Table &parties = ModuloDados()->TbCadCliente;
@@ -486,40 +492,40 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
         parties.locate("Codigo_Cliente", std::to_string(g_values.ClienteAceito)))
         accepted = parties.verifySecret("Senha", typed);
     if (!accepted) {
-        m_conferido = 0;
-        m_nomeX->clear();
+        m_verifiedClient = 0;
+        TxtNomeX->clear();
         platform::msg(QString::fromUtf8("Senha e código informados não conferem!!!"),
                       Icon::Information);
-        m_senha->clearMasked();
-        m_senha->setFocus(Qt::OtherFocusReason);
+        TxtSenhaConsBaseDado->clearMasked();
+        TxtSenhaConsBaseDado->setFocus(Qt::OtherFocusReason);
         return;
     }
-    m_conferido = g_values.ClienteAceito;
-    m_clienteCodigo = QString::fromStdString(parties.text("User"));
-    m_nomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
-    m_cpf->setEnabled(true);
-    m_cgc->setEnabled(true);
+    m_verifiedClient = g_values.ClienteAceito;
+    m_verifiedClientUser = QString::fromStdString(parties.text("User"));
+    TxtNomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
+    TxtCPFConsBaseDado->setEnabled(true);
+    TxtCGCConsBaseDado->setEnabled(true);
     setDocumentBackground(true);
 }
 
 void TFrmConsBaseDados::documentEntered(ConsultaEdit *other)
 {
     g_values.HoraIni = currentTimeWholeSecond();
-    m_codigo->setEnabled(false);
-    m_senha->setEnabled(false);
+    TxtCodConsBaseDado->setEnabled(false);
+    TxtSenhaConsBaseDado->setEnabled(false);
     other->clearMasked();
     other->setEnabled(false);
-    m_nomeY->clear();
+    TxtNomeY->clear();
 }
 
 void TFrmConsBaseDados::TxtCPFConsBaseDadoEnter()
 {
-    documentEntered(m_cgc);
+    documentEntered(TxtCGCConsBaseDado);
 }
 
 void TFrmConsBaseDados::TxtCGCConsBaseDadoEnter()
 {
-    documentEntered(m_cpf);
+    documentEntered(TxtCPFConsBaseDado);
 }
 
 void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
@@ -532,20 +538,20 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         return;
     // Ctrl+N lets a document be typed before any client was identified on this screen: that
     // would be a consultation without any credential.
-    if (m_conferido == 0) {
+    if (m_verifiedClient == 0) {
         platform::msg(QString::fromUtf8("Informe o código e a senha do cliente antes de "
                                         "consultar!!!"),
                       Icon::Information);
         field->clearMasked();
-        m_codigo->setEnabled(true);
-        m_senha->setEnabled(true);
-        m_codigo->setFocus(Qt::OtherFocusReason);
+        TxtCodConsBaseDado->setEnabled(true);
+        TxtSenhaConsBaseDado->setEnabled(true);
+        TxtCodConsBaseDado->setFocus(Qt::OtherFocusReason);
         return;
     }
     // A slip of the keys must never be answered "Nada consta": a number that is not whole and
     // valid is refused before anything is searched or recorded.
     if (shell::refuseInvalidDocument(cpf ? documents::Kind::Cpf : documents::Kind::Cnpj, text)) {
-        m_nomeY->clear();
+        TxtNomeY->clear();
         field->clearMasked();
         field->setFocus(Qt::OtherFocusReason);
         return;
@@ -553,14 +559,14 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     const DocKind kind = cpf ? DocKind::CPF : DocKind::CGC;
     const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString(), today());
     if (!found.registered) {
-        m_nomeY->clear();
+        TxtNomeY->clear();
         platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"
                                             : "Nada consta para este CGC/CNPJ consultado!!!"),
                       Icon::Information);
         field->clearMasked();
         return;
     }
-    m_nomeY->setText(QString::fromStdString(found.name));
+    TxtNomeY->setText(QString::fromStdString(found.name));
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const Table &t = ModuloDados()->*resultGrids()[i].table;
         m_resultFilters[i] = {t.filter(), t.filtered()};
@@ -572,24 +578,24 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     g_values.TipoDoc = cpf ? "CPF" : "CGC";
     g_values.NumDoc = text;
     RecordedConsultation recorded;
-    g_values.HoraFim =
-        GravarEstatisticaConsulta(m_codigo->fieldText(), m_nomeX->text(), m_nomeY->text(),
-                                  g_values.TipoDoc, g_values.NumDoc, g_values.HoraIni, &recorded);
-    m_shown = {m_clienteCodigo, m_nomeX->text(), m_nomeY->text(), kind, text,
-               recorded.id,     recorded.data,   recorded.hora};
+    g_values.HoraFim = GravarEstatisticaConsulta(TxtCodConsBaseDado->fieldText(), TxtNomeX->text(),
+                                                 TxtNomeY->text(), g_values.TipoDoc,
+                                                 g_values.NumDoc, g_values.HoraIni, &recorded);
+    m_shown = {m_verifiedClientUser, TxtNomeX->text(), TxtNomeY->text(), kind, text,
+               recorded.id,          recorded.data,    recorded.hora};
     updateImprimir();
-    m_contador->setText(QString::number(++m_today));
+    TxtContador->setText(QString::number(++m_today));
     showLastLength();
 }
 
 void TFrmConsBaseDados::TxtCPFConsBaseDadoExit()
 {
-    documentExit(m_cpf, true);
+    documentExit(TxtCPFConsBaseDado, true);
 }
 
 void TFrmConsBaseDados::TxtCGCConsBaseDadoExit()
 {
-    documentExit(m_cgc, false);
+    documentExit(TxtCGCConsBaseDado, false);
 }
 
 } // namespace caldrin::consultation

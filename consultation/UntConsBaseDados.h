@@ -97,22 +97,22 @@ private:
     /// Ctrl+P is enabled exactly while a recorded result is shown.
     void updateImprimir();
 
-    ConsultaEdit *m_codigo = nullptr, *m_senha = nullptr;
-    ConsultaEdit *m_cpf = nullptr, *m_cgc = nullptr;
-    QLineEdit *m_nomeX = nullptr, *m_nomeY = nullptr;
-    QLineEdit *m_contador = nullptr, *m_tempo = nullptr;
-    QLabel *m_status = nullptr;
-    QGroupBox *m_resultado = nullptr;
+    ConsultaEdit *TxtCodConsBaseDado = nullptr, *TxtSenhaConsBaseDado = nullptr;
+    ConsultaEdit *TxtCPFConsBaseDado = nullptr, *TxtCGCConsBaseDado = nullptr;
+    QLineEdit *TxtNomeX = nullptr, *TxtNomeY = nullptr;
+    QLineEdit *TxtContador = nullptr, *TempoC = nullptr;
+    QLabel *LblStatus = nullptr;
+    QGroupBox *GbResultado = nullptr;
     std::array<ResultPair, 6> m_results{};
     bool m_closed = false;
     // Codigo_Cliente of the client whose password was verified on this screen, the one named in
     // TxtNomeX (0: none). A registered document is shown and recorded only for such a client.
-    std::int64_t m_conferido = 0;
+    std::int64_t m_verifiedClient = 0;
     // Ctrl+N with the client identified: the code and password may be left untouched.
     bool m_keepClient = false;
     int m_today = 0; // consultations this operator recorded today
-    QAction *m_imprimir = nullptr;
-    QString m_clienteCodigo; // User of the verified client
+    QAction *Imprimir = nullptr;
+    QString m_verifiedClientUser; // User of the verified client
     // The result shown (statistic 0: none) and the registries' filters that made it, put back
     // before printing should a screen opened over this one have changed them.
     ShownConsultation m_shown;

@@ -58,47 +58,47 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
     auto *party = new QGroupBox("Dados do Consultado", this);
     party->setObjectName("GbConsultado");
     auto *pg = new QGridLayout(party);
-    m_cpf = new controls::MaskEdit(party);
-    m_cpf->setObjectName("TxtCPFExtrato");
-    m_cpf->setEditMask(documents::cpfMask);
-    m_cgc = new controls::MaskEdit(party);
-    m_cgc->setObjectName("TxtCGCExtrato");
-    m_cgc->setEditMask(documents::cnpjMask);
-    shell::fitCnpjWidth(m_cgc);
-    m_nome = new QLineEdit(party);
-    m_nome->setObjectName("TxtNomeExtrato");
-    m_nome->setEnabled(false);
-    m_nome->setStyleSheet(
+    TxtCPFExtrato = new controls::MaskEdit(party);
+    TxtCPFExtrato->setObjectName("TxtCPFExtrato");
+    TxtCPFExtrato->setEditMask(documents::cpfMask);
+    TxtCGCExtrato = new controls::MaskEdit(party);
+    TxtCGCExtrato->setObjectName("TxtCGCExtrato");
+    TxtCGCExtrato->setEditMask(documents::cnpjMask);
+    shell::fitCnpjWidth(TxtCGCExtrato);
+    TxtNomeExtrato = new QLineEdit(party);
+    TxtNomeExtrato->setObjectName("TxtNomeExtrato");
+    TxtNomeExtrato->setEnabled(false);
+    TxtNomeExtrato->setStyleSheet(
         "QLineEdit { background-color: #FFFFE1; color: #000080; font-weight: bold; }");
-    field(pg, 0, "&CPF", m_cpf);
-    field(pg, 1, "CGC/C&NPJ", m_cgc);
-    field(pg, 2, "Nome", m_nome);
+    field(pg, 0, "&CPF", TxtCPFExtrato);
+    field(pg, 1, "CGC/C&NPJ", TxtCGCExtrato);
+    field(pg, 2, "Nome", TxtNomeExtrato);
     pg->setColumnStretch(2, 1);
     top->addWidget(party);
 
     auto *period = new QGroupBox(QString::fromUtf8("Período das consultas"), this);
     period->setObjectName("GbPeriodo");
     auto *dg = new QGridLayout(period);
-    m_de = new controls::MaskEdit(period);
-    m_de->setObjectName("TxtDataIniExtrato");
-    m_de->setEditMask(dateMask);
-    m_ate = new controls::MaskEdit(period);
-    m_ate->setObjectName("TxtDataFimExtrato");
-    m_ate->setEditMask(dateMask);
+    TxtDataIniExtrato = new controls::MaskEdit(period);
+    TxtDataIniExtrato->setObjectName("TxtDataIniExtrato");
+    TxtDataIniExtrato->setEditMask(dateMask);
+    TxtDataFimExtrato = new controls::MaskEdit(period);
+    TxtDataFimExtrato->setObjectName("TxtDataFimExtrato");
+    TxtDataFimExtrato->setEditMask(dateMask);
     const QDate today = platform::now().date();
-    m_de->setMaskedText(today.addYears(-5).toString("dd/MM/yyyy"));
-    m_ate->setMaskedText(today.toString("dd/MM/yyyy"));
-    field(dg, 0, "&De", m_de);
-    field(dg, 1, QString::fromUtf8("&Até"), m_ate);
+    TxtDataIniExtrato->setMaskedText(today.addYears(-5).toString("dd/MM/yyyy"));
+    TxtDataFimExtrato->setMaskedText(today.toString("dd/MM/yyyy"));
+    field(dg, 0, "&De", TxtDataIniExtrato);
+    field(dg, 1, QString::fromUtf8("&Até"), TxtDataFimExtrato);
     auto *consultar = new QPushButton("C&onsultar", period);
     consultar->setObjectName("BdcConsultarExtrato");
-    m_imprimir = new QPushButton("&Gerar Extrato", period);
-    m_imprimir->setObjectName("BdcImprimirExtrato");
-    m_imprimir->setEnabled(false);
+    BdcImprimirExtrato = new QPushButton("&Gerar Extrato", period);
+    BdcImprimirExtrato->setObjectName("BdcImprimirExtrato");
+    BdcImprimirExtrato->setEnabled(false);
     auto *fechar = new QPushButton("&Fechar", period);
     fechar->setObjectName("BdcFecharExtrato");
     dg->addWidget(consultar, 1, 2);
-    dg->addWidget(m_imprimir, 1, 3);
+    dg->addWidget(BdcImprimirExtrato, 1, 3);
     dg->addWidget(fechar, 1, 4);
     dg->setColumnStretch(5, 1);
     top->addWidget(period);
@@ -128,40 +128,41 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
     top->addWidget(scroll, 1);
     clearResult();
 
-    setTabOrder(m_cpf, m_cgc);
-    setTabOrder(m_cgc, m_de);
-    setTabOrder(m_de, m_ate);
-    setTabOrder(m_ate, consultar);
-    setTabOrder(consultar, m_imprimir);
-    setTabOrder(m_imprimir, fechar);
-    setEnterMovesFocus({m_cpf, m_cgc, m_de, m_ate});
+    setTabOrder(TxtCPFExtrato, TxtCGCExtrato);
+    setTabOrder(TxtCGCExtrato, TxtDataIniExtrato);
+    setTabOrder(TxtDataIniExtrato, TxtDataFimExtrato);
+    setTabOrder(TxtDataFimExtrato, consultar);
+    setTabOrder(consultar, BdcImprimirExtrato);
+    setTabOrder(BdcImprimirExtrato, fechar);
+    setEnterMovesFocus({TxtCPFExtrato, TxtCGCExtrato, TxtDataIniExtrato, TxtDataFimExtrato});
     resize(900, 640);
 
     // One document at a time: typing into one field empties the other.
-    connect(m_cpf, &QLineEdit::textChanged, this, [this] {
-        if (typed(m_cpf) && typed(m_cgc))
-            m_cgc->clearMasked();
+    connect(TxtCPFExtrato, &QLineEdit::textChanged, this, [this] {
+        if (typed(TxtCPFExtrato) && typed(TxtCGCExtrato))
+            TxtCGCExtrato->clearMasked();
     });
-    connect(m_cgc, &QLineEdit::textChanged, this, [this] {
-        if (typed(m_cgc) && typed(m_cpf))
-            m_cpf->clearMasked();
+    connect(TxtCGCExtrato, &QLineEdit::textChanged, this, [this] {
+        if (typed(TxtCGCExtrato) && typed(TxtCPFExtrato))
+            TxtCPFExtrato->clearMasked();
     });
     // A result belongs to the fields that asked for it.
-    for (controls::MaskEdit *e : {m_cpf, m_cgc, m_de, m_ate})
+    for (controls::MaskEdit *e :
+         {TxtCPFExtrato, TxtCGCExtrato, TxtDataIniExtrato, TxtDataFimExtrato})
         connect(e, &QLineEdit::textChanged, this, [this] {
             if (m_statement.registered)
                 clearResult();
         });
     connect(consultar, &QPushButton::clicked, this, [this] { BdcConsultarExtratoClick(); });
-    connect(m_imprimir, &QPushButton::clicked, this, [this] { BdcImprimirExtratoClick(); });
+    connect(BdcImprimirExtrato, &QPushButton::clicked, this, [this] { BdcImprimirExtratoClick(); });
     connect(fechar, &QPushButton::clicked, this, [this] { close(); });
 }
 
 void TFrmExtratoConsultado::clearResult()
 {
     m_statement = {};
-    m_nome->clear();
-    m_imprimir->setEnabled(false);
+    TxtNomeExtrato->clear();
+    BdcImprimirExtrato->setEnabled(false);
     for (int i = 0; i < sections; ++i) {
         m_titles[i]->hide();
         m_tables[i]->hide();
@@ -174,27 +175,27 @@ void TFrmExtratoConsultado::clearResult()
 void TFrmExtratoConsultado::BdcConsultarExtratoClick()
 {
     clearResult();
-    const bool cpf = typed(m_cpf);
-    if (!cpf && !typed(m_cgc)) {
+    const bool cpf = typed(TxtCPFExtrato);
+    if (!cpf && !typed(TxtCGCExtrato)) {
         platform::msg(QString::fromUtf8("Informe o CPF ou o CNPJ do consultado."),
                       Icon::Information);
-        m_cpf->setFocus(Qt::OtherFocusReason);
+        TxtCPFExtrato->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QDate from = typedDate(m_de), to = typedDate(m_ate);
+    const QDate from = typedDate(TxtDataIniExtrato), to = typedDate(TxtDataFimExtrato);
     if (!from.isValid() || !to.isValid()) {
         platform::msg(QString::fromUtf8("Informe um período válido (dd/mm/aaaa)."),
                       Icon::Information);
-        (from.isValid() ? m_ate : m_de)->setFocus(Qt::OtherFocusReason);
+        (from.isValid() ? TxtDataFimExtrato : TxtDataIniExtrato)->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (from > to) {
         platform::msg(QString::fromUtf8("A data inicial do período é posterior à data final."),
                       Icon::Information);
-        m_de->setFocus(Qt::OtherFocusReason);
+        TxtDataIniExtrato->setFocus(Qt::OtherFocusReason);
         return;
     }
-    controls::MaskEdit *field = cpf ? m_cpf : m_cgc;
+    controls::MaskEdit *field = cpf ? TxtCPFExtrato : TxtCGCExtrato;
     // As on the consultation screen: a slip of the keys is refused, never answered "Nada consta".
     if (shell::refuseInvalidDocument(cpf ? documents::Kind::Cpf : documents::Kind::Cnpj,
                                      field->maskedText())) {
@@ -216,7 +217,7 @@ void TFrmExtratoConsultado::BdcConsultarExtratoClick()
 
 void TFrmExtratoConsultado::showStatement()
 {
-    m_nome->setText(m_statement.name);
+    TxtNomeExtrato->setText(m_statement.name);
     std::vector<const StatementSection *> all;
     for (const StatementSection &s : m_statement.registries)
         all.push_back(&s);
@@ -248,7 +249,7 @@ void TFrmExtratoConsultado::showStatement()
         m_titles[i]->show();
         t->setVisible(!s.rows.isEmpty());
     }
-    m_imprimir->setEnabled(true);
+    BdcImprimirExtrato->setEnabled(true);
 }
 
 void TFrmExtratoConsultado::BdcImprimirExtratoClick()

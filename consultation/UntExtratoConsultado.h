@@ -34,9 +34,10 @@ private:
     void showStatement();
     void clearResult();
 
-    controls::MaskEdit *m_cpf = nullptr, *m_cgc = nullptr, *m_de = nullptr, *m_ate = nullptr;
-    QLineEdit *m_nome = nullptr;
-    QPushButton *m_imprimir = nullptr;
+    controls::MaskEdit *TxtCPFExtrato = nullptr, *TxtCGCExtrato = nullptr,
+                       *TxtDataIniExtrato = nullptr, *TxtDataFimExtrato = nullptr;
+    QLineEdit *TxtNomeExtrato = nullptr;
+    QPushButton *BdcImprimirExtrato = nullptr;
     std::vector<QTableWidget *> m_tables; // the six registries, then the consultations
     std::vector<QLabel *> m_titles;
     Statement m_statement;

@@ -23,8 +23,8 @@ public:
     void BdcVerificarClick();
 
 private:
-    controls::MaskEdit *m_codigo = nullptr;
-    QLabel *m_resultado = nullptr;
+    controls::MaskEdit *TxtCodigoVerificar = nullptr;
+    QLabel *LblResultado = nullptr;
 };
 
 } // namespace caldrin::consultation

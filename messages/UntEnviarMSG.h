@@ -41,16 +41,6 @@ public:
 
     void BdcEnviarClick();
 
-    QLabel *LblTitulo1 = nullptr;
-    QLabel *LblTitulo2 = nullptr;
-    controls::DBEdit *TxtDataEnvioMSG = nullptr;
-    controls::DBEdit *TxtDeEnvioMSG = nullptr;
-    controls::DBLookupComboBox *TxtLocParaEnvioMSG = nullptr;
-    controls::DBEdit *TxtAssuntoEnvioMSG = nullptr;
-    controls::DBMemo *TxtMSGEnvioMSG = nullptr;
-    QPushButton *BdcEnviar = nullptr;
-    controls::DBEdit *TxtParaEnvioMSG = nullptr;
-
 protected:
     void FormShow() override;
     void FormClose() override;
@@ -65,6 +55,16 @@ private:
     Table *m_msg = nullptr;
     controls::DataSource *DsMSG = nullptr;
     controls::DataSource *DsUsu = nullptr;
+
+    QLabel *LblTitulo1 = nullptr;
+    QLabel *LblTitulo2 = nullptr;
+    controls::DBEdit *TxtDataEnvioMSG = nullptr;
+    controls::DBEdit *TxtDeEnvioMSG = nullptr;
+    controls::DBLookupComboBox *TxtLocParaEnvioMSG = nullptr;
+    controls::DBEdit *TxtAssuntoEnvioMSG = nullptr;
+    controls::DBMemo *TxtMSGEnvioMSG = nullptr;
+    QPushButton *BdcEnviar = nullptr;
+    controls::DBEdit *TxtParaEnvioMSG = nullptr;
 };
 
 /// The main window's Enviar: a pre-filled new message on a fresh composing screen.

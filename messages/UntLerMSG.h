@@ -25,6 +25,12 @@ public:
     void BdcFecharClick();
     void BdcResponderClick();
 
+protected:
+    void FormShow() override;
+
+private:
+    controls::DataSource *DsMSG = nullptr;
+
     QLabel *LblTitulo1 = nullptr;
     QLabel *LblTitulo2 = nullptr;
     controls::DBEdit *TxtDataRespMSG = nullptr;
@@ -35,11 +41,6 @@ public:
     QPushButton *BdcFechar = nullptr;
     QPushButton *BdcResponder = nullptr;
 
-protected:
-    void FormShow() override;
-
-private:
-    controls::DataSource *DsMSG = nullptr;
     Table *m_answered = nullptr;
     QPointer<QWidget> m_mailbox;
 };

@@ -38,15 +38,6 @@ public:
     bool DBEnviadasKeyPress(QKeyEvent *e);
     bool DBRecebidasKeyPress(QKeyEvent *e);
 
-    std::unique_ptr<Table> TbMenuMSGN, TbMenuMSGE, TbMenuMSGR;
-    QTabWidget *PgMSG = nullptr;
-    controls::DBGrid *DBNovas = nullptr;
-    controls::DBGrid *DBEnviadas = nullptr;
-    controls::DBGrid *DBRecebidas = nullptr;
-    QTimer *TimerN = nullptr;
-    QTimer *TimerE = nullptr;
-    QTimer *TimerR = nullptr;
-
 protected:
     void FormActivate() override;
     void FormClose() override;
@@ -58,6 +49,15 @@ private:
     void openMessage(Tab tab);
 
     QString m_login;
+
+    std::unique_ptr<Table> TbMenuMSGN, TbMenuMSGE, TbMenuMSGR;
+    QTabWidget *PgMSG = nullptr;
+    controls::DBGrid *DBNovas = nullptr;
+    controls::DBGrid *DBEnviadas = nullptr;
+    controls::DBGrid *DBRecebidas = nullptr;
+    QTimer *TimerN = nullptr;
+    QTimer *TimerE = nullptr;
+    QTimer *TimerR = nullptr;
     controls::DataSource *DsMenuMSGN = nullptr;
     controls::DataSource *DsMenuMSGE = nullptr;
     controls::DataSource *DsMenuMSGR = nullptr;

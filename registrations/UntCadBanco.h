@@ -1,11 +1,11 @@
 // The bank registration screen: the registration pattern on tblBancos.
 #pragma once
 
-#include "registrations/RegistrationScreen.h"
+#include "shell/RegistrationScreen.h"
 
 namespace caldrin::registrations {
 
-class TFrmCadBancos : public RegistrationScreen
+class TFrmCadBancos : public shell::RegistrationScreen
 {
     Q_OBJECT
 public:

@@ -178,7 +178,7 @@ void TFrmCadCliente::writeNovoValues()
     const QDate today = platform::now().date();
     table().setValue("Data_Cad",
                      Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
-    setColumnMask("Data_Nascimento", dateMask);
+    setColumnMask("Data_Nascimento", shell::dateMask);
 }
 
 std::vector<std::pair<controls::DBEdit *, documents::Kind>> TFrmCadCliente::shownNumberEdits() const

@@ -2,7 +2,7 @@
 // person/company layout and the consultation code and password of subscribing clients.
 #pragma once
 
-#include "registrations/RegistrationScreen.h"
+#include "shell/RegistrationScreen.h"
 
 class QLabel;
 class QPushButton;
@@ -10,7 +10,7 @@ class QTabWidget;
 
 namespace caldrin::registrations {
 
-class TFrmCadCliente : public RegistrationScreen
+class TFrmCadCliente : public shell::RegistrationScreen
 {
     Q_OBJECT
 public:

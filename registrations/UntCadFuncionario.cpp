@@ -160,9 +160,9 @@ void TFrmCadFuncionario::writeNovoValues()
     const QDate today = platform::now().date();
     table().setValue("Data_Cad",
                      Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
-    setColumnMask("Data_Nascimento", dateMask);
+    setColumnMask("Data_Nascimento", shell::dateMask);
     setColumnMask("RG", rgMask);
-    setColumnMask("Data_Emissao", dateMask);
+    setColumnMask("Data_Emissao", shell::dateMask);
     setColumnMask("CPF", documents::cpfMask);
     setColumnMask("CEP", cepMask);
 }

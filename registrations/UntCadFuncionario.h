@@ -2,14 +2,14 @@
 // code and password for each employee.
 #pragma once
 
-#include "registrations/RegistrationScreen.h"
+#include "shell/RegistrationScreen.h"
 
 class QPushButton;
 class QTabWidget;
 
 namespace caldrin::registrations {
 
-class TFrmCadFuncionario : public RegistrationScreen
+class TFrmCadFuncionario : public shell::RegistrationScreen
 {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #include "restrictions/RegisterRestrictionScreens.h"
 
-#include "restrictions/UntCadRestricoes.h"
+#include "restrictions/RestrictionLocator.h"
 #include "restrictions/UntComunicadosPendentes.h"
 #include "shell/Screens.h"
 

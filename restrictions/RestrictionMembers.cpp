@@ -7,7 +7,7 @@ namespace caldrin::restrictions {
 namespace {
 
 using controls::CharCase;
-using K = FieldKind;
+using K = ControlKind;
 
 const std::vector<RecordMember> &recordMembers()
 {

@@ -1,5 +1,5 @@
 // The six restriction registries as data: one table describes the locator screens, one the
-// record screens. The two screen designs (UntCadRestricoes, UntCadRegistrosRestricao) read
+// record screens. The two screen designs (RestrictionLocator, RestrictionRecordScreen) read
 // everything that differs between the members from here.
 #pragma once
 
@@ -19,8 +19,8 @@ inline constexpr std::array<Registry, 6> allRegistries = {
     Registry::ChequesIrregulares, Registry::CSF,     Registry::FalCon,
     Registry::Protesto,           Registry::RestCom, Registry::TeleBloqueio};
 
-/// Kinds of the body fields of a record screen.
-enum class FieldKind {
+/// The kind of control that shows a body field of a record screen.
+enum class ControlKind {
     Edit,         // bound edit (the column's mask and width apply)
     DisabledEdit, // bound edit, shown only (CSF's bank code)
     BankList,     // lookup list over TbLocBancoCadCheqIrregulares, bound to `column`
@@ -32,7 +32,7 @@ struct FieldSpec
 {
     const char *label;   // nullptr: no label
     const char *control; // objectName
-    FieldKind kind;
+    ControlKind kind;
     const char *column;
     controls::CharCase charCase = controls::CharCase::Upper;
 };

@@ -41,30 +41,30 @@ TFrmComunicadosPendentes::TFrmComunicadosPendentes(QWidget *parent) : shell::Scr
     info->setStyleSheet("color: blue;");
     top->addWidget(info);
 
-    m_grid = new QTableWidget(0, 6, this);
-    m_grid->setObjectName("DbComunicados");
-    m_grid->setHorizontalHeaderLabels(
+    DbComunicados = new QTableWidget(0, 6, this);
+    DbComunicados->setObjectName("DbComunicados");
+    DbComunicados->setHorizontalHeaderLabels(
         {"Cadastro", QString::fromUtf8("Nº"), "Documento", "Nome", "Gravado em", "Prazo (dias)"});
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    top->addWidget(m_grid, 1);
+    DbComunicados->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DbComunicados->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DbComunicados->verticalHeader()->hide();
+    DbComunicados->horizontalHeader()->setStretchLastSection(true);
+    top->addWidget(DbComunicados, 1);
 
     auto *bottom = new QHBoxLayout;
-    m_total = new QLabel(this);
-    m_total->setObjectName("LblTotal");
-    m_gerar = new QPushButton("&Gerar Comunicados", this);
-    m_gerar->setObjectName("BdcGerar");
-    m_fechar = new QPushButton("&Fechar", this);
-    m_fechar->setObjectName("BdcFechar");
-    bottom->addWidget(m_total, 1);
-    bottom->addWidget(m_gerar);
-    bottom->addWidget(m_fechar);
+    LblTotal = new QLabel(this);
+    LblTotal->setObjectName("LblTotal");
+    BdcGerar = new QPushButton("&Gerar Comunicados", this);
+    BdcGerar->setObjectName("BdcGerar");
+    BdcFechar = new QPushButton("&Fechar", this);
+    BdcFechar->setObjectName("BdcFechar");
+    bottom->addWidget(LblTotal, 1);
+    bottom->addWidget(BdcGerar);
+    bottom->addWidget(BdcFechar);
     top->addLayout(bottom);
 
-    connect(m_gerar, &QPushButton::clicked, this, [this] { BdcGerarClick(); });
-    connect(m_fechar, &QPushButton::clicked, this, [this] { close(); });
+    connect(BdcGerar, &QPushButton::clicked, this, [this] { BdcGerarClick(); });
+    connect(BdcFechar, &QPushButton::clicked, this, [this] { close(); });
 }
 
 void TFrmComunicadosPendentes::FormShow()
@@ -75,7 +75,7 @@ void TFrmComunicadosPendentes::FormShow()
 void TFrmComunicadosPendentes::reload()
 {
     m_pending = pendingLetters(*ModuloDados());
-    m_grid->setRowCount(static_cast<int>(m_pending.size()));
+    DbComunicados->setRowCount(static_cast<int>(m_pending.size()));
     for (int i = 0; i < m_pending.size(); ++i) {
         const PendingLetter &p = m_pending[i];
         const QStringList cells = {QString::fromUtf8(p.record.registry->label),
@@ -85,11 +85,11 @@ void TFrmComunicadosPendentes::reload()
                                    QString::fromStdString(legal::longDate(p.stored)),
                                    QString::number(p.days)};
         for (int c = 0; c < cells.size(); ++c)
-            m_grid->setItem(i, c, new QTableWidgetItem(cells[c]));
+            DbComunicados->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
-    m_grid->resizeColumnsToContents();
-    m_total->setText(QString::fromUtf8("%1 comunicado(s) pendente(s)").arg(m_pending.size()));
-    m_gerar->setEnabled(!m_pending.isEmpty());
+    DbComunicados->resizeColumnsToContents();
+    LblTotal->setText(QString::fromUtf8("%1 comunicado(s) pendente(s)").arg(m_pending.size()));
+    BdcGerar->setEnabled(!m_pending.isEmpty());
 }
 
 void TFrmComunicadosPendentes::BdcGerarClick()

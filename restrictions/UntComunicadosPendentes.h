@@ -25,9 +25,9 @@ protected:
 private:
     void reload();
 
-    QTableWidget *m_grid = nullptr;
-    QLabel *m_total = nullptr;
-    QPushButton *m_gerar = nullptr, *m_fechar = nullptr;
+    QTableWidget *DbComunicados = nullptr;
+    QLabel *LblTotal = nullptr;
+    QPushButton *BdcGerar = nullptr, *BdcFechar = nullptr;
     QList<PendingLetter> m_pending;
 };
 

@@ -23,15 +23,15 @@ public:
 
     void TimerTimer();
 
-    QFrame *Panel1 = nullptr;
-    QTimer *Timer = nullptr;
-
 protected:
     void FormActivate() override;
     void FormClose() override;
 
 private:
     std::unique_ptr<platform::VideoPlayer> MediaPlayer;
+
+    QFrame *Panel1 = nullptr;
+    QTimer *Timer = nullptr;
 };
 
 /// The About instance of the run.

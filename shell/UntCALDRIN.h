@@ -27,17 +27,18 @@ public:
     /// One step of the counter (the 45 ms timer's handler).
     void TempoTimer();
 
-    QFrame *Panel1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QProgressBar *Flash = nullptr;
-    QTimer *Tempo = nullptr;
-
 protected:
     void FormShow() override;
 
 private:
     void handOver();
     std::unique_ptr<platform::VideoPlayer> MediaPlayer;
+
+    QFrame *Panel1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QProgressBar *Flash = nullptr;
+    QTimer *Tempo = nullptr;
+
     bool m_handedOver = false;
 };
 

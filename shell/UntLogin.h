@@ -27,6 +27,13 @@ public:
     void BdcEntrarClick();
     void BdcCancelarClick();
 
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose() override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
     QFrame *PnLogin = nullptr;
     controls::DataSource *DsUsoLogin = nullptr;
     controls::DBLookupComboBox *TxtLocUsoLogin = nullptr;
@@ -36,12 +43,6 @@ public:
     controls::DBEdit *TxtAcesso = nullptr;
     QPushButton *BdcEntrar = nullptr;
     QPushButton *BdcCancelar = nullptr;
-
-protected:
-    void FormShow() override;
-    void FormActivate() override;
-    void FormClose() override;
-    void closeEvent(QCloseEvent *e) override;
 };
 
 /// The login window of the moment (cleared when it closes).

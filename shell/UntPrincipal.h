@@ -45,13 +45,6 @@ public:
     void HoraTimer();
     void PrimeiroTempoTimer();
 
-    QMenuBar *BarradeMenu = nullptr;
-    QLabel *Fundo = nullptr;
-    QFrame *Panel1 = nullptr;
-    QStatusBar *StatusBar = nullptr;
-    QTimer *Hora = nullptr;
-    QTimer *PrimeiroTempo = nullptr;
-
 protected:
     void FormShow() override;
     void FormActivate() override;
@@ -62,6 +55,13 @@ private:
     void confirmExit();
     /// The access gate: true for level "AVANÇADO", else the refusal message.
     bool advancedAccess();
+
+    QMenuBar *BarradeMenu = nullptr;
+    QLabel *Fundo = nullptr;
+    QFrame *Panel1 = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QTimer *Hora = nullptr;
+    QTimer *PrimeiroTempo = nullptr;
     std::unique_ptr<platform::VideoPlayer> MediaPlayer;
     QObject *Acoes = nullptr;
     QLabel *m_panels[panelCount] = {};

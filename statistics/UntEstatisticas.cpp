@@ -8,17 +8,17 @@ TFrmEstatisticas::TFrmEstatisticas(QWidget *parent) : StatisticsScreen(byOperato
 {
     auto *row = new QHBoxLayout(bottomArea());
     row->setContentsMargins(0, 0, 0, 0);
-    m_consCliente = new QPushButton(QStringLiteral("Consultas dos Clientes"), bottomArea());
-    m_consCliente->setObjectName("BdcConsCliente");
-    m_consCpfCgc = new QPushButton(QStringLiteral("Consultas de CPF/CNPJ"), bottomArea());
-    m_consCpfCgc->setObjectName("ConsCPFCGC");
+    BdcConsCliente = new QPushButton(QStringLiteral("Consultas dos Clientes"), bottomArea());
+    BdcConsCliente->setObjectName("BdcConsCliente");
+    ConsCPFCGC = new QPushButton(QStringLiteral("Consultas de CPF/CNPJ"), bottomArea());
+    ConsCPFCGC->setObjectName("ConsCPFCGC");
     row->addStretch();
-    row->addWidget(m_consCliente);
-    row->addWidget(m_consCpfCgc);
-    setTabOrder(grid(), m_consCliente);
-    setTabOrder(m_consCliente, m_consCpfCgc);
-    connect(m_consCliente, &QPushButton::clicked, this, [this] { BdcConsClienteClick(); });
-    connect(m_consCpfCgc, &QPushButton::clicked, this, [this] { ConsCPFCGCClick(); });
+    row->addWidget(BdcConsCliente);
+    row->addWidget(ConsCPFCGC);
+    setTabOrder(grid(), BdcConsCliente);
+    setTabOrder(BdcConsCliente, ConsCPFCGC);
+    connect(BdcConsCliente, &QPushButton::clicked, this, [this] { BdcConsClienteClick(); });
+    connect(ConsCPFCGC, &QPushButton::clicked, this, [this] { ConsCPFCGCClick(); });
 }
 
 TFrmEstatisticasCliente *TFrmEstatisticas::BdcConsClienteClick()

@@ -23,8 +23,8 @@ public:
     TFrmEstatisticasAcessi *ConsCPFCGCClick();
 
 private:
-    QPushButton *m_consCliente = nullptr;
-    QPushButton *m_consCpfCgc = nullptr;
+    QPushButton *BdcConsCliente = nullptr;
+    QPushButton *ConsCPFCGC = nullptr;
 };
 
 /// By client: lists tbl_Estatisticas03.

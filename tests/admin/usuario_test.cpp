@@ -47,10 +47,10 @@ protected:
         if (!w)
             return false;
         QApplication::setActiveWindow(w);
-        QTest::keyClicks(w->TxtLocUsoLogin, login);
-        w->EdSenha->setFocus();
-        QTest::keyClicks(w->EdSenha, password);
-        QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+        QTest::keyClicks(get<controls::DBLookupComboBox>(w, "TxtLocUsoLogin"), login);
+        get<controls::MaskEdit>(w, "EdSenha")->setFocus();
+        QTest::keyClicks(get<controls::MaskEdit>(w, "EdSenha"), password);
+        QTest::mouseClick(get<QPushButton>(w, "BdcEntrar"), Qt::LeftButton);
         settleEvents();
         const bool in = shell::identity().login == login;
         if (w && w->isVisible())

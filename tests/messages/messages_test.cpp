@@ -108,8 +108,8 @@ protected:
     {
         auto *m = dynamic_cast<TFrmMenuMSG *>(openActive("MenuMSG"));
         if (m && !QTest::qWaitFor([m] {
-                return m->TbMenuMSGN->active() && m->TbMenuMSGE->active() &&
-                       m->TbMenuMSGR->active();
+                return list(m, Novas).active() && list(m, Enviadas).active() &&
+                       list(m, Recebidas).active();
             }))
             ADD_FAILURE() << "the mailbox's lists were never loaded";
         return m;
@@ -117,12 +117,22 @@ protected:
 
     static void showTab(TFrmMenuMSG *m, TabIndex tab)
     {
-        QTabBar *bar = m->PgMSG->tabBar();
+        QTabBar *bar = get<QTabWidget>(m, "PgMSG")->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+    }
+    /// The mailbox's own table object behind a tab, reached through the tab's data source.
+    static Table &list(TFrmMenuMSG *m, TabIndex tab)
+    {
+        const char *source = tab == Novas      ? "DsMenuMSGN"
+                             : tab == Enviadas ? "DsMenuMSGE"
+                                               : "DsMenuMSGR";
+        return *get<controls::DataSource>(m, source)->table();
     }
     static controls::DBGrid *grid(TFrmMenuMSG *m, TabIndex tab)
     {
-        return tab == Novas ? m->DBNovas : tab == Enviadas ? m->DBEnviadas : m->DBRecebidas;
+        return tab == Novas      ? get<controls::DBGrid>(m, "DBNovas")
+               : tab == Enviadas ? get<controls::DBGrid>(m, "DBEnviadas")
+                                 : get<controls::DBGrid>(m, "DBRecebidas");
     }
     /// The rows of a tab as "DATA|<2nd column>|ASSUNTO" lines.
     static QStringList rows(TFrmMenuMSG *m, TabIndex tab)
@@ -195,14 +205,15 @@ TEST_F(MessagesTest, SendingRefusesEachCheckOnceThenStoresTheMessage)
     EXPECT_EQ(shown(s, "TxtDeEnvioMSG"), QStringLiteral("ADMIN"));
     EXPECT_EQ(focused(s), QStringLiteral("TxtMSGEnvioMSG"));
     QStringList logins;
-    for (int i = 0; i < s->TxtLocParaEnvioMSG->count(); ++i)
-        logins << s->TxtLocParaEnvioMSG->itemText(i);
+    auto *recipients = get<controls::DBLookupComboBox>(s, "TxtLocParaEnvioMSG");
+    for (int i = 0; i < recipients->count(); ++i)
+        logins << recipients->itemText(i);
     EXPECT_EQ(logins, (QStringList{"ADMIN", "BETA"}));
-    EXPECT_FALSE(s->TxtParaEnvioMSG->isVisible());
+    EXPECT_FALSE(get<controls::DBEdit>(s, "TxtParaEnvioMSG")->isVisible());
 
     // The date and the sender cannot take the focus: clicking them lands in the text.
     for (const char *fixed : {"TxtDataEnvioMSG", "TxtDeEnvioMSG"}) {
-        s->TxtAssuntoEnvioMSG->setFocus(Qt::MouseFocusReason);
+        get<controls::DBEdit>(s, "TxtAssuntoEnvioMSG")->setFocus(Qt::MouseFocusReason);
         QTest::mouseClick(get<QWidget>(s, fixed), Qt::LeftButton);
         EXPECT_EQ(focused(s), QStringLiteral("TxtMSGEnvioMSG")) << fixed;
     }
@@ -224,10 +235,11 @@ TEST_F(MessagesTest, SendingRefusesEachCheckOnceThenStoresTheMessage)
     EXPECT_EQ(focused(s), QStringLiteral("TxtMSGEnvioMSG"));
 
     // Upper case as typed, accented letters too; the line break stays a line break.
-    typeText(s->TxtMSGEnvioMSG, QStringLiteral("olá, beta"));
-    QTest::keyClick(s->TxtMSGEnvioMSG, Qt::Key_Return);
-    typeText(s->TxtMSGEnvioMSG, QStringLiteral("ação é já, 1ºx"));
-    EXPECT_EQ(s->TxtMSGEnvioMSG->toPlainText(), QStringLiteral("OLÁ, BETA\nAÇÃO É JÁ, 1ºX"));
+    typeText(get<controls::DBMemo>(s, "TxtMSGEnvioMSG"), QStringLiteral("olá, beta"));
+    QTest::keyClick(get<controls::DBMemo>(s, "TxtMSGEnvioMSG"), Qt::Key_Return);
+    typeText(get<controls::DBMemo>(s, "TxtMSGEnvioMSG"), QStringLiteral("ação é já, 1ºx"));
+    EXPECT_EQ(get<controls::DBMemo>(s, "TxtMSGEnvioMSG")->toPlainText(),
+              QStringLiteral("OLÁ, BETA\nAÇÃO É JÁ, 1ºX"));
 
     choose(s, "TxtLocParaEnvioMSG", "A");
     press(s, "BdcEnviar");
@@ -257,7 +269,7 @@ TEST_F(MessagesTest, EscDiscardsTheMessageAndBlanksAreAText)
     choose(s, "TxtLocParaEnvioMSG", "B");
     typeInto(s, "TxtAssuntoEnvioMSG", "ESBOÇO");
     typeInto(s, "TxtMSGEnvioMSG", "NADA");
-    QTest::keyClick(s->TxtMSGEnvioMSG, Qt::Key_Escape);
+    QTest::keyClick(get<controls::DBMemo>(s, "TxtMSGEnvioMSG"), Qt::Key_Escape);
     settleEvents();
     EXPECT_FALSE(topLevel("FrmEnviarMSG"));
     EXPECT_TRUE(fake.messages.empty());
@@ -287,7 +299,7 @@ TEST_F(MessagesTest, TheMainWindowsMenuOpensTheMailboxAndTheComposingScreen)
     auto *box = dynamic_cast<TFrmMenuMSG *>(topLevel("FrmMenuMSG"));
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-    ASSERT_TRUE(QTest::qWaitFor([box] { return box->DBNovas->rowCountShown() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([box] { return grid(box, Novas)->rowCountShown() == 1; }));
     EXPECT_EQ(rows(box, Novas), QStringList{"19/12/26|ADMIN|PELO MENU"});
     box->close();
     settleEvents();
@@ -318,13 +330,13 @@ TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
     TFrmMenuMSG *m = openMailbox();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->windowTitle(), QStringLiteral("CALDRIN - Caixa de Mensagem"));
-    EXPECT_EQ(m->PgMSG->currentIndex(), int(Novas));
-    EXPECT_EQ(m->PgMSG->tabText(Novas), "Novas");
-    EXPECT_EQ(m->PgMSG->tabText(Enviadas), "Enviadas");
-    EXPECT_EQ(m->PgMSG->tabText(Recebidas), "Recebidas");
-    EXPECT_EQ(titles(m->DBNovas), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
-    EXPECT_EQ(titles(m->DBEnviadas), (QStringList{"DATA", "PARA", "ASSUNTO"}));
-    EXPECT_EQ(titles(m->DBRecebidas), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
+    EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->currentIndex(), int(Novas));
+    EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->tabText(Novas), "Novas");
+    EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->tabText(Enviadas), "Enviadas");
+    EXPECT_EQ(get<QTabWidget>(m, "PgMSG")->tabText(Recebidas), "Recebidas");
+    EXPECT_EQ(titles(grid(m, Novas)), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
+    EXPECT_EQ(titles(grid(m, Enviadas)), (QStringList{"DATA", "PARA", "ASSUNTO"}));
+    EXPECT_EQ(titles(grid(m, Recebidas)), (QStringList{"DATA", "REMETENTE", "ASSUNTO"}));
     EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|PARA BETA"});
     EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|ADMIN|PARA BETA"});
     EXPECT_EQ(rows(m, Enviadas), QStringList{"19/12/26|D'AVILA|PARA O AVILA"});
@@ -335,9 +347,9 @@ TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
     as("D'AVILA");
     m = openMailbox();
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->TbMenuMSGN->filter(), "Para='D''AVILA'And Lida='False'");
-    EXPECT_EQ(m->TbMenuMSGE->filter(), "DE='D''AVILA'");
-    EXPECT_EQ(m->TbMenuMSGR->filter(), "Para='D''AVILA'");
+    EXPECT_EQ(list(m, Novas).filter(), "Para='D''AVILA'And Lida='False'");
+    EXPECT_EQ(list(m, Enviadas).filter(), "DE='D''AVILA'");
+    EXPECT_EQ(list(m, Recebidas).filter(), "Para='D''AVILA'");
     EXPECT_EQ(rows(m, Novas),
               (QStringList{"19/12/26|BETA|PARA O AVILA", "19/12/26|ADMIN|OUTRA PARA O AVILA"}));
     EXPECT_EQ(rows(m, Recebidas), rows(m, Novas));
@@ -358,8 +370,8 @@ TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
     TFrmLerMSG *r = openRow(m, Enviadas, 0);
     ASSERT_TRUE(r);
     EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("PARA BETA"));
-    EXPECT_TRUE(r->BdcFechar->isVisible());
-    EXPECT_FALSE(r->BdcResponder->isVisible());
+    EXPECT_TRUE(get<QPushButton>(r, "BdcFechar")->isVisible());
+    EXPECT_FALSE(get<QPushButton>(r, "BdcResponder")->isVisible());
     press(r, "BdcFechar");
     settleEvents();
     EXPECT_FALSE(topLevel("FrmLerMSG"));
@@ -381,12 +393,13 @@ TEST_F(MessagesTest, OpeningFromRecebidasLeavesItUnreadFromNovasMarksItReadFirst
     EXPECT_EQ(shown(r, "TxtDeRespMSG"), QStringLiteral("ADMIN"));
     EXPECT_EQ(shown(r, "TxtParaRespMSG"), QStringLiteral("BETA"));
     EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("LEIA"));
-    EXPECT_EQ(r->TxtMSGRespMSG->toPlainText(), QStringLiteral("LINHA 1\nLINHA 2"));
+    EXPECT_EQ(get<controls::DBMemo>(r, "TxtMSGRespMSG")->toPlainText(),
+              QStringLiteral("LINHA 1\nLINHA 2"));
     EXPECT_EQ(focused(r), QStringLiteral("TxtMSGRespMSG"));
-    EXPECT_TRUE(r->BdcResponder->isVisible());
-    EXPECT_FALSE(r->BdcFechar->isVisible());
+    EXPECT_TRUE(get<QPushButton>(r, "BdcResponder")->isVisible());
+    EXPECT_FALSE(get<QPushButton>(r, "BdcFechar")->isVisible());
     EXPECT_EQ(column(id, "LIDA"), "0");
-    QTest::keyClick(r->TxtMSGRespMSG, Qt::Key_Escape);
+    QTest::keyClick(get<controls::DBMemo>(r, "TxtMSGRespMSG"), Qt::Key_Escape);
     settleEvents();
     EXPECT_FALSE(topLevel("FrmLerMSG"));
     EXPECT_EQ(rows(m, Novas).size(), 1);
@@ -395,14 +408,14 @@ TEST_F(MessagesTest, OpeningFromRecebidasLeavesItUnreadFromNovasMarksItReadFirst
     std::string readWhenShown;
     ShowSpy spy("FrmLerMSG", [&] { readWhenShown = column(id, "LIDA"); });
     showTab(m, Novas);
-    m->DBNovas->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(m->DBNovas, Qt::Key_Return);
+    grid(m, Novas)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(grid(m, Novas), Qt::Key_Return);
     r = dynamic_cast<TFrmLerMSG *>(topLevel("FrmLerMSG"));
     ASSERT_TRUE(r);
     EXPECT_EQ(readWhenShown, "1");
     EXPECT_EQ(shown(r, "TxtAssuntoRespMSG"), QStringLiteral("LEIA"));
-    EXPECT_TRUE(r->BdcFechar->isVisible());
-    EXPECT_FALSE(r->BdcResponder->isVisible());
+    EXPECT_TRUE(get<QPushButton>(r, "BdcFechar")->isVisible());
+    EXPECT_FALSE(get<QPushButton>(r, "BdcResponder")->isVisible());
     EXPECT_EQ(rows(m, Novas), QStringList{});
     EXPECT_EQ(rows(m, Recebidas).size(), 1);
     press(r, "BdcFechar");
@@ -425,14 +438,14 @@ TEST_F(MessagesTest, AnEmptyListWarnsAndKeepsTheFocusInTheGrid)
     store("BETA", "ADMIN", "ANTIGA", "T", true); // read: not under "Novas"
     TFrmMenuMSG *m = openMailbox();
     ASSERT_TRUE(m);
-    QTest::mouseDClick(m->DBNovas->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseDClick(grid(m, Novas)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     expectMessage(0, kEmptyList, Icon::Warning);
     EXPECT_EQ(focused(m), QStringLiteral("DBNovas"));
     EXPECT_FALSE(topLevel("FrmLerMSG"));
 
     showTab(m, Enviadas);
-    m->DBEnviadas->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(m->DBEnviadas, Qt::Key_Return);
+    grid(m, Enviadas)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(grid(m, Enviadas), Qt::Key_Return);
     expectMessage(1, kEmptyList, Icon::Warning);
     EXPECT_EQ(focused(m), QStringLiteral("DBEnviadas"));
     EXPECT_FALSE(topLevel("FrmLerMSG"));
@@ -451,7 +464,7 @@ TEST_F(MessagesTest, AMessageStoredElsewhereShowsOnlyAfterTheMailboxIsReopened)
     settleEvents(30); // many timer ticks
     EXPECT_EQ(rows(m, Novas), QStringList{});
     EXPECT_EQ(rows(m, Recebidas), QStringList{});
-    QTest::keyClick(m->DBNovas, Qt::Key_Escape);
+    QTest::keyClick(grid(m, Novas), Qt::Key_Escape);
     settleEvents();
     EXPECT_FALSE(topLevel("FrmMenuMSG"));
 
@@ -479,13 +492,14 @@ TEST_F(MessagesTest, CtrlDeleteInAListDeletesTheMessageAlsoAfterItWasReadHere)
     settleEvents();
 
     showTab(m, Recebidas);
-    QTest::mouseClick(m->DBRecebidas->viewport(), Qt::LeftButton, {},
-                      m->DBRecebidas->visualRect(m->DBRecebidas->model()->index(1, 0)).center());
+    QTest::mouseClick(
+        grid(m, Recebidas)->viewport(), Qt::LeftButton, {},
+        grid(m, Recebidas)->visualRect(grid(m, Recebidas)->model()->index(1, 0)).center());
     fake.answers.push_back(platform::Cancel);
-    QTest::keyClick(m->DBRecebidas, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(grid(m, Recebidas), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(fake.lastText(), QStringLiteral("Delete record?"));
     EXPECT_EQ(count(), "2");
-    QTest::keyClick(m->DBRecebidas, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(grid(m, Recebidas), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(fake.texts(), (QStringList{"Delete record?", "Delete record?"}));
     EXPECT_EQ(home.scalar("SELECT group_concat(ID) FROM Tb_MSG"), kept);
     EXPECT_EQ(rows(m, Recebidas), QStringList{"19/12/26|ADMIN|FICA"});
@@ -503,13 +517,13 @@ TEST_F(MessagesTest, AMessageReadOnAnotherWorkstationLeavesNovasUsable)
 
     // The data layer's error, once; the list then shows what is stored.
     showTab(m, Novas);
-    controls::DBGrid *g = m->DBNovas;
+    controls::DBGrid *g = grid(m, Novas);
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {},
                        g->visualRect(g->model()->index(0, 0)).center());
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_TRUE(fake.lastText().startsWith(QStringLiteral("TbMenuMSGN: ")));
     EXPECT_FALSE(topLevel("FrmLerMSG"));
-    EXPECT_EQ(m->TbMenuMSGN->state(), TableState::Browse);
+    EXPECT_EQ(list(m, Novas).state(), TableState::Browse);
     EXPECT_EQ(rows(m, Novas), QStringList{"19/12/26|ADMIN|AINDA NOVA"});
 
     // The other new message opens and is marked read as usual.
@@ -537,10 +551,11 @@ TEST_F(MessagesTest, TypingInTheReadingScreenStoresNothing)
         QTest::mouseClick(get<QWidget>(r, field), Qt::LeftButton);
         EXPECT_EQ(focused(r), QStringLiteral("TxtMSGRespMSG")) << field;
     }
-    typeText(r->TxtMSGRespMSG, QStringLiteral("falsificado"));
-    QTest::keyClick(r->TxtMSGRespMSG, Qt::Key_Backspace);
-    QTest::keyClick(r->TxtMSGRespMSG, Qt::Key_Return);
-    EXPECT_EQ(r->TxtMSGRespMSG->toPlainText(), QStringLiteral("TEXTO DO ADMIN"));
+    typeText(get<controls::DBMemo>(r, "TxtMSGRespMSG"), QStringLiteral("falsificado"));
+    QTest::keyClick(get<controls::DBMemo>(r, "TxtMSGRespMSG"), Qt::Key_Backspace);
+    QTest::keyClick(get<controls::DBMemo>(r, "TxtMSGRespMSG"), Qt::Key_Return);
+    EXPECT_EQ(get<controls::DBMemo>(r, "TxtMSGRespMSG")->toPlainText(),
+              QStringLiteral("TEXTO DO ADMIN"));
     EXPECT_EQ(dm->TbMSG.state(), TableState::Browse);
 
     // The answer's append and post, and the mailbox's next opening, leave it as it was.
@@ -574,9 +589,9 @@ TEST_F(MessagesTest, TheAnswerTakesTheKeyboard)
     ASSERT_TRUE(a);
     EXPECT_TRUE(QTest::qWaitFor([a] { return QApplication::activeWindow() == a; }, 2000));
     ASSERT_TRUE(QApplication::focusWidget());
-    EXPECT_EQ(QApplication::focusWidget(), a->TxtMSGEnvioMSG);
+    EXPECT_EQ(QApplication::focusWidget(), get<controls::DBMemo>(a, "TxtMSGEnvioMSG"));
     QTest::keyClicks(QApplication::focusWidget(), "ok");
-    EXPECT_EQ(a->TxtMSGEnvioMSG->toPlainText(), QStringLiteral("OK"));
+    EXPECT_EQ(get<controls::DBMemo>(a, "TxtMSGEnvioMSG")->toPlainText(), QStringLiteral("OK"));
     a->close();
     m->close();
     settleEvents();
@@ -594,11 +609,11 @@ TEST_F(MessagesTest, AnAnswerBesideTheMailboxAndAnAnswerToIt)
     EXPECT_TRUE(m->isVisible());
     EXPECT_EQ(a->windowModality(), Qt::NonModal);
     EXPECT_EQ(a->windowTitle(), QStringLiteral("CALDRIN - Responder Menssagem"));
-    EXPECT_EQ(a->LblTitulo1->text(), QStringLiteral("Responder Menssagem"));
-    EXPECT_EQ(a->LblTitulo2->text(), QStringLiteral("Responder Menssagem"));
-    EXPECT_EQ(a->BdcEnviar->text(), QStringLiteral("Confirmar Resposta"));
-    EXPECT_FALSE(a->TxtLocParaEnvioMSG->isEnabled());
-    EXPECT_TRUE(a->TxtParaEnvioMSG->isVisible());
+    EXPECT_EQ(get<QLabel>(a, "LblTitulo1")->text(), QStringLiteral("Responder Menssagem"));
+    EXPECT_EQ(get<QLabel>(a, "LblTitulo2")->text(), QStringLiteral("Responder Menssagem"));
+    EXPECT_EQ(get<QPushButton>(a, "BdcEnviar")->text(), QStringLiteral("Confirmar Resposta"));
+    EXPECT_FALSE(get<controls::DBLookupComboBox>(a, "TxtLocParaEnvioMSG")->isEnabled());
+    EXPECT_TRUE(get<controls::DBEdit>(a, "TxtParaEnvioMSG")->isVisible());
     EXPECT_EQ(shown(a, "TxtParaEnvioMSG"), QStringLiteral("ADMIN"));
     EXPECT_EQ(shown(a, "TxtDeEnvioMSG"), QStringLiteral("BETA"));
     EXPECT_EQ(shown(a, "TxtDataEnvioMSG"), QStringLiteral("20/12/26"));
@@ -682,7 +697,7 @@ TEST_F(MessagesTest, TheAnswersRecipientMustBeAnExistingOperator)
     expectMessage(2, kNoRecipient, Icon::Information);
 
     retype(a, "TxtParaEnvioMSG", "carla");
-    QTest::keyClick(a->TxtParaEnvioMSG, Qt::Key_Return);     // Enter moves on
+    QTest::keyClick(get<controls::DBEdit>(a, "TxtParaEnvioMSG"), Qt::Key_Return); // Enter moves on
     EXPECT_EQ(focused(a), QStringLiteral("TxtMSGEnvioMSG")); // past the date, by its rule
     press(a, "BdcEnviar");
     expectMessage(3, kSent, Icon::Information);
@@ -720,7 +735,7 @@ TEST_F(MessagesTest, AnUnfinishedAnswerIsNeverStoredByTheMailbox)
     EXPECT_EQ(count(), "2");
     ASSERT_TRUE(topLevel("FrmEnviarMSG"));
     EXPECT_EQ(a->message().state(), TableState::Insert);
-    typeText(a->TxtMSGEnvioMSG, " E O RESTO");
+    typeText(get<controls::DBMemo>(a, "TxtMSGEnvioMSG"), " E O RESTO");
     press(a, "BdcEnviar");
     EXPECT_EQ(fake.texts(), QStringList{kSent});
     EXPECT_EQ(home.scalar("SELECT ASSUNTO||'|'||MSG FROM Tb_MSG ORDER BY ID DESC LIMIT 1"),
@@ -751,7 +766,7 @@ TEST_F(MessagesTest, AnUnfinishedAnswerIsNeverStoredByTheMailbox)
     a = answer(openRow(m, Recebidas, 1));
     ASSERT_TRUE(a);
     typeInto(a, "TxtMSGEnvioMSG", "DESISTO");
-    QTest::keyClick(a->TxtMSGEnvioMSG, Qt::Key_Escape);
+    QTest::keyClick(get<controls::DBMemo>(a, "TxtMSGEnvioMSG"), Qt::Key_Escape);
     settleEvents();
     EXPECT_FALSE(topLevel("FrmEnviarMSG"));
     EXPECT_EQ(count(), "3");

@@ -3,8 +3,8 @@
 // drivers that type, click and use the record screens' popup menu as an operator does.
 #pragma once
 
-#include "restrictions/UntCadRegistrosRestricao.h"
-#include "restrictions/UntCadRestricoes.h"
+#include "restrictions/RestrictionRecordScreen.h"
+#include "restrictions/RestrictionLocator.h"
 #include "shell/UntPrincipal.h"
 #include "support/gui/ScreenFixture.h"
 

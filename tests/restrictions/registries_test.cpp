@@ -419,7 +419,7 @@ TEST_P(Registries, InDiscontinueModeEnterReachesTheBoxBeforeTheNavigators)
     auto *next = get<QPushButton>(s, "NavagadorProximo");
     const char *lastField = nullptr;
     for (const auto &f : rm.fields)
-        if (f.kind != restrictions::FieldKind::DisabledEdit)
+        if (f.kind != restrictions::ControlKind::DisabledEdit)
             lastField = f.control;
 
     get<QWidget>(s, rm.focusAfterNovo)->setFocus(Qt::MouseFocusReason);

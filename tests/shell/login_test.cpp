@@ -37,11 +37,21 @@ protected:
         settleEvents();
         return w;
     }
-    static void choose(TFrmLogin *w, const char *login)
+    // The window's controls, found by object name.
+    static controls::DBLookupComboBox *loginList(QWidget *w)
     {
-        QTest::keyClicks(w->TxtLocUsoLogin, login);
+        return get<controls::DBLookupComboBox>(w, "TxtLocUsoLogin");
     }
-    static void typePassword(TFrmLogin *w, const char *text) { QTest::keyClicks(w->EdSenha, text); }
+    static controls::MaskEdit *password(QWidget *w)
+    {
+        return get<controls::MaskEdit>(w, "EdSenha");
+    }
+    static QPushButton *entrar(QWidget *w) { return get<QPushButton>(w, "BdcEntrar"); }
+    static void choose(TFrmLogin *w, const char *login) { QTest::keyClicks(loginList(w), login); }
+    static void typePassword(TFrmLogin *w, const char *text)
+    {
+        QTest::keyClicks(password(w), text);
+    }
     std::string stored(const char *column, const char *login)
     {
         return home.scalar(std::string("SELECT ") + column + " FROM TbUsu WHERE Login='" + login +
@@ -55,26 +65,26 @@ TEST_F(LoginTest, OpensWithEmptyDetailsAndTheFocusOnEntrar)
 {
     TFrmLogin *w = open();
     EXPECT_EQ(w->windowTitle(), "CALDRIN - Acesso ao Sistema");
-    EXPECT_EQ(w->focusWidget(), w->BdcEntrar);
-    EXPECT_EQ(w->TxtNome->text(), "");
-    EXPECT_EQ(w->TxtDepto->text(), "");
-    EXPECT_FALSE(w->TxtNome->isEnabled());
-    EXPECT_EQ(w->TxtLocUsoLogin->count(), 2);
-    EXPECT_EQ(w->EdSenha->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(w->focusWidget(), entrar(w));
+    EXPECT_EQ(get<controls::DBEdit>(w, "TxtNome")->text(), "");
+    EXPECT_EQ(get<controls::DBEdit>(w, "TxtDepto")->text(), "");
+    EXPECT_FALSE(get<controls::DBEdit>(w, "TxtNome")->isEnabled());
+    EXPECT_EQ(loginList(w)->count(), 2);
+    EXPECT_EQ(password(w)->echoMode(), QLineEdit::Password);
     // Tab order: Entrar, Cancelar, login list, password, and round again.
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    for (QWidget *next :
-         {static_cast<QWidget *>(w->BdcCancelar), static_cast<QWidget *>(w->TxtLocUsoLogin),
-          static_cast<QWidget *>(w->EdSenha), static_cast<QWidget *>(w->BdcEntrar)}) {
+    for (QWidget *next : {static_cast<QWidget *>(get<QPushButton>(w, "BdcCancelar")),
+                          static_cast<QWidget *>(loginList(w)), static_cast<QWidget *>(password(w)),
+                          static_cast<QWidget *>(entrar(w))}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next);
     }
 
     choose(w, "MA");
-    EXPECT_EQ(w->TxtLocUsoLogin->chosenText(), "MARIA");
-    EXPECT_EQ(w->TxtNome->text(), "MARIA DA SILVA");
-    EXPECT_EQ(w->TxtDepto->text(), "CONSULTAS");
-    EXPECT_EQ(w->TxtAcesso->text(), "MÉDIO");
+    EXPECT_EQ(loginList(w)->chosenText(), "MARIA");
+    EXPECT_EQ(get<controls::DBEdit>(w, "TxtNome")->text(), "MARIA DA SILVA");
+    EXPECT_EQ(get<controls::DBEdit>(w, "TxtDepto")->text(), "CONSULTAS");
+    EXPECT_EQ(get<controls::DBEdit>(w, "TxtAcesso")->text(), "MÉDIO");
     // The stored hash reaches no control of the window.
     const QString hash = QString::fromStdString(stored("Senha", "MARIA"));
     ASSERT_FALSE(hash.isEmpty());
@@ -89,33 +99,34 @@ TEST_F(LoginTest, ThreeRefusalsWriteNothing)
     TFrmLogin *w = open();
 
     // 1. no login chosen
-    QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+    QTest::mouseClick(entrar(w), Qt::LeftButton);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].caption, "Lumetra");
     EXPECT_EQ(fake.messages[0].text, "O login do usuário deve ser informado!");
     EXPECT_EQ(fake.messages[0].icon, Icon::Information);
-    EXPECT_TRUE(w->TxtLocUsoLogin->view()->isVisible()); // dropped down
-    w->TxtLocUsoLogin->hidePopup();
-    EXPECT_EQ(w->focusWidget(), w->TxtLocUsoLogin);
+    EXPECT_TRUE(loginList(w)->view()->isVisible()); // dropped down
+    loginList(w)->hidePopup();
+    EXPECT_EQ(w->focusWidget(), loginList(w));
 
     // 2. no password
     choose(w, "MARIA");
-    QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+    QTest::mouseClick(entrar(w), Qt::LeftButton);
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[1].text, "A senha do usuário deve ser informada...");
     EXPECT_EQ(fake.messages[1].icon, Icon::Information);
-    EXPECT_EQ(w->focusWidget(), w->EdSenha);
+    EXPECT_EQ(w->focusWidget(), password(w));
 
     // 3. wrong password: typed letters are upper-cased, so the lower-case form is wrong too
     for (const char *typed : {"ERRADA", "segredo"}) {
         typePassword(w, typed);
-        QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+        QTest::mouseClick(entrar(w), Qt::LeftButton);
         EXPECT_EQ(fake.lastText(), "A senha do usuário esta incorreta...\rRedigite a senha ou "
                                    "entre em contato com o administrador...");
         EXPECT_EQ(fake.messages.back().icon, Icon::Error);
-        EXPECT_EQ(w->EdSenha->text(), "");
-        EXPECT_EQ(w->focusWidget(), w->EdSenha);
-        EXPECT_EQ(w->TxtLocUsoLogin->chosenText(), "MARIA"); // the login stays chosen
+        EXPECT_EQ(password(w)->text(), "");
+        EXPECT_EQ(w->focusWidget(), password(w));
+        EXPECT_EQ(loginList(w)->chosenText(),
+                  "MARIA"); // the login stays chosen
         EXPECT_TRUE(w->isVisible());
     }
     EXPECT_EQ(shell::identity().login, "");
@@ -132,8 +143,8 @@ TEST_F(LoginTest, StoredLowerCaseOrEmptyPasswordNeverLogsIn)
     TFrmLogin *w = open();
     choose(w, "JOAO");
     typePassword(w, "abc");
-    EXPECT_EQ(w->EdSenha->text(), "ABC");
-    QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+    EXPECT_EQ(password(w)->text(), "ABC");
+    QTest::mouseClick(entrar(w), Qt::LeftButton);
     EXPECT_EQ(fake.messages.back().icon, Icon::Error);
     EXPECT_TRUE(w->isVisible());
 }
@@ -142,18 +153,18 @@ TEST_F(LoginTest, EnterChainLogsInAndFillsPanelsOneThreeAndFive)
 {
     QPointer<TFrmLogin> w = open();
     // Enter at once presses Entrar, which holds the focus.
-    QTest::keyClick(w->BdcEntrar, Qt::Key_Return);
+    QTest::keyClick(entrar(w), Qt::Key_Return);
     EXPECT_EQ(fake.lastText(), "O login do usuário deve ser informado!");
-    w->TxtLocUsoLogin->hidePopup();
+    loginList(w)->hidePopup();
     fake.messages.clear();
 
     choose(w, "MARIA");
-    QTest::keyClick(w->TxtLocUsoLogin, Qt::Key_Return);
-    ASSERT_EQ(w->focusWidget(), w->EdSenha);
+    QTest::keyClick(loginList(w), Qt::Key_Return);
+    ASSERT_EQ(w->focusWidget(), password(w));
     typePassword(w, "segredo1");
-    QTest::keyClick(w->EdSenha, Qt::Key_Return);
-    ASSERT_EQ(w->focusWidget(), w->BdcEntrar);
-    QTest::keyClick(w->BdcEntrar, Qt::Key_Return);
+    QTest::keyClick(password(w), Qt::Key_Return);
+    ASSERT_EQ(w->focusWidget(), entrar(w));
+    QTest::keyClick(entrar(w), Qt::Key_Return);
     settleEvents();
 
     EXPECT_TRUE(fake.messages.empty()) << fake.lastText().toStdString();
@@ -174,7 +185,7 @@ TEST_F(LoginTest, LogoffThenAnotherOperatorOverwritesTheIdentity)
     TFrmLogin *w = open();
     choose(w, "MARIA");
     typePassword(w, "SEGREDO1");
-    QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+    QTest::mouseClick(entrar(w), Qt::LeftButton);
     settleEvents();
     ASSERT_EQ(shell::identity().login, "MARIA");
 
@@ -191,7 +202,7 @@ TEST_F(LoginTest, LogoffThenAnotherOperatorOverwritesTheIdentity)
     settleEvents();
     choose(w, "ADMIN");
     typePassword(w, "ADMIN");
-    QTest::mouseClick(w->BdcEntrar, Qt::LeftButton);
+    QTest::mouseClick(entrar(w), Qt::LeftButton);
     settleEvents();
     EXPECT_TRUE(shell::FrmPrincipal->isVisible());
     EXPECT_EQ(shell::FrmPrincipal->panelText(1), "ADMIN");
@@ -223,12 +234,12 @@ TEST_F(LoginTest, AWindowSystemCloseLeavesTheLoginOpen)
 TEST_F(LoginTest, CancelEndsTheProgramEvenAfterALogoff)
 {
     TFrmLogin *w = open();
-    QTest::mouseClick(w->BdcCancelar, Qt::LeftButton);
+    QTest::mouseClick(get<QPushButton>(w, "BdcCancelar"), Qt::LeftButton);
     EXPECT_EQ(programEndRequests, 1);
     EXPECT_EQ(fake.sounds, QStringList{shell::homeFile("Medias/Click.wav")});
 
     shell::logoff();
     ASSERT_TRUE(shell::FrmLogin);
-    QTest::mouseClick(shell::FrmLogin->BdcCancelar, Qt::LeftButton);
+    QTest::mouseClick(get<QPushButton>(shell::FrmLogin, "BdcCancelar"), Qt::LeftButton);
     EXPECT_EQ(programEndRequests, 2);
 }

@@ -84,12 +84,12 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
     EXPECT_TRUE(m->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(m->windowFlags() & Qt::WindowMaximizeButtonHint);
     QStringList menus;
-    for (QAction *a : m->BarradeMenu->actions())
+    for (QAction *a : get<QMenuBar>(m, "BarradeMenu")->actions())
         menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Arquivo", "&Cadastros", "C&onsultas", "&Mensagens", "A&juda"}));
     // Each menu's entries in order, a separator as "-".
     QStringList entries;
-    for (QAction *top : m->BarradeMenu->actions()) {
+    for (QAction *top : get<QMenuBar>(m, "BarradeMenu")->actions()) {
         ASSERT_TRUE(top->menu());
         for (QAction *a : top->menu()->actions())
             entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
@@ -163,8 +163,8 @@ TEST_F(MainWindowTest, AnEntryWithoutItsScreenDoesNothingAndOneWithItOpensIt)
 TEST_F(MainWindowTest, AccessGateOfTheAccountAndLegalSettingsScreens)
 {
     TFrmPrincipal *m = showMain();
-    for (const auto &[action, screen] : {std::pair{"CadUsu", "FrmUsuario"},
-                                         std::pair{"ParLegais", "FrmParLegais"}}) {
+    for (const auto &[action, screen] :
+         {std::pair{"CadUsu", "FrmUsuario"}, std::pair{"ParLegais", "FrmParLegais"}}) {
         stubScreen(action, screen);
         for (const char *level : {"MÉDIO", "BÁSICO", "avançado", "AVANÇADO ", ""}) {
             fake.messages.clear();
@@ -351,14 +351,14 @@ TEST(ShellOpen, ResultsMapToTheirTexts)
 TEST_F(MainWindowTest, ClockStartsOnActivationAndShowsBrazilianTimeAndDate)
 {
     TFrmPrincipal *m = shell::mainWindow();
-    EXPECT_FALSE(m->Hora->isActive());
-    EXPECT_TRUE(m->PrimeiroTempo->isActive());
-    EXPECT_EQ(m->PrimeiroTempo->interval(), 40900);
+    EXPECT_FALSE(get<QTimer>(m, "Hora")->isActive());
+    EXPECT_TRUE(get<QTimer>(m, "PrimeiroTempo")->isActive());
+    EXPECT_EQ(get<QTimer>(m, "PrimeiroTempo")->interval(), 40900);
     const int playsBefore = fake.videoPlays;
     m->showMaximized();
     EXPECT_EQ(fake.videoPlays, playsBefore + 1);
-    EXPECT_TRUE(m->Hora->isActive());
-    EXPECT_EQ(m->Hora->interval(), 1000);
+    EXPECT_TRUE(get<QTimer>(m, "Hora")->isActive());
+    EXPECT_EQ(get<QTimer>(m, "Hora")->interval(), 1000);
     fake.nowValue = QDateTime(QDate(2026, 12, 20), QTime(9, 5, 3));
     EXPECT_TRUE(QTest::qWaitFor([m] { return !m->panelText(7).isEmpty(); }, 3000));
     EXPECT_EQ(m->panelText(7), "09:05:03");
@@ -391,8 +391,8 @@ TEST_F(MainWindowTest, AboutShowsTheSameInstanceAndItsTimerHidesIt)
     EXPECT_EQ(about->windowTitle(), "About CALDRIN");
     EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
     EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(about->Timer->isActive());
-    EXPECT_EQ(about->Timer->interval(), 25000);
+    EXPECT_TRUE(get<QTimer>(about, "Timer")->isActive());
+    EXPECT_EQ(get<QTimer>(about, "Timer")->interval(), 25000);
     EXPECT_TRUE(fake.videosOpened.contains(shell::homeFile("Medias/Creditos.wmv")));
 
     QTest::keyClick(about, Qt::Key_Escape); // no key handling of its own
@@ -401,12 +401,12 @@ TEST_F(MainWindowTest, AboutShowsTheSameInstanceAndItsTimerHidesIt)
     settleEvents();
     ASSERT_TRUE(about); // hidden, not freed
     EXPECT_FALSE(about->isVisible());
-    EXPECT_FALSE(about->Timer->isActive());
+    EXPECT_FALSE(get<QTimer>(about, "Timer")->isActive());
 
     m->action("About")->trigger();
     EXPECT_EQ(shell::FrmAbout, about);
     EXPECT_TRUE(about->isVisible());
-    EXPECT_TRUE(about->Timer->isActive());
+    EXPECT_TRUE(get<QTimer>(about, "Timer")->isActive());
 }
 
 TEST_F(MainWindowTest, DataLayerErrorInAHandlerGoesToTheDefaultErrorBox)

@@ -31,7 +31,7 @@ protected:
     }
     static QColor colour(TFrmInicial *s)
     {
-        return s->Label1->palette().color(QPalette::WindowText);
+        return get<QLabel>(s, "Label1")->palette().color(QPalette::WindowText);
     }
 };
 
@@ -44,9 +44,9 @@ TEST_F(SplashTest, ShowPlaysTheVideoAndTheIntroSound)
     EXPECT_EQ(s->windowTitle(), ".:: CALDRIN - Norvessa Ltda/ME ::.");
     EXPECT_TRUE(s->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(s->cursor().shape(), Qt::WaitCursor);
-    EXPECT_EQ(s->Tempo->interval(), 45);
-    EXPECT_TRUE(s->Tempo->isActive());
-    EXPECT_FALSE(s->Flash->isVisible());
+    EXPECT_EQ(get<QTimer>(s, "Tempo")->interval(), 45);
+    EXPECT_TRUE(get<QTimer>(s, "Tempo")->isActive());
+    EXPECT_FALSE(get<QProgressBar>(s, "Flash")->isVisible());
     s->show();
     EXPECT_EQ(fake.videoPlays, 1);
     EXPECT_EQ(fake.sounds, QStringList{shell::homeFile("Medias/Intro.wav")});
@@ -66,7 +66,7 @@ TEST_F(SplashTest, CounterColoursAndOneHandOver)
                           {30, Qt::blue}, {40, Qt::red},  {90, Qt::blue}, {97, Qt::blue},
                           {98, Qt::red},  {99, Qt::red}};
     for (const Step &step : steps) {
-        while (s->Flash->value() < step.value)
+        while (get<QProgressBar>(s, "Flash")->value() < step.value)
             s->TempoTimer();
         EXPECT_EQ(colour(s), step.colour) << "at " << step.value;
     }
@@ -74,14 +74,14 @@ TEST_F(SplashTest, CounterColoursAndOneHandOver)
     s->TempoTimer(); // 100
     EXPECT_EQ(loginWindows(), 1);
     EXPECT_FALSE(s->isVisible());
-    EXPECT_FALSE(s->Tempo->isActive());
+    EXPECT_FALSE(get<QTimer>(s, "Tempo")->isActive());
     EXPECT_EQ(colour(s), QColor(Qt::red)); // keeps its last colour
     ASSERT_TRUE(shell::FrmLogin);
     EXPECT_EQ(shell::FrmLogin->windowModality(), Qt::ApplicationModal);
 
     for (int i = 0; i < 20; ++i)
         s->TempoTimer();
-    EXPECT_EQ(s->Flash->value(), 100);
+    EXPECT_EQ(get<QProgressBar>(s, "Flash")->value(), 100);
     EXPECT_EQ(loginWindows(), 1);
 }
 

@@ -2,11 +2,11 @@
 // confirmation and the refusal to delete the logged operator's own account.
 #pragma once
 
-#include "registrations/RegistrationScreen.h"
+#include "shell/RegistrationScreen.h"
 
 namespace caldrin::admin {
 
-class TFrmUsuario : public registrations::RegistrationScreen
+class TFrmUsuario : public shell::RegistrationScreen
 {
     Q_OBJECT
 public:

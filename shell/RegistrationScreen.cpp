@@ -1,4 +1,4 @@
-#include "registrations/RegistrationScreen.h"
+#include "shell/RegistrationScreen.h"
 
 #include "platform/Platform.h"
 
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace caldrin::registrations {
+namespace caldrin::shell {
 
 using platform::Icon;
 
@@ -51,7 +51,7 @@ RegistrationScreen::Enabled RegistrationScreen::enabledFor(State state)
 }
 
 RegistrationScreen::RegistrationScreen(Table &table, const Names &names, QWidget *parent)
-    : shell::Screen(parent), m_table(table)
+    : Screen(parent), m_table(table)
 {
     setObjectName(names.objectName);
     setWindowTitle(names.caption);
@@ -160,7 +160,7 @@ void RegistrationScreen::BdcNovoClick()
 {
     openOnNewRecord();
     writeNovoValues();
-    shell::focusShowingPage(m_params.novoFocus);
+    focusShowingPage(m_params.novoFocus);
     enterState(State::Entering);
 }
 
@@ -169,7 +169,7 @@ void RegistrationScreen::BdcSalvarClick()
     for (QWidget *w : m_params.required) {
         if (shownText(w).isEmpty()) {
             platform::msg(m_params.insufficientMessage, Icon::Information);
-            shell::focusShowingPage(m_params.failureFocus);
+            focusShowingPage(m_params.failureFocus);
             return;
         }
     }
@@ -309,4 +309,4 @@ RegistrationScreen::CodePassword RegistrationScreen::addCodePasswordGroup(QWidge
     return {group, code, password, generator};
 }
 
-} // namespace caldrin::registrations
+} // namespace caldrin::shell

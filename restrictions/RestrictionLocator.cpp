@@ -1,8 +1,8 @@
-#include "restrictions/UntCadRestricoes.h"
+#include "restrictions/RestrictionLocator.h"
 
 #include "data/Filter.h"
 #include "platform/Platform.h"
-#include "restrictions/UntCadRegistrosRestricao.h"
+#include "restrictions/RestrictionRecordScreen.h"
 #include "shell/DocumentCheck.h"
 #include "shell/Identity.h"
 

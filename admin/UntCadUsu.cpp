@@ -1,4 +1,4 @@
-#include "admin/UntUsuario.h"
+#include "admin/UntCadUsu.h"
 
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"

@@ -1,4 +1,4 @@
-#include "restrictions/UntCadRegistrosRestricao.h"
+#include "restrictions/RestrictionRecordScreen.h"
 
 #include "data/LegalRules.h"
 #include "platform/Platform.h"
@@ -171,9 +171,8 @@ void RestrictionRecordScreen::buildForm()
     m_nameEdit->setObjectName(m_member.nameEdit);
     m_nameEdit->setEnabled(m_member.nameEnabled);
     // A party's name of 40 characters shows whole.
-    m_nameEdit->setMinimumWidth(m_nameEdit->fontMetrics().horizontalAdvance(
-                                    QString::fromUtf8(sampleName)) +
-                                16);
+    m_nameEdit->setMinimumWidth(
+        m_nameEdit->fontMetrics().horizontalAdvance(QString::fromUtf8(sampleName)) + 16);
     auto *nameLabel = new QLabel("Nome", group1);
     nameLabel->setBuddy(m_nameEdit);
     g1->addWidget(nameLabel, 3, 0);
@@ -190,8 +189,8 @@ void RestrictionRecordScreen::buildForm()
     for (const FieldSpec &f : m_member.fields) {
         QWidget *w = nullptr;
         switch (f.kind) {
-        case FieldKind::Edit:
-        case FieldKind::DisabledEdit: {
+        case ControlKind::Edit:
+        case ControlKind::DisabledEdit: {
             auto *e = new DBEdit(group2);
             if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
                 // The commercial restrictions' CEP cannot be left holding part of a postal code.
@@ -209,11 +208,11 @@ void RestrictionRecordScreen::buildForm()
             e->setCharCase(f.charCase);
             e->setDataSource(m_ds);
             e->setDataField(f.column);
-            e->setEnabled(f.kind == FieldKind::Edit);
+            e->setEnabled(f.kind == ControlKind::Edit);
             w = e;
             break;
         }
-        case FieldKind::BankList: {
+        case ControlKind::BankList: {
             auto *list = new DBLookupComboBox(group2);
             m_bankDs = new DataSource(&ModuloDados()->TbLocBancoCadCheqIrregulares, this);
             list->setListSource(m_bankDs);
@@ -227,11 +226,11 @@ void RestrictionRecordScreen::buildForm()
             w = list;
             break;
         }
-        case FieldKind::TipoList:
-        case FieldKind::UfList: {
+        case ControlKind::TipoList:
+        case ControlKind::UfList: {
             auto *list = new DBComboBox(group2);
             list->setEditable(true);
-            list->addItems(f.kind == FieldKind::TipoList ? tipoEntries() : ufEntries());
+            list->addItems(f.kind == ControlKind::TipoList ? tipoEntries() : ufEntries());
             list->setCharCase(CharCase::Upper);
             list->setDataSource(m_ds);
             list->setDataField(f.column);
@@ -473,7 +472,7 @@ void RestrictionRecordScreen::SalvarClick()
     if (stored) {
         // The record keeps when it was stored and the notice period it must wait.
         const QDateTime now = platform::now();
-        const DateTime when{now.date().year(), now.date().month(), now.date().day(),
+        const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
                             now.time().hour(), now.time().minute(), now.time().second()};
         legal::recordStored(m_table->database(), m_table->tableName(),
                             m_table->value("ID").asInteger(), when);

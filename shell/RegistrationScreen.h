@@ -17,13 +17,13 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace caldrin::registrations {
+namespace caldrin::shell {
 
 // Edit masks the registration screens put on their table objects' column objects.
 // The CPF and CNPJ masks are the document rules' own (data/DocumentRules.h).
 inline const char *const dateMask = "!##\\/##\\/##;1;_";
 
-class RegistrationScreen : public shell::Screen
+class RegistrationScreen : public Screen
 {
     Q_OBJECT
 public:
@@ -118,8 +118,8 @@ protected:
         controls::DBEdit *code, *password;
         QPushButton *generator;
     };
-    CodePassword addCodePasswordGroup(QWidget *parent, const char *codeEdit,
-                                      const char *codeColumn, const char *passwordEdit);
+    CodePassword addCodePasswordGroup(QWidget *parent, const char *codeEdit, const char *codeColumn,
+                                      const char *passwordEdit);
 
     /// `count` digits, each drawn uniformly from "1234567890" by the platform's random source.
     static QString drawDigits(int count);
@@ -138,4 +138,4 @@ private:
     State m_state = State::Idle;
 };
 
-} // namespace caldrin::registrations
+} // namespace caldrin::shell
