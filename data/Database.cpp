@@ -389,19 +389,24 @@ public:
         });
     }
 
+    // Steps a prepared query to its end, handing each row's cells to `sink`.
+    void handRows(sqlite3_stmt *st, std::size_t columns, const CellSink &sink)
+    {
+        std::vector<Cell> cells(columns);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (std::size_t i = 0; i < columns; ++i)
+                cells[i] = columnCell(st, static_cast<int>(i));
+            sink(cells.data());
+        }
+        check(rc);
+    }
+
     void scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
                   const CellSink &sink) override
     {
         StmtUse st(prepare("SELECT " + columnList(cols) + " FROM " + quoteId(table)), m_active);
-        const int n = static_cast<int>(cols.size());
-        std::vector<Cell> cells(cols.size());
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i)
-                cells[i] = columnCell(st.get(), i);
-            sink(cells.data());
-        }
-        check(rc);
+        handRows(st.get(), cols.size(), sink);
     }
 
     // The conditions of a row search as SQL text of quoted names and parameter markers; the
@@ -485,15 +490,7 @@ public:
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), params[i]);
-        const int n = static_cast<int>(cols.size());
-        std::vector<Cell> cells(cols.size());
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i)
-                cells[i] = columnCell(st.get(), i);
-            sink(cells.data());
-        }
-        check(rc);
+        handRows(st.get(), cols.size(), sink);
     }
 
     void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -511,15 +508,7 @@ public:
         StmtUse st(prepare(sql), m_active);
         if (!fromStart)
             sqlite3_bind_int64(st.get(), 1, after);
-        const int n = static_cast<int>(cols.size());
-        std::vector<Cell> cells(cols.size());
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i)
-                cells[i] = columnCell(st.get(), i);
-            sink(cells.data());
-        }
-        check(rc);
+        handRows(st.get(), cols.size(), sink);
     }
 
     void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -550,15 +539,7 @@ public:
         bind(st.get(), 1, Value::text(prefix));
         if (!end.empty())
             bind(st.get(), 2, Value::text(end));
-        const int n = static_cast<int>(cols.size());
-        std::vector<Cell> cells(cols.size());
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i)
-                cells[i] = columnCell(st.get(), i);
-            sink(cells.data());
-        }
-        check(rc);
+        handRows(st.get(), cols.size(), sink);
     }
 
     int schemaVersion() override

@@ -555,6 +555,41 @@ std::vector<ColumnDef> PostgresEngine::columns(const std::string &table)
     return out;
 }
 
+namespace {
+
+// Hands result rows to a sink as cells; the scratch keeps converted texts alive meanwhile.
+class RowHand
+{
+public:
+    RowHand(const std::vector<ColumnDef> &cols, const CellSink &sink)
+        : m_cols(cols), m_sink(sink), m_cells(cols.size()), m_scratch(cols.size())
+    {
+    }
+    void operator()(PGresult *r, int row)
+    {
+        for (std::size_t i = 0; i < m_cols.size(); ++i) {
+            const int c = static_cast<int>(i);
+            m_cells[i] = cellFromText(PQgetvalue(r, row, c),
+                                      static_cast<std::size_t>(PQgetlength(r, row, c)),
+                                      PQgetisnull(r, row, c), m_cols[i].kind, m_scratch[i]);
+        }
+        m_sink(m_cells.data());
+    }
+    void all(PGresult *r)
+    {
+        for (int row = 0; row < PQntuples(r); ++row)
+            (*this)(r, row);
+    }
+
+private:
+    const std::vector<ColumnDef> &m_cols;
+    const CellSink &m_sink;
+    std::vector<Cell> m_cells;
+    std::vector<std::string> m_scratch;
+};
+
+} // namespace
+
 void PostgresEngine::scanRows(const std::string &table, const std::vector<ColumnDef> &cols,
                               const CellSink &sink)
 {
@@ -562,19 +597,9 @@ void PostgresEngine::scanRows(const std::string &table, const std::vector<Column
     std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
     if (const ColumnDef *key = keyOf(cols))
         select += " ORDER BY " + quoteId(key->name);
-    const std::size_t n = cols.size();
-    std::vector<Cell> cells(n);
-    std::vector<std::string> scratch(n);
     Params none(0);
-    d->eachRow(select, none, [&](PGresult *r, int row) {
-        for (std::size_t i = 0; i < n; ++i) {
-            const int c = static_cast<int>(i);
-            cells[i] = cellFromText(PQgetvalue(r, row, c),
-                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
-                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
-        }
-        sink(cells.data());
-    });
+    RowHand hand(cols, sink);
+    d->eachRow(select, none, [&](PGresult *r, int row) { hand(r, row); });
 }
 
 bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -587,16 +612,7 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
                       p);
     if (PQntuples(r.get()) == 0)
         return false;
-    const std::size_t n = cols.size();
-    std::vector<Cell> cells(n);
-    std::vector<std::string> scratch(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = static_cast<int>(i);
-        cells[i] = cellFromText(PQgetvalue(r.get(), 0, c),
-                                static_cast<std::size_t>(PQgetlength(r.get(), 0, c)),
-                                PQgetisnull(r.get(), 0, c), cols[i].kind, scratch[i]);
-    }
-    sink(cells.data());
+    RowHand(cols, sink)(r.get(), 0);
     return true;
 }
 
@@ -682,26 +698,14 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
         select += " ORDER BY " + quoteId(key->name);
     if (limit)
         select += " LIMIT " + std::to_string(limit);
-    const std::size_t count = cols.size();
-    std::vector<Cell> cells(count);
-    std::vector<std::string> scratch(count);
-    auto each = [&](PGresult *r, int row) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int c = static_cast<int>(i);
-            cells[i] = cellFromText(PQgetvalue(r, row, c),
-                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
-                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
-        }
-        sink(cells.data());
-    };
+    RowHand hand(cols, sink);
     if (conditions.empty() && !limit) {
-        d->eachRow(select, p, each);
+        d->eachRow(select, p, [&](PGresult *r, int row) { hand(r, row); });
         return;
     }
     // A lookup: one prepared statement, its few rows in one result.
     Result r = d->run(select, p);
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        each(r.get(), i);
+    hand.all(r.get());
 }
 
 void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -719,25 +723,13 @@ void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<C
     select += " ORDER BY " + quoteId(keyColumn);
     if (limit)
         select += " LIMIT " + std::to_string(limit);
-    const std::size_t count = cols.size();
-    std::vector<Cell> cells(count);
-    std::vector<std::string> scratch(count);
-    auto each = [&](PGresult *r, int row) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int c = static_cast<int>(i);
-            cells[i] = cellFromText(PQgetvalue(r, row, c),
-                                    static_cast<std::size_t>(PQgetlength(r, row, c)),
-                                    PQgetisnull(r, row, c), cols[i].kind, scratch[i]);
-        }
-        sink(cells.data());
-    };
+    RowHand hand(cols, sink);
     if (!limit) {
-        d->eachRow(select, p, each);
+        d->eachRow(select, p, [&](PGresult *r, int row) { hand(r, row); });
         return;
     }
     Result r = d->run(select, p);
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-        each(r.get(), i);
+    hand.all(r.get());
 }
 
 void PostgresEngine::scanRowsByPrefix(const std::string &table,
@@ -769,18 +761,7 @@ void PostgresEngine::scanRowsByPrefix(const std::string &table,
     if (limit)
         select += " LIMIT " + std::to_string(limit);
     Result r = d->run(select, p);
-    const std::size_t count = cols.size();
-    std::vector<Cell> cells(count);
-    std::vector<std::string> scratch(count);
-    for (int row = 0; row < PQntuples(r.get()); ++row) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int c = static_cast<int>(i);
-            cells[i] = cellFromText(PQgetvalue(r.get(), row, c),
-                                    static_cast<std::size_t>(PQgetlength(r.get(), row, c)),
-                                    PQgetisnull(r.get(), row, c), cols[i].kind, scratch[i]);
-        }
-        sink(cells.data());
-    }
+    RowHand(cols, sink).all(r.get());
 }
 
 std::size_t PostgresEngine::countRowsWhere(const std::string &table,

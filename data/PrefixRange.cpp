@@ -1,5 +1,7 @@
 #include "data/PrefixRange.h"
 
+#include "data/TextRules.h"
+
 namespace caldrin {
 
 namespace {
@@ -36,25 +38,6 @@ long decode(const std::string &s, std::size_t from)
     return cp;
 }
 
-void encode(std::string &out, long cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string prefixRangeEnd(std::string p)
@@ -79,7 +62,7 @@ std::string prefixRangeEnd(std::string p)
             next = 0xE000; // surrogates are not characters
         p.resize(start);
         if (next <= 0x10FFFF) {
-            encode(p, next);
+            appendUtf8(p, static_cast<char32_t>(next));
             return p;
         }
     }

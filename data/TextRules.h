@@ -22,6 +22,9 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 /// ASCII letters in lower case; other bytes as they are.
 std::string lowerCase(std::string s);
 
+/// Appends one code point as UTF-8.
+void appendUtf8(std::string &out, char32_t cp);
+
 /// A whole number, blanks and a leading '+' allowed; beyond 64 bits it is clamped to the
 /// nearest 64-bit limit (beyond every column's range). None for anything else.
 std::optional<std::int64_t> readInteger(std::string_view text);
