@@ -161,8 +161,13 @@ struct Table::Impl
     /// The deferred read when only some rows are asked for: batches until a batch of visible
     /// rows is held or the table ends (every row when the object cannot read in batches).
     void ensureSome();
+    /// Drops the rows and reads batches from the first row until `atLeast` rows and a batch of
+    /// visible rows are held, or the table ends.
+    void readFirstBatches(std::size_t atLeast);
     /// One more batch after lastKeyRead; false when the table had no more rows.
     bool readBatch();
+    /// The row with that auto-number becomes current, the ends kept; none found: nothing moves.
+    void landOnKey(std::int64_t key);
     /// Batches until one more visible row is held or the table ends.
     void readMore();
     /// Every row after lastKeyRead: the object then holds every row.

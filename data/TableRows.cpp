@@ -151,13 +151,28 @@ void Table::Impl::ensureSome()
         ensureRows();
         return;
     }
-    dropRows();
     rowsRead = true;
+    readFirstBatches(0);
+    first();
+}
+
+void Table::Impl::readFirstBatches(std::size_t atLeast)
+{
+    dropRows();
     tailUnread = true;
     lastKeyRead = std::numeric_limits<std::int64_t>::min();
-    while (tailUnread && held() < static_cast<int>(kBatchRows))
+    while (tailUnread && (rows.size() < atLeast || held() < static_cast<int>(kBatchRows)))
         readBatch();
-    first();
+}
+
+void Table::Impl::landOnKey(std::int64_t key)
+{
+    for (int i = 0; i < held(); ++i) {
+        if (rowKey(rowIndex(i)) == key) {
+            land(Landing::Kept, i);
+            return;
+        }
+    }
 }
 
 bool Table::Impl::readBatch()
@@ -376,21 +391,12 @@ void Table::Impl::rereadHeld()
         // Nothing held yet: the deferred read will see the stored rows as they are then.
     } else if (tailUnread) {
         // As many batches as were read, read afresh: the rows as they are stored now.
-        const std::size_t had = rows.size();
-        const std::int64_t curKey = cur >= 0 ? rowKey(rowIndex(cur)) : 0;
         const bool hadCurrent = cur >= 0;
-        dropRows();
-        tailUnread = true;
-        lastKeyRead = std::numeric_limits<std::int64_t>::min();
-        while (tailUnread && (rows.size() < had || held() < static_cast<int>(kBatchRows)))
-            readBatch();
+        const std::int64_t curKey = hadCurrent ? rowKey(rowIndex(cur)) : 0;
+        readFirstBatches(rows.size());
         first();
-        for (int i = 0; hadCurrent && i < held(); ++i) {
-            if (rowKey(rowIndex(i)) == curKey) {
-                land(Landing::Kept, i);
-                break;
-            }
-        }
+        if (hadCurrent)
+            landOnKey(curKey);
     } else if (partial || keyIndex < 0) {
         // Rows an engine lookup gave are asked for again, so rows stored since come too.
         const bool hadCurrent = cur >= 0 && keyIndex >= 0;
@@ -401,12 +407,8 @@ void Table::Impl::rereadHeld()
             readAll();
         applyFilter();
         first();
-        for (int i = 0; hadCurrent && i < held(); ++i) {
-            if (rowKey(rowIndex(i)) == curKey) {
-                land(Landing::Kept, i);
-                break;
-            }
-        }
+        if (hadCurrent)
+            landOnKey(curKey);
     } else {
         const std::int64_t curKey = cur >= 0 ? rowKey(rowIndex(cur)) : 0;
         const bool hadCurrent = cur >= 0;
