@@ -8,6 +8,7 @@
 // rows and bytes TbCadCliente holds and the resident memory added while the screen is open.
 //
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/clients-N and reuses them next time.
+#include "bench/BenchSupport.h"
 #include "data/Database.h"
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
@@ -169,23 +170,11 @@ public:
     }
 };
 
-double find(const std::map<std::string, double> &m, const std::string &prefix)
-{
-    for (const auto &[k, v] : m)
-        if (k.rfind(prefix, 0) == 0)
-            return v;
-    return 0;
-}
+using bench::find;
 
 std::vector<long long> sizes()
 {
-    std::vector<long long> out;
-    const char *env = std::getenv("CALDRIN_BENCH_CLIENTS");
-    std::stringstream list(env && *env ? env : "100000,1000000");
-    std::string item;
-    while (std::getline(list, item, ','))
-        out.push_back(std::stoll(item));
-    return out;
+    return bench::sizesFrom("CALDRIN_BENCH_CLIENTS", "100000,1000000");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 // databases): each desk is copied there (caldrin-admin copy) into a database of the run's own,
 // the screen's benchmarks run again on the server, and the figures are printed beside SQLite's
 // with their ratio. The databases are dropped at the end.
+#include "bench/BenchSupport.h"
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
@@ -375,23 +376,11 @@ public:
     }
 };
 
-double find(const std::map<std::string, double> &m, const std::string &prefix)
-{
-    for (const auto &[k, v] : m)
-        if (k.rfind(prefix, 0) == 0)
-            return v;
-    return 0;
-}
+using bench::find;
 
 std::vector<long long> sizes()
 {
-    std::vector<long long> out;
-    const char *env = std::getenv("CALDRIN_BENCH_RECORDS");
-    std::stringstream list(env && *env ? env : "1000000,10000000");
-    std::string item;
-    while (std::getline(list, item, ','))
-        out.push_back(std::stoll(item));
-    return out;
+    return bench::sizesFrom("CALDRIN_BENCH_RECORDS", "1000000,10000000");
 }
 
 void registerDesk(Desk *d)

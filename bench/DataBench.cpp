@@ -7,6 +7,7 @@
 // databases): the table is copied there (caldrin-admin copy) into a database of the run's own,
 // the table-object benchmarks run again on the server, and the figures are printed beside
 // SQLite's with their ratio. The database is dropped at the end.
+#include "bench/BenchSupport.h"
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
@@ -292,14 +293,7 @@ public:
     }
 };
 
-double find(const std::map<std::string, double> &m, const std::string &prefix)
-{
-    for (const auto &[k, v] : m) {
-        if (k.rfind(prefix, 0) == 0)
-            return v;
-    }
-    return 0;
-}
+using bench::find;
 
 // The table-object benchmarks, each on the embedded file and, when a server is named, there.
 const struct
