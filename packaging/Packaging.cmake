@@ -1,4 +1,4 @@
-# What a desk installs: the two programs, the media, the desktop entry and icons, the manual
+# What a desk installs: the three programs, the media, the desktop entry and icons, the manual
 # pages, and the Debian package made from them by CPack (scripts/package).
 include(GNUInstallDirs)
 
@@ -21,7 +21,9 @@ foreach(_page caldrin caldrin-admin)
 endforeach()
 add_custom_target(caldrin-manpages ALL DEPENDS ${_manpages})
 
-install(TARGETS caldrin caldrin-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS caldrin caldrin-admin caldrin-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# caldrin-server's unit, shipped disabled: no maintainer script enables or starts it.
+install(FILES packaging/caldrin-server.service DESTINATION /lib/systemd/system)
 install(FILES media/CALDRIN.wmv media/Lumetra.wmv media/Creditos.wmv media/Intro.wav
   media/Click.wav media/Fundo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/caldrin/media)
 install(FILES ${_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -21,11 +21,12 @@ arch="$(dpkg --print-architecture)"
 deb="$work/out/caldrin_${version}_${arch}.deb"
 [[ -f "$deb" ]] || fail "no $deb (made: $(ls "$work/out"))"
 
-# Contents: the two programs and nothing else in /usr/bin, the media, the desktop entry, the
+# Contents: the three programs and nothing else in /usr/bin, caldrin-server's unit, the media, the desktop entry, the
 # icons, the manual pages; no libraries, tests or benchmarks.
 dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' > "$work/contents"
 expected=(
-    /usr/bin/caldrin /usr/bin/caldrin-admin
+    /usr/bin/caldrin /usr/bin/caldrin-admin /usr/bin/caldrin-server
+    /lib/systemd/system/caldrin-server.service
     /usr/share/caldrin/media/CALDRIN.wmv /usr/share/caldrin/media/Lumetra.wmv
     /usr/share/caldrin/media/Creditos.wmv /usr/share/caldrin/media/Intro.wav
     /usr/share/caldrin/media/Click.wav /usr/share/caldrin/media/Fundo.png
@@ -43,7 +44,7 @@ for f in "${expected[@]}"; do
     grep -qx "$f" "$work/contents" || fail "package lacks $f"
 done
 programs="$(grep -c '^/usr/bin/.' "$work/contents")"
-[[ "$programs" == 2 ]] || fail "expected 2 programs in /usr/bin, found $programs"
+[[ "$programs" == 3 ]] || fail "expected 3 programs in /usr/bin, found $programs"
 if grep -E '\.(a|so)$|_test|bench' "$work/contents"; then
     fail "build-only files in the package"
 fi
@@ -85,7 +86,13 @@ if command -v systemd-analyze > /dev/null; then
     cp "$examples/caldrin-backup.timer" "$work/"
     systemd-analyze verify "$work/caldrin-backup.service" "$work/caldrin-backup.timer" ||
         fail "systemd units"
+    # The server's unit, pointed at the throwaway root's binary and run as this account.
+    sed "s|/usr/bin/caldrin-server|$root/usr/bin/caldrin-server|; /^User=/d; /^Group=/d" \
+        "$root/lib/systemd/system/caldrin-server.service" > "$work/caldrin-server.service"
+    systemd-analyze verify "$work/caldrin-server.service" || fail "caldrin-server unit"
 fi
+grep -q '^WantedBy=multi-user.target' "$root/lib/systemd/system/caldrin-server.service" ||
+    fail "caldrin-server unit has no [Install] section"
 control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
 if [[ -e "$root/etc" ]] || grep -qE 'postinst|prerm' <<< "$control"; then
     fail "the package enables or runs something at installation"
@@ -93,6 +100,8 @@ fi
 
 admin="$root/usr/bin/caldrin-admin"
 [[ "$("$admin" --version)" == "caldrin-admin $version" ]] || fail "caldrin-admin --version"
+[[ "$("$root/usr/bin/caldrin-server" --version)" == "caldrin-server $version" ]] ||
+    fail "caldrin-server --version"
 
 # The manual and --help come from one source: every usage line of --help is in the manual.
 for page in caldrin caldrin-admin; do
@@ -120,6 +129,8 @@ CALDRIN_ADMIN_PASSWORD='Pac#2026' "$admin" init --home "$home" --login ADMIN \
 cmp "$home/Medias/CALDRIN.wmv" "$root/usr/share/caldrin/media/CALDRIN.wmv" || fail "media"
 "$admin" check --home "$home" > "$work/check.log" 2>&1 ||
     { cat "$work/check.log"; fail "check from the installed binary"; }
+"$root/usr/bin/caldrin-server" --check --home "$home" > "$work/server-check.log" 2>&1 ||
+    { cat "$work/server-check.log"; fail "caldrin-server --check from the installed binary"; }
 
 "${dpkg_root[@]}" -r caldrin > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r"; }
 left="$(find "$root" -path "$root/var" -prune -o -type f -print)"
