@@ -139,7 +139,7 @@ TFrmPrincipal::TFrmPrincipal()
     Fundo->setMinimumSize(1, 1);
     Fundo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     // A missing picture leaves the white background.
-    const QPixmap picture(homeFile("Medias/Fundo.png"));
+    const QPixmap picture(mediaFile("Fundo.png"));
     if (!picture.isNull())
         Fundo->setPixmap(picture);
     grid->addWidget(Fundo, 0, 0);
@@ -162,7 +162,7 @@ TFrmPrincipal::TFrmPrincipal()
     }
     outer->addWidget(StatusBar);
 
-    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/Lumetra.wmv"), Panel1);
+    MediaPlayer = platform::services().media->openVideo(mediaFile("Lumetra.wmv"), Panel1);
 
     Hora = new QTimer(this);
     Hora->setObjectName("Hora");
