@@ -144,14 +144,20 @@ const HelpPage &adminHelp()
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"upgrade",
              "[--home PASTA]",
-             "leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
-             "lugar); acrescenta o que falta e nunca apaga dados.",
-             "Leva um banco de dados existente à versão do esquema deste programa, numa só "
+             "grava uma cópia verificada, leva o banco à versão do esquema deste programa\n"
+             "(uma vez, de um só lugar) e o verifica; nunca apaga dados.",
+             "Primeiro grava uma cópia verificada do banco como está, em "
+             "Backup/Caldrin-antes-upgrade-AAAAMMDD-HHMMSS.db (.dump num servidor, com pg_dump); "
+             "sem essa cópia nada é alterado. Essas cópias não entram na conta de backup --keep. "
+             "Depois leva o banco de dados à versão do esquema deste programa, numa só "
              "transação: cria as tabelas e os índices que faltam, acrescenta as colunas que "
              "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
              "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
-             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
+             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança. Por "
+             "fim roda check; o status de saída é o dele.\n\n"
+             "Numa rede: feche o programa em todas as estações, instale o pacote novo em todas e "
+             "rode upgrade uma vez, de uma delas.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"copy",
              "--to CONEXÃO [--home PASTA]",
@@ -177,7 +183,10 @@ const HelpPage &adminHelp()
              "Ela só recebe o seu nome quando está completa: disco cheio ou uma interrupção não "
              "deixam arquivo que pareça uma cópia. No terminal, uma cópia grande mostra o "
              "andamento. Numa pasta que usa um servidor PostgreSQL, roda pg_dump (formato "
-             "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump.",
+             "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump; sem o pg_dump e o pg_restore "
+             "(pacote postgresql-client), ou com uma versão deles mais antiga que a do "
+             "servidor, recusa dizendo o que instalar. As cópias do menu Arquivo / BackUp "
+             "(Caldrin-menu-…) e as de antes de um upgrade não entram na conta de --keep.",
              {{"--home PASTA", "a pasta do CALDRIN."},
               {"--to ARQUIVO", "grava a cópia nesse arquivo (nunca por cima de um existente)."},
               {"--keep N",
