@@ -92,10 +92,10 @@ int main(int argc, char **argv)
     }
     if (!args.home.empty())
         setenv("CALDRIN_HOME", args.home.c_str(), 1);
-    const std::string home = homeFolder();
-
+    std::string home;
     ServerSettings settings;
     try {
+        home = homeFolder();
         settings = readServerSettings(home);
     } catch (const DataError &e) {
         return fail(e.what());
