@@ -12,7 +12,9 @@ QString menuItem(const QString &href, const QString &text, bool current)
         .arg(href, current ? QStringLiteral(" aria-current=\"page\"") : QString(), escape(text));
 }
 
-QString page(const Frame &frame, const QString &title, const QString &content)
+/// The page around `content`: `title` in the browser's title bar, `heading` over the content.
+QString page(const Frame &frame, const QString &title, const QString &heading,
+             const QString &content)
 {
     QString menu;
     if (frame.clientName.isEmpty()) {
@@ -30,6 +32,7 @@ QString page(const Frame &frame, const QString &title, const QString &content)
                                           .arg(escape(frame.tradeName))
                                     : QString();
     return fill("layout.html", {{"titulo", title},
+                                {"cabecalho", heading},
                                 {"fantasia", frame.tradeName},
                                 {"logo", logo},
                                 {"menu", menu},
@@ -45,27 +48,40 @@ QString notice(const QString &text, bool error)
              error ? QStringLiteral("alert") : QStringLiteral("status"), escape(text));
 }
 
-QString table(const QString &caption, const QStringList &headings, const QList<QStringList> &rows,
-              const QList<bool> &alignRight)
+/// A table in a region that scrolls sideways on a narrow screen (so it takes the focus, for
+/// the keyboard). `name` names both; it is the visible caption when `caption`. The cells are
+/// HTML already.
+QString table(const QString &name, bool caption, const QStringList &headings,
+              const QList<QStringList> &cells, const QList<bool> &alignRight = {})
 {
     QString html = QStringLiteral("<div class=\"tabela\" role=\"region\" tabindex=\"0\" "
-                                  "aria-label=\"%1\">\n<table>\n<caption>%1</caption>\n"
-                                  "<thead><tr>")
-                       .arg(escape(caption));
+                                  "aria-label=\"%1\">\n")
+                       .arg(escape(name));
+    html += caption ? QStringLiteral("<table>\n<caption>%1</caption>\n").arg(escape(name))
+                    : QStringLiteral("<table aria-label=\"%1\">\n").arg(escape(name));
+    html += QStringLiteral("<thead><tr>");
     for (const QString &h : headings)
         html += QStringLiteral("<th scope=\"col\">%1</th>").arg(escape(h));
     html += QStringLiteral("</tr></thead>\n<tbody>\n");
-    for (const QStringList &row : rows) {
+    for (const QStringList &row : cells) {
         html += QStringLiteral("<tr>");
-        for (int i = 0; i < row.size(); ++i) {
-            const bool right = alignRight.value(i);
-            html +=
-                QStringLiteral("<td%1>%2</td>")
-                    .arg(right ? QStringLiteral(" class=\"valor\"") : QString(), escape(row[i]));
-        }
+        for (int i = 0; i < row.size(); ++i)
+            html += (alignRight.value(i) ? QStringLiteral("<td class=\"valor\">")
+                                         : QStringLiteral("<td>")) +
+                    row[i] + QStringLiteral("</td>");
         html += QStringLiteral("</tr>\n");
     }
     return html + QStringLiteral("</tbody>\n</table>\n</div>\n");
+}
+
+QString reportLink(std::int64_t consultation, const QString &spokenAs = {})
+{
+    return QStringLiteral("<a href=\"/consultas/%1/relatorio\" download>Baixar relatório "
+                          "(PDF)%2</a>")
+        .arg(QString::number(consultation),
+             spokenAs.isEmpty()
+                 ? QString()
+                 : QStringLiteral("<span class=\"pular-leitor\"> de %1</span>").arg(spokenAs));
 }
 
 QString answerHtml(const ShownAnswer &a)
@@ -75,15 +91,23 @@ QString answerHtml(const ShownAnswer &a)
                        "<dl>\n<dt>Consultado</dt><dd>%1</dd>\n<dt>%2</dt><dd>%3</dd>\n"
                        "<dt>Consulta feita em</dt><dd>%4</dd>\n</dl></div>\n")
             .arg(escape(a.partyName), escape(a.documentKind), escape(a.number), escape(a.when));
-    html += QStringLiteral("<p class=\"acoes\"><a class=\"botao\" href=\"/consultas/%1/relatorio\" "
-                           "download>Baixar relatório (PDF)</a></p>\n")
-                .arg(a.id);
+    html += QStringLiteral("<p class=\"acoes\">") +
+            reportLink(a.id).replace(QLatin1String("<a "), QLatin1String("<a class=\"botao\" ")) +
+            QStringLiteral("</p>\n");
     for (const AnswerSection &s : a.sections) {
         html += QStringLiteral("<h3>%1</h3>\n").arg(escape(s.caption));
-        if (s.rows.isEmpty())
+        if (s.rows.isEmpty()) {
             html += QStringLiteral("<p class=\"nada\">Nada consta</p>\n");
-        else
-            html += table(s.caption, s.headings, s.rows, s.money);
+            continue;
+        }
+        QList<QStringList> cells;
+        for (const QStringList &row : s.rows) {
+            QStringList escaped;
+            for (const QString &v : row)
+                escaped << escape(v);
+            cells << escaped;
+        }
+        html += table(s.caption, false, s.headings, cells, s.money);
     }
     return html;
 }
@@ -105,7 +129,7 @@ QString loginPage(const Frame &frame, const QString &code, const QString &error,
               {"csrf", frame.csrf},
               {"codigo", code},
               {"invalido", error.isEmpty() ? QString() : QStringLiteral("aria-invalid=\"true\"")}});
-    return page(frame, QStringLiteral("Entrar"), content);
+    return page(frame, QStringLiteral("Entrar"), QStringLiteral("Entrar"), content);
 }
 
 QString consultPage(const Frame &frame, const QString &typed, const Outcome &outcome)
@@ -113,19 +137,15 @@ QString consultPage(const Frame &frame, const QString &typed, const Outcome &out
     using Kind = Outcome::Kind;
     const bool refused = outcome.kind == Kind::Refused;
     QString result;
-    QString title = QStringLiteral("Consultar");
     switch (outcome.kind) {
     case Kind::None:
         break;
     case Kind::Refused:
-        result = QStringLiteral("<h2>Resultado da consulta</h2>\n") + notice(outcome.message, true);
-        break;
     case Kind::NotRegistered:
         result =
-            QStringLiteral("<h2>Resultado da consulta</h2>\n") + notice(outcome.message, false);
+            QStringLiteral("<h2>Resultado da consulta</h2>\n") + notice(outcome.message, refused);
         break;
     case Kind::Registered:
-        title = QStringLiteral("Resultado da consulta");
         result = answerHtml(outcome.answer);
         break;
     }
@@ -138,41 +158,38 @@ QString consultPage(const Frame &frame, const QString &typed, const Outcome &out
               {"dicaPadrao", documentHint()},
               {"dicaClasse", refused ? QStringLiteral(" errado") : QString()},
               {"resultado", result}});
-    return page(frame, title, content);
+    const QString title = outcome.kind == Kind::Registered ? QStringLiteral("Resultado da consulta")
+                                                           : QStringLiteral("Consultar");
+    return page(frame, title, QStringLiteral("Consultar"), content);
 }
 
 QString historyPage(const Frame &frame, const std::vector<PastConsultation> &past, int days)
 {
+    const QString name = QStringLiteral("Consultas dos últimos %1 dias").arg(days);
     QString content;
     if (past.empty()) {
         content = notice(QStringLiteral("Nenhuma consulta nos últimos %1 dias.").arg(days), false);
     } else {
-        content = QStringLiteral("<p>As consultas da sua empresa nos últimos %1 dias, da mais "
-                                 "recente à mais antiga.</p>\n")
-                      .arg(days);
-        content += QStringLiteral(
-                       "<div class=\"tabela\" role=\"region\" tabindex=\"0\" aria-label=\"Minhas "
-                       "consultas\">\n<table>\n<caption>Consultas dos últimos %1 dias</caption>\n"
-                       "<thead><tr><th scope=\"col\">Data</th><th scope=\"col\">Hora</th>"
-                       "<th scope=\"col\">Consultado</th><th scope=\"col\">Documento</th>"
-                       "<th scope=\"col\">Relatório</th></tr></thead>\n<tbody>\n")
-                       .arg(days);
-        for (const PastConsultation &p : past) {
-            content += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4 %5</td>"
-                                      "<td><a href=\"/consultas/%6/relatorio\" download>Baixar "
-                                      "relatório (PDF)<span class=\"pular-leitor\"> de %3, %1 %2"
-                                      "</span></a></td></tr>\n")
-                           .arg(escape(p.date), escape(p.time), escape(p.partyName),
-                                escape(p.documentKind), escape(p.number), QString::number(p.id));
-        }
-        content += QStringLiteral("</tbody>\n</table>\n</div>\n");
+        QList<QStringList> cells;
+        for (const PastConsultation &p : past)
+            cells << QStringList{escape(p.date), escape(p.time), escape(p.partyName),
+                                 escape(p.documentKind + QLatin1Char(' ') + p.number),
+                                 reportLink(p.id, escape(p.partyName + QStringLiteral(", ") +
+                                                         p.date + QLatin1Char(' ') + p.time))};
+        content =
+            QStringLiteral("<p>Da mais recente à mais antiga.</p>\n") +
+            table(name, true,
+                  {QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("Consultado"),
+                   QStringLiteral("Documento"), QStringLiteral("Relatório")},
+                  cells);
     }
-    return page(frame, QStringLiteral("Minhas consultas"), content);
+    return page(frame, QStringLiteral("Minhas consultas"), QStringLiteral("Minhas consultas"),
+                content);
 }
 
 QString messagePage(const Frame &frame, const QString &title, const QString &text)
 {
-    return page(frame, title, notice(text, false));
+    return page(frame, title, title, notice(text, false));
 }
 
 } // namespace caldrin::web

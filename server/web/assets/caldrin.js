@@ -28,8 +28,11 @@
   function documentStatus(text) {
     const chars = text.replace(/[\s.\/-]/g, "").toUpperCase();
     if (chars === "") return { kind: "", state: "vazio", missing: 0 };
-    if (chars.length < 11) return { kind: "CPF", state: "incompleto", missing: 11 - chars.length };
-    if (chars.length === 12 || chars.length === 13)
+    // A letter can only be part of an (alphanumeric) CNPJ.
+    const letters = /[A-Z]/.test(chars);
+    if (chars.length < 11 && !letters)
+      return { kind: "CPF", state: "incompleto", missing: 11 - chars.length };
+    if (chars.length < 14 && (letters || chars.length > 11))
       return { kind: "CNPJ", state: "incompleto", missing: 14 - chars.length };
     if (chars.length > 14) return { kind: "CNPJ", state: "invalido", missing: 0 };
     const cpf = chars.length === 11;
