@@ -60,24 +60,19 @@ DateTime duracao(const DateTime &hIn, const DateTime &hFim)
     return r;
 }
 
-DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
-                                   const QString &consultado, const QString &doc,
-                                   const QString &numero, const DateTime &horaIni,
-                                   RecordedConsultation *recorded)
+DateTime recordConsultation(TModuloDados &dm, const std::string &login, const QDateTime &now,
+                            const ConsultationLog &log, RecordedConsultation *recorded)
 {
-    TModuloDados &dm = *ModuloDados();
-    const QDateTime now = platform::now();
-
     Table &t02 = dm.TbEstatistica02;
     t02.open();
     t02.append();
     t02.setValue("Data", Value::dateTime(dateOf(now)));
     t02.setValue("Hora", Value::dateTime(timeOf(now)));
-    t02.setText("Usuario", login());
-    t02.setText("Empresa", empresa.toStdString());
-    t02.setText("Consultado", consultado.toStdString());
-    t02.setText("Doc", doc.toStdString());
-    t02.setText("Numero", numero.toStdString());
+    t02.setText("Usuario", login);
+    t02.setText("Empresa", log.empresa);
+    t02.setText("Consultado", log.consultado);
+    t02.setText("Doc", log.doc);
+    t02.setText("Numero", log.numero);
     t02.post();
     if (recorded)
         *recorded = {t02.value("ID").asInteger(), t02.value("Data").asDateTime(),
@@ -88,10 +83,10 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
     t03.open();
     t03.append();
     t03.setValue("Data", Value::dateTime(dateOf(now)));
-    t03.setText("Codigo", codigo.toStdString());
-    t03.setText("Empresa", empresa.toStdString());
-    t03.setText("Usuario", login());
-    t03.setValue("H_In", Value::dateTime(horaIni));
+    t03.setText("Codigo", log.codigo);
+    t03.setText("Empresa", log.empresa);
+    t03.setText("Usuario", login);
+    t03.setValue("H_In", Value::dateTime(log.horaIni));
     const DateTime horaFim = currentTimeWholeSecond();
     t03.setValue("H_Fim", Value::dateTime(horaFim));
     t03.setValue("Duracao", Value::dateTime(duracao(t03.value("H_In").asDateTime(),
@@ -99,6 +94,16 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
     t03.post();
     t03.close();
     return horaFim;
+}
+
+DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
+                                   const QString &consultado, const QString &doc,
+                                   const QString &numero, const DateTime &horaIni,
+                                   RecordedConsultation *recorded)
+{
+    const ConsultationLog log{codigo.toStdString(), empresa.toStdString(), consultado.toStdString(),
+                              doc.toStdString(),    numero.toStdString(),  horaIni};
+    return recordConsultation(*ModuloDados(), login(), platform::now(), log, recorded);
 }
 
 void GravarEstatisticaFechamento(int qtdConsultas)

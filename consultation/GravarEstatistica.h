@@ -9,6 +9,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string>
+
+namespace caldrin {
+class TModuloDados;
+}
+
 namespace caldrin::consultation {
 
 /// The time of day of `t` to the whole second, with the zero date part.
@@ -25,6 +31,23 @@ struct RecordedConsultation
     std::int64_t id = 0;
     DateTime data, hora;
 };
+
+/// What a consultation's two statistics records say, apart from the operator and the clock.
+struct ConsultationLog
+{
+    std::string codigo;     // the client code as typed (Codigo)
+    std::string empresa;    // the client's name (Empresa)
+    std::string consultado; // the consulted party's name (Consultado)
+    std::string doc;        // "CPF" or "CGC"
+    std::string numero;     // the number with its mask punctuation
+    DateTime horaIni;       // the consultation's start, to the whole second
+};
+
+/// Writes the consultation record and then the client record through `dm`'s table objects,
+/// stamped with `login` and `now`; returns the end time (H_Fim, the platform clock's second).
+/// The one writer of the consultation log: the screen and caldrin-server both log through it.
+DateTime recordConsultation(TModuloDados &dm, const std::string &login, const QDateTime &now,
+                            const ConsultationLog &log, RecordedConsultation *recorded = nullptr);
 
 /// Writes the consultation record and then the client record, stamped with the logged
 /// operator's login and the platform clock; returns the end time (H_Fim). `recorded`, when

@@ -20,6 +20,7 @@ import urllib.request
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -163,6 +164,9 @@ def consult(number, expect_hint=None):
             check(hint() == expect_hint,
                   "hint %r for %r, expected %r" % (hint(), number, expect_hint))
         d.execute_script("window.caldrinSemRecarga = 1;")
+    else:
+        idle = d.find_element(By.ID, "documento-dica").get_attribute("data-padrao")
+        check(hint() == idle, "the page's script ran with JavaScript off: %r" % hint())
     submit(field)
     wait.until(lambda _: d.find_elements(By.CSS_SELECTOR, "#resultado h2"))
     if javascript:
@@ -336,12 +340,13 @@ def run():
     fetch_pdf(company["shows"][0], [company["shows"][0]])
 
     # The keyboard alone reaches Sair (every control on the way shows where the focus is).
-    body = d.find_element(By.TAG_NAME, "body")
-    body.click()
+    d.get(base + "/minhas-consultas")
     reached = False
     for _ in range(40):
-        d.switch_to.active_element.send_keys(Keys.TAB)
+        ActionChains(d).send_keys(Keys.TAB).perform()
         active = d.switch_to.active_element
+        if active.tag_name == "body":  # past the last control, before the first again
+            continue
         outline = d.execute_script(
             "const s = getComputedStyle(arguments[0]); return s.outlineStyle + ' ' + s.outlineWidth",
             active)
@@ -351,7 +356,7 @@ def run():
             reached = True
             break
     check(reached, "Sair cannot be reached by the keyboard")
-    d.switch_to.active_element.send_keys(Keys.ENTER)
+    ActionChains(d).send_keys(Keys.ENTER).perform()
     title_is("Entrar")
 
     # The back button's page is refused once the session is over.

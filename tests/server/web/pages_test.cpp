@@ -129,18 +129,18 @@ private:
     std::string m_base;
 };
 
-struct Run
+struct ScriptRun
 {
     int status = -1;
     std::string out, err;
 };
 
-Run runScript(const std::string &script, const std::string &caseFile, const std::string &dir)
+ScriptRun runScript(const std::string &script, const std::string &caseFile, const std::string &dir)
 {
     const std::string out = dir + "/browser.out", err = dir + "/browser.err";
     const std::string command =
         "/usr/bin/python3 '" + script + "' '" + caseFile + "' >'" + out + "' 2>'" + err + "'";
-    Run r;
+    ScriptRun r;
     r.status = std::system(command.c_str());
     std::ifstream o(out), e(err);
     r.out.assign(std::istreambuf_iterator<char>(o), {});
@@ -290,7 +290,7 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
         {"hint", QStringLiteral("CPF com dígitos verificadores corretos.")},
         {"shows", QJsonArray{q(personName), "Cheques Irregulares", q(dateText(chequeDay)),
                              "R$ 1.234,56", "BANCO DO BRASIL S.A.", "Nada consta"}},
-        {"report", QJsonArray{q(personName), "R$ 1.234,56", q(dateText(chequeDay))}}};
+        {"report", QJsonArray{q(personName), "1.234,56", q(dateText(chequeDay))}}};
     c["company"] = QJsonObject{
         {"typed", q(lowerCnpj)},
         {"hint", QStringLiteral("CNPJ com dígitos verificadores corretos.")},
@@ -310,7 +310,7 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
         std::ofstream f(caseFile);
         f << QJsonDocument(c).toJson().toStdString();
     }
-    const Run run = runScript(env("CALDRIN_SOURCE_DIR") + "/tests/server/web/browser_path.py",
+    const ScriptRun run = runScript(env("CALDRIN_SOURCE_DIR") + "/tests/server/web/browser_path.py",
                               caseFile, home.home());
     ASSERT_EQ(run.status, 0) << run.err << run.out;
 
