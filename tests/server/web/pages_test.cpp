@@ -154,6 +154,11 @@ struct Param
     bool javascript;
 };
 
+void PrintTo(const Param &p, std::ostream *os)
+{
+    *os << engineName(p.engine) << (p.javascript ? " com JavaScript" : " sem JavaScript");
+}
+
 std::string paramName(const ::testing::TestParamInfo<Param> &info)
 {
     return engineName(info.param.engine) +
@@ -311,7 +316,7 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
         f << QJsonDocument(c).toJson().toStdString();
     }
     const ScriptRun run = runScript(env("CALDRIN_SOURCE_DIR") + "/tests/server/web/browser_path.py",
-                              caseFile, home.home());
+                                    caseFile, home.home());
     ASSERT_EQ(run.status, 0) << run.err << run.out;
 
     const QJsonObject facts = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
@@ -319,10 +324,10 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
     ASSERT_EQ(seen.size(), 2) << run.out;
     // Exactly the two registered consultations were logged, under the service's login, with
     // the client and the consulted party; the forged forms and the other numbers left no row.
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM tbl_Estatisticas02"), "2");
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM tbl_Estatisticas03"), "2");
-    const auto rows = home.rows("SELECT ID, Usuario, Empresa, Consultado, Doc, Numero FROM "
-                                "tbl_Estatisticas02 ORDER BY ID");
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM \"tbl_Estatisticas02\""), "2");
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM \"tbl_Estatisticas03\""), "2");
+    const auto rows = home.rows("SELECT \"ID\", \"Usuario\", \"Empresa\", \"Consultado\", "
+                                "\"Doc\", \"Numero\" FROM \"tbl_Estatisticas02\" ORDER BY \"ID\"");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0],
               (std::vector<std::string>{std::to_string(seen[0].toInteger()), server::serviceLogin,
@@ -333,7 +338,7 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
     // Each downloaded report was logged with the code printed on it.
     const QJsonArray codes = facts["codes"].toArray();
     ASSERT_EQ(codes.size(), 2);
-    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM Tbl_Relatorios"), "2");
+    EXPECT_EQ(home.scalar("SELECT COUNT(*) FROM \"Tbl_Relatorios\""), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ClientPagesInBrowser,
