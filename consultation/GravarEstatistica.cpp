@@ -1,6 +1,5 @@
 #include "consultation/GravarEstatistica.h"
 
-#include "consultation/ConsultaBase.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
@@ -46,64 +45,27 @@ DateTime currentTimeWholeSecond()
     return wholeSecond(platform::now());
 }
 
-DateTime duracao(const DateTime &hIn, const DateTime &hFim)
-{
-    constexpr int day = 24 * 3600;
-    auto seconds = [](const DateTime &t) { return (t.hour * 60 + t.minute) * 60 + t.second; };
-    int length = seconds(hFim) - seconds(hIn);
-    if (length < 0)
-        length += day;
-    DateTime r;
-    r.hour = length / 3600;
-    r.minute = length / 60 % 60;
-    r.second = length % 60;
-    return r;
-}
-
-DateTime recordConsultation(TModuloDados &dm, const std::string &login, const QDateTime &now,
-                            const ConsultationLog &log, RecordedConsultation *recorded)
-{
-    Table &t02 = dm.TbEstatistica02;
-    t02.open();
-    t02.append();
-    t02.setValue("Data", Value::dateTime(dateOf(now)));
-    t02.setValue("Hora", Value::dateTime(timeOf(now)));
-    t02.setText("Usuario", login);
-    t02.setText("Empresa", log.empresa);
-    t02.setText("Consultado", log.consultado);
-    t02.setText("Doc", log.doc);
-    t02.setText("Numero", log.numero);
-    t02.post();
-    if (recorded)
-        *recorded = {t02.value("ID").asInteger(), t02.value("Data").asDateTime(),
-                     t02.value("Hora").asDateTime()};
-    t02.close();
-
-    Table &t03 = dm.TbEstatistica03;
-    t03.open();
-    t03.append();
-    t03.setValue("Data", Value::dateTime(dateOf(now)));
-    t03.setText("Codigo", log.codigo);
-    t03.setText("Empresa", log.empresa);
-    t03.setText("Usuario", login);
-    t03.setValue("H_In", Value::dateTime(log.horaIni));
-    const DateTime horaFim = currentTimeWholeSecond();
-    t03.setValue("H_Fim", Value::dateTime(horaFim));
-    t03.setValue("Duracao", Value::dateTime(duracao(t03.value("H_In").asDateTime(),
-                                                    t03.value("H_Fim").asDateTime())));
-    t03.post();
-    t03.close();
-    return horaFim;
-}
-
 DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
                                    const QString &consultado, const QString &doc,
                                    const QString &numero, const DateTime &horaIni,
                                    RecordedConsultation *recorded)
 {
-    const ConsultationLog log{codigo.toStdString(), empresa.toStdString(), consultado.toStdString(),
-                              doc.toStdString(),    numero.toStdString(),  horaIni};
-    return recordConsultation(*ModuloDados(), login(), platform::now(), log, recorded);
+    const QDateTime now = platform::now();
+    ConsultationLog log;
+    log.codigo = codigo.toStdString();
+    log.empresa = empresa.toStdString();
+    log.consultado = consultado.toStdString();
+    log.doc = doc.toStdString();
+    log.numero = numero.toStdString();
+    log.login = login();
+    log.data = dateOf(now);
+    log.hora = timeOf(now);
+    log.horaIni = horaIni;
+    log.horaFim = currentTimeWholeSecond();
+    const std::int64_t id = recordConsultation(*ModuloDados(), log);
+    if (recorded)
+        *recorded = {id, log.data, log.hora};
+    return log.horaFim;
 }
 
 void GravarEstatisticaFechamento(int qtdConsultas)

@@ -374,30 +374,38 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     Answer a = lookUp(c, d.kind, d.number, today);
     if (a.outcome != Answer::Outcome::Registered)
         return a;
-    const consultation::ConsultationLog log{client.code, client.name,
-                                            a.party,     d.kind == DocKind::CPF ? "CPF" : "CGC",
-                                            d.number,    horaIni};
-    consultation::RecordedConsultation recorded;
+    consultation::ConsultationLog log;
+    log.codigo = client.code;
+    log.empresa = client.name;
+    log.consultado = a.party;
+    log.doc = d.kind == DocKind::CPF ? "CPF" : "CGC";
+    log.numero = d.number;
+    log.login = serviceLogin;
+    log.data = today;
+    log.hora = timeOnly(reports::toDateTime(now));
+    log.hora.msec = now.time().msec();
+    log.horaIni = horaIni;
+    log.horaFim = consultation::currentTimeWholeSecond();
     // The statistics rows and the server's own row go in together or not at all.
     dm.CALDRIN().engine().transaction([&] {
-        consultation::recordConsultation(dm, serviceLogin, now, log, &recorded);
+        const std::int64_t statistic = consultation::recordConsultation(dm, log);
         // Opened on a key no request carries (control characters never pass the HTTP layer),
         // so that the append reads no rows first.
         Table &link = c.linkWhere(equalsFilter("Chave", "\x01"));
         link.append();
-        link.setValue("Estatistica", Value::integer(recorded.id));
+        link.setValue("Estatistica", Value::integer(statistic));
         link.setValue("Cliente", Value::integer(client.id));
         link.setText("Codigo", client.code);
         link.setText("Chave", key);
-        link.setValue("Data", Value::dateTime(joined(recorded.data, recorded.hora)));
+        link.setValue("Data", Value::dateTime(joined(log.data, log.hora)));
         link.setText("Doc", log.doc);
         link.setText("Numero", d.number);
         link.setText("Consultado", a.party);
         link.post();
         link.close();
+        a.consultation = statistic;
     });
-    a.consultation = recorded.id;
-    a.when = joined(recorded.data, recorded.hora);
+    a.when = joined(log.data, log.hora);
     countConsultation(c, today);
     return a;
 }

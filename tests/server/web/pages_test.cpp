@@ -5,6 +5,7 @@
 // consultation (none for the unregistered, the invalid and the forged ones) and one logged
 // report per download.
 #include "support/data/TempDatabase.h"
+#include "support/server/ServerProcess.h"
 
 #include "data/DocumentRules.h"
 #include "data/Table.h"
@@ -19,12 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace caldrin::test {
@@ -75,60 +74,6 @@ Value text(const std::string &s)
     return Value::text(s);
 }
 
-/// caldrin-server on a free loopback port of the home, stopped at the end.
-class ServerProcess
-{
-public:
-    explicit ServerProcess(const std::string &home)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const std::string exe = env("CALDRIN_BUILD_DIR") + "/caldrin-server";
-            execl(exe.c_str(), exe.c_str(), "--home", home.c_str(), "--listen", "127.0.0.1:0",
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        m_out = fdopen(out[0], "r");
-        char line[512];
-        while (m_out && std::fgets(line, sizeof line, m_out)) {
-            const std::string l(line);
-            const auto at = l.find("http://");
-            if (at != std::string::npos) {
-                m_base = l.substr(at);
-                while (!m_base.empty() && std::isspace(static_cast<unsigned char>(m_base.back())))
-                    m_base.pop_back();
-                break;
-            }
-        }
-    }
-    ~ServerProcess()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
-        if (m_out)
-            std::fclose(m_out);
-    }
-    ServerProcess(const ServerProcess &) = delete;
-    ServerProcess &operator=(const ServerProcess &) = delete;
-    /// "http://127.0.0.1:PORT"; empty when the server did not come up.
-    const std::string &base() const { return m_base; }
-
-private:
-    pid_t m_pid = -1;
-    FILE *m_out = nullptr;
-    std::string m_base;
-};
-
 struct ScriptRun
 {
     int status = -1;
@@ -165,22 +110,19 @@ std::string paramName(const ::testing::TestParamInfo<Param> &info)
            (info.param.javascript ? "_ComJavaScript" : "_SemJavaScript");
 }
 
-class ClientPagesInBrowser : public ::testing::TestWithParam<Param>
+/// A desk with its trade name and logo, the subscriber who consults (and one whose code the
+/// tests lock), a person with an irregular cheque and a company with an alphanumeric CNPJ and a
+/// commercial restriction.
+class DeskTest : public ::testing::Test
 {
 protected:
+    explicit DeskTest(TestEngine engine) : home(engine) {}
+
     void SetUp() override
     {
         if (!home.available())
             GTEST_SKIP() << "no PostgreSQL test server";
-        for (const char *tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
-            ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing (scripts/build installs it)";
-        ASSERT_EQ(access(axe().c_str(), R_OK), 0) << axe() << " is missing (scripts/build)";
         seed();
-    }
-
-    std::string axe() const
-    {
-        return env("CALDRIN_BUILD_DIR") + "/web-tools/node_modules/axe-core/axe.min.js";
     }
 
     void seed()
@@ -252,7 +194,7 @@ protected:
         return s;
     }
 
-    TempHome home{GetParam().engine};
+    TempHome home;
     const std::string tradeName = "Balcão Norvessa";
     const std::string clientName = "LOJA ALFA LTDA", code = "246810", password = "135790";
     const std::string lockedCode = "112233", lockedPassword = "445566";
@@ -262,10 +204,29 @@ protected:
     const DateTime chequeDay = daysAgo(30);
 };
 
+class ClientPagesInBrowser : public DeskTest, public ::testing::WithParamInterface<Param>
+{
+protected:
+    ClientPagesInBrowser() : DeskTest(GetParam().engine) {}
+
+    void SetUp() override
+    {
+        for (const char *tool : {"/usr/bin/chromium", "/usr/bin/chromedriver"})
+            ASSERT_EQ(access(tool, X_OK), 0) << tool << " is missing (scripts/build installs it)";
+        ASSERT_EQ(access(axe().c_str(), R_OK), 0) << axe() << " is missing (scripts/build)";
+        DeskTest::SetUp();
+    }
+
+    std::string axe() const
+    {
+        return env("CALDRIN_BUILD_DIR") + "/web-tools/node_modules/axe-core/axe.min.js";
+    }
+};
+
 TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
 {
     ServerProcess server(home.home());
-    ASSERT_FALSE(server.base().empty()) << "caldrin-server did not print its address";
+    ASSERT_TRUE(server.running()) << server.errors();
 
     const std::string unregistered = cpfWithDigits("987654321");
     std::string invalid = cpf;
@@ -276,7 +237,7 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
 
     QJsonObject c;
     const auto q = [](const std::string &s) { return QString::fromStdString(s); };
-    c["base"] = q(server.base());
+    c["base"] = q(server.address());
     c["javascript"] = GetParam().javascript;
     c["axe"] = q(axe());
     c["cookie"] = web::sessionCookie;
@@ -347,6 +308,134 @@ INSTANTIATE_TEST_SUITE_P(Engines, ClientPagesInBrowser,
                                            Param{TestEngine::Postgres, true},
                                            Param{TestEngine::Postgres, false}),
                          paramName);
+
+} // namespace
+} // namespace caldrin::test
+
+namespace caldrin::test {
+namespace {
+
+/// A browser's session as plain HTTP sees it: the cookie and the form token of the last page.
+struct Visitor
+{
+    httplib::Client &http;
+    std::string cookie, csrf;
+
+    httplib::Headers headers() const { return {{"Cookie", cookie}}; }
+
+    /// Takes the session cookie a response sets, and the form token its page carries.
+    void take(const httplib::Result &r)
+    {
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        if (r->has_header("Set-Cookie")) {
+            const std::string set = r->get_header_value("Set-Cookie");
+            cookie = set.substr(0, set.find(';'));
+        }
+        const std::string mark = "name=\"csrf\" value=\"";
+        if (const auto at = r->body.find(mark); at != std::string::npos)
+            csrf = r->body.substr(at + mark.size(), 64);
+    }
+    httplib::Result get(const std::string &path)
+    {
+        auto r = http.Get(path, headers());
+        take(r);
+        return r;
+    }
+    /// A form's fields, with the session's token unless `token` says another.
+    httplib::Result post(const std::string &path, httplib::Params fields,
+                         const std::string *token = nullptr)
+    {
+        if (!token)
+            fields.emplace("csrf", csrf);
+        else if (!token->empty())
+            fields.emplace("csrf", *token);
+        auto r = http.Post(path, headers(), fields);
+        take(r);
+        return r;
+    }
+};
+
+class ClientPagesOverHttp : public DeskTest, public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    ClientPagesOverHttp() : DeskTest(GetParam()) {}
+
+    std::string consultations() const
+    {
+        return home.scalar("SELECT COUNT(*) FROM \"tbl_Estatisticas02\"");
+    }
+};
+
+TEST_P(ClientPagesOverHttp, FormsWithoutTheirTokenAreRefusedAndTheClientsRateApplies)
+{
+    ServerProcess server(home.home(), "consultas_por_minuto = 3\n");
+    ASSERT_TRUE(server.running()) << server.errors();
+    auto http = server.client();
+    Visitor v{*http, {}, {}};
+    ASSERT_EQ(v.get("/entrar")->status, 200);
+    ASSERT_EQ(v.csrf.size(), 64u);
+    const httplib::Params login{{"codigo", code}, {"senha", password}};
+    Visitor other{*http, {}, {}};
+    other.get("/entrar");
+    const std::string none, foreign = other.csrf;
+
+    // Logging in: no token, or another visitor's, logs nobody in.
+    for (const std::string *token : {&none, &foreign}) {
+        EXPECT_EQ(v.post("/entrar", login, token)->status, 403);
+        EXPECT_EQ(v.get("/consultar")->status, 303);
+    }
+    const auto in = v.post("/entrar", login);
+    EXPECT_EQ(in->status, 303);
+    EXPECT_EQ(in->get_header_value("Location"), "/consultar");
+    ASSERT_EQ(v.get("/consultar")->status, 200);
+
+    // Consulting and leaving: refused without the token, and nothing done.
+    const httplib::Params asked{{"documento", cpf}};
+    for (const std::string *token : {&none, &foreign}) {
+        const auto forged = v.post("/consultar", asked, token);
+        EXPECT_EQ(forged->status, 403);
+        EXPECT_EQ(forged->body.find(personName), std::string::npos);
+        EXPECT_EQ(v.post("/sair", {}, token)->status, 403);
+        EXPECT_EQ(v.get("/consultar")->status, 200) << "a forged Sair ended the session";
+    }
+    EXPECT_EQ(consultations(), "0");
+
+    // The client's rate of the API (three a minute here) holds on the pages too.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(v.post("/consultar", asked)->status, 303) << i;
+    const auto over = v.post("/consultar", asked);
+    EXPECT_EQ(over->status, 429);
+    EXPECT_GT(std::atoi(over->get_header_value("Retry-After").c_str()), 0);
+    EXPECT_NE(over->body.find("Muitas consultas em pouco tempo"), std::string::npos);
+    EXPECT_EQ(consultations(), "3");
+
+    // The numbers consulted never reach the server's log.
+    EXPECT_EQ(server.stop(), 0);
+    std::ifstream logFile(home.home() + "/Logs/caldrin-server.log");
+    const std::string log{std::istreambuf_iterator<char>(logFile), {}};
+    EXPECT_FALSE(log.empty());
+    for (const std::string &n : {cpf, documents::bare(documents::Kind::Cpf, cpf)})
+        EXPECT_EQ(log.find(n), std::string::npos) << log;
+}
+
+TEST_P(ClientPagesOverHttp, UnderHttpsTheSessionCookieIsSecure)
+{
+    ASSERT_TRUE(makeCertificate(home.home()));
+    ServerProcess server(home.home(), "certificado = " + home.home() +
+                                          "/cert.pem\nchave_privada = " + home.home() +
+                                          "/key.pem\n");
+    ASSERT_TRUE(server.running()) << server.errors();
+    ASSERT_EQ(server.address().rfind("https://", 0), 0u) << server.address();
+    auto http = server.client();
+    const auto page = http->Get("/entrar");
+    ASSERT_TRUE(page) << httplib::to_string(page.error());
+    const std::string set = page->get_header_value("Set-Cookie");
+    for (const char *part : {"; Path=/", "; HttpOnly", "; SameSite=Strict", "; Secure"})
+        EXPECT_NE(set.find(part), std::string::npos) << part << " missing from " << set;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ClientPagesOverHttp, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
 
 } // namespace
 } // namespace caldrin::test
