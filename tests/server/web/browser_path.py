@@ -110,7 +110,7 @@ def screenshot(name):
     if not shots:
         return
     os.makedirs(shots, exist_ok=True)
-    for width in (360, 1280):
+    for width in (360, 1280, 1920):
         d.set_window_size(width, 900)
         height = d.execute_script("return document.documentElement.scrollHeight")
         d.set_window_size(width, max(600, min(height + 40, 4000)))
