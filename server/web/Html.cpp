@@ -1,5 +1,7 @@
 #include "server/web/Html.h"
 
+#include "server/HttpServer.h"
+
 #include <stdexcept>
 
 namespace caldrin::web {
@@ -36,30 +38,7 @@ Asset asset(const std::string &name)
 
 QString escape(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case '\'':
-            out += QLatin1String("&#39;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return QString::fromStdString(server::htmlEscape(text.toStdString()));
 }
 
 QString fill(const std::string &name, const Places &places)

@@ -20,7 +20,7 @@ struct Asset
 /// The file named `name`; bytes empty and contentType null when there is none.
 Asset asset(const std::string &name);
 
-/// Text for an HTML text node or a quoted attribute value: & < > " ' as references.
+/// Text for an HTML text node or a quoted attribute value (the server's htmlEscape).
 QString escape(const QString &text);
 
 /// The values of a template's places: {{name}} takes the value escaped, {{{name}}} as it

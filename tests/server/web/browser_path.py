@@ -11,7 +11,6 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 import urllib.parse
@@ -28,7 +27,8 @@ from selenium.webdriver.support.ui import WebDriverWait
 case = json.load(open(sys.argv[1], encoding="utf-8"))
 base = case["base"]
 javascript = case["javascript"]
-downloads = tempfile.mkdtemp(prefix="caldrin-downloads-")
+downloads = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "downloads")
+os.makedirs(downloads, exist_ok=True)
 shots = case.get("shots", "")
 failures = []
 facts = {"consultations": [], "codes": []}
@@ -50,7 +50,7 @@ def browser():
               "--disable-background-networking", "--disable-component-update",
               "--disable-quic", "--window-size=1280,900"):
         options.add_argument(a)
-    # Chromium refuses to start as root with its sandbox; users never run it so.
+    # Chromium will not start as root with its sandbox; only then is the sandbox left off.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     prefs = {"download.default_directory": downloads, "download.prompt_for_download": False}
@@ -131,6 +131,21 @@ def type_into(element_id, text):
     field.clear()
     field.send_keys(text)
     return field
+
+
+def answered(party, name):
+    """Consults a registered party: its answer shows what it must, under an address and a
+    title without the number; the consultation's number is kept for the database's check."""
+    consult(party["typed"], party.get("hint"))
+    title_is("Resultado da consulta")
+    text = main_text()
+    for expected in party["shows"]:
+        check(expected in text, "%r not in the answer:\n%s" % (expected, text))
+    no_document_in_address(party["typed"])
+    match = re.search(r"/consultas/(\d+)$", d.current_url)
+    check(match, "the answer's address: " + d.current_url)
+    facts["consultations"].append(int(match.group(1)))
+    page(name)
 
 
 def stale(element):
@@ -275,21 +290,13 @@ def run():
     page("consultar")
 
     # A registered CPF, typed with its punctuation.
-    consult(registered["typed"], registered.get("hint"))
-    title_is("Resultado da consulta")
-    text = main_text()
-    for expected in registered["shows"]:
-        check(expected in text, "%r not in the answer:\n%s" % (expected, text))
-    no_document_in_address(registered["typed"])
-    match = re.search(r"/consultas/(\d+)$", d.current_url)
-    check(match, "the answer's address: " + d.current_url)
-    facts["consultations"].append(int(match.group(1)))
-    page("resposta-cpf")
+    answered(registered, "resposta-cpf")
     code, _ = fetch_pdf("Baixar relatório", registered["report"])
 
     # Its code on the public page, reached from the page's own link.
     d.find_element(By.CSS_SELECTOR, "footer a[href='/verificar']").click()
-    field = wait.until(lambda _: d.find_element(By.CSS_SELECTOR, "main input[type=text], main input:not([type])"))
+    field = wait.until(lambda _: d.find_element(
+        By.CSS_SELECTOR, "main input[type=text], main input:not([type])"))
     field.send_keys(code)
     field.send_keys(Keys.ENTER)
     wait.until(lambda _: case["verifiedText"] in main_text() or "não confere" in main_text())
@@ -299,14 +306,7 @@ def run():
     # An alphanumeric CNPJ typed in small letters.
     d.get(base + "/")
     title_is("Consultar")
-    consult(company["typed"], company.get("hint"))
-    title_is("Resultado da consulta")
-    text = main_text()
-    for expected in company["shows"]:
-        check(expected in text, "%r not in the answer:\n%s" % (expected, text))
-    no_document_in_address(company["typed"])
-    facts["consultations"].append(int(re.search(r"/consultas/(\d+)$", d.current_url).group(1)))
-    page("resposta-cnpj")
+    answered(company, "resposta-cnpj")
 
     # Unregistered and invalid numbers.
     consult(case["unregistered"]["typed"], case["unregistered"].get("hint"))
