@@ -48,9 +48,9 @@ QString notice(const QString &text, bool error)
              error ? QStringLiteral("alert") : QStringLiteral("status"), escape(text));
 }
 
-/// A table in a region that scrolls sideways on a narrow screen (so it takes the focus, for
-/// the keyboard). `name` names both; it is the visible caption when `caption`. The cells are
-/// HTML already.
+/// A table in a region that scrolls sideways should it not fit (so it takes the focus, for the
+/// keyboard); on a phone its rows stand as cards. `name` names both; it is the visible caption when
+/// `caption`. The cells are HTML already.
 QString table(const QString &name, bool caption, const QStringList &headings,
               const QList<QStringList> &cells, const QList<bool> &alignRight = {})
 {
@@ -65,9 +65,11 @@ QString table(const QString &name, bool caption, const QStringList &headings,
     html += QStringLiteral("</tr></thead>\n<tbody>\n");
     for (const QStringList &row : cells) {
         html += QStringLiteral("<tr>");
+        // Each cell names its column, for the narrow screen where the rows stand as cards.
         for (int i = 0; i < row.size(); ++i)
-            html += (alignRight.value(i) ? QStringLiteral("<td class=\"valor\">")
-                                         : QStringLiteral("<td>")) +
+            html += QStringLiteral("<td data-titulo=\"%1\"%2>")
+                        .arg(escape(headings.value(i)),
+                             alignRight.value(i) ? QStringLiteral(" class=\"valor\"") : QString()) +
                     row[i] + QStringLiteral("</td>");
         html += QStringLiteral("</tr>\n");
     }

@@ -122,6 +122,10 @@ def screenshot(name):
 
 
 def page(name):
+    """Every page: the accessibility check at a phone's width and a desk's, and its pictures."""
+    d.set_window_size(360, 800)
+    accessibility(name + "-360")
+    d.set_window_size(1280, 900)
     accessibility(name)
     screenshot(name)
 
