@@ -81,7 +81,11 @@ int main(int argc, char **argv)
         } else if ((a == "--home" || a == "--listen") && i + 1 < argc) {
             (a == "--home" ? args.home : args.listen) = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::cout << usage;
+            std::cout << usage << "\nservidor.conf (na pasta do CALDRIN), chave = valor:\n";
+            for (const ServerSettingKey &k : serverSettingKeys())
+                std::cout << "  " << k.name
+                          << " (padrão: " << (*k.defaultText ? k.defaultText : "nenhum") << ") "
+                          << k.meaning << "\n";
             return 0;
         } else if (a == "--version") {
             std::cout << "caldrin-server " << CALDRIN_VERSION << "\n";

@@ -10,10 +10,14 @@
 
 #include <QJsonArray>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace caldrin::test {
 namespace {
@@ -514,6 +518,39 @@ TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)
                           "(SELECT 1 FROM \"tbl_Consultas_Servidor\" s WHERE s.\"Estatistica\" = "
                           "e.\"ID\")"),
               "0");
+}
+
+TEST_P(ServerTest, ASlowClientIsCutOffAndOthersAreServedMeanwhile)
+{
+    ASSERT_TRUE(start("tempo_limite_segundos = 1\n"));
+    // Headers promising a body that never comes, then silence.
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(server->port()));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const std::string partial = "POST /api/v1/consultas HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{";
+    ASSERT_EQ(send(s, partial.data(), partial.size(), 0), static_cast<ssize_t>(partial.size()));
+    const auto sent = std::chrono::steady_clock::now();
+    auto other = consult(cpfP);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    timeval wait{10, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    // The server gives up on the body after its timeout: it answers and closes, or closes.
+    char buf[512];
+    const ssize_t n = recv(s, buf, sizeof buf, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    close(s);
+    EXPECT_GE(n, 0) << "no answer and no close within 10 s";
+    const std::string answer(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    EXPECT_TRUE(n == 0 || answer.rfind("HTTP/1.1 4", 0) == 0) << answer;
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerTest, ::testing::ValuesIn(bothEngines()),
