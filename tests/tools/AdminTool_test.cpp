@@ -1,8 +1,8 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
-#include "data/LegalRules.h"
-#include "data/PostgresEngine.h"
 #include "data/Authenticity.h"
 #include "data/Database.h"
+#include "data/LegalRules.h"
+#include "data/PostgresEngine.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
 #include "support/data/AdminRun.h"
@@ -292,8 +292,11 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     EXPECT_EQ(db.count("tbl_Comunicados"), 6000);
     for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
                           "tbl_Restricoes", "tbl_Bloqueio"})
-        EXPECT_EQ(db.rows(std::string("SELECT count(*) FROM ") + t + " r JOIN tbl_Comunicados c "
-                          "ON c.Registro = '" + t + "' AND c.Numero = r.ID WHERE "
+        EXPECT_EQ(db.rows(std::string("SELECT count(*) FROM ") + t +
+                          " r JOIN tbl_Comunicados c "
+                          "ON c.Registro = '" +
+                          t +
+                          "' AND c.Numero = r.ID WHERE "
                           "c.Data_Comunicado IS NULL AND c.Prazo = 0")[0][0],
                   std::to_string(db.count(t)))
             << t;
@@ -513,9 +516,12 @@ TEST(AdminLegal, ShowsAndChangesTheSettingsLoggingEachChangeAndRefusesBadValues)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Ocultar registros com mais de 5 anos: sim\nPrazo de comunicação (dias): 0\n");
 
-    for (const auto &bad : std::vector<std::vector<std::string>>{
-             {"--prazo", "-1"}, {"--prazo", "dez"}, {"--prazo", "1000"},
-             {"--ocultar-5-anos", "talvez"}, {"--prazo", "5", "--ocultar-5-anos", "x"}}) {
+    for (const auto &bad :
+         std::vector<std::vector<std::string>>{{"--prazo", "-1"},
+                                               {"--prazo", "dez"},
+                                               {"--prazo", "1000"},
+                                               {"--ocultar-5-anos", "talvez"},
+                                               {"--prazo", "5", "--ocultar-5-anos", "x"}}) {
         std::vector<std::string> args{"legal", "--home", home};
         args.insert(args.end(), bad.begin(), bad.end());
         r = admin(args);
@@ -553,7 +559,8 @@ TEST(AdminLegal, ListsByRegistryTheRecordsTheFiveYearRuleHidesToday)
             hidden + "', 0), ('222.222.222-22', '" + shown + "', 0), ('333.333.333-33', '" +
             hidden + "', 1)");
     db.rows("INSERT INTO tbl_Protesto (CGC, DtCad, Descontinuar) VALUES "
-            "('12.345.678/0001-90', '" + hidden + "', 0)");
+            "('12.345.678/0001-90', '" +
+            hidden + "', 0)");
     Result r = admin({"legal-hidden", "--home", home});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string out = r.out;
@@ -579,7 +586,9 @@ namespace {
 
 unsigned modeOf(const fs::path &p)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(p.c_str(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -623,8 +632,8 @@ TEST(AdminInit, MakesEveryFolderAndDatabaseFilePrivateToTheDeskGroup)
     const Result r = initHome(home);
     umask(old);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const fs::path &folder : {home, home / "BD", home / "Medias", home / "Backup",
-                                   home / "Logs"})
+    for (const fs::path &folder :
+         {home, home / "BD", home / "Medias", home / "Backup", home / "Logs"})
         EXPECT_EQ(modeOf(folder), 0770u) << folder;
     EXPECT_EQ(modeOf(home / "Medias" / "CALDRIN.wmv"), 0660u);
     // The -wal and -shm files SQLite makes while the file is open take the database's mode.
@@ -682,8 +691,9 @@ TEST(AdminFiles, AnEmptyOrForeignFileIsRecognisedBeforeAnythingWritesToIt)
          [](const fs::path &p) {
              sqlite3 *db = nullptr;
              sqlite3_open(p.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE notas (id INTEGER, texto TEXT); "
-                              "INSERT INTO notas VALUES (1, 'x')",
+             sqlite3_exec(db,
+                          "CREATE TABLE notas (id INTEGER, texto TEXT); "
+                          "INSERT INTO notas VALUES (1, 'x')",
                           nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
@@ -702,8 +712,7 @@ TEST(AdminFiles, AnEmptyOrForeignFileIsRecognisedBeforeAnythingWritesToIt)
             full.insert(full.end(), {"--home", tmp.path().string()});
             const Result r = admin(full);
             EXPECT_EQ(r.status, 1) << args[0];
-            EXPECT_NE(r.err.find("não é um banco de dados do CALDRIN"), std::string::npos)
-                << r.err;
+            EXPECT_NE(r.err.find("não é um banco de dados do CALDRIN"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("SELECT"), std::string::npos) << r.err;
             EXPECT_EQ(slurp(db), before) << args[0];
             EXPECT_FALSE(fs::exists(db.string() + "-wal")) << args[0];
@@ -716,14 +725,14 @@ TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
     TempDir tmp;
     ASSERT_EQ(initHome(tmp.path()).status, 0);
     const std::string home = tmp.path().string();
-    const Result top = admin({"seed", "--home", home, "--clients", "1", "--records", "1",
-                              "--seed", "4611686018427387904"});
+    const Result top = admin({"seed", "--home", home, "--clients", "1", "--records", "1", "--seed",
+                              "4611686018427387904"});
     EXPECT_EQ(top.status, 0) << top.err;
     EXPECT_NE(top.out.find("Semente 4611686018427387904"), std::string::npos) << top.out;
-    for (const char *beyond : {"4611686018427387905", "9223372036854775808",
-                               "99999999999999999999999"}) {
-        const Result r = admin(
-            {"seed", "--home", home, "--clients", "1", "--records", "1", "--seed", beyond});
+    for (const char *beyond :
+         {"4611686018427387905", "9223372036854775808", "99999999999999999999999"}) {
+        const Result r =
+            admin({"seed", "--home", home, "--clients", "1", "--records", "1", "--seed", beyond});
         EXPECT_EQ(r.status, 2) << beyond;
         EXPECT_NE(r.err.find("use um inteiro de 0 a 4611686018427387904"), std::string::npos)
             << r.err;
@@ -761,9 +770,9 @@ TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
 
     Result ok = admin({"verify", code, "--home", home});
     EXPECT_EQ(ok.status, 0) << ok.err;
-    for (const char *line : {"Código de autenticidade confere.", "Data: 20/12/2026", "Hora: 09:14:30",
-                             "Cliente: LOJA ALFA LTDA", "Consultado: JOSÉ DA SILVA",
-                             "CPF: 123.456.789-09", "Operador: ADMIN"})
+    for (const char *line : {"Código de autenticidade confere.", "Data: 20/12/2026",
+                             "Hora: 09:14:30", "Cliente: LOJA ALFA LTDA",
+                             "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09", "Operador: ADMIN"})
         EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
 
     // Typed in lower case and in its groups as separate words.
@@ -818,8 +827,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     }
     const std::string before = dumpRows(Sql(file));
     const std::set<std::string> upgradeMade = {"Tbl_Relatorios", "Tbl_ChaveBalcao",
-                                               "tbl_Parametros_Legais",
-                                               "tbl_Parametros_Legais_Log", "tbl_Comunicados"};
+                                               "tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
+                                               "tbl_Comunicados"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
@@ -873,9 +882,9 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     Sql(file).exec("PRAGMA user_version = 7; DROP INDEX IX_Tbl_Clientes_CPF");
     Result up = admin({"upgrade", "--home", tmp.path().string()});
     EXPECT_EQ(up.status, 1);
-    EXPECT_NE(up.err.find("versão 7, mais nova que a versão " +
-                          std::to_string(caldrin::schemaVersion())),
-              std::string::npos)
+    EXPECT_NE(
+        up.err.find("versão 7, mais nova que a versão " + std::to_string(caldrin::schemaVersion())),
+        std::string::npos)
         << up.err;
     Sql db(file);
     EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
@@ -1165,10 +1174,41 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
     Result mismatch = admin({"check", "--documents", "--home", tmp.path().string()});
     EXPECT_EQ(mismatch.status, 1) << mismatch.out << mismatch.err;
     EXPECT_NE(mismatch.out.find("tbl_CSF registro 90001 CPF \"" + other[1][1] +
-                                "\": Codigo_Cliente " + other[0][0] + " é de outro cadastro (CPF \"" +
-                                other[0][1] + "\"); vale o número"),
+                                "\": Codigo_Cliente " + other[0][0] +
+                                " é de outro cadastro (CPF \"" + other[0][1] +
+                                "\"); vale o número"),
               std::string::npos)
         << mismatch.out;
+}
+
+TEST_F(AdminServer, VerifyAnswersFromTheServerWithWhatTheDocumentStated)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    caldrin::ReportFacts f;
+    f.kind = caldrin::kindNotice;
+    f.made = caldrin::DateTime{2026, 12, 20, 9, 15, 0};
+    f.operatorLogin = "ADMIN";
+    f.party = "JOSÉ DA SILVA";
+    f.doc = "CPF";
+    f.number = "123.456.789-09";
+    f.digest = std::string(64, 'c');
+    f.stated = {{"Registro", "Protestos nº 12"}, {"Valor", "R$ 1.234,56"}};
+    const std::string code =
+        caldrin::logReport(*caldrin::Database::openServer(server.conninfo()), f).code;
+    Result ok = admin({"verify", code, "--home", tmp.path().string()});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    for (const char *line :
+         {"Código de autenticidade confere.",
+          "Documento: Comunicado de Inclusão em Cadastro de Proteção ao Crédito nº 1",
+          "Destinatário: JOSÉ DA SILVA", "Registro: Protestos nº 12", "Valor: R$ 1.234,56"})
+        EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
+    EXPECT_EQ(ok.out.find("Cliente:"), std::string::npos) << ok.out;
 }
 
 TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
@@ -1189,8 +1229,8 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
     for (const auto &e : fs::directory_iterator(home / "Backup"))
         dumps.push_back(e.path());
     ASSERT_EQ(dumps.size(), 1u);
-    EXPECT_TRUE(std::regex_match(dumps[0].filename().string(),
-                                 std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
+    EXPECT_TRUE(
+        std::regex_match(dumps[0].filename().string(), std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
         << dumps[0];
     EXPECT_EQ(slurp(dumps[0]).substr(0, 5), "PGDMP");
 
@@ -1207,8 +1247,8 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("já tem as tabelas do CALDRIN"), std::string::npos) << again.err;
     std::ofstream(tmp.path() / "texto.dump") << "não é uma cópia";
-    Result notADump = admin({"restore", (tmp.path() / "texto.dump").string(), "--home",
-                             other.string()});
+    Result notADump =
+        admin({"restore", (tmp.path() / "texto.dump").string(), "--home", other.string()});
     EXPECT_EQ(notADump.status, 1);
     EXPECT_NE(notADump.err.find("pg_dump"), std::string::npos) << notADump.err;
 }
