@@ -114,16 +114,16 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     return doc;
 }
 
-QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+std::unique_ptr<reports::ReportDocument>
+authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
+                                const QString &operatorLogin, const QDateTime &made)
 {
-    const QDateTime made = platform::now();
-    const QString login = shell::identity().login;
-    auto doc = consultationReport(dm, c, login, made);
+    auto doc = consultationReport(dm, c, operatorLogin, made);
     ReportFacts facts;
     facts.kind = kindConsultation;
     facts.statistic = c.statistic;
     facts.made = reports::toDateTime(made);
-    facts.operatorLogin = login.toStdString();
+    facts.operatorLogin = operatorLogin.toStdString();
     facts.client = c.clientName.toStdString();
     facts.party = c.partyName.toStdString();
     facts.doc = c.kind == DocKind::CPF ? "CPF" : "CGC";
@@ -135,6 +135,13 @@ QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
     facts.consulted = when;
     facts.stated = statedRecords(dm);
     reports::authenticate(*doc, dm.CALDRIN(), facts);
+    return doc;
+}
+
+QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+{
+    const QDateTime made = platform::now();
+    const auto doc = authenticatedConsultationReport(dm, c, shell::identity().login, made);
     return reports::deliver(*doc, reportBaseName(QStringLiteral("Consulta"), made, c.number));
 }
 
