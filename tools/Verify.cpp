@@ -26,10 +26,7 @@ int runVerify(const std::vector<std::string> &args)
     const Options opts(options, {"home"});
     if (code.empty())
         throw UsageError("Falta o código de autenticidade.");
-    // The desk's database wherever it is: the file, or the server of the home's setting.
-    const auto db = serverSetting(opts)
-                        ? caldrin::Database::openHome(homeFrom(opts).string())
-                        : caldrin::Database::openSqlite(existingDatabase(opts).string());
+    const auto db = openDesk(opts);
     const caldrin::Verification v = caldrin::verifyCode(*db, code);
     if (!v.valid) {
         std::cout << caldrin::codeMismatchText << "\n";

@@ -199,8 +199,12 @@ Result initOnTerminal(const fs::path &home,
         _exit(127);
     }
     Result r;
+    // Each prompt is looked for after the previous one: a prompt asked again is answered only
+    // once it shows again (the echo switch flushes what was typed before it).
+    std::size_t from = 0;
     auto readFor = [&](const std::string &wanted) {
-        while (r.out.find(wanted) == std::string::npos) {
+        std::size_t at;
+        while ((at = r.out.find(wanted, from)) == std::string::npos) {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 20000) <= 0)
                 return false;
@@ -210,6 +214,7 @@ Result initOnTerminal(const fs::path &home,
                 return false;
             r.out.append(buf, size_t(n));
         }
+        from = at + wanted.size();
         return true;
     };
     for (const auto &[prompt, answer] : dialogue) {
@@ -231,22 +236,19 @@ TEST(AdminInit, OnATerminalAsksEachAnswerAndThePasswordTwiceWithoutEcho)
 {
     const std::vector<std::pair<std::string, std::string>> answers = {
         {"Login:", "oper"}, {"Nome:", "Ana Lima"}, {"Departamento:", "caixa"}};
-    {
-        TempDir tmp;
-        auto dialogue = answers;
-        dialogue.push_back({"Senha:", "PW1234"});
-        dialogue.push_back({"Confirme a senha:", "PW9999"});
-        Result r = initOnTerminal(tmp.path() / "home", dialogue);
-        EXPECT_NE(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("não conferem"), std::string::npos) << r.out;
-        EXPECT_FALSE(fs::exists(tmp.path() / "home" / "BD" / "Caldrin.db"));
-    }
+    // A mismatch and a password the login screen could not take are asked again, not the end.
     TempDir tmp;
     auto dialogue = answers;
+    dialogue.push_back({"Senha:", "PW1234"});
+    dialogue.push_back({"Confirme a senha:", "PW9999"});
+    dialogue.push_back({"Senha:", "LONGADEMAIS1"});
     dialogue.push_back({"Senha:", "PW1234"});
     dialogue.push_back({"Confirme a senha:", "PW1234"});
     Result r = initOnTerminal(tmp.path() / "home", dialogue);
     ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("1 a 10 caracteres"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("não conferem. Digite de novo"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mais de 10 caracteres"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("oper"), std::string::npos) << r.out;   // answers echo as typed
     EXPECT_EQ(r.out.find("PW1234"), std::string::npos) << r.out; // the password never shows
     Sql db(tmp.path() / "home" / "BD" / "Caldrin.db");
@@ -898,50 +900,6 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
 }
 
 namespace {
-
-// An empty database of its own on the test server, dropped at the end.
-class ServerDatabase
-{
-public:
-    ServerDatabase()
-    {
-        static int n = 0;
-        m_name = "caldrin_admin_" + std::to_string(getpid()) + "_" + std::to_string(++n);
-        caldrin::PostgresEngine::connect(caldrin::test::testServer())
-            ->execute("CREATE DATABASE \"" + m_name + "\" TEMPLATE template0");
-    }
-    ~ServerDatabase()
-    {
-        try {
-            caldrin::PostgresEngine::connect(caldrin::test::testServer())
-                ->execute("DROP DATABASE IF EXISTS \"" + m_name + "\" WITH (FORCE)");
-        } catch (const std::exception &) {
-        }
-    }
-    std::string conninfo() const
-    {
-        return caldrin::test::withDatabase(caldrin::test::testServer(), m_name);
-    }
-    std::vector<std::vector<std::string>> rows(const std::string &sql) const
-    {
-        return caldrin::PostgresEngine::connect(conninfo())->query(sql);
-    }
-
-private:
-    std::string m_name;
-};
-
-class AdminServer : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (caldrin::test::testServer().empty() && !caldrin::test::testServerRequired())
-            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
-        ASSERT_FALSE(caldrin::test::testServer().empty())
-            << "CALDRIN_TEST_PG_REQUIRED without CALDRIN_TEST_PG";
-    }
-};
 
 // The registries' rows a consultation of `cpf` shows: the same filter the screen sets.
 std::string consulted(caldrin::TModuloDados &dm, const std::string &cpf)
