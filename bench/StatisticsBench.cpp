@@ -163,7 +163,7 @@ void BM_ExportQuarter(benchmark::State &state)
     g.exported = t.recordCount();
     for (auto _ : state) {
         QFile f(QString::fromStdString(g.home + "/export.csv"));
-        if (!f.open(QIODevice::WriteOnly) || !statistics::writeCsv(t, statistics::byClient, f))
+        if (!f.open(QIODevice::WriteOnly) || statistics::writeCsv(t, statistics::byClient, f) < 0)
             state.SkipWithError("export failed");
     }
     state.counters["rows"] = double(g.exported);

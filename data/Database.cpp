@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -143,6 +144,79 @@ std::size_t Engine::countRowsWhere(const std::string &table, const std::vector<C
     std::size_t n = 0;
     scanRowsWhere(table, cols, where, 0, [&](const Cell *) { ++n; });
     return n;
+}
+
+void Engine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                             const std::vector<RowMatch> &where, const CellSink &sink)
+{
+    scanRowsWhere(table, cols, where, 0, sink);
+}
+
+namespace {
+
+std::size_t columnAt(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::string &column)
+{
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].name == column)
+            return i;
+    throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+}
+
+} // namespace
+
+RowGroup groupOf(const Cell &key, FieldKind kind)
+{
+    RowGroup g;
+    if (key.type == Cell::Integer)
+        g.key = std::to_string(key.i);
+    else if (key.type != Cell::Null)
+        g.key.assign(key.data ? key.data : "", key.size);
+    else
+        g.null = kind != FieldKind::Text && kind != FieldKind::Memo;
+    return g;
+}
+
+void orderGroups(std::vector<RowGroup> &groups, std::size_t largest)
+{
+    const auto byKey = [](const RowGroup &a, const RowGroup &b) {
+        return a.null != b.null ? a.null : a.key < b.key; // std::string: unsigned bytes
+    };
+    std::sort(groups.begin(), groups.end(), byKey);
+    if (!largest)
+        return;
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const RowGroup &a, const RowGroup &b) { return a.sum > b.sum; });
+    if (groups.size() > largest)
+        groups.resize(largest);
+}
+
+std::vector<RowGroup> Engine::countGroupsWhere(const std::string &table,
+                                                 const std::vector<ColumnDef> &cols,
+                                                 const std::vector<RowMatch> &where,
+                                                 const std::string &groupColumn,
+                                                 const std::string &sumColumn, std::size_t largest)
+{
+    const std::size_t at = columnAt(table, cols, groupColumn);
+    const std::size_t summed = sumColumn.empty() ? cols.size() : columnAt(table, cols, sumColumn);
+    std::map<std::pair<bool, std::string>, RowGroup> groups;
+    scanRowsWhere(table, cols, where, 0, [&](const Cell *cells) {
+        RowGroup key = groupOf(cells[at], cols[at].kind);
+        RowGroup &g = groups[{!key.null, key.key}];
+        if (g.rows == 0)
+            g = std::move(key);
+        ++g.rows;
+        if (summed == cols.size())
+            ++g.sum;
+        else if (cells[summed].type == Cell::Integer)
+            g.sum += cells[summed].i;
+    });
+    std::vector<RowGroup> out;
+    out.reserve(groups.size());
+    for (auto &[k, g] : groups)
+        out.push_back(std::move(g));
+    orderGroups(out, largest);
+    return out;
 }
 
 void Engine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -468,6 +542,43 @@ public:
         if (rc != SQLITE_ROW)
             check(rc);
         return static_cast<std::size_t>(sqlite3_column_int64(st.get(), 0));
+    }
+
+    std::vector<RowGroup> countGroupsWhere(const std::string &table,
+                                             const std::vector<ColumnDef> &cols,
+                                             const std::vector<RowMatch> &where,
+                                             const std::string &groupColumn,
+                                             const std::string &sumColumn,
+                                             std::size_t largest) override
+    {
+        // One grouped query over the rows the conditions' index finds; a date column's groups
+        // follow its index's order. Only the groups are handed out.
+        const ColumnDef &key = cols[columnAt(table, cols, groupColumn)];
+        const bool text = key.kind == FieldKind::Text || key.kind == FieldKind::Memo;
+        const std::string keyExpr =
+            text ? "coalesce(" + quoteId(key.name) + ", '')" : quoteId(key.name);
+        const std::string sum = sumColumn.empty()
+                                    ? std::string("count(*)")
+                                    : "coalesce(sum(" + quoteId(cols[columnAt(table, cols,
+                                                                              sumColumn)].name) +
+                                          "), 0)";
+        std::vector<Value> params;
+        std::string sql = "SELECT " + keyExpr + ", count(*), " + sum + " FROM " + quoteId(table) +
+                          whereClause(where, params) + " GROUP BY 1 ORDER BY " +
+                          (largest ? "3 DESC, 1 LIMIT " + std::to_string(largest) : "1");
+        StmtUse st(prepare(sql), m_active);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        std::vector<RowGroup> out;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            RowGroup g = groupOf(columnCell(st.get(), 0), key.kind);
+            g.rows = sqlite3_column_int64(st.get(), 1);
+            g.sum = sqlite3_column_int64(st.get(), 2);
+            out.push_back(std::move(g));
+        }
+        check(rc);
+        return out;
     }
 
     void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,

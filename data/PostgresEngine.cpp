@@ -708,6 +708,62 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
     hand.all(r.get());
 }
 
+void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                     const std::vector<RowMatch> &where, const CellSink &sink)
+{
+    // Through a cursor, a batch of rows at a time, as a whole table is read.
+    Params p(where.size() * 2);
+    std::string select =
+        "SELECT " + columnList(cols) + " FROM " + quoteId(table) + whereClause(table, cols, where, p);
+    if (const ColumnDef *key = keyOf(cols))
+        select += " ORDER BY " + quoteId(key->name);
+    RowHand hand(cols, sink);
+    d->eachRow(select, p, [&](PGresult *r, int row) { hand(r, row); });
+}
+
+std::vector<RowGroup> PostgresEngine::countGroupsWhere(const std::string &table,
+                                                         const std::vector<ColumnDef> &cols,
+                                                         const std::vector<RowMatch> &where,
+                                                         const std::string &groupColumn,
+                                                         const std::string &sumColumn,
+                                                         std::size_t largest)
+{
+    const auto find = [&](const std::string &name) -> const ColumnDef & {
+        auto def = std::find_if(cols.begin(), cols.end(),
+                                [&](const ColumnDef &c) { return c.name == name; });
+        if (def == cols.end())
+            throw DataError("Coluna '" + name + "' fora das colunas lidas de '" + table + "'");
+        return *def;
+    };
+    // One grouped query over the rows the conditions' index finds; keys in byte order, the
+    // null group first, as the embedded file orders them.
+    const ColumnDef &key = find(groupColumn);
+    const bool text = key.kind == FieldKind::Text || key.kind == FieldKind::Memo;
+    const std::string keyExpr = text ? "coalesce(" + quoteId(key.name) + ", '') COLLATE \"C\""
+                                     : quoteId(key.name);
+    const std::string sum = sumColumn.empty()
+                                ? std::string("count(*)")
+                                : "coalesce(sum(" + quoteId(find(sumColumn).name) + "), 0)";
+    Params p(where.size() * 2);
+    const std::string select =
+        "SELECT " + keyExpr + ", count(*), " + sum + " FROM " + quoteId(table) +
+        whereClause(table, cols, where, p) + " GROUP BY 1 ORDER BY " +
+        (largest ? "3 DESC, 1 NULLS FIRST LIMIT " + std::to_string(largest) : "1 NULLS FIRST");
+    Result r = d->run(select, p);
+    std::vector<RowGroup> out;
+    std::string scratch;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const Cell c = cellFromText(PQgetvalue(r.get(), i, 0),
+                                    static_cast<std::size_t>(PQgetlength(r.get(), i, 0)),
+                                    PQgetisnull(r.get(), i, 0), key.kind, scratch);
+        RowGroup g = groupOf(c, key.kind);
+        g.rows = std::atoll(PQgetvalue(r.get(), i, 1));
+        g.sum = std::atoll(PQgetvalue(r.get(), i, 2));
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
 void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
                                    const std::string &keyColumn, std::int64_t after,
                                    std::size_t limit, const CellSink &sink)
