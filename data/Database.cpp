@@ -191,11 +191,53 @@ void orderGroups(std::vector<RowGroup> &groups, std::size_t largest)
         groups.resize(largest);
 }
 
+void GroupCollector::add(const Cell &key, std::int64_t rows, std::int64_t sum)
+{
+    RowGroup g = groupOf(key, m_kind);
+    g.rows = rows;
+    g.sum = sum;
+    // A text column's null and empty groups come one after the other: they are one group.
+    if (m_hasPending && m_pending.null == g.null && m_pending.key == g.key) {
+        m_pending.rows += rows;
+        m_pending.sum += sum;
+        return;
+    }
+    if (m_hasPending)
+        offer(std::move(m_pending));
+    m_pending = std::move(g);
+    m_hasPending = true;
+}
+
+void GroupCollector::offer(RowGroup &&g)
+{
+    if (!m_largest) {
+        m_out.push_back(std::move(g));
+        return;
+    }
+    // Groups come in key order: one that ties with a kept one ranks after it.
+    if (m_out.size() == m_largest && g.sum <= m_out.back().sum)
+        return;
+    const auto at =
+        std::upper_bound(m_out.begin(), m_out.end(), g.sum,
+                         [](std::int64_t sum, const RowGroup &k) { return sum > k.sum; });
+    m_out.insert(at, std::move(g));
+    if (m_out.size() > m_largest)
+        m_out.pop_back();
+}
+
+std::vector<RowGroup> GroupCollector::take()
+{
+    if (m_hasPending)
+        offer(std::move(m_pending));
+    m_hasPending = false;
+    return std::move(m_out);
+}
+
 std::vector<RowGroup> Engine::countGroupsWhere(const std::string &table,
-                                                 const std::vector<ColumnDef> &cols,
-                                                 const std::vector<RowMatch> &where,
-                                                 const std::string &groupColumn,
-                                                 const std::string &sumColumn, std::size_t largest)
+                                               const std::vector<ColumnDef> &cols,
+                                               const std::vector<RowMatch> &where,
+                                               const std::string &groupColumn,
+                                               const std::string &sumColumn, std::size_t largest)
 {
     const std::size_t at = columnAt(table, cols, groupColumn);
     const std::size_t summed = sumColumn.empty() ? cols.size() : columnAt(table, cols, sumColumn);
@@ -544,41 +586,33 @@ public:
         return static_cast<std::size_t>(sqlite3_column_int64(st.get(), 0));
     }
 
-    std::vector<RowGroup> countGroupsWhere(const std::string &table,
-                                             const std::vector<ColumnDef> &cols,
-                                             const std::vector<RowMatch> &where,
-                                             const std::string &groupColumn,
-                                             const std::string &sumColumn,
-                                             std::size_t largest) override
+    std::vector<RowGroup>
+    countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::vector<RowMatch> &where, const std::string &groupColumn,
+                     const std::string &sumColumn, std::size_t largest) override
     {
-        // One grouped query over the rows the conditions' index finds; a date column's groups
-        // follow its index's order. Only the groups are handed out.
+        // One grouped query over the rows the conditions' index finds, in the order of the
+        // grouping column, so that its index (when the conditions leave it free) gives the
+        // groups in order without sorting. Only the groups are handed out.
         const ColumnDef &key = cols[columnAt(table, cols, groupColumn)];
-        const bool text = key.kind == FieldKind::Text || key.kind == FieldKind::Memo;
-        const std::string keyExpr =
-            text ? "coalesce(" + quoteId(key.name) + ", '')" : quoteId(key.name);
-        const std::string sum = sumColumn.empty()
-                                    ? std::string("count(*)")
-                                    : "coalesce(sum(" + quoteId(cols[columnAt(table, cols,
-                                                                              sumColumn)].name) +
-                                          "), 0)";
+        const std::string sum =
+            sumColumn.empty()
+                ? std::string("count(*)")
+                : "coalesce(sum(" + quoteId(cols[columnAt(table, cols, sumColumn)].name) + "), 0)";
         std::vector<Value> params;
-        std::string sql = "SELECT " + keyExpr + ", count(*), " + sum + " FROM " + quoteId(table) +
-                          whereClause(where, params) + " GROUP BY 1 ORDER BY " +
-                          (largest ? "3 DESC, 1 LIMIT " + std::to_string(largest) : "1");
+        const std::string sql = "SELECT " + quoteId(key.name) + ", count(*), " + sum + " FROM " +
+                                quoteId(table) + whereClause(where, params) + " GROUP BY 1 " +
+                                "ORDER BY 1";
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < params.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), params[i]);
-        std::vector<RowGroup> out;
+        GroupCollector groups(key.kind, largest);
         int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            RowGroup g = groupOf(columnCell(st.get(), 0), key.kind);
-            g.rows = sqlite3_column_int64(st.get(), 1);
-            g.sum = sqlite3_column_int64(st.get(), 2);
-            out.push_back(std::move(g));
-        }
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            groups.add(columnCell(st.get(), 0), sqlite3_column_int64(st.get(), 1),
+                       sqlite3_column_int64(st.get(), 2));
         check(rc);
-        return out;
+        return groups.take();
     }
 
     void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,

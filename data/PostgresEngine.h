@@ -35,12 +35,10 @@ public:
                        const CellSink &sink) override;
     void streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                          const std::vector<RowMatch> &where, const CellSink &sink) override;
-    std::vector<RowGroup> countGroupsWhere(const std::string &table,
-                                             const std::vector<ColumnDef> &cols,
-                                             const std::vector<RowMatch> &where,
-                                             const std::string &groupColumn,
-                                             const std::string &sumColumn,
-                                             std::size_t largest) override;
+    std::vector<RowGroup>
+    countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::vector<RowMatch> &where, const std::string &groupColumn,
+                     const std::string &sumColumn, std::size_t largest) override;
     std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where) override;
     void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,

@@ -77,6 +77,32 @@ void appendField(std::string &out, std::string_view t)
     out += '"';
 }
 
+/// A stored date-time's ISO text ("YYYY-MM-DD HH:MM:SS", milliseconds after it ignored) as
+/// appendDateTime writes it, without making a value; false for any other form.
+bool appendIsoDateTime(std::string &out, std::string_view iso)
+{
+    const auto digits = [&](std::size_t at, std::size_t n) {
+        for (std::size_t i = at; i < at + n; ++i)
+            if (iso[i] < '0' || iso[i] > '9')
+                return false;
+        return true;
+    };
+    if (iso.size() < 19 || iso[4] != '-' || iso[7] != '-' || iso[10] != ' ' || iso[13] != ':' ||
+        iso[16] != ':' || !digits(0, 4) || !digits(5, 2) || !digits(8, 2) || !digits(11, 2) ||
+        !digits(14, 2) || !digits(17, 2) || (iso.size() > 19 && iso[19] != '.'))
+        return false;
+    const std::string_view date = iso.substr(0, 10), time = iso.substr(11, 8);
+    const std::string_view d = iso.substr(8, 2), m = iso.substr(5, 2), y = iso.substr(0, 4);
+    if (date == "1899-12-30") {
+        out.append(time);
+        return true;
+    }
+    out.append(d).append(1, '/').append(m).append(1, '/').append(y);
+    if (time != "00:00:00")
+        out.append(1, ' ').append(time);
+    return true;
+}
+
 void appendValue(std::string &out, const Value &v, FieldKind kind)
 {
     if (v.isNull())
@@ -102,7 +128,8 @@ public:
     }
     bool flush()
     {
-        const bool ok = m_device.write(m_text.data(), qint64(m_text.size())) == qint64(m_text.size());
+        const bool ok =
+            m_device.write(m_text.data(), qint64(m_text.size())) == qint64(m_text.size());
         m_text.clear();
         m_ok = m_ok && ok;
         return m_ok;
@@ -121,9 +148,8 @@ std::vector<const GridColumn *> shownColumns(const StatisticsLayout &layout)
 {
     std::vector<const GridColumn *> shown;
     for (const GridColumn &c : layout.columns) {
-        const bool hidden =
-            std::any_of(layout.hidden.begin(), layout.hidden.end(),
-                        [&](const char *h) { return std::string(h) == c.column; });
+        const bool hidden = std::any_of(layout.hidden.begin(), layout.hidden.end(),
+                                        [&](const char *h) { return std::string(h) == c.column; });
         if (!hidden)
             shown.push_back(&c);
     }
@@ -201,7 +227,8 @@ Counts countInEngine(const Table &table, const StatisticsLayout &layout,
     const std::vector<ColumnDef> cols = table.engineColumns(withConditions(names, where));
     const std::string sum = layout.countColumn ? layout.countColumn : "";
     Engine &engine = table.database().engine();
-    for (const RowGroup &g : engine.countGroupsWhere(table.tableName(), cols, where, "Data", sum, 0)) {
+    for (const RowGroup &g :
+         engine.countGroupsWhere(table.tableName(), cols, where, "Data", sum, 0)) {
         c.rows += static_cast<int>(g.rows);
         c.total += g.sum;
         if (g.null)
@@ -209,8 +236,8 @@ Counts countInEngine(const Table &table, const StatisticsLayout &layout,
         if (const auto d = DateTime::fromIso(g.key))
             c.perDay[toDate(*d)] += g.sum;
     }
-    c.top = engine.countGroupsWhere(table.tableName(), cols, where, layout.chartKey, sum,
-                                    topGroups);
+    c.top =
+        engine.countGroupsWhere(table.tableName(), cols, where, layout.chartKey, sum, topGroups);
     return c;
 }
 
@@ -343,9 +370,13 @@ qint64 writeCsv(const Table &table, const StatisticsLayout &layout, QIODevice &o
                 if (c)
                     text += ';';
                 const Cell &cell = cells[c];
+                const std::string_view stored(cell.data, cell.size);
                 if (cell.type == Cell::Text &&
                     (kinds[c] == FieldKind::Text || kinds[c] == FieldKind::Memo))
-                    appendField(text, std::string_view(cell.data, cell.size));
+                    appendField(text, stored);
+                else if (cell.type == Cell::Text && kinds[c] == FieldKind::DateTime &&
+                         appendIsoDateTime(text, stored))
+                    continue;
                 else if (cell.type != Cell::Null)
                     appendValue(text, cellToValue(cell, kinds[c]), kinds[c]);
             }

@@ -44,13 +44,13 @@ protected:
         std::string log03, log02, log;
         // Twelve clients, client N with N consultations, from January to June; names with
         // accents, quotes, formulas, a ';', a line break, the empty name and none.
-        const char *names[] = {"AÇO LTDA",      "O'BRIEN & CIA", "=SOMA(A1)",   "CASA; LAR",
-                               "ZEBRA",         "ábaco",         "Émile \"E\"", "-12,5",
-                               "-ABC",          "linha\nduas",   "",            "NULL"};
+        const char *names[] = {"AÇO LTDA", "O'BRIEN & CIA", "=SOMA(A1)", "CASA; LAR", "ZEBRA",
+                               "ábaco",    "Émile \"E\"",   "-12,5",     "-ABC",      "linha\nduas",
+                               "",         "NULL"};
         for (int n = 1; n <= 12; ++n)
             for (int k = 0; k < n; ++k) {
-                const std::string day = "2026-0" + std::to_string(1 + (n + k) % 6) + "-1" +
-                                        std::to_string(k % 10);
+                const std::string day =
+                    "2026-0" + std::to_string(1 + (n + k) % 6) + "-1" + std::to_string(k % 10);
                 // A time of day on some rows: still that day's consultation.
                 const std::string data = "'" + day + (k == 3 ? " 14:30:00'" : " 00:00:00'");
                 const std::string name = names[n - 1] == std::string("NULL")
@@ -58,10 +58,9 @@ protected:
                                              : "'" + quoteInner(names[n - 1]) + "'";
                 const std::string user = k % 3 ? "'JOAO'" : "'MARIA'";
                 log03 += std::string(log03.empty() ? "" : ",") + "(" + data + ", '10" +
-                         std::to_string(n) + "', " + name + ", " + user +
-                         ", '1899-12-30 09:0" + std::to_string(k % 10) +
-                         ":00', '1899-12-30 09:1" + std::to_string(k % 10) +
-                         ":05', '1899-12-30 00:10:05')";
+                         std::to_string(n) + "', " + name + ", " + user + ", '1899-12-30 09:0" +
+                         std::to_string(k % 10) + ":00', '1899-12-30 09:1" +
+                         std::to_string(k % 10) + ":05', '1899-12-30 00:10:05')";
                 log02 += std::string(log02.empty() ? "" : ",") + "(" + data +
                          ", '1899-12-30 10:00:00', " + user + ", 'CLIENTE', " + name +
                          ", 'CPF', '111.444.777-" + std::to_string(10 + n) + "')";
@@ -160,8 +159,8 @@ TEST_P(EngineSummary, TheEngineCountsAndWritesWhatTheRowsHeldGive)
         EXPECT_EQ(fromEngine.rows, t.recordCount());
     }
     // The summary of the whole by-client log, as the screen's chart shows it.
-    const Summary all = statistics::summarize(opened(statistics::byClient, ""),
-                                              statistics::byClient, 2026);
+    const Summary all =
+        statistics::summarize(opened(statistics::byClient, ""), statistics::byClient, 2026);
     EXPECT_EQ(all.rows, 79);
     EXPECT_EQ(all.total, 79);
     ASSERT_EQ(all.top.size(), 10u);
@@ -183,8 +182,8 @@ TEST_P(EngineSummary, AFilterTheEngineCannotAnswerIsCountedOverTheRowsHeld)
         EXPECT_FALSE(t.engineConditions());
         qint64 rows = 0;
         const Summary s = statistics::summarize(t, statistics::byClient, 2026);
-        EXPECT_EQ(describe(s), describe(statistics::summarizeHeldRows(t, statistics::byClient,
-                                                                      2026)));
+        EXPECT_EQ(describe(s),
+                  describe(statistics::summarizeHeldRows(t, statistics::byClient, 2026)));
         EXPECT_EQ(csv(t, statistics::byClient, true, rows),
                   csv(t, statistics::byClient, false, rows));
         EXPECT_EQ(s.rows, t.recordCount());
