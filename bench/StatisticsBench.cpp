@@ -18,6 +18,7 @@
 #include "data/UntModuloDados.h"
 #include "statistics/StatisticsChart.h"
 #include "statistics/StatisticsScreen.h"
+#include "statistics/UntEstatisticas.h"
 
 #include <QApplication>
 #include <QFile>
@@ -44,6 +45,7 @@ namespace {
 
 constexpr int kRowsPerDay = 548;
 const char *const monthFilter = "Data>='01/11/26'and Data<='30/11/26'";
+const char *const heldFilter = "Usuario<>''";
 const char *const quarterFilter = "Data>='01/10/26'and Data<='30/12/26'";
 const char *const monthFrom = "2026-11-01 00:00:00", *const monthTo = "2026-11-30 00:00:00";
 const char *const quarterFrom = "2026-10-01 00:00:00", *const quarterTo = "2026-12-30 00:00:00";
@@ -378,6 +380,56 @@ void bareTextBench(benchmark::State &state, Log *g)
     }
 }
 
+// The screens as the main window opens them: the by-operator screen, the by-client screen
+// over it with its chart of the whole log, then both closed. The shell calls the activation;
+// the benchmark calls it directly.
+class ByOperator : public statistics::TFrmEstatisticas
+{
+public:
+    using TFrmEstatisticas::FormActivate;
+};
+class ByClient : public statistics::TFrmEstatisticasCliente
+{
+public:
+    using TFrmEstatisticasCliente::FormActivate;
+};
+
+/// Resident memory before opening the screens, after closing them, and while the chart was
+/// open, in MB.
+struct ScreensMemory
+{
+    double before = 0, open = 0, after = 0;
+};
+
+ScreensMemory screensMemory(Log &g, const char *filter)
+{
+    setModuloDados(g.module.get());
+    Table &log = g.module->TbEstatistica03;
+    log.close();
+    log.setFilter(filter ? filter : "");
+    log.setFiltered(filter != nullptr);
+    ScreensMemory m;
+    m.before = bench::residentMb();
+    {
+        auto *op = new ByOperator;
+        op->FormActivate();
+        auto *client = new ByClient;
+        client->FormActivate();
+        client->BdGraficoClick();
+        QApplication::processEvents();
+        m.open = bench::residentMb();
+        client->close();
+        op->close();
+        delete client;
+        delete op;
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    m.after = bench::residentMb();
+    setModuloDados(nullptr);
+    return m;
+}
+
 void registerLog(Log *g)
 {
     const std::string n = "/" + g->name();
@@ -423,6 +475,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    // The memory the statistics screens keep once closed, before anything else runs on the
+    // log; twice, as the first opening also fills the toolkit's own caches.
+    // Then with a filter only the rows held can evaluate (<>): every row is read into the
+    // table object, as every chart was before the engine counted them.
+    std::map<Log *, std::vector<ScreensMemory>> screens;
+    for (auto &g : g_logs)
+        for (const char *filter : {(const char *)nullptr, (const char *)nullptr, heldFilter})
+            screens[g.get()].push_back(screensMemory(*g, filter));
     for (auto &g : g_logs)
         registerLog(g.get());
     benchmark::Initialize(&argc, argv);
@@ -452,6 +512,15 @@ int main(int argc, char **argv)
             std::printf("  export of %d rows: bare query to text %.1f ms; export %.1f ms (%.2f "
                         "x, goal <= 1.5); peak memory added %.1f MB\n",
                         g->exported, text, exp, text > 0 ? exp / text : 0.0, g->exportMb);
+            const char *const openings[] = {"first opening", "second opening",
+                                            "every row read (a <> filter)"};
+            for (std::size_t i = 0; i < screens[g.get()].size(); ++i) {
+                const ScreensMemory &m = screens[g.get()][i];
+                std::printf("  statistics screens with the whole log's chart, %s: resident %.1f "
+                            "MB before, %.1f MB open, %.1f MB after closing: %+.1f MB kept "
+                            "(goal < +10 MB)\n",
+                            openings[i], m.before, m.open, m.after, m.after - m.before);
+            }
             if (firstMonth > 0)
                 std::printf("  month's chart counts / those at %.0f rows: %.2f (goal < 1.3 from "
                             "1 M to 10 M)\n",

@@ -338,6 +338,9 @@ void Table::Impl::readForFilter()
 
 void Table::Impl::dropRows()
 {
+    // A long log's rows are hundreds of megabytes: given back to the system, not kept resident.
+    constexpr std::size_t kLarge = 16u << 20;
+    const bool large = store.bytes() + rows.capacity() * sizeof(RowStore::Ref) > kLarge;
     rows.clear();
     rows.shrink_to_fit();
     store.clear();
@@ -348,6 +351,8 @@ void Table::Impl::dropRows()
     tailUnread = false;
     lastQuery.clear();
     land(Landing::None);
+    if (large)
+        returnFreedMemory();
 }
 
 // The deferred read, run by whatever first needs every row; after batches, the rest.
