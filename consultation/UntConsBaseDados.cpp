@@ -218,26 +218,23 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     setEnterMovesFocus(
         {TxtCodConsBaseDado, TxtSenhaConsBaseDado, TxtCPFConsBaseDado, TxtCGCConsBaseDado});
 
-    connect(TxtCodConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando..."); });
+    on(TxtCodConsBaseDado, &QLineEdit::textChanged,
+       [this] { LblStatus->setText("Consultando..."); });
     // Typing a code or password identifies afresh.
     for (ConsultaEdit *e : {TxtCodConsBaseDado, TxtSenhaConsBaseDado})
-        connect(e, &QLineEdit::textEdited, this, [this] { m_keepClient = false; });
-    connect(TxtSenhaConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando..."); });
-    connect(TxtCPFConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando CPF ..."); });
-    connect(TxtCGCConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando CGC/CNPJ ..."); });
-    connect(TxtCodConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
-    connect(TxtSenhaConsBaseDado, &ConsultaEdit::left, this,
-            [this] { TxtSenhaConsBaseDadoExit(); });
-    connect(TxtCPFConsBaseDado, &ConsultaEdit::entered, this,
-            [this] { TxtCPFConsBaseDadoEnter(); });
-    connect(TxtCPFConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCPFConsBaseDadoExit(); });
-    connect(TxtCGCConsBaseDado, &ConsultaEdit::entered, this,
-            [this] { TxtCGCConsBaseDadoEnter(); });
-    connect(TxtCGCConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCGCConsBaseDadoExit(); });
+        on(e, &QLineEdit::textEdited, [this] { m_keepClient = false; });
+    on(TxtSenhaConsBaseDado, &QLineEdit::textChanged,
+       [this] { LblStatus->setText("Consultando..."); });
+    on(TxtCPFConsBaseDado, &QLineEdit::textChanged,
+       [this] { LblStatus->setText("Consultando CPF ..."); });
+    on(TxtCGCConsBaseDado, &QLineEdit::textChanged,
+       [this] { LblStatus->setText("Consultando CGC/CNPJ ..."); });
+    on(TxtCodConsBaseDado, &ConsultaEdit::left, [this] { TxtCodConsBaseDadoExit(); });
+    on(TxtSenhaConsBaseDado, &ConsultaEdit::left, [this] { TxtSenhaConsBaseDadoExit(); });
+    on(TxtCPFConsBaseDado, &ConsultaEdit::entered, [this] { TxtCPFConsBaseDadoEnter(); });
+    on(TxtCPFConsBaseDado, &ConsultaEdit::left, [this] { TxtCPFConsBaseDadoExit(); });
+    on(TxtCGCConsBaseDado, &ConsultaEdit::entered, [this] { TxtCGCConsBaseDadoEnter(); });
+    on(TxtCGCConsBaseDado, &ConsultaEdit::left, [this] { TxtCGCConsBaseDadoExit(); });
 }
 
 TFrmConsBaseDados::~TFrmConsBaseDados() = default;
@@ -277,12 +274,12 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     cadastros->setObjectName("MnCadastros");
     cadastros->addAction(teleBloq);
 
-    connect(novo, &QAction::triggered, this, [this] { ConsultarNovoExecute(); });
-    connect(reiniciar, &QAction::triggered, this, [this] { ReiniciarExecute(); });
-    connect(logoff, &QAction::triggered, this, [this] { LogoffExecute(); });
-    connect(fechar, &QAction::triggered, this, [this] { FecharExecute(); });
-    connect(teleBloq, &QAction::triggered, this, [this] { CadTeleBloqExecute(); });
-    connect(imprimir, &QAction::triggered, this, [this] { ImprimirExecute(); });
+    on(novo, &QAction::triggered, [this] { ConsultarNovoExecute(); });
+    on(reiniciar, &QAction::triggered, [this] { ReiniciarExecute(); });
+    on(logoff, &QAction::triggered, [this] { LogoffExecute(); });
+    on(fechar, &QAction::triggered, [this] { FecharExecute(); });
+    on(teleBloq, &QAction::triggered, [this] { CadTeleBloqExecute(); });
+    on(imprimir, &QAction::triggered, [this] { ImprimirExecute(); });
 }
 
 void TFrmConsBaseDados::FormShow()
@@ -455,14 +452,10 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
     const QString typed = TxtCodConsBaseDado->fieldText();
     if (m_keepClient && typed.isEmpty())
         return;
-    Table &parties = ModuloDados()->TbCadCliente;
-    // The code must name a client exactly; an empty code names nobody (parties that are not
-    // subscribers have an empty User).
-    const std::string code = typed.toStdString();
-    const bool accepted =
-        !code.empty() && parties.locate("User", code) && parties.text("User") == code;
-    if (accepted) {
-        g_values.ClienteAceito = parties.value("Codigo_Cliente").asInteger();
+    // The code must name a client exactly.
+    const std::int64_t client = acceptedClient(*ModuloDados(), typed.toStdString());
+    if (client != 0) {
+        g_values.ClienteAceito = client;
         // Another client's code: the name shown is no longer the one identified, so a
         // consultation now would log this code under that name.
         if (m_verifiedClient != 0 && m_verifiedClient != g_values.ClienteAceito) {
@@ -487,11 +480,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     Table &parties = ModuloDados()->TbCadCliente;
     // The password is checked against the stored hash of the client whose code was accepted,
     // never against whichever client happens to have the same password.
-    bool accepted = false;
-    if (!typed.empty() && g_values.ClienteAceito != 0 &&
-        parties.locate("Codigo_Cliente", std::to_string(g_values.ClienteAceito)))
-        accepted = parties.verifySecret("Senha", typed);
-    if (!accepted) {
+    if (!clientPasswordMatches(*ModuloDados(), g_values.ClienteAceito, typed)) {
         m_verifiedClient = 0;
         TxtNomeX->clear();
         platform::msg(QString::fromUtf8("Senha e código informados não conferem!!!"),
@@ -502,7 +491,8 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     }
     m_verifiedClient = g_values.ClienteAceito;
     m_verifiedClientUser = QString::fromStdString(parties.text("User"));
-    TxtNomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
+    m_verifiedClientName = QString::fromStdString(parties.text("Razao_Social"));
+    TxtNomeX->setText(m_verifiedClientName);
     TxtCPFConsBaseDado->setEnabled(true);
     TxtCGCConsBaseDado->setEnabled(true);
     setDocumentBackground(true);
@@ -560,29 +550,32 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString(), today());
     if (!found.registered) {
         TxtNomeY->clear();
-        platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"
-                                            : "Nada consta para este CGC/CNPJ consultado!!!"),
+        platform::msg(QString::fromUtf8(nothingOnRecordText(cpf ? DocKind::CPF : DocKind::CGC)),
                       Icon::Information);
         field->clearMasked();
         return;
     }
-    TxtNomeY->setText(QString::fromStdString(found.name));
+    // The log is the desk's record of who saw the party's data: it is stored first, from the
+    // client identified and the party found, and a consultation whose log cannot be stored is
+    // not shown (its error goes to the operator from the screen's guard).
+    const QString party = QString::fromStdString(found.name);
+    RecordedConsultation recorded;
+    const DateTime horaFim =
+        GravarEstatisticaConsulta(m_verifiedClientUser, m_verifiedClientName, party,
+                                  cpf ? "CPF" : "CGC", text, g_values.HoraIni, &recorded);
+    TxtNomeY->setText(party);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const Table &t = ModuloDados()->*resultGrids()[i].table;
         m_resultFilters[i] = {t.filter(), t.filtered()};
     }
-    m_shown.statistic = 0;
     setResultsVisible(true);
     field->setEnabled(false);
     m_results[0].grid->setFocus(Qt::OtherFocusReason);
     g_values.TipoDoc = cpf ? "CPF" : "CGC";
     g_values.NumDoc = text;
-    RecordedConsultation recorded;
-    g_values.HoraFim = GravarEstatisticaConsulta(TxtCodConsBaseDado->fieldText(), TxtNomeX->text(),
-                                                 TxtNomeY->text(), g_values.TipoDoc,
-                                                 g_values.NumDoc, g_values.HoraIni, &recorded);
-    m_shown = {m_verifiedClientUser, TxtNomeX->text(), TxtNomeY->text(), kind, text,
-               recorded.id,          recorded.data,    recorded.hora};
+    g_values.HoraFim = horaFim;
+    m_shown = {m_verifiedClientUser, m_verifiedClientName, party,        kind, text,
+               recorded.id,          recorded.data,        recorded.hora};
     updateImprimir();
     TxtContador->setText(QString::number(++m_today));
     showLastLength();

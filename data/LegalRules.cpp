@@ -44,7 +44,8 @@ int registryIndex(const std::string &table)
 
 std::unique_ptr<NoticeBook> &cachedBook()
 {
-    static std::unique_ptr<NoticeBook> book;
+    // One per thread: caldrin-server consults on several connections at once.
+    thread_local std::unique_ptr<NoticeBook> book;
     return book;
 }
 
@@ -301,6 +302,15 @@ void recordStored(Database &db, const std::string &table, std::int64_t record, c
     }
     t.close();
     NoticeBook::invalidate();
+}
+
+void keepLetterRows(Database &db)
+{
+    db.addChangeHook({[](const std::string &table) { return registry(table) != nullptr; },
+                      [](Database &d, const RowChange &change) {
+                          if (change.kind == RowChange::Kind::Insert)
+                              recordStored(d, change.table, change.key, writerNow());
+                      }});
 }
 
 bool letterMade(Database &db, const std::string &table, std::int64_t record, const DateTime &day,

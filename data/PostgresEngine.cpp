@@ -13,13 +13,17 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <limits>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace caldrin {
 
@@ -313,6 +317,37 @@ bool connectionHasPassword(const std::string &conninfo)
 
 // ---- the engine ----
 
+// The lock wait of SQLite's busy timeout, and the longest a plain read may take.
+constexpr const char *kLockTimeout = "'5s'";
+constexpr const char *kReadTimeout = "'60s'";
+
+FailureKind postgresFailureKind(const std::string &sqlstate)
+{
+    // Exact codes first, then by class (the first two characters).
+    static const std::pair<const char *, FailureKind> exact[] = {
+        {"53100", FailureKind::DiskFull}, {"42501", FailureKind::Denied},
+        {"55P03", FailureKind::Busy},     {"57014", FailureKind::Busy},
+        {"40001", FailureKind::Busy},     {"40P01", FailureKind::Busy},
+        {"57P01", FailureKind::Lost},     {"57P02", FailureKind::Lost},
+        {"57P03", FailureKind::Lost},     {"23505", FailureKind::Duplicate},
+        {"25006", FailureKind::ReadOnly}, {"XX001", FailureKind::Corrupt},
+        {"XX002", FailureKind::Corrupt},  {"58030", FailureKind::Io},
+    };
+    for (const auto &[code, kind] : exact) {
+        if (sqlstate == code)
+            return kind;
+    }
+    static const std::pair<const char *, FailureKind> byClass[] = {
+        {"08", FailureKind::Lost},   {"23", FailureKind::Invalid}, {"22", FailureKind::Invalid},
+        {"28", FailureKind::Denied}, {"40", FailureKind::Busy},
+    };
+    for (const auto &[prefix, kind] : byClass) {
+        if (sqlstate.compare(0, 2, prefix) == 0)
+            return kind;
+    }
+    return FailureKind::General;
+}
+
 struct PostgresEngine::Impl
 {
     Conn conn;
@@ -336,15 +371,28 @@ struct PostgresEngine::Impl
         throw DataError("CALDRIN: servidor de banco de dados '" + server + "': " + why);
     }
 
+    // The connection dropped: the operator reads what happened and what to do, the log gets
+    // libpq's words.
+    [[noreturn]] void failLost(const std::string &why) const
+    {
+        throw DataError(failureMessage(FailureKind::Lost, "'" + server + "'"), FailureKind::Lost,
+                        "PostgreSQL: " + why + "; " + server);
+    }
+
     std::string connectionError() const { return std::string(trimmed(PQerrorMessage(conn.get()))); }
 
     void setUpSession()
     {
         PQsetNoticeProcessor(
             conn.get(), [](void *, const char *) {}, nullptr);
-        Result r(PQexec(conn.get(), "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
-                                    "SET bytea_output TO 'hex'; SET client_min_messages TO "
-                                    "warning; SET standard_conforming_strings TO on"));
+        // A row or table another connection holds is given up after the time SQLite's busy
+        // wait takes, with the same "ocupado" message, instead of waiting without a word.
+        Result r(PQexec(conn.get(), ("SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
+                                     "SET bytea_output TO 'hex'; SET client_min_messages TO "
+                                     "warning; SET standard_conforming_strings TO on; "
+                                     "SET lock_timeout TO " +
+                                     std::string(kLockTimeout))
+                                        .c_str()));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
             fail(std::string(trimmed(PQresultErrorMessage(r.get()))));
     }
@@ -356,11 +404,11 @@ struct PostgresEngine::Impl
         if (PQstatus(conn.get()) == CONNECTION_OK)
             return;
         if (depth > 0)
-            fail("a conexão caiu no meio de uma transação: " + connectionError());
+            failLost("connection lost inside a transaction: " + connectionError());
         PQreset(conn.get());
         prepared.clear();
         if (PQstatus(conn.get()) != CONNECTION_OK)
-            fail("sem conexão: " + connectionError());
+            failLost("no connection: " + connectionError());
         setUpSession();
     }
 
@@ -372,12 +420,24 @@ struct PostgresEngine::Impl
         const auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN)
             return r;
-        // A refused statement reads as the server's own sentence, without "ERROR:".
         const char *primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const char *code = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const std::string sqlstate = code ? code : "";
         std::string why = primary ? primary : connectionError();
+        if (why.empty())
+            why = connectionError();
         if (lost())
-            fail("a conexão caiu: " + (why.empty() ? connectionError() : why));
-        throw DataError(what.empty() ? why : what + ": " + why);
+            failLost(sqlstate + " " + why);
+        // The server's words (English, naming its files and objects) go to the log; the
+        // operator reads what the kind of failure means and what to do.
+        const std::string technical = "PostgreSQL " + sqlstate + ": " + why +
+                                      (what.empty() ? "" : " (" + what + ")") + "; " + server;
+        // A trigger's RAISE EXCEPTION text is the database's own message for the operator, as
+        // a trigger's RAISE() is on SQLite.
+        if (sqlstate == "P0001")
+            throw DataError(why, FailureKind::General, technical);
+        const FailureKind kind = postgresFailureKind(sqlstate);
+        throw DataError(failureMessage(kind, "'" + server + "'"), kind, technical);
     }
 
     Result run(const std::string &sql, Params &p)
@@ -408,8 +468,10 @@ struct PostgresEngine::Impl
     {
         ensureConnected();
         const bool own = depth == 0;
+        // A read that runs away is cut off rather than freezing the workstation.
         if (own)
-            simple(wholeResult ? "BEGIN; SET LOCAL cursor_tuple_fraction TO 1" : "BEGIN");
+            simple("BEGIN; SET LOCAL statement_timeout TO " + std::string(kReadTimeout) +
+                   (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
         try {
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
@@ -485,6 +547,46 @@ struct PostgresEngine::Impl
 PostgresEngine::PostgresEngine() : d(std::make_unique<Impl>()) {}
 PostgresEngine::~PostgresEngine() = default;
 
+namespace {
+
+/// libpq quietly skips a password file that other accounts may read and then reports only
+/// that no password was supplied; the operator is told the real cause. Empty when the file
+/// (the connection's passfile, PGPASSFILE or ~/.pgpass) is absent or private.
+std::string ignoredPasswordFile(PGconn *conn)
+{
+    std::string file;
+    if (PQconninfoOption *opts = PQconninfo(conn)) {
+        for (PQconninfoOption *o = opts; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "passfile") == 0 && o->val && *o->val)
+                file = o->val;
+        PQconninfoFree(opts);
+    }
+    if (file.empty()) {
+        if (const char *env = std::getenv("PGPASSFILE"); env && *env)
+            file = env;
+        else if (const char *home = std::getenv("HOME"); home && *home)
+            file = std::string(home) + "/.pgpass";
+    }
+#ifndef _WIN32
+    struct stat st
+    {
+    };
+    if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return "o arquivo de senhas " + file +
+           " foi ignorado pelo PostgreSQL porque outras contas "
+           "podem lê-lo (modo " +
+           mode + "); deixe-o só para esta conta: chmod 600 " + file;
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
 std::unique_ptr<PostgresEngine> PostgresEngine::connect(const std::string &conninfo)
 {
     std::unique_ptr<PostgresEngine> e(new PostgresEngine);
@@ -497,9 +599,13 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const std::string &conni
     e->d->conn.reset(PQconnectdb(conninfo.c_str()));
     if (!e->d->conn)
         e->d->fail("sem memória para a conexão");
-    if (PQstatus(e->d->conn.get()) != CONNECTION_OK)
+    if (PQstatus(e->d->conn.get()) != CONNECTION_OK) {
+        std::string why;
+        if (PQconnectionNeedsPassword(e->d->conn.get()))
+            why = ignoredPasswordFile(e->d->conn.get());
         throw DataError("CALDRIN: Não foi possível conectar ao servidor de banco de dados '" +
-                        e->d->server + "': " + e->d->connectionError());
+                        e->d->server + "': " + (why.empty() ? e->d->connectionError() : why));
+    }
     e->d->setUpSession();
     return e;
 }
@@ -785,8 +891,7 @@ void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<C
     hand.all(r.get());
 }
 
-void PostgresEngine::scanRowsByPrefix(const std::string &table,
-                                      const std::vector<ColumnDef> &cols,
+void PostgresEngine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
                                       const std::string &column, const std::string &prefix,
                                       std::size_t limit, const CellSink &sink)
 {
@@ -802,8 +907,8 @@ void PostgresEngine::scanRowsByPrefix(const std::string &table,
     const std::string end = prefixRangeEnd(prefix);
     Params p(2);
     p.addText(prefix);
-    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
-                         col + " >= $1";
+    std::string select =
+        "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " + col + " >= $1";
     if (!end.empty()) {
         p.addText(end);
         select += " AND " + col + " < $2";
@@ -823,8 +928,8 @@ std::size_t PostgresEngine::countRowsWhere(const std::string &table,
 {
     // Counted in the index that answers the conditions, no row handed out.
     Params p(where.size() * 2);
-    Result r = d->run("SELECT count(*) FROM " + quoteId(table) + whereClause(table, cols, where, p),
-                      p);
+    Result r =
+        d->run("SELECT count(*) FROM " + quoteId(table) + whereClause(table, cols, where, p), p);
     return static_cast<std::size_t>(std::strtoull(PQgetvalue(r.get(), 0, 0), nullptr, 10));
 }
 

@@ -1,6 +1,5 @@
 #include "restrictions/RestrictionRecordScreen.h"
 
-#include "data/LegalRules.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "restrictions/Comunicados.h"
@@ -195,7 +194,7 @@ void RestrictionRecordScreen::buildForm()
             if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
                 // The commercial restrictions' CEP cannot be left holding part of a postal code.
                 m_cep = e;
-                connect(e, &DBEdit::left, this, [this] {
+                on(e, &DBEdit::left, [this] {
                     if (!cepIncomplete())
                         return;
                     // Deferred: the focus change under way must end before the focus comes back.
@@ -221,7 +220,7 @@ void RestrictionRecordScreen::buildForm()
             list->setDataSource(m_ds);
             list->setDataField(f.column);
             if (m_member.copiesBankCode)
-                connect(list, &DBLookupComboBox::left, this, [this] { TxtLocBancoCadCSFExit(); });
+                on(list, &DBLookupComboBox::left, [this] { TxtLocBancoCadCSFExit(); });
             m_bankList = list;
             w = list;
             break;
@@ -249,7 +248,7 @@ void RestrictionRecordScreen::buildForm()
             mail->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
             mail->setToolTip("Enviar e-mail");
             mail->setFocusPolicy(Qt::TabFocus);
-            connect(mail, &QPushButton::clicked, this, [this] { BdcEnviarEmailClick(); });
+            on(mail, &QPushButton::clicked, [this] { BdcEnviarEmailClick(); });
             g2->addWidget(mail, row, 2);
             m_mailButton = mail;
         }
@@ -344,14 +343,14 @@ void RestrictionRecordScreen::buildForm()
     m_salvar = addItem("Salvar");
     m_alterar = addItem("Alterar");
     m_cancelar = addItem("Cancelar");
-    connect(m_novo, &QAction::triggered, this, [this] { NovoClick(); });
-    connect(m_salvar, &QAction::triggered, this, [this] { SalvarClick(); });
-    connect(m_alterar, &QAction::triggered, this, [this] { AlterarClick(); });
-    connect(m_cancelar, &QAction::triggered, this, [this] { CancelarClick(); });
+    on(m_novo, &QAction::triggered, [this] { NovoClick(); });
+    on(m_salvar, &QAction::triggered, [this] { SalvarClick(); });
+    on(m_alterar, &QAction::triggered, [this] { AlterarClick(); });
+    on(m_cancelar, &QAction::triggered, [this] { CancelarClick(); });
     for (QGroupBox *g : {group1, group2, m_group3}) {
         g->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(g, &QWidget::customContextMenuRequested, this,
-                [this, g](const QPoint &pos) { m_popup->popup(g->mapToGlobal(pos)); });
+        on(g, &QWidget::customContextMenuRequested,
+           [this, g](const QPoint &pos) { m_popup->popup(g->mapToGlobal(pos)); });
     }
 }
 
@@ -468,15 +467,9 @@ void RestrictionRecordScreen::SalvarClick()
     // Posting an unchanged record fails with the data layer's not-in-edit error, which ends
     // the handler in the default error box and leaves the screen open.
     const bool stored = m_table->state() == TableState::Insert;
+    // The post stores the record's letter row with it (when it was stored, the notice period
+    // it must wait).
     m_table->post();
-    if (stored) {
-        // The record keeps when it was stored and the notice period it must wait.
-        const QDateTime now = platform::now();
-        const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
-                            now.time().hour(), now.time().minute(), now.time().second()};
-        legal::recordStored(m_table->database(), m_table->tableName(),
-                            m_table->value("ID").asInteger(), when);
-    }
     // Readers of the module's object (the consultation's grids) meet the stored record, as
     // they would after reopening it.
     Table &module = ModuloDados()->*m_member.table;

@@ -25,12 +25,12 @@ TFrmAbout::TFrmAbout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Panel1);
 
-    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/Creditos.wmv"), Panel1);
+    MediaPlayer = platform::services().media->openVideo(mediaFile("Creditos.wmv"), Panel1);
 
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
     Timer->setInterval(25000);
-    connect(Timer, &QTimer::timeout, this, &TFrmAbout::TimerTimer);
+    on(Timer, &QTimer::timeout, &TFrmAbout::TimerTimer);
 
     FrmAbout = this;
 }

@@ -54,12 +54,12 @@ TFrmInicial::TFrmInicial()
     Flash->setValue(0);
     Flash->hide();
 
-    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/CALDRIN.wmv"), Panel1);
+    MediaPlayer = platform::services().media->openVideo(mediaFile("CALDRIN.wmv"), Panel1);
 
     Tempo = new QTimer(this);
     Tempo->setObjectName("Tempo");
     Tempo->setInterval(45);
-    connect(Tempo, &QTimer::timeout, this, &TFrmInicial::TempoTimer);
+    on(Tempo, &QTimer::timeout, &TFrmInicial::TempoTimer);
     Tempo->start();
 
     FrmInicial = this;
@@ -70,7 +70,7 @@ TFrmInicial::~TFrmInicial() = default;
 void TFrmInicial::FormShow()
 {
     MediaPlayer->rewindAndPlay();
-    platform::services().sound->play(homeFile("Medias/Intro.wav"));
+    platform::services().sound->play(mediaFile("Intro.wav"));
 }
 
 void TFrmInicial::TempoTimer()

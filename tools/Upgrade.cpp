@@ -1,7 +1,11 @@
-// caldrin-admin upgrade: brings an existing database to the program's schema version in one
-// transaction (missing tables, columns and indexes, then the post-upgrade steps); never drops
-// or rewrites data, and changes nothing when run again on an upgraded database.
+// caldrin-admin upgrade: first a verified copy of the database as it stands (refused, changing
+// nothing, when it cannot be made), then the database brought to the program's schema version
+// in one transaction (missing tables, columns and indexes, then the post-upgrade steps), then
+// the check. Never drops or rewrites data, and changes nothing when run again.
 #include "tools/Admin.h"
+#include "tools/Postgres.h"
+
+#include "data/Backup.h"
 
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
@@ -9,21 +13,41 @@
 #include "data/Table.h"
 
 #include <iostream>
+#include <optional>
 
 namespace caldrin::admin {
 
 int runUpgrade(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
+    const std::string home = homeFrom(opts).string();
+    const auto setting = serverSetting(opts);
+    const auto database = setting ? std::optional<std::filesystem::path>() : existingDatabase(opts);
+    // The way back, made and checked before anything is written.
+    std::string copy;
+    try {
+        if (setting) {
+            copy = newBackupPath(home, ".dump", kUpgradeBackupPrefix);
+            dumpServer(caldrin::readConnectionSetting(setting->string()), copy);
+        } else {
+            copy = newBackupPath(home, ".db", kUpgradeBackupPrefix);
+            copyDatabase(database->string(), copy);
+        }
+    } catch (const std::exception &e) {
+        throw Failure(std::string("Não foi possível fazer a cópia de segurança antes da "
+                                  "atualização; nada foi alterado.\n") +
+                      e.what());
+    }
+    std::cout << "Cópia de segurança antes da atualização: " << copy << " (verificada)\n";
+
     caldrin::UpgradeReport r;
-    if (const auto setting = serverSetting(opts)) {
+    if (setting) {
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
     } else {
-        const auto path = existingDatabase(opts);
-        r = caldrin::upgradeSqlite(path.string());
-        std::cout << "Banco de dados: " << shown(path) << "\n";
+        r = caldrin::upgradeSqlite(database->string());
+        std::cout << "Banco de dados: " << shown(*database) << "\n";
     }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";
@@ -38,7 +62,13 @@ int runUpgrade(const std::vector<std::string> &args)
     }
     for (const auto &s : r.steps)
         std::cout << "Passo: " << s << "\n";
-    return 0;
+    // The upgraded database as every workstation will find it.
+    std::cout << "\nVerificação depois da atualização:\n" << std::flush;
+    const int checked = runCheck({"--home", home});
+    if (checked != 0)
+        std::cerr << "caldrin-admin upgrade: a verificação falhou; a cópia de antes está em "
+                  << copy << "\n";
+    return checked;
 }
 
 } // namespace caldrin::admin

@@ -147,6 +147,18 @@ TEST_F(Server, ARefusedConnectionNamesTheServerAndTheReason)
         EXPECT_TRUE(contains(err, describeConnection(c.conninfo))) << err;
         EXPECT_TRUE(contains(err, c.reason)) << err;
     }
+    // The right password in a file others may read: libpq skips the file, and the message
+    // names it and its mode instead of "no password supplied". Made private, it is used.
+    std::ofstream(passfile) << "*:*:*:caldrin_senha:certa\n";
+    std::filesystem::permissions(passfile, std::filesystem::perms(0644));
+    const std::string ignored =
+        errorOf([&] { Database::openServer(server.conninfo() + " user=caldrin_senha", false); });
+    EXPECT_TRUE(contains(ignored, "o arquivo de senhas " + passfile + " foi ignorado")) << ignored;
+    EXPECT_TRUE(contains(ignored, "modo 0644")) << ignored;
+    EXPECT_TRUE(contains(ignored, "chmod 600 " + passfile)) << ignored;
+    EXPECT_FALSE(contains(ignored, "no password supplied")) << ignored;
+    std::filesystem::permissions(passfile, std::filesystem::perms(0600));
+    EXPECT_NO_THROW(Database::openServer(server.conninfo() + " user=caldrin_senha", false));
     test::unsetEnv("PGPASSFILE");
     // A table missing on the server stops the data module, naming the server.
     server.exec("DROP TABLE \"Tbl_Empresa\"");
@@ -168,8 +180,8 @@ TEST_F(Server, APostCutOffMidStatementStaysPendingAndIsStoredOnce)
     t.open();
     t.append();
     t.setText("Banco", "UMA VEZ");
-    EXPECT_TRUE(
-        contains(errorOf([&] { t.post(); }), "CadBanco: CALDRIN: servidor de banco de dados"));
+    EXPECT_TRUE(contains(errorOf([&] { t.post(); }),
+                         "CadBanco: A conexão com o servidor de banco de dados"));
     EXPECT_EQ(t.state(), TableState::Insert);
     EXPECT_EQ(t.text("Banco"), "UMA VEZ");
     server.exec("DROP TRIGGER cai ON \"tblBancos\"");
@@ -197,9 +209,9 @@ TEST_F(Server, AStoppedServerFailsThePostWhichGoesThroughOnceItIsBack)
     t.setText("Banco", "DURANTE");
     pg.stop();
     const std::string err = errorOf([&] { t.post(); });
-    EXPECT_TRUE(contains(err, "CadBanco: CALDRIN: servidor de banco de dados '" +
-                                  describeConnection(pg.conninfo())))
-        << err;
+    EXPECT_EQ(err, "CadBanco: A conexão com o servidor de banco de dados '" +
+                       describeConnection(pg.conninfo()) +
+                       "' caiu; confira se o que fazia foi gravado e tente novamente.");
     EXPECT_EQ(t.state(), TableState::Insert);
     EXPECT_TRUE(t.modified());
     EXPECT_NE(errorOf([&] { t.post(); }), ""); // still down: still pending
