@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace caldrin::consultation {
 
 namespace {
@@ -225,10 +227,14 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
         connect(e, &QLineEdit::textEdited, this, [this] { m_keepClient = false; });
     connect(TxtSenhaConsBaseDado, &QLineEdit::textChanged, this,
             [this] { LblStatus->setText("Consultando..."); });
-    connect(TxtCPFConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando CPF ..."); });
-    connect(TxtCGCConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando CGC/CNPJ ..."); });
+    connect(TxtCPFConsBaseDado, &QLineEdit::textChanged, this, [this] {
+        LblStatus->setText("Consultando CPF ...");
+        excludeOtherDocument(TxtCPFConsBaseDado, TxtCGCConsBaseDado);
+    });
+    connect(TxtCGCConsBaseDado, &QLineEdit::textChanged, this, [this] {
+        LblStatus->setText("Consultando CGC/CNPJ ...");
+        excludeOtherDocument(TxtCGCConsBaseDado, TxtCPFConsBaseDado);
+    });
     connect(TxtCodConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
     connect(TxtSenhaConsBaseDado, &ConsultaEdit::left, this,
             [this] { TxtSenhaConsBaseDadoExit(); });
@@ -401,6 +407,7 @@ void TFrmConsBaseDados::ConsultarNovoExecute()
     TxtCGCConsBaseDado->clearMasked();
     TxtNomeY->clear();
     TxtCGCConsBaseDado->setEnabled(true);
+    m_documentsOpen = true;
     setResultsVisible(false);
     // The cursor waits in the code; the client already identified may consult again without it.
     m_keepClient = m_verifiedClient != 0;
@@ -409,6 +416,7 @@ void TFrmConsBaseDados::ConsultarNovoExecute()
 
 void TFrmConsBaseDados::ReiniciarExecute()
 {
+    m_documentsOpen = false;
     TxtCodConsBaseDado->clearMasked();
     TxtSenhaConsBaseDado->clearMasked();
     TxtCodConsBaseDado->setEnabled(true);
@@ -505,7 +513,13 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     TxtNomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
     TxtCPFConsBaseDado->setEnabled(true);
     TxtCGCConsBaseDado->setEnabled(true);
+    m_documentsOpen = true;
     setDocumentBackground(true);
+    // Tab from the password was decided while the document fields were still closed, so it
+    // went past them (to the read-only time): the number is what comes next.
+    QWidget *next = QApplication::focusWidget();
+    if (next != TxtCodConsBaseDado && next != TxtCGCConsBaseDado)
+        TxtCPFConsBaseDado->setFocus(Qt::TabFocusReason);
 }
 
 void TFrmConsBaseDados::documentEntered(ConsultaEdit *other)
@@ -514,8 +528,17 @@ void TFrmConsBaseDados::documentEntered(ConsultaEdit *other)
     TxtCodConsBaseDado->setEnabled(false);
     TxtSenhaConsBaseDado->setEnabled(false);
     other->clearMasked();
-    other->setEnabled(false);
     TxtNomeY->clear();
+}
+
+void TFrmConsBaseDados::excludeOtherDocument(ConsultaEdit *changed, ConsultaEdit *other)
+{
+    // An empty field excludes nothing, so Tab out of it reaches the other document.
+    if (!m_documentsOpen)
+        return;
+    const QString text = changed->fieldText();
+    other->setEnabled(
+        std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }));
 }
 
 void TFrmConsBaseDados::TxtCPFConsBaseDadoEnter()
@@ -572,6 +595,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         m_resultFilters[i] = {t.filter(), t.filtered()};
     }
     m_shown.statistic = 0;
+    m_documentsOpen = false;
     setResultsVisible(true);
     field->setEnabled(false);
     m_results[0].grid->setFocus(Qt::OtherFocusReason);

@@ -1,9 +1,10 @@
 // caldrin-admin check --documents: every stored CPF and CNPJ read against the document rules.
-// Numbers stored before the check digits were checked (or typed into a bare edit) are listed
-// by table, record number and column; nothing is changed.
+// Numbers stored before the check digits were checked, or in any form but the masked one (typed
+// into a bare edit), are listed by table, record number and column; nothing is changed.
 #include "tools/Admin.h"
 #include "tools/Sqlite.h"
 
+#include "data/ColumnCatalog.h"
 #include "data/DocumentRules.h"
 
 #include <algorithm>
@@ -13,35 +14,13 @@ namespace caldrin::admin {
 
 namespace {
 
-struct NumberColumn
-{
-    const char *table, *key, *column;
-    documents::Kind kind;
-};
-
-const NumberColumn kNumberColumns[] = {
-    {"Tbl_Clientes", "Codigo_Cliente", "CPF", documents::Kind::Cpf},
-    {"Tbl_Clientes", "Codigo_Cliente", "CGC", documents::Kind::Cnpj},
-    {"Tbl_Funcionarios", "Codigo_Func", "CPF", documents::Kind::Cpf},
-    {"Tbl_Empresa", "ID", "CNPJ", documents::Kind::Cnpj},
-    {"tbl_Cheques_Irregulares", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Cheques_Irregulares", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_CSF", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_CSF", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Falencia", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Falencia", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Protesto", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Protesto", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Restricoes", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Restricoes", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Bloqueio", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Bloqueio", "ID", "CGC", documents::Kind::Cnpj},
-};
-
-/// Why a stored text that is neither blank nor valid fails.
+/// Why a stored text that is neither blank nor a valid number in its masked form fails.
 const char *reason(documents::Kind kind, const std::string &text)
 {
-    if (documents::status(kind, text) == documents::Status::Incomplete)
+    const documents::Status s = documents::status(kind, text);
+    if (s == documents::Status::Valid)
+        return "fora da forma com pontuação";
+    if (s == documents::Status::Incomplete)
         return "incompleto";
     const std::string chars = documents::bare(kind, text);
     if (chars.empty())
@@ -60,7 +39,7 @@ bool checkDocuments(Db &db)
 {
     long long checked = 0;
     std::vector<std::string> problems;
-    for (const NumberColumn &c : kNumberColumns) {
+    for (const DocumentColumn &c : documentColumns()) {
         const std::string sql = std::string("SELECT \"") + c.key + "\", \"" + c.column +
                                 "\" FROM \"" + c.table + "\" ORDER BY \"" + c.key + "\"";
         try {
@@ -71,7 +50,8 @@ bool checkDocuments(Db &db)
                 if (s == documents::Status::Blank)
                     continue;
                 ++checked;
-                if (s != documents::Status::Valid)
+                // A valid number in another form is missed by every search for the masked one.
+                if (s != documents::Status::Valid || documents::masked(c.kind, text) != text)
                     problems.push_back(std::string(c.table) + " registro " +
                                        std::to_string(st.columnInt(0)) + " " + c.column + " \"" +
                                        text + "\": " + reason(c.kind, text));

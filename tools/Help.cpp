@@ -82,14 +82,16 @@ const HelpPage &adminHelp()
             {"check",
              "[--documents] [--home PASTA]",
              "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
-             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
+             "os CPF e CNPJ gravados que não conferem ou estão fora da forma com pontuação.",
              "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
              "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
              "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
              "caldrin-admin upgrade.\n\n"
              "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
-             "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
+             "tabela, número do registro e coluna, com o motivo; um número válido gravado sem a "
+             "pontuação (529.982.247-25 gravado 52998224725) também é listado, pois a consulta "
+             "não o encontra. Nada é alterado; um número "
              "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
              "computador pode lê-lo.",
              {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
@@ -115,8 +117,12 @@ const HelpPage &adminHelp()
              "lugar); acrescenta o que falta e nunca apaga dados.",
              "Leva um banco de dados existente à versão do esquema deste programa, numa só "
              "transação: cria as tabelas e os índices que faltam, acrescenta as colunas que "
-             "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
-             "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
+             "faltam, roda os passos de atualização e grava a versão. Depois, numa segunda "
+             "transação, regrava na forma com pontuação cada CPF e CNPJ gravado de outra forma "
+             "(sem pontuação, com espaços, com letras minúsculas) quando o número está inteiro, e "
+             "lista os que deixou como estavam: o que não contém um número inteiro e o número de "
+             "cliente que outro cliente já tem. Nunca apaga dados; rodado de novo, nada muda. "
+             "O programa recusa um banco de uma versão mais "
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
              "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
@@ -160,8 +166,10 @@ const HelpPage &adminHelp()
              "CÓDIGO [--home PASTA]",
              "confere o código de autenticidade de um documento impresso.",
              "Procura o código de autenticidade impresso no rodapé de um relatório de consulta "
-             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), confere-o "
-             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, consultado, "
+             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), "
+             "confere-o "
+             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, "
+             "consultado, "
              "documento e operador. Termina com 1 e \"Código de autenticidade não confere.\" "
              "quando o código não confere.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},

@@ -1,9 +1,11 @@
 // caldrin-admin upgrade: brings an existing database to the program's schema version in one
-// transaction (missing tables, columns and indexes, then the post-upgrade steps); never drops
-// or rewrites data, and changes nothing when run again on an upgraded database.
+// transaction (missing tables, columns and indexes, then the post-upgrade steps), then brings
+// CPF and CNPJ numbers stored in another form to the masked one in a second; drops nothing,
+// and changes nothing when run again on an upgraded database.
 #include "tools/Admin.h"
 
 #include "data/Database.h"
+#include "data/DocumentRewrite.h"
 #include "data/PostgresEngine.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
@@ -16,14 +18,17 @@ int runUpgrade(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
     caldrin::UpgradeReport r;
+    std::unique_ptr<caldrin::Database> db;
     if (const auto setting = serverSetting(opts)) {
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
+        db = caldrin::Database::openServer(conninfo);
     } else {
         const auto path = existingDatabase(opts);
         r = caldrin::upgradeSqlite(path.string());
         std::cout << "Banco de dados: " << shown(path) << "\n";
+        db = caldrin::Database::openSqlite(path.string());
     }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";
@@ -38,6 +43,14 @@ int runUpgrade(const std::vector<std::string> &args)
     }
     for (const auto &s : r.steps)
         std::cout << "Passo: " << s << "\n";
+    const caldrin::DocumentRewrite docs = caldrin::rewriteDocumentForms(*db);
+    std::cout << "CPF e CNPJ: " << docs.rewritten << " regravados na forma com pontuação\n";
+    if (!docs.left.empty()) {
+        std::cout << "CPF e CNPJ: " << docs.left.size()
+                  << " deixados como estavam (corrija-os na tela de cadastro):\n";
+        for (const auto &l : docs.left)
+            std::cout << "  " << l << "\n";
+    }
     return 0;
 }
 
