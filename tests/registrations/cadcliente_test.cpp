@@ -202,21 +202,13 @@ TEST_F(ClientScreen, ANumberTypedBeforeTheTypeOrIntoAnUnmaskedEditIsStoredMasked
     settleEvents();
 
     // A client stored without a type: its edits have no mask when it is chosen.
-    {
-        Table t(dm->CALDRIN(), "TbCadCliente", "Tbl_Clientes");
-        t.open();
-        t.append();
-        t.setText("Razao_Social", "CAIO");
-        t.setText("Data_Cad", "02/01/27");
-        t.setText("User", "777777");
-        t.setText("Senha", "777777");
-        t.post();
-    }
+    addClient("CAIO", "", "777777", "777777");
     dm->TbCadCliente.setEditMask("CPF", "");
     s = openActive("CadCliente");
     ASSERT_TRUE(s);
     press(s, "BdcAlterar");
     choose(s, "TxtLocCliente", "CAIO");
+    typeInto(s, "TxtDCadCliente", "020127");
     typeInto(s, "TxtCPFCadCliente", "11144477735");
     EXPECT_EQ(shown(s, "TxtCPFCadCliente"), "11144477735"); // no mask while typing
     press(s, "BdcSalvar");
