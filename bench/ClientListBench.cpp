@@ -155,20 +155,7 @@ template <class Open> Held heldBy(Desk *d, int searchLimit, Open &&open)
     return h;
 }
 
-class Recorder : public benchmark::ConsoleReporter
-{
-public:
-    Recorder() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto &r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        }
-    }
-};
+using bench::Recorder;
 
 using bench::find;
 

@@ -84,54 +84,15 @@ std::string scalar(sqlite3 *db, const std::string &sql)
     return out;
 }
 
-void run(const std::string &command)
-{
-    std::fprintf(stderr, "%s\n", command.c_str());
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("failed: " + command);
-}
-
-double residentMb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-std::string consultationsFor(long long records)
-{
-    const char *fixed = std::getenv("CALDRIN_BENCH_CONSULTATIONS");
-    return fixed && *fixed ? std::to_string(std::max(std::atoll(fixed), 1LL))
-                           : std::to_string(std::max(records / 10, 1LL));
-}
-
-void seedHome(const std::string &home, long long records)
-{
-    const std::string admin = CALDRIN_ADMIN_EXE;
-    const std::string tenth = std::to_string(std::max(records / 10, 1LL));
-    run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + home +
-        " --login ADMIN --name BENCH --department BENCH > /dev/null");
-    run(admin + " seed --home " + home + " --clients " + tenth + " --records " +
-        std::to_string(records) + " --consultations " + consultationsFor(records) +
-        " > /dev/null");
-}
-
 std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome)
 {
     auto d = std::make_unique<Desk>();
     d->records = records;
     if (!existingHome.empty()) {
         d->home = existingHome;
-    } else if (const char *keep = std::getenv("CALDRIN_BENCH_KEEP")) {
-        d->home = std::string(keep) + "/records-" + std::to_string(records) + "-consultations-" +
-                  consultationsFor(records);
-        if (!std::filesystem::exists(databasePath(d->home)))
-            seedHome(d->home, records);
     } else {
-        d->madeFolder = createTemporaryFolder("caldrin-bench-consulta-").string();
-        d->home = d->madeFolder + "/home";
-        seedHome(d->home, records);
+        d->home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-",
+                                    d->madeFolder);
     }
     d->db = databasePath(d->home);
 
@@ -182,7 +143,7 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;
-    run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + d.home + " --to '" + conninfo +
+    bench::run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + d.home + " --to '" + conninfo +
         "' > /dev/null");
     // The home stays the SQLite desk: the bench keeps the server's connection string itself.
     std::filesystem::remove(connectionSettingPath(d.home));
@@ -357,24 +318,7 @@ void closingBench(benchmark::State &state, Desk *d)
     }
 }
 
-class Recorder : public benchmark::ConsoleReporter
-{
-public:
-    Recorder() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations == 0)
-                continue;
-            const double t = r.GetAdjustedRealTime();
-            ms[r.benchmark_name()] = r.time_unit == benchmark::kMillisecond   ? t
-                                     : r.time_unit == benchmark::kMicrosecond ? t / 1e3
-                                                                              : t / 1e6;
-        }
-    }
-};
+using bench::Recorder;
 
 using bench::find;
 
@@ -457,10 +401,10 @@ int main(int argc, char **argv)
         // The memory one activation adds, each desk's objects closed first.
         for (auto &d : g_desks) {
             consultation::closeConsultationTables(*d->dm);
-            const double before = residentMb();
+            const double before = bench::residentMb();
             consultation::openConsultationTables(*d->dm);
             consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20});
-            d->activationMb = residentMb() - before;
+            d->activationMb = bench::residentMb() - before;
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -190,7 +190,7 @@ bool CopyCheck::older() const
     return version < schemaVersion();
 }
 
-CopyCheck checkDatabaseCopy(const std::string &file)
+CopyCheck checkDatabaseCopy(const std::string &file, IntegrityDepth depth)
 {
     CopyCheck result;
     std::error_code ec;
@@ -221,7 +221,7 @@ CopyCheck checkDatabaseCopy(const std::string &file)
     }
     try {
         Connection db = open(file, SQLITE_OPEN_READONLY);
-        for (const auto &p : integrityProblems(db.get()))
+        for (const auto &p : integrityProblems(db.get(), depth))
             result.problems.push_back("integridade: " + p);
         if (!result.problems.empty())
             return result;
@@ -248,7 +248,7 @@ CopyCheck checkDatabaseCopy(const std::string &file)
 }
 
 void copyDatabase(const std::string &source, const std::string &destination,
-                  const BackupProgress &progress)
+                  const BackupProgress &progress, IntegrityDepth depth)
 {
     std::error_code ec;
     const fs::path target(destination);
@@ -275,7 +275,7 @@ void copyDatabase(const std::string &source, const std::string &destination,
 
     if (progress.checking)
         progress.checking();
-    const CopyCheck check = checkDatabaseCopy(temp.path());
+    const CopyCheck check = checkDatabaseCopy(temp.path(), depth);
     // Tables of a later program are no fault of the copy: only what makes it unsound counts.
     if (!check.problems.empty())
         fail("a cópia não passou na verificação: " + joined(check.problems));

@@ -3,6 +3,8 @@
 // dated names that caldrin-admin backup, restore and the menu's "BackUp" give their files.
 #pragma once
 
+#include "data/DatabaseCheck.h"
+
 #include <ctime>
 #include <functional>
 #include <string>
@@ -32,18 +34,21 @@ struct CopyCheck
 };
 
 /// Checks a file that should be a copy of the database: an SQLite file, not cut short, that
-/// passes the integrity check; of the program's schema version, it must hold every table,
-/// column and index of schema.sql; of an older one, only tables schema.sql knows.
-CopyCheck checkDatabaseCopy(const std::string &file);
+/// passes the integrity check of `depth`; of the program's schema version, it must hold every
+/// table, column and index of schema.sql; of an older one, only tables schema.sql knows.
+CopyCheck checkDatabaseCopy(const std::string &file, IntegrityDepth depth = IntegrityDepth::Full);
 
 /// Copies the SQLite database `source` to `destination`, which must not exist, while other
 /// connections go on writing: the copy is one snapshot taken when it starts (the file is in
 /// WAL mode, so the snapshot blocks no writer), written in steps to a hidden temporary file
 /// beside `destination`, checked with checkDatabaseCopy, and only then renamed to
 /// `destination`, with the private file mode. On any failure (full disk, failed check, a kill) no
-/// file of that name appears; DataError says why.
+/// file of that name appears; DataError says why. The copy is page for page what SQLite's own
+/// backup wrote, so the quick check (every page and record read, the schema compared) is what
+/// it needs while the operator waits; the full check stays for whoever asks for it.
 void copyDatabase(const std::string &source, const std::string &destination,
-                  const BackupProgress &progress = {});
+                  const BackupProgress &progress = {},
+                  IntegrityDepth depth = IntegrityDepth::Quick);
 
 /// <home>/Backup
 std::string backupFolder(const std::string &home);

@@ -2,14 +2,18 @@
 #include "data/DatabaseCheck.h"
 
 #include "data/Database.h"
+#include "data/SqlNames.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace caldrin {
 namespace {
@@ -123,11 +127,14 @@ int fileSchemaVersion(sqlite3 *db)
     return step(db, st.get()) ? sqlite3_column_int(st.get(), 0) : 0;
 }
 
-std::vector<std::string> integrityProblems(sqlite3 *db)
+namespace {
+
+/// The lines of one integrity pragma other than a lone "ok".
+std::vector<std::string> pragmaProblems(sqlite3 *db, const std::string &pragma)
 {
     std::vector<std::string> lines;
     try {
-        Statement st = prepare(db, "PRAGMA integrity_check");
+        Statement st = prepare(db, pragma);
         while (step(db, st.get()))
             lines.push_back(text(st.get(), 0));
     } catch (const DataError &e) {
@@ -138,6 +145,87 @@ std::vector<std::string> integrityProblems(sqlite3 *db)
     else if (lines.empty())
         lines.push_back("a verificação de integridade não respondeu");
     return lines;
+}
+
+std::string quotedLiteral(const std::string &s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+/// The quick check table by table, the tables shared among threads that each read the file
+/// through a connection of their own: the check is bound by reading and decoding pages, and a
+/// desk's few large tables then take the time of the largest. Largest first (by the highest
+/// row number), so that no large table starts last.
+std::vector<std::string> quickCheckByTable(sqlite3 *db, const std::string &file)
+{
+    std::vector<std::pair<long long, std::string>> tables{{0, "sqlite_master"}};
+    try {
+        Statement st = prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (step(db, st.get())) {
+            const std::string name = text(st.get(), 0);
+            long long size = 0;
+            try {
+                Statement max = prepare(db, "SELECT max(rowid) FROM " + quoteId(name));
+                if (step(db, max.get()))
+                    size = sqlite3_column_int64(max.get(), 0);
+            } catch (const DataError &) {
+                // A table without rowid, or one its own check will report.
+            }
+            tables.emplace_back(size, name);
+        }
+    } catch (const DataError &e) {
+        return {e.what()};
+    }
+    std::stable_sort(tables.begin(), tables.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+
+    std::atomic<std::size_t> next{0};
+    std::mutex resultsLock;
+    std::vector<std::pair<std::size_t, std::vector<std::string>>> results;
+    const auto work = [&] {
+        sqlite3 *raw = nullptr;
+        const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        std::unique_ptr<sqlite3, int (*)(sqlite3 *)> own(raw, sqlite3_close);
+        for (std::size_t i; (i = next++) < tables.size();) {
+            std::vector<std::string> lines =
+                rc == SQLITE_OK ? pragmaProblems(raw, "PRAGMA quick_check(" +
+                                                          quotedLiteral(tables[i].second) + ")")
+                                : std::vector<std::string>{sqlite3_errstr(rc)};
+            if (!lines.empty()) {
+                const std::lock_guard<std::mutex> lock(resultsLock);
+                results.emplace_back(i, std::move(lines));
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        tables.size(), std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto &t : pool)
+        t.join();
+    // In the tables' order, whatever thread finished first.
+    std::sort(results.begin(), results.end());
+    std::vector<std::string> lines;
+    for (auto &[i, table] : results)
+        lines.insert(lines.end(), table.begin(), table.end());
+    return lines;
+}
+
+} // namespace
+
+std::vector<std::string> integrityProblems(sqlite3 *db, IntegrityDepth depth)
+{
+    if (depth == IntegrityDepth::Full)
+        return pragmaProblems(db, "PRAGMA integrity_check");
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return pragmaProblems(db, "PRAGMA quick_check");
+    return quickCheckByTable(db, file);
 }
 
 SchemaComparison compareWithSchema(sqlite3 *db)

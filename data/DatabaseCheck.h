@@ -13,8 +13,20 @@ struct sqlite3;
 
 namespace caldrin {
 
-/// What PRAGMA integrity_check said other than "ok"; empty when the check passes.
-std::vector<std::string> integrityProblems(sqlite3 *db);
+/// How much of the file an integrity check reads through.
+enum class IntegrityDepth {
+    /// PRAGMA quick_check of each table (the schema's own included) with its indexes, several
+    /// tables at once: every page, record and constraint of every table and index, without
+    /// matching each index entry to its row (the part that costs a sort per index), nor the
+    /// accounting of pages that belong to no table or to two. Linear in the file's size.
+    Quick,
+    /// PRAGMA integrity_check over the whole file: also every index entry against its row and
+    /// every page accounted for.
+    Full,
+};
+
+/// What the integrity check said other than "ok"; empty when the check passes.
+std::vector<std::string> integrityProblems(sqlite3 *db, IntegrityDepth depth = IntegrityDepth::Full);
 
 struct SchemaComparison
 {

@@ -1,6 +1,7 @@
 // caldrin-admin backup: a checked copy of the live database, taken while the workstations keep
 // posting, into <home>/Backup/Caldrin-AAAAMMDD-HHMMSS.db or the file --to names; --keep N then
-// removes all but the N newest copies of that folder.
+// removes all but the N newest copies of that folder. The copy is checked with the quick
+// integrity check and the schema comparison; --verificar-tudo runs the full integrity check.
 #include "tools/Admin.h"
 
 #include "tools/Postgres.h"
@@ -67,7 +68,10 @@ void reportCopy(const std::string &destination, const fs::path &home, long long 
 
 int runBackup(const std::vector<std::string> &args)
 {
-    Options opts(args, {"home", "to", "keep"});
+    // A switch without a value, as check's --documents.
+    std::vector<std::string> rest = args;
+    const bool fullCheck = std::erase(rest, std::string("--verificar-tudo")) > 0;
+    Options opts(rest, {"home", "to", "keep"});
     long long keep = 0;
     if (opts.has("keep")) {
         keep = opts.number("keep", 1000000);
@@ -100,7 +104,8 @@ int runBackup(const std::vector<std::string> &args)
     ProgressLine line;
     copyDatabase(database.string(), destination,
                  {[&](long long done, long long total) { line.update(done, total); },
-                  [&] { line.checking(); }});
+                  [&] { line.checking(); }},
+                 fullCheck ? IntegrityDepth::Full : IntegrityDepth::Quick);
     reportCopy(destination, home, keep);
     return 0;
 }

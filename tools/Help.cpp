@@ -137,12 +137,16 @@ const HelpPage &adminHelp()
              {{"--to CONEXÃO", "o texto de conexão do libpq do servidor, sem senha."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"backup",
-             "[--home PASTA] [--to ARQUIVO | --keep N]",
+             "[--home PASTA] [--to ARQUIVO | --keep N] [--verificar-tudo]",
              "grava uma cópia verificada do banco em uso em PASTA/Backup (ou em --to);\n"
              "--keep N apaga as cópias dessa pasta além das N mais novas.",
              "Grava uma cópia do banco de dados enquanto as estações continuam trabalhando: a "
              "cópia é o banco como estava no início, vai para Backup/Caldrin-AAAAMMDD-HHMMSS.db e "
-             "passa pela verificação de integridade e de estrutura antes de ser dada como feita. "
+             "passa pela verificação rápida de integridade (quick_check: todas as páginas e "
+             "registros) e pela de estrutura (tabelas, colunas e índices) antes de ser dada como "
+             "feita; --verificar-tudo faz a verificação completa, que também confere cada índice "
+             "com a sua tabela e demora bem mais num banco grande (caldrin-admin check também a "
+             "faz). "
              "Ela só recebe o seu nome quando está completa: disco cheio ou uma interrupção não "
              "deixam arquivo que pareça uma cópia. No terminal, uma cópia grande mostra o "
              "andamento. Numa pasta que usa um servidor PostgreSQL, roda pg_dump (formato "
@@ -151,7 +155,10 @@ const HelpPage &adminHelp()
               {"--to ARQUIVO", "grava a cópia nesse arquivo (nunca por cima de um existente)."},
               {"--keep N",
                "depois da cópia, apaga de Backup/ as cópias além das N mais novas; outros "
-               "arquivos da pasta ficam."}}},
+               "arquivos da pasta ficam."},
+              {"--verificar-tudo",
+               "verifica a cópia com a verificação de integridade completa (integrity_check) "
+               "em vez da rápida."}}},
             {"restore",
              "ARQUIVO [--home PASTA]",
              "põe a cópia ARQUIVO no lugar do banco de dados (o atual é guardado em BD/);\n"

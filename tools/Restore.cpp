@@ -113,7 +113,8 @@ int runRestore(const std::vector<std::string> &args)
                       lock.error() + "); nada foi alterado.");
     }
 
-    const CopyCheck check = checkDatabaseCopy(file);
+    // A file from outside gets the full check; the staged copy of it then the quick one.
+    const CopyCheck check = checkDatabaseCopy(file, IntegrityDepth::Full);
     if (!check.problems.empty())
         throw Failure(file + " não é uma cópia íntegra do banco de dados do CALDRIN: " +
                       joined(check.problems) + "; nada foi alterado.");

@@ -438,6 +438,62 @@ TEST(AdminRestore, RefusesFilesThatAreNotSoundCopiesAndChangesNothing)
             << "left behind: " << e.path();
 }
 
+// The copy is read through with the quick check: a damaged page fails it and leaves no copy.
+// An index that no longer matches its table passes it; the full check, asked for with
+// --verificar-tudo (and run by check), finds that too.
+TEST(AdminBackup, QuickCheckRefusesADamagedPageAndTheFullCheckAlsoAMismatchedIndex)
+{
+    TempDir tmp;
+    const fs::path damaged = tmp.path() / "danificado", mismatched = tmp.path() / "indice";
+    for (const fs::path &home : {damaged, mismatched}) {
+        ASSERT_EQ(initHome(home).status, 0);
+        fill(home, 3000);
+        Sql(database(home)).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+
+    // A page of the protest records overwritten, as a failing disk leaves it.
+    {
+        const long long pageSize =
+            std::stoll(Sql(database(damaged)).scalar("PRAGMA page_size"));
+        const long long root = std::stoll(Sql(database(damaged))
+                                              .scalar("SELECT rootpage FROM sqlite_master "
+                                                      "WHERE name = 'tbl_Protesto'"));
+        std::fstream f(database(damaged), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp((root - 1) * pageSize);
+        const std::string junk(static_cast<std::size_t>(pageSize), '\x5a');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    // The CPF index declared over another column: its entries no longer match the rows.
+    Sql(database(mismatched))
+        .exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX "
+              "\"IX_tbl_Protesto_CPF\" ON \"tbl_Protesto\" (\"Natureza\")' WHERE name = "
+              "'IX_tbl_Protesto_CPF'; PRAGMA writable_schema = OFF");
+
+    struct Case
+    {
+        fs::path home;
+        bool full;
+        int status;
+    };
+    for (const Case &c : std::vector<Case>{{damaged, false, 1},
+                                           {damaged, true, 1},
+                                           {mismatched, false, 0},
+                                           {mismatched, true, 1}}) {
+        std::vector<std::string> args{"backup", "--home", c.home.string()};
+        if (c.full)
+            args.push_back("--verificar-tudo");
+        const auto copiesBefore = backupsIn(c.home / "Backup");
+        Result r = admin(args);
+        EXPECT_EQ(r.status, c.status) << c.home << (c.full ? " full: " : " quick: ") << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find("não passou na verificação: integridade"), std::string::npos)
+                << r.err;
+            EXPECT_EQ(backupsIn(c.home / "Backup"), copiesBefore);
+        }
+    }
+    EXPECT_EQ(admin({"check", "--home", mismatched.string()}).status, 1);
+}
+
 TEST(AdminBackup, KeepTwoAfterFourBackupsLeavesTheTwoNewestAndNothingElseIsTouched)
 {
     TempDir tmp;
