@@ -72,8 +72,8 @@ TFrmParLegais::TFrmParLegais(QWidget *parent) : shell::Screen(parent)
     setTabOrder(TxtPrazoComunicacao, BdcSalvar);
     setTabOrder(BdcSalvar, BdcCancelar);
     setEnterMovesFocus({ChkOcultar5Anos, TxtPrazoComunicacao});
-    connect(BdcSalvar, &QPushButton::clicked, this, [this] { BdcSalvarClick(); });
-    connect(BdcCancelar, &QPushButton::clicked, this, [this] { BdcCancelarClick(); });
+    on(BdcSalvar, &QPushButton::clicked, [this] { BdcSalvarClick(); });
+    on(BdcCancelar, &QPushButton::clicked, [this] { BdcCancelarClick(); });
 }
 
 void TFrmParLegais::FormShow()

@@ -158,12 +158,12 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
         a->setEnabled(false);
     setScreenMenu(PopupMenu1);
 
-    connect(Salvar, &QAction::triggered, this, &TFrmSis::SalvarClick);
-    connect(Alterar, &QAction::triggered, this, &TFrmSis::AlterarClick);
-    connect(Cancelar, &QAction::triggered, this, &TFrmSis::CancelarClick);
-    connect(bdcEmail, &QPushButton::clicked, this, &TFrmSis::BdcEMailSisClick);
-    connect(bdcSite, &QPushButton::clicked, this, &TFrmSis::BdcSiteSisClick);
-    connect(bdcLogo, &QPushButton::clicked, this, &TFrmSis::BdcLogoClick);
+    on(Salvar, &QAction::triggered, &TFrmSis::SalvarClick);
+    on(Alterar, &QAction::triggered, &TFrmSis::AlterarClick);
+    on(Cancelar, &QAction::triggered, &TFrmSis::CancelarClick);
+    on(bdcEmail, &QPushButton::clicked, &TFrmSis::BdcEMailSisClick);
+    on(bdcSite, &QPushButton::clicked, &TFrmSis::BdcSiteSisClick);
+    on(bdcLogo, &QPushButton::clicked, &TFrmSis::BdcLogoClick);
 }
 
 TFrmSis::~TFrmSis()

@@ -65,6 +65,33 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
 /// counted by the engine; the table object TbEstatistica03 is left as it was.
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today);
 
+/// H_Fim minus H_In as a time of day; a consultation that spans midnight adds one day, so the
+/// length is never negative.
+DateTime duracao(const DateTime &hIn, const DateTime &hFim);
+
+/// One consultation as the log keeps it: who asked (the identified client), about whom (the
+/// registered party and its document), which operator, and when.
+struct ConsultationLog
+{
+    std::string codigo;     // the identified client's consultation code (User)
+    std::string empresa;    // that client's Razao_Social
+    std::string consultado; // the party's Razao_Social
+    std::string doc;        // "CPF" or "CGC"
+    std::string numero;     // the number, mask punctuation included
+    std::string login;      // the operator
+    DateTime data;          // the day (midnight)
+    DateTime hora;          // the time of day of writing, fractions included
+    DateTime horaIni;       // entering the document field, to the whole second
+    DateTime horaFim;       // writing, to the whole second
+};
+
+/// Writes the consultation record (tbl_Estatisticas02 through TbEstatistica02) and the client
+/// record (tbl_Estatisticas03 through TbEstatistica03) in one transaction: both are stored or
+/// neither is. Either way both table objects are left closed with nothing pending, so a failed
+/// log never rides along with the next one; the DataError goes on to the caller. Returns the
+/// consultation record's ID.
+std::int64_t recordConsultation(TModuloDados &dm, const ConsultationLog &log);
+
 /// The closing record: one row of tbl_Estatisticas through TbEstatistica (opened, appended,
 /// written, posted, closed) with the operator's login, the day and the count.
 void recordClosing(TModuloDados &dm, const std::string &login, const DateTime &day, int count);

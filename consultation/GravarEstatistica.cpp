@@ -1,6 +1,5 @@
 #include "consultation/GravarEstatistica.h"
 
-#include "consultation/ConsultaBase.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
@@ -46,59 +45,27 @@ DateTime currentTimeWholeSecond()
     return wholeSecond(platform::now());
 }
 
-DateTime duracao(const DateTime &hIn, const DateTime &hFim)
-{
-    constexpr int day = 24 * 3600;
-    auto seconds = [](const DateTime &t) { return (t.hour * 60 + t.minute) * 60 + t.second; };
-    int length = seconds(hFim) - seconds(hIn);
-    if (length < 0)
-        length += day;
-    DateTime r;
-    r.hour = length / 3600;
-    r.minute = length / 60 % 60;
-    r.second = length % 60;
-    return r;
-}
-
 DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
                                    const QString &consultado, const QString &doc,
                                    const QString &numero, const DateTime &horaIni,
                                    RecordedConsultation *recorded)
 {
-    TModuloDados &dm = *ModuloDados();
     const QDateTime now = platform::now();
-
-    Table &t02 = dm.TbEstatistica02;
-    t02.open();
-    t02.append();
-    t02.setValue("Data", Value::dateTime(dateOf(now)));
-    t02.setValue("Hora", Value::dateTime(timeOf(now)));
-    t02.setText("Usuario", login());
-    t02.setText("Empresa", empresa.toStdString());
-    t02.setText("Consultado", consultado.toStdString());
-    t02.setText("Doc", doc.toStdString());
-    t02.setText("Numero", numero.toStdString());
-    t02.post();
+    ConsultationLog log;
+    log.codigo = codigo.toStdString();
+    log.empresa = empresa.toStdString();
+    log.consultado = consultado.toStdString();
+    log.doc = doc.toStdString();
+    log.numero = numero.toStdString();
+    log.login = login();
+    log.data = dateOf(now);
+    log.hora = timeOf(now);
+    log.horaIni = horaIni;
+    log.horaFim = currentTimeWholeSecond();
+    const std::int64_t id = recordConsultation(*ModuloDados(), log);
     if (recorded)
-        *recorded = {t02.value("ID").asInteger(), t02.value("Data").asDateTime(),
-                     t02.value("Hora").asDateTime()};
-    t02.close();
-
-    Table &t03 = dm.TbEstatistica03;
-    t03.open();
-    t03.append();
-    t03.setValue("Data", Value::dateTime(dateOf(now)));
-    t03.setText("Codigo", codigo.toStdString());
-    t03.setText("Empresa", empresa.toStdString());
-    t03.setText("Usuario", login());
-    t03.setValue("H_In", Value::dateTime(horaIni));
-    const DateTime horaFim = currentTimeWholeSecond();
-    t03.setValue("H_Fim", Value::dateTime(horaFim));
-    t03.setValue("Duracao", Value::dateTime(duracao(t03.value("H_In").asDateTime(),
-                                                    t03.value("H_Fim").asDateTime())));
-    t03.post();
-    t03.close();
-    return horaFim;
+        *recorded = {id, log.data, log.hora};
+    return log.horaFim;
 }
 
 void GravarEstatisticaFechamento(int qtdConsultas)

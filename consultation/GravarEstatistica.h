@@ -1,9 +1,11 @@
 // The statistics records of the consultation screen: one consultation record in
 // tbl_Estatisticas02 and one client record in tbl_Estatisticas03 for each registered document
-// consulted, and one closing record in tbl_Estatisticas for each closing of the screen. Neither
-// operation shows or asks anything; data-layer errors go up to the handler that called it.
+// consulted (both or neither, see recordConsultation), and one closing record in
+// tbl_Estatisticas for each closing of the screen. Neither operation shows or asks anything;
+// data-layer errors go up to the handler that called it.
 #pragma once
 
+#include "consultation/ConsultaBase.h"
 #include "data/Value.h"
 
 #include <QDateTime>
@@ -15,9 +17,6 @@ namespace caldrin::consultation {
 DateTime wholeSecond(const QDateTime &t);
 /// The current time of day to the whole second (the platform clock).
 DateTime currentTimeWholeSecond();
-/// H_Fim minus H_In as a time of day; a consultation that spans midnight adds one day, so the
-/// length is never negative.
-DateTime duracao(const DateTime &hIn, const DateTime &hFim);
 
 /// The consultation record as written to tbl_Estatisticas02: its ID, Data and Hora.
 struct RecordedConsultation
@@ -26,9 +25,11 @@ struct RecordedConsultation
     DateTime data, hora;
 };
 
-/// Writes the consultation record and then the client record, stamped with the logged
-/// operator's login and the platform clock; returns the end time (H_Fim). `recorded`, when
-/// given, receives the consultation record's ID, date and time.
+/// Writes the consultation record and the client record in one transaction
+/// (recordConsultation), stamped with the logged operator's login and the platform clock;
+/// returns the end time (H_Fim). `codigo` and `empresa` are the identified client's code and
+/// name, `consultado` the registered party's name. `recorded`, when given, receives the
+/// consultation record's ID, date and time.
 DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa,
                                    const QString &consultado, const QString &doc,
                                    const QString &numero, const DateTime &horaIni,

@@ -220,30 +220,27 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     setEnterMovesFocus(
         {TxtCodConsBaseDado, TxtSenhaConsBaseDado, TxtCPFConsBaseDado, TxtCGCConsBaseDado});
 
-    connect(TxtCodConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando..."); });
+    on(TxtCodConsBaseDado, &QLineEdit::textChanged,
+       [this] { LblStatus->setText("Consultando..."); });
     // Typing a code or password identifies afresh.
     for (ConsultaEdit *e : {TxtCodConsBaseDado, TxtSenhaConsBaseDado})
-        connect(e, &QLineEdit::textEdited, this, [this] { m_keepClient = false; });
-    connect(TxtSenhaConsBaseDado, &QLineEdit::textChanged, this,
-            [this] { LblStatus->setText("Consultando..."); });
-    connect(TxtCPFConsBaseDado, &QLineEdit::textChanged, this, [this] {
+        on(e, &QLineEdit::textEdited, [this] { m_keepClient = false; });
+    on(TxtSenhaConsBaseDado, &QLineEdit::textChanged,
+       [this] { LblStatus->setText("Consultando..."); });
+    on(TxtCPFConsBaseDado, &QLineEdit::textChanged, [this] {
         LblStatus->setText("Consultando CPF ...");
         excludeOtherDocument(TxtCPFConsBaseDado, TxtCGCConsBaseDado);
     });
-    connect(TxtCGCConsBaseDado, &QLineEdit::textChanged, this, [this] {
+    on(TxtCGCConsBaseDado, &QLineEdit::textChanged, [this] {
         LblStatus->setText("Consultando CGC/CNPJ ...");
         excludeOtherDocument(TxtCGCConsBaseDado, TxtCPFConsBaseDado);
     });
-    connect(TxtCodConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCodConsBaseDadoExit(); });
-    connect(TxtSenhaConsBaseDado, &ConsultaEdit::left, this,
-            [this] { TxtSenhaConsBaseDadoExit(); });
-    connect(TxtCPFConsBaseDado, &ConsultaEdit::entered, this,
-            [this] { TxtCPFConsBaseDadoEnter(); });
-    connect(TxtCPFConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCPFConsBaseDadoExit(); });
-    connect(TxtCGCConsBaseDado, &ConsultaEdit::entered, this,
-            [this] { TxtCGCConsBaseDadoEnter(); });
-    connect(TxtCGCConsBaseDado, &ConsultaEdit::left, this, [this] { TxtCGCConsBaseDadoExit(); });
+    on(TxtCodConsBaseDado, &ConsultaEdit::left, [this] { TxtCodConsBaseDadoExit(); });
+    on(TxtSenhaConsBaseDado, &ConsultaEdit::left, [this] { TxtSenhaConsBaseDadoExit(); });
+    on(TxtCPFConsBaseDado, &ConsultaEdit::entered, [this] { TxtCPFConsBaseDadoEnter(); });
+    on(TxtCPFConsBaseDado, &ConsultaEdit::left, [this] { TxtCPFConsBaseDadoExit(); });
+    on(TxtCGCConsBaseDado, &ConsultaEdit::entered, [this] { TxtCGCConsBaseDadoEnter(); });
+    on(TxtCGCConsBaseDado, &ConsultaEdit::left, [this] { TxtCGCConsBaseDadoExit(); });
 }
 
 TFrmConsBaseDados::~TFrmConsBaseDados() = default;
@@ -283,12 +280,12 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     cadastros->setObjectName("MnCadastros");
     cadastros->addAction(teleBloq);
 
-    connect(novo, &QAction::triggered, this, [this] { ConsultarNovoExecute(); });
-    connect(reiniciar, &QAction::triggered, this, [this] { ReiniciarExecute(); });
-    connect(logoff, &QAction::triggered, this, [this] { LogoffExecute(); });
-    connect(fechar, &QAction::triggered, this, [this] { FecharExecute(); });
-    connect(teleBloq, &QAction::triggered, this, [this] { CadTeleBloqExecute(); });
-    connect(imprimir, &QAction::triggered, this, [this] { ImprimirExecute(); });
+    on(novo, &QAction::triggered, [this] { ConsultarNovoExecute(); });
+    on(reiniciar, &QAction::triggered, [this] { ReiniciarExecute(); });
+    on(logoff, &QAction::triggered, [this] { LogoffExecute(); });
+    on(fechar, &QAction::triggered, [this] { FecharExecute(); });
+    on(teleBloq, &QAction::triggered, [this] { CadTeleBloqExecute(); });
+    on(imprimir, &QAction::triggered, [this] { ImprimirExecute(); });
 }
 
 void TFrmConsBaseDados::FormShow()
@@ -510,7 +507,8 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     }
     m_verifiedClient = g_values.ClienteAceito;
     m_verifiedClientUser = QString::fromStdString(parties.text("User"));
-    TxtNomeX->setText(QString::fromStdString(parties.text("Razao_Social")));
+    m_verifiedClientName = QString::fromStdString(parties.text("Razao_Social"));
+    TxtNomeX->setText(m_verifiedClientName);
     TxtCPFConsBaseDado->setEnabled(true);
     TxtCGCConsBaseDado->setEnabled(true);
     m_documentsOpen = true;
@@ -589,24 +587,28 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         field->clearMasked();
         return;
     }
-    TxtNomeY->setText(QString::fromStdString(found.name));
+    // The log is the desk's record of who saw the party's data: it is stored first, from the
+    // client identified and the party found, and a consultation whose log cannot be stored is
+    // not shown (its error goes to the operator from the screen's guard).
+    const QString party = QString::fromStdString(found.name);
+    RecordedConsultation recorded;
+    const DateTime horaFim =
+        GravarEstatisticaConsulta(m_verifiedClientUser, m_verifiedClientName, party,
+                                  cpf ? "CPF" : "CGC", text, g_values.HoraIni, &recorded);
+    TxtNomeY->setText(party);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const Table &t = ModuloDados()->*resultGrids()[i].table;
         m_resultFilters[i] = {t.filter(), t.filtered()};
     }
-    m_shown.statistic = 0;
     m_documentsOpen = false;
     setResultsVisible(true);
     field->setEnabled(false);
     m_results[0].grid->setFocus(Qt::OtherFocusReason);
     g_values.TipoDoc = cpf ? "CPF" : "CGC";
     g_values.NumDoc = text;
-    RecordedConsultation recorded;
-    g_values.HoraFim = GravarEstatisticaConsulta(TxtCodConsBaseDado->fieldText(), TxtNomeX->text(),
-                                                 TxtNomeY->text(), g_values.TipoDoc,
-                                                 g_values.NumDoc, g_values.HoraIni, &recorded);
-    m_shown = {m_verifiedClientUser, TxtNomeX->text(), TxtNomeY->text(), kind, text,
-               recorded.id,          recorded.data,    recorded.hora};
+    g_values.HoraFim = horaFim;
+    m_shown = {m_verifiedClientUser, m_verifiedClientName, party,        kind, text,
+               recorded.id,          recorded.data,        recorded.hora};
     updateImprimir();
     TxtContador->setText(QString::number(++m_today));
     showLastLength();

@@ -118,6 +118,7 @@ private:
     int m_today = 0; // consultations this operator recorded today
     QAction *Imprimir = nullptr;
     QString m_verifiedClientUser; // User of the verified client
+    QString m_verifiedClientName; // its Razao_Social
     // The result shown (statistic 0: none) and the registries' filters that made it, put back
     // before printing should a screen opened over this one have changed them.
     ShownConsultation m_shown;

@@ -138,24 +138,24 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
     resize(900, 640);
 
     // One document at a time: typing into one field empties the other.
-    connect(TxtCPFExtrato, &QLineEdit::textChanged, this, [this] {
+    on(TxtCPFExtrato, &QLineEdit::textChanged, [this] {
         if (typed(TxtCPFExtrato) && typed(TxtCGCExtrato))
             TxtCGCExtrato->clearMasked();
     });
-    connect(TxtCGCExtrato, &QLineEdit::textChanged, this, [this] {
+    on(TxtCGCExtrato, &QLineEdit::textChanged, [this] {
         if (typed(TxtCGCExtrato) && typed(TxtCPFExtrato))
             TxtCPFExtrato->clearMasked();
     });
     // A result belongs to the fields that asked for it.
     for (controls::MaskEdit *e :
          {TxtCPFExtrato, TxtCGCExtrato, TxtDataIniExtrato, TxtDataFimExtrato})
-        connect(e, &QLineEdit::textChanged, this, [this] {
+        on(e, &QLineEdit::textChanged, [this] {
             if (m_statement.registered)
                 clearResult();
         });
-    connect(consultar, &QPushButton::clicked, this, [this] { BdcConsultarExtratoClick(); });
-    connect(BdcImprimirExtrato, &QPushButton::clicked, this, [this] { BdcImprimirExtratoClick(); });
-    connect(fechar, &QPushButton::clicked, this, [this] { close(); });
+    on(consultar, &QPushButton::clicked, [this] { BdcConsultarExtratoClick(); });
+    on(BdcImprimirExtrato, &QPushButton::clicked, [this] { BdcImprimirExtratoClick(); });
+    on(fechar, &QPushButton::clicked, [this] { close(); });
 }
 
 void TFrmExtratoConsultado::clearResult()

@@ -60,9 +60,9 @@ TFrmVerificarAutenticidade::TFrmVerificarAutenticidade(QWidget *parent) : shell:
     resize(560, 300);
 
     // Enter in the code field verifies it, as the screen's one question.
-    connect(TxtCodigoVerificar, &QLineEdit::returnPressed, this, [this] { BdcVerificarClick(); });
-    connect(verificar, &QPushButton::clicked, this, [this] { BdcVerificarClick(); });
-    connect(fechar, &QPushButton::clicked, this, [this] { close(); });
+    on(TxtCodigoVerificar, &QLineEdit::returnPressed, [this] { BdcVerificarClick(); });
+    on(verificar, &QPushButton::clicked, [this] { BdcVerificarClick(); });
+    on(fechar, &QPushButton::clicked, [this] { close(); });
 }
 
 void TFrmVerificarAutenticidade::BdcVerificarClick()

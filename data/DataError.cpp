@@ -22,6 +22,22 @@ std::string failureMessage(FailureKind kind, const std::string &where)
     case FailureKind::Io:
         return "Erro de leitura ou gravação no disco em " + where +
                "; verifique o disco e tente novamente.";
+    case FailureKind::Conflict:
+        return "O registro foi alterado por outra estação depois de lido; esta alteração não foi "
+               "gravada. Cancele, abra a tela de novo para ver os dados atuais e grave de novo.";
+    case FailureKind::Duplicate:
+        return "Já existe um registro com este valor em " + where +
+               "; confira os dados e grave de novo.";
+    case FailureKind::Invalid:
+        return "O banco de dados " + where +
+               " não aceitou um dos valores (em branco, grande demais ou fora do permitido); "
+               "confira os campos e grave de novo.";
+    case FailureKind::Denied:
+        return "A conta do CALDRIN no banco de dados " + where +
+               " não tem permissão para esta operação; peça ao administrador que a conceda.";
+    case FailureKind::Lost:
+        return "A conexão com o servidor de banco de dados " + where +
+               " caiu; confira se o que fazia foi gravado e tente novamente.";
     case FailureKind::General:
         break;
     }

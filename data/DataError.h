@@ -16,6 +16,11 @@ enum class FailureKind {
     ReadOnly,    // no permission to write
     NotDatabase, // empty, foreign or not a database at all
     Io,          // a read or write of the disk failed
+    Conflict,    // the row changed or went away on another workstation after it was read
+    Duplicate,   // a unique index refused a second row with the same value
+    Invalid,     // a value the database does not accept (missing, out of range, refused check)
+    Denied,      // the database account lacks the permission for the operation
+    Lost,        // the connection to the database server dropped
 };
 
 /// Every error of the data layer. what() is the whole message the operator reads.

@@ -313,6 +313,37 @@ bool connectionHasPassword(const std::string &conninfo)
 
 // ---- the engine ----
 
+// The lock wait of SQLite's busy timeout, and the longest a plain read may take.
+constexpr const char *kLockTimeout = "'5s'";
+constexpr const char *kReadTimeout = "'60s'";
+
+FailureKind postgresFailureKind(const std::string &sqlstate)
+{
+    // Exact codes first, then by class (the first two characters).
+    static const std::pair<const char *, FailureKind> exact[] = {
+        {"53100", FailureKind::DiskFull}, {"42501", FailureKind::Denied},
+        {"55P03", FailureKind::Busy},     {"57014", FailureKind::Busy},
+        {"40001", FailureKind::Busy},     {"40P01", FailureKind::Busy},
+        {"57P01", FailureKind::Lost},     {"57P02", FailureKind::Lost},
+        {"57P03", FailureKind::Lost},     {"23505", FailureKind::Duplicate},
+        {"25006", FailureKind::ReadOnly}, {"XX001", FailureKind::Corrupt},
+        {"XX002", FailureKind::Corrupt},  {"58030", FailureKind::Io},
+    };
+    for (const auto &[code, kind] : exact) {
+        if (sqlstate == code)
+            return kind;
+    }
+    static const std::pair<const char *, FailureKind> byClass[] = {
+        {"08", FailureKind::Lost},   {"23", FailureKind::Invalid}, {"22", FailureKind::Invalid},
+        {"28", FailureKind::Denied}, {"40", FailureKind::Busy},
+    };
+    for (const auto &[prefix, kind] : byClass) {
+        if (sqlstate.compare(0, 2, prefix) == 0)
+            return kind;
+    }
+    return FailureKind::General;
+}
+
 struct PostgresEngine::Impl
 {
     Conn conn;
@@ -336,15 +367,28 @@ struct PostgresEngine::Impl
         throw DataError("CALDRIN: servidor de banco de dados '" + server + "': " + why);
     }
 
+    // The connection dropped: the operator reads what happened and what to do, the log gets
+    // libpq's words.
+    [[noreturn]] void failLost(const std::string &why) const
+    {
+        throw DataError(failureMessage(FailureKind::Lost, "'" + server + "'"), FailureKind::Lost,
+                        "PostgreSQL: " + why + "; " + server);
+    }
+
     std::string connectionError() const { return std::string(trimmed(PQerrorMessage(conn.get()))); }
 
     void setUpSession()
     {
         PQsetNoticeProcessor(
             conn.get(), [](void *, const char *) {}, nullptr);
-        Result r(PQexec(conn.get(), "SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
-                                    "SET bytea_output TO 'hex'; SET client_min_messages TO "
-                                    "warning; SET standard_conforming_strings TO on"));
+        // A row or table another connection holds is given up after the time SQLite's busy
+        // wait takes, with the same "ocupado" message, instead of waiting without a word.
+        Result r(PQexec(conn.get(), ("SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
+                                     "SET bytea_output TO 'hex'; SET client_min_messages TO "
+                                     "warning; SET standard_conforming_strings TO on; "
+                                     "SET lock_timeout TO " +
+                                     std::string(kLockTimeout))
+                                        .c_str()));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
             fail(std::string(trimmed(PQresultErrorMessage(r.get()))));
     }
@@ -356,11 +400,11 @@ struct PostgresEngine::Impl
         if (PQstatus(conn.get()) == CONNECTION_OK)
             return;
         if (depth > 0)
-            fail("a conexão caiu no meio de uma transação: " + connectionError());
+            failLost("connection lost inside a transaction: " + connectionError());
         PQreset(conn.get());
         prepared.clear();
         if (PQstatus(conn.get()) != CONNECTION_OK)
-            fail("sem conexão: " + connectionError());
+            failLost("no connection: " + connectionError());
         setUpSession();
     }
 
@@ -372,12 +416,24 @@ struct PostgresEngine::Impl
         const auto st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_COPY_IN)
             return r;
-        // A refused statement reads as the server's own sentence, without "ERROR:".
         const char *primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        const char *code = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const std::string sqlstate = code ? code : "";
         std::string why = primary ? primary : connectionError();
+        if (why.empty())
+            why = connectionError();
         if (lost())
-            fail("a conexão caiu: " + (why.empty() ? connectionError() : why));
-        throw DataError(what.empty() ? why : what + ": " + why);
+            failLost(sqlstate + " " + why);
+        // The server's words (English, naming its files and objects) go to the log; the
+        // operator reads what the kind of failure means and what to do.
+        const std::string technical = "PostgreSQL " + sqlstate + ": " + why +
+                                      (what.empty() ? "" : " (" + what + ")") + "; " + server;
+        // A trigger's RAISE EXCEPTION text is the database's own message for the operator, as
+        // a trigger's RAISE() is on SQLite.
+        if (sqlstate == "P0001")
+            throw DataError(why, FailureKind::General, technical);
+        const FailureKind kind = postgresFailureKind(sqlstate);
+        throw DataError(failureMessage(kind, "'" + server + "'"), kind, technical);
     }
 
     Result run(const std::string &sql, Params &p)
@@ -406,8 +462,9 @@ struct PostgresEngine::Impl
     {
         ensureConnected();
         const bool own = depth == 0;
+        // A read that runs away is cut off rather than freezing the workstation.
         if (own)
-            simple("BEGIN");
+            simple("BEGIN; SET LOCAL statement_timeout TO " + std::string(kReadTimeout));
         try {
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),

@@ -8,6 +8,7 @@
 // so posting again never stores a record twice.
 #pragma once
 
+#include "data/DataError.h"
 #include "data/Database.h"
 
 #include <memory>
@@ -94,6 +95,10 @@ UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostU
 
 /// A connection string as messages show it: host, port, database and user only.
 std::string describeConnection(const std::string &conninfo);
+/// The data layer's kind for a server's SQLSTATE (disk full 53100, permission 42501, lock and
+/// statement timeouts, serialization and deadlock, connection lost 08xxx and shutdown 57P0x,
+/// unique 23505, other integrity and data errors 23xxx/22xxx ...); General for the rest.
+FailureKind postgresFailureKind(const std::string &sqlstate);
 /// True when the connection string sets a password.
 bool connectionHasPassword(const std::string &conninfo);
 

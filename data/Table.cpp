@@ -197,7 +197,7 @@ void Table::Impl::postPending()
             const bool ok = engineCall(
                 [&] { return db.engine().updateWhereUnchanged(tableName, defs, before, after); });
             if (!ok)
-                fail(kRowChanged);
+                failRowChanged();
             rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
         }
     }
@@ -359,7 +359,7 @@ void Table::remove()
     const bool ok = d->engineCall(
         [&] { return d->db.engine().deleteWhereUnchanged(d->tableName, d->defs, before); });
     if (!ok)
-        d->fail(kRowChanged); // an edit in progress stays pending
+        d->failRowChanged(); // an edit in progress stays pending
     d->dropPending();
     d->rows.erase(d->rows.begin() + static_cast<std::ptrdiff_t>(r));
     if (d->filterActive) {

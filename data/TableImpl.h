@@ -19,9 +19,6 @@ namespace caldrin {
 inline const char *const kNotEditing = "Dataset not in edit or insert mode";
 inline const char *const kClosed = "Cannot perform this operation on a closed dataset";
 inline const char *const kEmpty = "Cannot perform this operation on an empty dataset";
-inline const char *const kRowChanged =
-    "Row cannot be located for updating. Some values may have been changed since it was last "
-    "read.";
 
 /// The year two-digit years are read against (dates typed and filter values alike).
 int tableCurrentYear();
@@ -88,6 +85,13 @@ struct Table::Impl
     std::vector<TableObserver *> observers;
 
     [[noreturn]] void fail(const std::string &text) const { throw DataError(name + ": " + text); }
+    /// The optimistic check failed: the stored row no longer holds the values read.
+    [[noreturn]] void failRowChanged() const
+    {
+        throw DataError(name + ": " + failureMessage(FailureKind::Conflict, tableName),
+                        FailureKind::Conflict,
+                        "row of " + tableName + " changed or deleted since it was read");
+    }
 
     bool pendingState() const { return state == TableState::Insert || state == TableState::Edit; }
     void checkActive() const

@@ -127,7 +127,7 @@ TFrmEnviarMSG::TFrmEnviarMSG(Mode mode, QWidget *parent) : Screen(parent), m_mod
     // TxtLocParaEnvioMSGKeyPress, TxtAssuntoEnvioMSGKeyPress (also the answer's recipient).
     setEnterMovesFocus({TxtLocParaEnvioMSG, TxtAssuntoEnvioMSG, TxtParaEnvioMSG});
 
-    connect(BdcEnviar, &QPushButton::clicked, this, &TFrmEnviarMSG::BdcEnviarClick);
+    on(BdcEnviar, &QPushButton::clicked, &TFrmEnviarMSG::BdcEnviarClick);
 }
 
 TFrmEnviarMSG::~TFrmEnviarMSG()

@@ -92,8 +92,8 @@ TFrmLerMSG::TFrmLerMSG(QWidget *parent) : Screen(parent)
     new FocusRedirect(TxtMSGRespMSG,
                       {TxtDataRespMSG, TxtDeRespMSG, TxtParaRespMSG, TxtAssuntoRespMSG}, this);
 
-    connect(BdcFechar, &QPushButton::clicked, this, &TFrmLerMSG::BdcFecharClick);
-    connect(BdcResponder, &QPushButton::clicked, this, &TFrmLerMSG::BdcResponderClick);
+    on(BdcFechar, &QPushButton::clicked, &TFrmLerMSG::BdcFecharClick);
+    on(BdcResponder, &QPushButton::clicked, &TFrmLerMSG::BdcResponderClick);
 }
 
 void TFrmLerMSG::setAnswering(Table *answered, QWidget *mailbox)

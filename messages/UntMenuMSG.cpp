@@ -153,7 +153,7 @@ TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
         timer = new QTimer(this);
         timer->setObjectName(name);
         timer->setInterval(2);
-        connect(timer, &QTimer::timeout, this, tick);
+        on(timer, &QTimer::timeout, tick);
     };
     makeTimer(TimerN, "TimerN", &TFrmMenuMSG::TimerNTimer);
     makeTimer(TimerE, "TimerE", &TFrmMenuMSG::TimerETimer);

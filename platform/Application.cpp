@@ -1,15 +1,11 @@
 #include "platform/Application.h"
 
-#include "platform/ErrorLog.h"
-#include "platform/Platform.h"
+#include "platform/Guard.h"
 
 #include <QDebug>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
-
-#include <cstdlib>
-#include <exception>
 
 namespace caldrin::platform {
 
@@ -50,27 +46,11 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        logFailure(e);
-        showException(QString::fromUtf8(e.what()));
     } catch (...) {
-        logFailure(QStringLiteral("Erro desconhecido (exceção sem mensagem)"));
-        showException(QStringLiteral("Erro desconhecido"));
+        reportFailure(std::current_exception());
     }
     // The handler was cut short: the event counts as not handled.
     return false;
-}
-
-void Application::showException(const QString &text)
-{
-    // The box runs its own event loop; nothing may escape from here into Qt.
-    try {
-        errorBox(text);
-    } catch (const std::exception &e) {
-        qCritical() << "error while reporting" << text << ":" << e.what();
-    } catch (...) {
-        qCritical() << "error while reporting" << text;
-    }
 }
 
 } // namespace caldrin::platform

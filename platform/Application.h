@@ -20,9 +20,6 @@ public:
 
     /// Loads Qt's Brazilian Portuguese translation (qtbase_pt_BR.qm); the constructor does it.
     bool installQtTranslation();
-
-private:
-    void showException(const QString &text);
 };
 
 } // namespace caldrin::platform

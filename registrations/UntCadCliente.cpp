@@ -137,20 +137,18 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
                         TxtLocUFCadCliente, TxtFoneCadCliente, TxtFaxCadCliente,
                         TxtEMailCadCliente});
 
-    connect(TxtLocTipoCadCliente, qOverload<int>(&QComboBox::activated), this,
-            &TFrmCadCliente::TxtLocTipoCadClienteClick);
-    connect(locateList(), &controls::DBLookupComboBox::chosen, this,
-            &TFrmCadCliente::TxtLocClienteClick);
-    connect(TxtLocTipoCadCliente, &controls::DBComboBox::left, this,
-            &TFrmCadCliente::TxtLocTipoCadClienteExit);
-    connect(locateList(), &controls::DBLookupComboBox::left, this,
-            &TFrmCadCliente::TxtLocClienteExit);
+    on(TxtLocTipoCadCliente, qOverload<int>(&QComboBox::activated),
+       &TFrmCadCliente::TxtLocTipoCadClienteClick);
+    on(locateList(), &controls::DBLookupComboBox::chosen, &TFrmCadCliente::TxtLocClienteClick);
+    on(TxtLocTipoCadCliente, &controls::DBComboBox::left,
+       &TFrmCadCliente::TxtLocTipoCadClienteExit);
+    on(locateList(), &controls::DBLookupComboBox::left, &TFrmCadCliente::TxtLocClienteExit);
     // A desk holds up to a million clients: the list asks the engine for the names that begin
     // with what is typed instead of reading every client.
     locateList()->setSearchLimit(50);
-    connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadCliente::BdcGerarCodSenClick);
-    connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadCliente::BdcEMailClick);
-    connect(BdcSite, &QPushButton::clicked, this, &TFrmCadCliente::BdcSiteClick);
+    on(BdcGerarCodSen, &QPushButton::clicked, &TFrmCadCliente::BdcGerarCodSenClick);
+    on(BdcEMail, &QPushButton::clicked, &TFrmCadCliente::BdcEMailClick);
+    on(BdcSite, &QPushButton::clicked, &TFrmCadCliente::BdcSiteClick);
 
     Params p;
     p.novoFocus = TxtLocTipoCadCliente;

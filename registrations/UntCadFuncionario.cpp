@@ -137,8 +137,8 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
                         TxtOBSCadFunc, TxtEndCadFunc, TxtCidadeCadFunc, TxtBairroCadFunc,
                         TxtCEPCadFunc, TxtLocUFCadFunc, TxtFoneCadFunc});
 
-    connect(BdcGerarCodSen, &QPushButton::clicked, this, &TFrmCadFuncionario::BdcGerarCodSenClick);
-    connect(BdcEMail, &QPushButton::clicked, this, &TFrmCadFuncionario::BdcEMailClick);
+    on(BdcGerarCodSen, &QPushButton::clicked, &TFrmCadFuncionario::BdcGerarCodSenClick);
+    on(BdcEMail, &QPushButton::clicked, &TFrmCadFuncionario::BdcEMailClick);
 
     // The employee's CPF is never searched for: a wrong one is only pointed out.
     shell::warnOnInvalidDocument(TxtCPFCadFunc, documents::Kind::Cpf);

@@ -167,21 +167,21 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     setTabOrder(m_limpar, m_excluir);
     setTabOrder(m_excluir, m_cadastrar);
 
-    connect(m_rbCpf, &QRadioButton::toggled, this, [this](bool on) {
+    on(m_rbCpf, &QRadioButton::toggled, [this](bool on) {
         if (on)
             RBCpfClick();
     });
-    connect(m_rbCnpj, &QRadioButton::toggled, this, [this](bool on) {
+    on(m_rbCnpj, &QRadioButton::toggled, [this](bool on) {
         if (on)
             RBCgcCnpjClick();
     });
-    connect(m_editCpf, &NumberEdit::left, this, [this] { TxtNumeroCPFLocCliFiltroExit(); });
-    connect(m_editCnpj, &NumberEdit::left, this, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
-    connect(m_editCpf, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
-    connect(m_editCnpj, &QLineEdit::textChanged, this, [this] { updateHandOver(); });
-    connect(m_limpar, &QPushButton::clicked, this, [this] { BdcLimparClick(); });
-    connect(m_cadastrar, &QPushButton::clicked, this, [this] { BdcCadastrarClick(); });
-    connect(m_excluir, &QPushButton::clicked, this, [this] { BdcExcluirClick(); });
+    on(m_editCpf, &NumberEdit::left, [this] { TxtNumeroCPFLocCliFiltroExit(); });
+    on(m_editCnpj, &NumberEdit::left, [this] { TxtNumeroCGCCNPJLocCliFiltroExit(); });
+    on(m_editCpf, &QLineEdit::textChanged, [this] { updateHandOver(); });
+    on(m_editCnpj, &QLineEdit::textChanged, [this] { updateHandOver(); });
+    on(m_limpar, &QPushButton::clicked, [this] { BdcLimparClick(); });
+    on(m_cadastrar, &QPushButton::clicked, [this] { BdcCadastrarClick(); });
+    on(m_excluir, &QPushButton::clicked, [this] { BdcExcluirClick(); });
 }
 
 void RestrictionLocator::FormActivate()

@@ -195,7 +195,7 @@ void RestrictionRecordScreen::buildForm()
             if (m_member.cepEdit && qstrcmp(f.control, m_member.cepEdit) == 0) {
                 // The commercial restrictions' CEP cannot be left holding part of a postal code.
                 m_cep = e;
-                connect(e, &DBEdit::left, this, [this] {
+                on(e, &DBEdit::left, [this] {
                     if (!cepIncomplete())
                         return;
                     // Deferred: the focus change under way must end before the focus comes back.
@@ -221,7 +221,7 @@ void RestrictionRecordScreen::buildForm()
             list->setDataSource(m_ds);
             list->setDataField(f.column);
             if (m_member.copiesBankCode)
-                connect(list, &DBLookupComboBox::left, this, [this] { TxtLocBancoCadCSFExit(); });
+                on(list, &DBLookupComboBox::left, [this] { TxtLocBancoCadCSFExit(); });
             m_bankList = list;
             w = list;
             break;
@@ -249,7 +249,7 @@ void RestrictionRecordScreen::buildForm()
             mail->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
             mail->setToolTip("Enviar e-mail");
             mail->setFocusPolicy(Qt::TabFocus);
-            connect(mail, &QPushButton::clicked, this, [this] { BdcEnviarEmailClick(); });
+            on(mail, &QPushButton::clicked, [this] { BdcEnviarEmailClick(); });
             g2->addWidget(mail, row, 2);
             m_mailButton = mail;
         }
@@ -345,10 +345,10 @@ void RestrictionRecordScreen::buildForm()
     m_salvar = addItem("Salvar", shell::salvarKeys);
     m_alterar = addItem("Alterar", shell::alterarKeys);
     m_cancelar = addItem("Cancelar", shell::cancelarKeys);
-    connect(m_novo, &QAction::triggered, this, [this] { NovoClick(); });
-    connect(m_salvar, &QAction::triggered, this, [this] { SalvarClick(); });
-    connect(m_alterar, &QAction::triggered, this, [this] { AlterarClick(); });
-    connect(m_cancelar, &QAction::triggered, this, [this] { CancelarClick(); });
+    on(m_novo, &QAction::triggered, [this] { NovoClick(); });
+    on(m_salvar, &QAction::triggered, [this] { SalvarClick(); });
+    on(m_alterar, &QAction::triggered, [this] { AlterarClick(); });
+    on(m_cancelar, &QAction::triggered, [this] { CancelarClick(); });
     setScreenMenu(m_popup);
 }
 

@@ -63,8 +63,8 @@ TFrmComunicadosPendentes::TFrmComunicadosPendentes(QWidget *parent) : shell::Scr
     bottom->addWidget(BdcFechar);
     top->addLayout(bottom);
 
-    connect(BdcGerar, &QPushButton::clicked, this, [this] { BdcGerarClick(); });
-    connect(BdcFechar, &QPushButton::clicked, this, [this] { close(); });
+    on(BdcGerar, &QPushButton::clicked, [this] { BdcGerarClick(); });
+    on(BdcFechar, &QPushButton::clicked, [this] { close(); });
 }
 
 void TFrmComunicadosPendentes::FormShow()

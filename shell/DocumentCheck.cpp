@@ -1,6 +1,7 @@
 #include "shell/DocumentCheck.h"
 
 #include "data/controls/DataControls.h"
+#include "platform/Guard.h"
 #include "platform/Platform.h"
 
 #include <QLineEdit>
@@ -23,10 +24,10 @@ bool refuseInvalidDocument(documents::Kind kind, const QString &text, bool incom
 void warnOnInvalidDocument(controls::DBEdit *edit, documents::Kind kind)
 {
     // Only a number typed into: the edit still knows, as it writes its text after left().
-    QObject::connect(edit, &controls::DBEdit::left, edit, [edit, kind] {
-        if (edit->link()->modified())
-            refuseInvalidDocument(kind, edit->fieldText());
-    });
+    QObject::connect(edit, &controls::DBEdit::left, edit, platform::guarded([edit, kind] {
+                         if (edit->link()->modified())
+                             refuseInvalidDocument(kind, edit->fieldText());
+                     }));
 }
 
 void fitCnpjWidth(QLineEdit *edit)

@@ -96,15 +96,12 @@ RegistrationScreen::RegistrationScreen(Table &table, const Names &names, QWidget
     m_fields = new QVBoxLayout;
     outer->addLayout(m_fields, 1);
 
-    connect(button("BdcNovo"), &QPushButton::clicked, this, &RegistrationScreen::BdcNovoClick);
-    connect(button("BdcSalvar"), &QPushButton::clicked, this, &RegistrationScreen::BdcSalvarClick);
-    connect(button("BdcAlterar"), &QPushButton::clicked, this,
-            &RegistrationScreen::BdcAlterarClick);
-    connect(button("BdcExcluir"), &QPushButton::clicked, this,
-            &RegistrationScreen::BdcExcluirClick);
-    connect(button("BdcCancelar"), &QPushButton::clicked, this,
-            &RegistrationScreen::BdcCancelarClick);
-    connect(m_locate, &controls::DBLookupComboBox::chosen, this, &RegistrationScreen::recordChosen);
+    on(button("BdcNovo"), &QPushButton::clicked, &RegistrationScreen::BdcNovoClick);
+    on(button("BdcSalvar"), &QPushButton::clicked, &RegistrationScreen::BdcSalvarClick);
+    on(button("BdcAlterar"), &QPushButton::clicked, &RegistrationScreen::BdcAlterarClick);
+    on(button("BdcExcluir"), &QPushButton::clicked, &RegistrationScreen::BdcExcluirClick);
+    on(button("BdcCancelar"), &QPushButton::clicked, &RegistrationScreen::BdcCancelarClick);
+    on(m_locate, &controls::DBLookupComboBox::chosen, &RegistrationScreen::recordChosen);
 }
 
 void RegistrationScreen::configure(Params params)

@@ -10,10 +10,13 @@
 // screen first (key preview); returning true swallows the key.
 #pragma once
 
+#include "platform/Guard.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <type_traits>
 
 class QMenu;
 
@@ -57,6 +60,26 @@ public:
     /// Moves the focus from `from` to the next control in tab order (wrapping).
     void focusNextFrom(QWidget *from);
 
+    /// connect() through the screens' exception guard (platform/Guard.h): `handler` (a
+    /// callable, or a member function of this screen) runs with this screen as the context,
+    /// and what it throws is shown in the default error box inside the slot.
+    template <class Sender, class Signal, class Handler>
+    QMetaObject::Connection on(Sender *sender, Signal signal, Handler handler)
+    {
+        if constexpr (std::is_member_function_pointer_v<Handler>) {
+            auto *self = static_cast<typename MemberOf<Handler>::Class *>(this);
+            return connect(
+                sender, signal, this,
+                platform::guarded([self, handler](auto &&...args)
+                                      -> decltype(void(std::invoke(
+                                          handler, self, std::forward<decltype(args)>(args)...))) {
+                    std::invoke(handler, self, std::forward<decltype(args)>(args)...);
+                }));
+        } else {
+            return connect(sender, signal, this, platform::guarded(std::move(handler)));
+        }
+    }
+
 signals:
     void closed();
 
@@ -75,6 +98,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    template <class> struct MemberOf;
+    template <class R, class C, class... A> struct MemberOf<R (C::*)(A...)>
+    {
+        using Class = C;
+    };
+
     void activated();
     bool handleKey(QWidget *target, QKeyEvent *e);
 

@@ -30,7 +30,7 @@ TFrmAbout::TFrmAbout()
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");
     Timer->setInterval(25000);
-    connect(Timer, &QTimer::timeout, this, &TFrmAbout::TimerTimer);
+    on(Timer, &QTimer::timeout, &TFrmAbout::TimerTimer);
 
     FrmAbout = this;
 }

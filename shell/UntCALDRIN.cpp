@@ -59,7 +59,7 @@ TFrmInicial::TFrmInicial()
     Tempo = new QTimer(this);
     Tempo->setObjectName("Tempo");
     Tempo->setInterval(45);
-    connect(Tempo, &QTimer::timeout, this, &TFrmInicial::TempoTimer);
+    on(Tempo, &QTimer::timeout, &TFrmInicial::TempoTimer);
     Tempo->start();
 
     FrmInicial = this;

@@ -100,8 +100,8 @@ TFrmLogin::TFrmLogin()
     setTabOrder(TxtLocUsoLogin, EdSenha);
     setEnterMovesFocus({TxtLocUsoLogin, EdSenha});
 
-    connect(BdcEntrar, &QPushButton::clicked, this, &TFrmLogin::BdcEntrarClick);
-    connect(BdcCancelar, &QPushButton::clicked, this, &TFrmLogin::BdcCancelarClick);
+    on(BdcEntrar, &QPushButton::clicked, &TFrmLogin::BdcEntrarClick);
+    on(BdcCancelar, &QPushButton::clicked, &TFrmLogin::BdcCancelarClick);
 
     FrmLogin = this;
 }

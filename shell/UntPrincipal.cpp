@@ -167,11 +167,11 @@ TFrmPrincipal::TFrmPrincipal()
     Hora = new QTimer(this);
     Hora->setObjectName("Hora");
     Hora->setInterval(1000);
-    connect(Hora, &QTimer::timeout, this, &TFrmPrincipal::HoraTimer);
+    on(Hora, &QTimer::timeout, &TFrmPrincipal::HoraTimer);
     PrimeiroTempo = new QTimer(this);
     PrimeiroTempo->setObjectName("PrimeiroTempo");
     PrimeiroTempo->setInterval(40900);
-    connect(PrimeiroTempo, &QTimer::timeout, this, &TFrmPrincipal::PrimeiroTempoTimer);
+    on(PrimeiroTempo, &QTimer::timeout, &TFrmPrincipal::PrimeiroTempoTimer);
     PrimeiroTempo->start();
 
     // The panels show whatever identity a login wrote, including one written before now.
@@ -217,25 +217,25 @@ void TFrmPrincipal::buildMenu()
         addAction(a); // the keys work wherever the focus is in this window
     }
 
-    const auto on = [this](const char *name, void (TFrmPrincipal::*handler)()) {
-        connect(action(name), &QAction::triggered, this, handler);
+    const auto onAction = [this](const char *name, void (TFrmPrincipal::*handler)()) {
+        on(action(name), &QAction::triggered, handler);
     };
-    on("ConfSis", &TFrmPrincipal::ConfSisExecute);
-    on("BackUp", &TFrmPrincipal::BackUpExecute);
-    on("Logoff", &TFrmPrincipal::LogoffExecute);
-    on("EncerrarSistema", &TFrmPrincipal::EncerrarSistemaExecute);
-    on("CadUsu", &TFrmPrincipal::CadUsuExecute);
-    on("ParLegais", &TFrmPrincipal::ParLegaisExecute);
-    on("ConsBaseDados", &TFrmPrincipal::ConsBaseDadosExecute);
-    on("Ajuda", &TFrmPrincipal::AjudaExecute);
-    on("About", &TFrmPrincipal::AboutExecute);
+    onAction("ConfSis", &TFrmPrincipal::ConfSisExecute);
+    onAction("BackUp", &TFrmPrincipal::BackUpExecute);
+    onAction("Logoff", &TFrmPrincipal::LogoffExecute);
+    onAction("EncerrarSistema", &TFrmPrincipal::EncerrarSistemaExecute);
+    onAction("CadUsu", &TFrmPrincipal::CadUsuExecute);
+    onAction("ParLegais", &TFrmPrincipal::ParLegaisExecute);
+    onAction("ConsBaseDados", &TFrmPrincipal::ConsBaseDadosExecute);
+    onAction("Ajuda", &TFrmPrincipal::AjudaExecute);
+    onAction("About", &TFrmPrincipal::AboutExecute);
     // The rest only open their screen.
     for (const char *name :
          {"CadBanco", "CadCheqIrregular", "CadCSF", "CadCliente", "CadFalCon", "CadFuncionario",
           "CadProtesto", "CadRestCom", "CadTeleBloq", "ComunicadosPendentes", "Estatisticas",
           "MenuMSG", "Enviar", "ExtratoConsultado", "VerificarAutenticidade"}) {
         const QString screen = QString::fromLatin1(name);
-        connect(action(screen), &QAction::triggered, this, [screen] { openScreen(screen); });
+        on(action(screen), &QAction::triggered, [screen] { openScreen(screen); });
     }
 }
 

@@ -1,6 +1,7 @@
 #include "statistics/StatisticsChart.h"
 
 #include "data/controls/DataControls.h"
+#include "platform/Guard.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
 #include "statistics/StatisticsScreen.h" // StatisticsLayout
@@ -110,12 +111,13 @@ StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, Q
     buttons->addWidget(png);
     buttons->addWidget(fechar);
     top->addLayout(buttons);
-    connect(png, &QPushButton::clicked, this, [this] { BdGravarPngClick(); });
+    connect(png, &QPushButton::clicked, this, platform::guarded([this] { BdGravarPngClick(); }));
     connect(fechar, &QPushButton::clicked, this, &QWidget::close);
 
     // Every change of the rows the grid shows reaches the chart through its own link.
     m_source = new controls::DataSource(&table, this);
-    connect(m_source, &controls::DataSource::dataChanged, this, [this] { scheduleRedraw(); });
+    connect(m_source, &controls::DataSource::dataChanged, this,
+            platform::guarded([this] { scheduleRedraw(); }));
     connect(m_source, &controls::DataSource::opened, this, [this] { scheduleRedraw(); });
     connect(m_source, &controls::DataSource::closed, this, [this] { scheduleRedraw(); });
 
@@ -132,7 +134,7 @@ void StatisticsChart::scheduleRedraw()
     if (m_redrawPending)
         return;
     m_redrawPending = true;
-    QTimer::singleShot(0, this, [this] { redraw(); });
+    QTimer::singleShot(0, this, platform::guarded([this] { redraw(); }));
 }
 
 void StatisticsChart::redraw()

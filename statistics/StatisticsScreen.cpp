@@ -212,7 +212,7 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_modeButtons.push_back(rb);
         const Mode mode = b.mode;
         // Checking from code runs the selection too, as the activation relies on.
-        connect(rb, &QRadioButton::toggled, this, [this, mode](bool on) {
+        on(rb, &QRadioButton::toggled, [this, mode](bool on) {
             if (!on)
                 return;
             switch (mode) {
@@ -257,8 +257,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_clientList->setListField("Razao_Social");
         m_clientList->setKeyField("Razao_Social");
         m_clientList->setMinimumWidth(220);
-        connect(m_clientList, &controls::DBLookupComboBox::left, this,
-                [this] { TxtLocEmpresaEstatisticasClienteExit(); });
+        on(m_clientList, &controls::DBLookupComboBox::left,
+           [this] { TxtLocEmpresaEstatisticasClienteExit(); });
         addField(m_lblCliente, m_clientList);
     }
 
@@ -270,8 +270,7 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_operatorList->setListField("Login");
     m_operatorList->setKeyField("Login");
     m_operatorList->setMinimumWidth(140);
-    connect(m_operatorList, &controls::DBLookupComboBox::left, this,
-            [this] { operatorListExit(); });
+    on(m_operatorList, &controls::DBLookupComboBox::left, [this] { operatorListExit(); });
     addField(m_lblUsuario, m_operatorList);
 
     const auto dateEdit = [this](const char *name) {
@@ -290,10 +289,8 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_lblDataFim->setObjectName("LblDataFinal");
     m_datFim = dateEdit("MaskDatFim");
     addField(m_lblDataFim, m_datFim);
-    connect(m_datIni, &controls::MaskEdit::left, this,
-            [this] { dateExit(m_datIni, "Data Inicial"); });
-    connect(m_datFim, &controls::MaskEdit::left, this,
-            [this] { dateExit(m_datFim, "Data Final"); });
+    on(m_datIni, &controls::MaskEdit::left, [this] { dateExit(m_datIni, "Data Inicial"); });
+    on(m_datFim, &controls::MaskEdit::left, [this] { dateExit(m_datFim, "Data Final"); });
 
     if (layout.numberSearch) {
         m_lblCodigo = new QLabel(QString::fromUtf8("Nº Doc."), this);
@@ -305,7 +302,7 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_codigo->setMaxLength(25);
         m_codigo->setMinimumWidth(
             m_codigo->fontMetrics().horizontalAdvance(QString::fromLatin1(sampleNumber)) + 16);
-        connect(m_codigo, &controls::MaskEdit::left, this, [this] { TxtCodigoExit(); });
+        on(m_codigo, &controls::MaskEdit::left, [this] { TxtCodigoExit(); });
         addField(m_lblCodigo, m_codigo);
     }
 
@@ -345,7 +342,7 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_grid->setColumnHidden(QString::fromLatin1(h), true);
     sizeColumns();
     // Re-reading the rows resets the grid's model, and with it the column widths.
-    connect(m_grid->model(), &QAbstractItemModel::modelReset, this, [this] { sizeColumns(); });
+    on(m_grid->model(), &QAbstractItemModel::modelReset, [this] { sizeColumns(); });
     m_grid->setDataSource(m_dsStatistics);
     gridBox->addWidget(m_grid);
     top->addWidget(m_gridGroup, 1);
@@ -383,10 +380,10 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         for (QRadioButton *rb : m_modeButtons)
             addEnterMovesFocus(rb);
 
-    connect(m_filtrar, &QPushButton::clicked, this, [this] { BdcFiltrarClick(); });
-    connect(m_limpar, &QPushButton::clicked, this, [this] { BdLimparClick(); });
-    connect(m_grafico, &QPushButton::clicked, this, [this] { BdGraficoClick(); });
-    connect(m_exportar, &QPushButton::clicked, this, [this] { BdExportarClick(); });
+    on(m_filtrar, &QPushButton::clicked, [this] { BdcFiltrarClick(); });
+    on(m_limpar, &QPushButton::clicked, [this] { BdLimparClick(); });
+    on(m_grafico, &QPushButton::clicked, [this] { BdGraficoClick(); });
+    on(m_exportar, &QPushButton::clicked, [this] { BdExportarClick(); });
 
     // The panel keeps the height it has with every control shown: the grid does not move when
     // a mode shows or hides them.

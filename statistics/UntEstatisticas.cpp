@@ -17,8 +17,8 @@ TFrmEstatisticas::TFrmEstatisticas(QWidget *parent) : StatisticsScreen(byOperato
     row->addWidget(ConsCPFCGC);
     setTabOrder(grid(), BdcConsCliente);
     setTabOrder(BdcConsCliente, ConsCPFCGC);
-    connect(BdcConsCliente, &QPushButton::clicked, this, [this] { BdcConsClienteClick(); });
-    connect(ConsCPFCGC, &QPushButton::clicked, this, [this] { ConsCPFCGCClick(); });
+    on(BdcConsCliente, &QPushButton::clicked, [this] { BdcConsClienteClick(); });
+    on(ConsCPFCGC, &QPushButton::clicked, [this] { ConsCPFCGCClick(); });
 }
 
 TFrmEstatisticasCliente *TFrmEstatisticas::BdcConsClienteClick()

@@ -9,6 +9,7 @@
 #include "data/LegalRules.h"
 #include "data/Authenticity.h"
 #include "data/controls/DataControls.h"
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
 
@@ -373,7 +374,8 @@ TEST_P(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
     EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
     EXPECT_EQ(text("TxtNomeY"), nameQ);
     EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"),
-              "123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|/LOJA ALFA LTDA");
+              "123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|123456/LOJA ALFA LTDA|"
+              "123456/LOJA ALFA LTDA");
     // Right after opening, with nothing enabled to hold the focus.
     m_screen->close();
     settleEvents();
@@ -544,6 +546,65 @@ TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
     EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
 }
 
+TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRidesWithTheNext)
+{
+    // The client record is refused (on the server as its full disk reports it): the
+    // consultation record written before it must go too.
+    if (GetParam() == TestEngine::Postgres)
+        home.exec("CREATE FUNCTION cheio() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE "
+                  "EXCEPTION 'could not extend file: No space left on device' USING ERRCODE = "
+                  "'disk_full'; END $$; CREATE TRIGGER cheio BEFORE INSERT ON "
+                  "\"tbl_Estatisticas03\" FOR EACH ROW EXECUTE FUNCTION cheio()");
+    else
+        home.exec("CREATE TRIGGER cheio BEFORE INSERT ON tbl_Estatisticas03 BEGIN "
+                  "SELECT RAISE(ABORT, 'Registro de consulta recusado'); END");
+    auto *s = open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    const qint64 logBefore = QFileInfo(platform::logPath()).size();
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 3));
+
+    ASSERT_EQ(fake.messages.size(), 1u) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Error);
+    const QString expected = GetParam() == TestEngine::Postgres
+                                 ? QString::fromUtf8("TbEstatistica03: Disco cheio: a gravação "
+                                                     "não foi feita; libere espaço e grave de "
+                                                     "novo.")
+                                 : QString::fromUtf8("TbEstatistica03: Registro de consulta "
+                                                     "recusado.");
+    EXPECT_EQ(fake.messages[0].text, expected);
+    // Nothing of the party is shown, nothing is stored, nothing is counted.
+    EXPECT_EQ(state().substr(5), hidden);
+    EXPECT_EQ(text("TxtNomeY"), "");
+    EXPECT_EQ(text("TxtContador"), "0");
+    EXPECT_FALSE(s->findChild<QAction *>("Imprimir")->isEnabled());
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "0");
+    if (GetParam() == TestEngine::Postgres) {
+        QFile log(platform::logPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(logBefore);
+        const QString lines = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(lines.contains("53100")) << lines.toStdString();
+        EXPECT_TRUE(lines.contains("No space left on device")) << lines.toStdString();
+    }
+
+    // Space again: the next consultation stores its own two records, and only those.
+    home.exec(GetParam() == TestEngine::Postgres
+                  ? "DROP TRIGGER cheio ON \"tbl_Estatisticas03\""
+                  : "DROP TRIGGER cheio");
+    fake.messages.clear();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCGCConsBaseDado", "22333444000181", at(10, 1, 0), at(10, 1, 2));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(state().substr(5), shown);
+    EXPECT_EQ(rows("tbl_Estatisticas02", "Doc||'/'||Numero"), "CGC/22.333.444/0001-81");
+    EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa||'/'||H_In"),
+              "123456/LOJA ALFA LTDA/1899-12-30 10:01:00");
+    EXPECT_EQ(text("TxtContador"), "1");
+}
+
 TEST_P(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
 {
     open();
@@ -636,13 +697,14 @@ TEST_P(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
     for (const char *g : {"DbConsCheqIrregular", "DbConsCheqSFundo", "DbConsFalencia",
                           "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"})
         EXPECT_EQ(w<DBGrid>(g)->rowCountShown(), 0) << g;
-    // Ctrl+N kept the name but emptied the code: the second one is recorded without a code.
+    // Ctrl+N emptied the code field, but the client stays identified: the second one is
+    // recorded with that client's code, not with the field's empty text.
     EXPECT_EQ(rows("tbl_Estatisticas02", "Doc||'/'||Numero||'/'||Empresa||'/'||Consultado"),
               "CGC/22.333.444/0001-81/LOJA ALFA LTDA/COMERCIO GAMA LTDA|"
               "CPF/987.654.321-00/LOJA ALFA LTDA/MARIA SOUZA");
     EXPECT_EQ(rows("tbl_Estatisticas03", "quote(Codigo)||'/'||Empresa||'/'||Duracao"),
               "'123456'/LOJA ALFA LTDA/1899-12-30 00:00:01|"
-              "''/LOJA ALFA LTDA/1899-12-30 00:00:02");
+              "'123456'/LOJA ALFA LTDA/1899-12-30 00:00:02");
     EXPECT_EQ(text("TxtNomeX"), nameA);
     EXPECT_EQ(text("TxtCodConsBaseDado"), "");
     EXPECT_EQ(text("TxtContador"), "2");

@@ -17,8 +17,10 @@ using namespace caldrin;
 
 namespace {
 
-const std::string kRowChanged = "Row cannot be located for updating. Some values may have been "
-                                "changed since it was last read.";
+// In Portuguese, saying what happened and what to do; the engine's words go to the log only.
+const std::string kRowChanged =
+    "O registro foi alterado por outra estação depois de lido; esta alteração não foi gravada. "
+    "Cancele, abra a tela de novo para ver os dados atuais e grave de novo.";
 
 using test::errorOf;
 

@@ -168,8 +168,8 @@ TEST_F(Server, APostCutOffMidStatementStaysPendingAndIsStoredOnce)
     t.open();
     t.append();
     t.setText("Banco", "UMA VEZ");
-    EXPECT_TRUE(
-        contains(errorOf([&] { t.post(); }), "CadBanco: CALDRIN: servidor de banco de dados"));
+    EXPECT_TRUE(contains(errorOf([&] { t.post(); }),
+                         "CadBanco: A conexão com o servidor de banco de dados"));
     EXPECT_EQ(t.state(), TableState::Insert);
     EXPECT_EQ(t.text("Banco"), "UMA VEZ");
     server.exec("DROP TRIGGER cai ON \"tblBancos\"");
@@ -197,9 +197,9 @@ TEST_F(Server, AStoppedServerFailsThePostWhichGoesThroughOnceItIsBack)
     t.setText("Banco", "DURANTE");
     pg.stop();
     const std::string err = errorOf([&] { t.post(); });
-    EXPECT_TRUE(contains(err, "CadBanco: CALDRIN: servidor de banco de dados '" +
-                                  describeConnection(pg.conninfo())))
-        << err;
+    EXPECT_EQ(err, "CadBanco: A conexão com o servidor de banco de dados '" +
+                       describeConnection(pg.conninfo()) +
+                       "' caiu; confira se o que fazia foi gravado e tente novamente.");
     EXPECT_EQ(t.state(), TableState::Insert);
     EXPECT_TRUE(t.modified());
     EXPECT_NE(errorOf([&] { t.post(); }), ""); // still down: still pending

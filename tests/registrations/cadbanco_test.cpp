@@ -431,3 +431,56 @@ TEST_F(BankScreen, SavingWhileAnotherStationHoldsTheDatabaseSaysSoInPortugueseAn
 
 } // namespace
 } // namespace caldrin::test
+
+namespace caldrin::test {
+namespace {
+
+class GuardedHandler : public ScreenTest, public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    GuardedHandler() : ScreenTest(GetParam()) {}
+};
+
+// A handler's failure is caught where the signal delivers it, not let through Qt's signal
+// machinery: the button's click() returns normally (as it does when a shortcut or another
+// handler presses it), the operator reads the message and the screen goes on.
+TEST_P(GuardedHandler, ARefusedSaveIsReportedInsideTheHandlerAndTheScreenGoesOn)
+{
+    const bool server = GetParam() == TestEngine::Postgres;
+    home.exec(server ? "CREATE FUNCTION cheio() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "RAISE EXCEPTION 'could not extend file' USING ERRCODE = 'disk_full'; "
+                       "END $$; CREATE TRIGGER cheio BEFORE INSERT ON \"tblBancos\" FOR EACH "
+                       "ROW EXECUTE FUNCTION cheio()"
+                     : "CREATE TRIGGER cheio BEFORE INSERT ON tblBancos BEGIN SELECT "
+                       "RAISE(ABORT, 'Banco recusado pelo banco de dados'); END");
+    shell::Screen *s = openActive("CadBanco");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    typeInto(s, "TxtCadBanco", "SAFRA");
+    const qint64 logBefore = QFileInfo(platform::logPath()).size();
+    EXPECT_NO_THROW(get<QPushButton>(s, "BdcSalvar")->click());
+    ASSERT_EQ(fake.messages.size(), 1u) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(fake.messages[0].caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
+    EXPECT_EQ(fake.messages[0].icon, Icon::Error);
+    EXPECT_EQ(fake.messages[0].text,
+              server ? "CadBanco: Disco cheio: a gravação não foi feita; libere espaço e grave "
+                       "de novo."
+                     : "CadBanco: Banco recusado pelo banco de dados.");
+    QFile log(platform::logPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logBefore);
+    const QString line = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(line.contains(server ? "53100" : "SQLite 1811")) << line.toStdString();
+    // Still entering, the typed bank still there: once the refusal is gone it is stored.
+    EXPECT_EQ(shown(s, "TxtCadBanco"), "SAFRA");
+    home.exec(server ? "DROP TRIGGER cheio ON \"tblBancos\"" : "DROP TRIGGER cheio");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Banco cadastrado com sucesso!");
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tblBancos\" WHERE \"Banco\" = 'SAFRA'"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GuardedHandler, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
+
+} // namespace
+} // namespace caldrin::test

@@ -1,5 +1,6 @@
-// Writers killed with SIGKILL at random points of their posts, again and again on one file:
-// after every kill the integrity check passes and every post that returned is there.
+// Writers killed with SIGKILL at random points of their posts, again and again on one database
+// (the SQLite file, and a server's database, whose client dies mid-statement): after every kill
+// the integrity check passes and every post that returned is there.
 #include "data/UntModuloDados.h"
 #include "support/data/TempDatabase.h"
 
@@ -33,11 +34,11 @@ int envInt(const char *name, int fallback)
     return v && *v ? std::atoi(v) : fallback;
 }
 
-[[noreturn]] void writer(const std::string &db, int out, unsigned seed)
+[[noreturn]] void writer(const test::TempHome &home, int out, unsigned seed)
 {
     std::mt19937 rnd(seed);
     try {
-        TModuloDados m(db);
+        TModuloDados m(home.connect());
         Table &t = m.TbEstatistica;
         t.open();
         auto say = [&](char what, std::int64_t id, std::int32_t value) {
@@ -76,9 +77,15 @@ int envInt(const char *name, int fallback)
 
 } // namespace
 
-TEST(Crash, WritersKilledAtRandomPointsLoseNoReturnedPostAndLeaveASoundFile)
+class Crash : public ::testing::TestWithParam<test::TestEngine>
 {
-    test::TempHome home;
+};
+
+TEST_P(Crash, WritersKilledAtRandomPointsLoseNoReturnedPostAndLeaveASoundDatabase)
+{
+    test::TempHome home(GetParam());
+    if (!home.available())
+        GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
     const int runs = envInt("CALDRIN_CRASH_RUNS", 40);
     std::mt19937 rnd(20261220);
     // The last reported state of every row, and the values an unreported step may have left.
@@ -93,7 +100,7 @@ TEST(Crash, WritersKilledAtRandomPointsLoseNoReturnedPostAndLeaveASoundFile)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(fds[0]);
-            writer(home.dbPath(), fds[1], unsigned(run));
+            writer(home, fds[1], unsigned(run));
         }
         close(fds[1]);
         // Kill after a random number of reports plus a random fraction of a post.
@@ -134,7 +141,7 @@ TEST(Crash, WritersKilledAtRandomPointsLoseNoReturnedPostAndLeaveASoundFile)
         ASSERT_TRUE(WIFSIGNALED(status)) << "run " << run << ": the writer ended on its own";
         ++killedMidRun;
 
-        auto db = Database::openSqlite(home.dbPath());
+        auto db = home.connect();
         ASSERT_EQ(db->engine().integrityCheck(), "") << "run " << run;
         Table t(*db, "TbEstatistica", "tbl_Estatisticas");
         t.open();
@@ -166,7 +173,11 @@ TEST(Crash, WritersKilledAtRandomPointsLoseNoReturnedPostAndLeaveASoundFile)
         maybe.clear();
         maybeDeleted.clear();
     }
-    std::cout << "crash: " << killedMidRun << " writers killed, " << reports
-              << " steps reported, " << rows.size() << " rows at the end, " << lost
+    std::cout << "crash (" << test::engineName(GetParam()) << "): " << killedMidRun
+              << " writers killed, " << reports << " steps reported, " << rows.size()
+              << " rows at the end, " << lost
               << " returned posts lost or changed, integrity check passed after every kill\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Crash, ::testing::ValuesIn(test::bothEngines()),
+                         [](const auto &info) { return test::engineName(info.param); });

@@ -1,7 +1,8 @@
 // Several processes appending to one table and editing shared counters in another for a
-// bounded time: afterwards no row is lost, no number is given twice, and every counter holds
-// exactly the increments that returned (a change that lost a race is refused, never silently
-// overwritten).
+// bounded time, on the SQLite file and on a server: afterwards no row is lost, no number is
+// given twice, and every counter holds exactly the increments that returned (a change that
+// lost a race is refused, never silently overwritten, and the refusal is the Portuguese
+// message of its kind).
 #include "data/UntModuloDados.h"
 #include "support/data/TempDatabase.h"
 
@@ -21,6 +22,7 @@ namespace {
 struct Tally
 {
     long long appends = 0, increments = 0, conflicts = 0, busy = 0;
+    long long foreign = 0; // refusals whose message is not their kind's Portuguese text
 };
 
 int envInt(const char *name, int fallback)
@@ -31,12 +33,12 @@ int envInt(const char *name, int fallback)
 
 constexpr int kCounters = 12;
 
-[[noreturn]] void worker(const std::string &db, int who, double seconds, int out)
+[[noreturn]] void worker(const test::TempHome &home, int who, double seconds, int out)
 {
     Tally tally;
     try {
         std::mt19937 rnd(unsigned(who) * 7919u);
-        TModuloDados m(db);
+        TModuloDados m(home.connect());
         Table &log = m.TbEstatistica02;
         Table &counters = m.TbEstatistica;
         log.open();
@@ -64,6 +66,13 @@ constexpr int kCounters = 12;
                 }
             } catch (const DataError &e) {
                 (e.kind() == FailureKind::Busy ? tally.busy : tally.conflicts)++;
+                const std::string what = e.what();
+                const std::string expected = failureMessage(e.kind(), "");
+                if (e.kind() != FailureKind::Busy && e.kind() != FailureKind::Conflict)
+                    ++tally.foreign;
+                else if (what.size() < expected.size() ||
+                         what.compare(what.size() - expected.size(), expected.size(), expected))
+                    ++tally.foreign;
                 log.cancel();
                 counters.cancel();
             }
@@ -78,13 +87,20 @@ constexpr int kCounters = 12;
 
 } // namespace
 
-TEST(Soak, ProcessesAppendingAndEditingOneFileLoseNothingAndNeverOverwriteSilently)
+class Soak : public ::testing::TestWithParam<test::TestEngine>
 {
-    test::TempHome home;
+};
+
+TEST_P(Soak, ProcessesAppendingAndEditingOneDatabaseLoseNothingAndNeverOverwriteSilently)
+{
+    test::TempHome home(GetParam());
+    if (!home.available())
+        GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
     const int processes = envInt("CALDRIN_SOAK_PROCESSES", 4);
     const int seconds = envInt("CALDRIN_SOAK_SECONDS", 6);
     for (int i = 0; i < kCounters; ++i)
-        home.exec("INSERT INTO tbl_Estatisticas (Usuario, Qtd) VALUES ('CONTADOR', 0)");
+        home.exec("INSERT INTO \"tbl_Estatisticas\" (\"Usuario\", \"Qtd\") VALUES "
+                  "('CONTADOR', 0)");
 
     std::vector<pid_t> children;
     std::vector<int> pipes;
@@ -95,7 +111,7 @@ TEST(Soak, ProcessesAppendingAndEditingOneFileLoseNothingAndNeverOverwriteSilent
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(fds[0]);
-            worker(home.dbPath(), p, seconds, fds[1]);
+            worker(home, p, seconds, fds[1]);
         }
         close(fds[1]);
         children.push_back(pid);
@@ -113,26 +129,33 @@ TEST(Soak, ProcessesAppendingAndEditingOneFileLoseNothingAndNeverOverwriteSilent
         total.increments += t.increments;
         total.conflicts += t.conflicts;
         total.busy += t.busy;
+        total.foreign += t.foreign;
         // Every number a process gave is there once.
-        EXPECT_EQ(home.scalar("SELECT count(DISTINCT Numero) FROM tbl_Estatisticas02 WHERE "
-                              "Usuario = 'P" +
+        EXPECT_EQ(home.scalar("SELECT count(DISTINCT \"Numero\") FROM \"tbl_Estatisticas02\" "
+                              "WHERE \"Usuario\" = 'P" +
                               std::to_string(p) + "'"),
                   std::to_string(t.appends));
     }
-    const long long rows = std::stoll(home.scalar("SELECT count(*) FROM tbl_Estatisticas02"));
-    const long long ids = std::stoll(home.scalar("SELECT count(DISTINCT ID) FROM tbl_Estatisticas02"));
-    const long long counted = std::stoll(
-        home.scalar("SELECT sum(Qtd) FROM tbl_Estatisticas WHERE Usuario = 'CONTADOR'"));
+    const long long rows = std::stoll(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas02\""));
+    const long long ids =
+        std::stoll(home.scalar("SELECT count(DISTINCT \"ID\") FROM \"tbl_Estatisticas02\""));
+    const long long counted = std::stoll(home.scalar(
+        "SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas\" WHERE \"Usuario\" = 'CONTADOR'"));
     EXPECT_EQ(rows, total.appends);
     EXPECT_EQ(ids, rows);
     EXPECT_EQ(counted, total.increments);
     EXPECT_GT(total.appends, 0);
     EXPECT_GT(total.increments, 0);
-    auto db = Database::openSqlite(home.dbPath());
+    EXPECT_EQ(total.foreign, 0);
+    auto db = home.connect();
     EXPECT_EQ(db->engine().integrityCheck(), "");
-    std::cout << "soak: " << processes << " processes x " << seconds << " s; " << total.appends
-              << " appends (" << total.appends - rows << " rows lost, " << rows - ids
-              << " duplicate numbers), " << total.increments << " increments ("
-              << total.increments - counted << " silently lost), " << total.conflicts
-              << " conflicts and " << total.busy << " busy refusals reported\n";
+    std::cout << "soak (" << test::engineName(GetParam()) << "): " << processes << " processes x "
+              << seconds << " s; " << total.appends << " appends (" << total.appends - rows
+              << " rows lost, " << rows - ids << " duplicate numbers), " << total.increments
+              << " increments (" << total.increments - counted << " silently lost), "
+              << total.conflicts << " conflicts and " << total.busy << " busy refusals reported, "
+              << total.foreign << " not in their Portuguese words\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Soak, ::testing::ValuesIn(test::bothEngines()),
+                         [](const auto &info) { return test::engineName(info.param); });
