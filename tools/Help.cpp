@@ -82,7 +82,8 @@ const HelpPage &adminHelp()
             {"check",
              "[--documents] [--home PASTA]",
              "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
-             "os CPF e CNPJ gravados que não conferem ou estão fora da forma com pontuação.",
+             "os CPF e CNPJ gravados que não conferem ou estão fora da forma com pontuação e\n"
+             "os registros cujo código de cliente aponta para outro cadastro.",
              "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
              "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
              "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
@@ -91,10 +92,15 @@ const HelpPage &adminHelp()
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
              "tabela, número do registro e coluna, com o motivo; um número válido gravado sem a "
              "pontuação (529.982.247-25 gravado 52998224725) também é listado, pois a consulta "
-             "não o encontra. Nada é alterado; um número "
-             "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
-             "computador pode lê-lo.",
-             {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
+             "não o encontra. Lista também os registros de "
+             "restrição cujo Codigo_Cliente aponta para um cadastro de outro CPF ou CNPJ (os "
+             "comunicados e as correções vão para quem tem o número do registro). Nada é "
+             "alterado; um número ou registro listado faz o status de saída 1. Confere também "
+             "um banco num servidor. Avisa quando qualquer conta do computador pode ler o "
+             "arquivo.",
+             {{"--documents",
+               "lista os CPF e CNPJ gravados que não são válidos ou estão fora da forma com "
+               "pontuação e os registros cujo código de cliente não confere com o número."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"legal",
              "[--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]",
