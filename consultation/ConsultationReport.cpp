@@ -81,16 +81,16 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     return doc;
 }
 
-QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+std::unique_ptr<reports::ReportDocument>
+authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
+                                const QString &operatorLogin, const QDateTime &made)
 {
-    const QDateTime made = platform::now();
-    const QString login = shell::identity().login;
-    auto doc = consultationReport(dm, c, login, made);
+    auto doc = consultationReport(dm, c, operatorLogin, made);
     ReportFacts facts;
     facts.kind = "CONSULTA";
     facts.statistic = c.statistic;
     facts.made = reports::toDateTime(made);
-    facts.operatorLogin = login.toStdString();
+    facts.operatorLogin = operatorLogin.toStdString();
     facts.client = c.clientName.toStdString();
     facts.party = c.partyName.toStdString();
     facts.doc = c.kind == DocKind::CPF ? "CPF" : "CGC";
@@ -101,6 +101,13 @@ QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
     when.second = c.time.second;
     facts.consulted = when;
     reports::authenticate(*doc, dm.CALDRIN(), facts);
+    return doc;
+}
+
+QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+{
+    const QDateTime made = platform::now();
+    const auto doc = authenticatedConsultationReport(dm, c, shell::identity().login, made);
     return reports::deliver(*doc, reportBaseName(QStringLiteral("Consulta"), made, c.number));
 }
 

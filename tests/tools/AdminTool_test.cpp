@@ -822,7 +822,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     const std::string before = dumpRows(Sql(file));
     const std::set<std::string> upgradeMade = {"Tbl_Relatorios", "Tbl_ChaveBalcao",
                                                "tbl_Parametros_Legais",
-                                               "tbl_Parametros_Legais_Log", "tbl_Comunicados"};
+                                               "tbl_Parametros_Legais_Log", "tbl_Comunicados",
+                                               "tbl_Consultas_Servidor"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
