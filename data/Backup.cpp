@@ -320,7 +320,8 @@ std::string datedPath(const std::string &folder, const std::string &prefix, std:
     }
 }
 
-std::string newBackupPath(const std::string &home, const std::string &ending)
+std::string newBackupPath(const std::string &home, const std::string &ending,
+                          const std::string &prefix)
 {
     const std::string folder = backupFolder(home);
     try {
@@ -328,7 +329,7 @@ std::string newBackupPath(const std::string &home, const std::string &ending)
     } catch (const fs::filesystem_error &e) {
         throw DataError("Não foi possível criar a pasta " + folder + ": " + e.code().message());
     }
-    return datedPath(folder, "Caldrin-", std::time(nullptr), ending);
+    return datedPath(folder, prefix, std::time(nullptr), ending);
 }
 
 std::vector<std::string> backupCopies(const std::string &folder)

@@ -218,8 +218,9 @@ private:
 /// The computer's name, for the writer of a connection.
 std::string workstationName();
 
-/// The home folder: CALDRIN_HOME, else C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin
-/// (~/.local/share/caldrin). Always ends without a separator.
+/// The home folder: CALDRIN_HOME, else the machine's setting (/etc/caldrin/caldrin.conf), else
+/// C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin (~/.local/share/caldrin). Always ends
+/// without a separator (see DeskHome.h).
 std::string homeFolder();
 /// <home>/BD/Caldrin.db
 std::string databasePath(const std::string &home);

@@ -40,8 +40,7 @@ int runLegal(const std::vector<std::string> &args)
     const bool hide = changeHide && yesNoOption(opts, "ocultar-5-anos");
     const bool changeDays = opts.has("prazo");
     const int days = changeDays ? int(opts.number("prazo", legal::maxNoticeDays)) : 0;
-    const auto path = existingDatabase(opts);
-    auto db = Database::openSqlite(path.string());
+    auto db = openDesk(opts);
     legal::Settings s = legal::readSettings(*db);
     if (changeHide || changeDays) {
         if (changeHide)
@@ -58,8 +57,7 @@ int runLegal(const std::vector<std::string> &args)
 int runLegalHidden(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
-    const auto path = existingDatabase(opts);
-    auto db = Database::openSqlite(path.string());
+    auto db = openDesk(opts);
     const legal::Settings settings = legal::readSettings(*db);
     const DateTime today = legal::localToday();
     std::cout << "Registros ocultados hoje (" << legal::longDate(today)

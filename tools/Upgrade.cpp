@@ -1,8 +1,12 @@
-// caldrin-admin upgrade: brings an existing database to the program's schema version in one
-// transaction (missing tables, columns and indexes, then the post-upgrade steps), then brings
-// CPF and CNPJ numbers stored in another form to the masked one in a second; drops nothing,
-// and changes nothing when run again on an upgraded database.
+// caldrin-admin upgrade: first a verified copy of the database as it stands (refused, changing
+// nothing, when it cannot be made), then the database brought to the program's schema version
+// in one transaction (missing tables, columns and indexes, then the post-upgrade steps), then
+// CPF and CNPJ numbers stored in another form brought to the masked one in a second, then the
+// check. Drops nothing, and changes nothing when run again.
 #include "tools/Admin.h"
+#include "tools/Postgres.h"
+
+#include "data/Backup.h"
 
 #include "data/Database.h"
 #include "data/DocumentRewrite.h"
@@ -11,24 +15,44 @@
 #include "data/Table.h"
 
 #include <iostream>
+#include <optional>
 
 namespace caldrin::admin {
 
 int runUpgrade(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
+    const std::string home = homeFrom(opts).string();
+    const auto setting = serverSetting(opts);
+    const auto database = setting ? std::optional<std::filesystem::path>() : existingDatabase(opts);
+    // The way back, made and checked before anything is written.
+    std::string copy;
+    try {
+        if (setting) {
+            copy = newBackupPath(home, ".dump", kUpgradeBackupPrefix);
+            dumpServer(caldrin::readConnectionSetting(setting->string()), copy);
+        } else {
+            copy = newBackupPath(home, ".db", kUpgradeBackupPrefix);
+            copyDatabase(database->string(), copy);
+        }
+    } catch (const std::exception &e) {
+        throw Failure(std::string("Não foi possível fazer a cópia de segurança antes da "
+                                  "atualização; nada foi alterado.\n") +
+                      e.what());
+    }
+    std::cout << "Cópia de segurança antes da atualização: " << copy << " (verificada)\n";
+
     caldrin::UpgradeReport r;
     std::unique_ptr<caldrin::Database> db;
-    if (const auto setting = serverSetting(opts)) {
+    if (setting) {
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
         db = caldrin::Database::openServer(conninfo);
     } else {
-        const auto path = existingDatabase(opts);
-        r = caldrin::upgradeSqlite(path.string());
-        std::cout << "Banco de dados: " << shown(path) << "\n";
-        db = caldrin::Database::openSqlite(path.string());
+        r = caldrin::upgradeSqlite(database->string());
+        std::cout << "Banco de dados: " << shown(*database) << "\n";
+        db = caldrin::Database::openSqlite(database->string());
     }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";
@@ -44,6 +68,7 @@ int runUpgrade(const std::vector<std::string> &args)
     for (const auto &s : r.steps)
         std::cout << "Passo: " << s << "\n";
     const caldrin::DocumentRewrite docs = caldrin::rewriteDocumentForms(*db);
+    db.reset();
     std::cout << "CPF e CNPJ: " << docs.rewritten << " regravados na forma com pontuação\n";
     if (!docs.left.empty()) {
         std::cout << "CPF e CNPJ: " << docs.left.size()
@@ -51,7 +76,13 @@ int runUpgrade(const std::vector<std::string> &args)
         for (const auto &l : docs.left)
             std::cout << "  " << l << "\n";
     }
-    return 0;
+    // The upgraded database as every workstation will find it.
+    std::cout << "\nVerificação depois da atualização:\n" << std::flush;
+    const int checked = runCheck({"--home", home});
+    if (checked != 0)
+        std::cerr << "caldrin-admin upgrade: a verificação falhou; a cópia de antes está em "
+                  << copy << "\n";
+    return checked;
 }
 
 } // namespace caldrin::admin

@@ -26,7 +26,7 @@ int runVerify(const std::vector<std::string> &args)
     const Options opts(options, {"home"});
     if (code.empty())
         throw UsageError("Falta o código de autenticidade.");
-    const auto db = caldrin::Database::openSqlite(existingDatabase(opts).string());
+    const auto db = openDesk(opts);
     const caldrin::Verification v = caldrin::verifyCode(*db, code);
     if (!v.valid) {
         std::cout << caldrin::codeMismatchText << "\n";
