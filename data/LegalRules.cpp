@@ -256,15 +256,20 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     auto it = m_notices.find(key);
     if (it == m_notices.end()) {
         Engine &engine = m_db.engine();
-        std::vector<ColumnDef> cols;
-        // The searched columns are read too: every engine asks them among the columns read.
-        for (const char *name :
-             {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"}) {
-            for (const ColumnDef &c : engine.columns(kNoticeTable)) {
-                if (c.name == name)
-                    cols.push_back(c);
+        // The table's columns are asked once per book: on a server each question is a round
+        // trip, and a consultation looks up one letter per record shown.
+        if (m_columns.empty()) {
+            const std::vector<ColumnDef> all = engine.columns(kNoticeTable);
+            // The searched columns are read too: every engine asks them among the columns read.
+            for (const char *name :
+                 {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"}) {
+                for (const ColumnDef &c : all) {
+                    if (c.name == name)
+                        m_columns.push_back(c);
+                }
             }
         }
+        const std::vector<ColumnDef> &cols = m_columns;
         std::optional<Notice> found;
         engine.scanRowsWhere(kNoticeTable, cols,
                              {RowMatch{"Registro", Value::text(table), false},

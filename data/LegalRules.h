@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace caldrin {
 class Table;
@@ -119,6 +120,7 @@ public:
 private:
     Database &m_db;
     mutable std::unordered_map<std::uint64_t, std::optional<Notice>> m_notices;
+    mutable std::vector<ColumnDef> m_columns; // of tbl_Comunicados, read at the first lookup
 };
 
 /// Writes the letter row of a record just stored: stored `when`, the settings' notice period,
