@@ -131,7 +131,7 @@ void requireNoDesk(const fs::path &home)
         throw Failure("Esta pasta já está ligada a um servidor e não será alterada: " +
                       shown(setting));
     if (fs::exists(db, ec))
-        throw Failure("Esta pasta já tem um banco de dados e não será alterada: " + shown(db) +
+        throw Failure("O banco de dados já existe e não será alterado: " + shown(db) +
                       "\nPara levá-lo a um servidor use caldrin-admin copy --to CONEXÃO.");
 }
 
