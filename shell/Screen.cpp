@@ -1,13 +1,16 @@
 // The screen base: window flags, modality without a nested loop, the form events and the
 // keyboard conventions every screen shares.
 #include "shell/Screen.h"
+#include "shell/OperatorManual.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -79,6 +82,17 @@ void Screen::setHideOnClose(bool on)
     setAttribute(Qt::WA_DeleteOnClose, !on);
 }
 
+void Screen::setScreenMenu(QMenu *menu)
+{
+    m_menu = menu;
+    for (QAction *a : menu->actions()) {
+        // Shown in the menu and typed anywhere on the screen, also inside an edit.
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        addAction(a);
+    }
+}
+
 void Screen::focusNextFrom(QWidget *from)
 {
     if (!from)
@@ -146,6 +160,12 @@ bool Screen::event(QEvent *e)
 
 bool Screen::eventFilter(QObject *watched, QEvent *e)
 {
+    // The screen's menu wins over every control's own (an edit's copy and paste).
+    if (e->type() == QEvent::ContextMenu && m_menu && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        m_menu->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+        return true;
+    }
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && handleKey(w, static_cast<QKeyEvent *>(e)))
@@ -158,6 +178,11 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
 {
     if (FormKeyPress(e))
         return true;
+    // Help for the screen in front: the main window's own F1 does the same for itself.
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        openHelp(objectName());
+        return true;
+    }
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_escCloses) {
         // An open drop-down list takes this Esc for itself; the next one closes the screen.
         if (QWidget *popup = QApplication::activePopupWidget()) {
