@@ -1,6 +1,7 @@
 // The connection and its first engine: SQLite through the C API. Every identifier that reaches
 // SQL text is a table or column name from the schema, quoted; every value is a bound parameter.
 #include "data/Database.h"
+#include "data/AuditTrail.h"
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
@@ -147,6 +148,10 @@ std::size_t Engine::countRowsWhere(const std::string &table, const std::vector<C
     scanRowsWhere(table, cols, where, 0, [&](const Cell *) { ++n; });
     return n;
 }
+
+void Engine::prefetchRowsWhere(const std::vector<RowRead> &) {}
+
+void Engine::dropPrefetched() {}
 
 void Engine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                              const std::vector<RowMatch> &where, const CellSink &sink)
@@ -1119,13 +1124,20 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
 Database::Database(std::unique_ptr<Engine> engine, std::string name)
     : m_engine(std::move(engine)), m_name(std::move(name))
 {
-    // Every connection, whoever opens it, keeps the rules that travel with a stored record.
+    // Every connection, whoever opens it, keeps the rules that travel with a stored record and
+    // the audit trail of every change.
     legal::keepLetterRows(*this);
+    audit::keepTrail(*this);
 }
 
 void Database::addChangeHook(ChangeHook hook)
 {
     m_hooks.push_back(std::move(hook));
+}
+
+void Database::removeChangeHook(const std::string &name)
+{
+    std::erase_if(m_hooks, [&](const ChangeHook &h) { return name == h.name; });
 }
 
 bool Database::hooked(const std::string &table) const

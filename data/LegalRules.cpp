@@ -57,16 +57,27 @@ std::string letterFilter(const std::string &table, std::int64_t record)
 
 } // namespace
 
+RowRead settingsRead(Database &db)
+{
+    // The first row by its number, as a table object over the table shows it first.
+    return RowRead{kSettingsTable, db.engine().columns(kSettingsTable), {}, 1};
+}
+
 Settings readSettings(Database &db)
 {
-    Table t(db, "TbParametrosLegais", kSettingsTable);
-    t.open();
+    // Straight from the engine (one search, which a lookup can ask ahead with its others).
+    const RowRead read = settingsRead(db);
     Settings s;
-    if (!t.isEmpty()) {
-        s.hideAfterFiveYears = t.value("Ocultar_5_Anos").asBoolean();
-        s.noticeDays = static_cast<int>(t.value("Prazo_Comunicacao").asInteger());
-    }
-    t.close();
+    db.engine().scanRowsWhere(read.table, read.cols, read.where, read.limit,
+                              [&](const Cell *cells) {
+                                  for (std::size_t i = 0; i < read.cols.size(); ++i) {
+                                      const Value v = cellToValue(cells[i], read.cols[i].kind);
+                                      if (read.cols[i].name == "Ocultar_5_Anos")
+                                          s.hideAfterFiveYears = v.asBoolean();
+                                      else if (read.cols[i].name == "Prazo_Comunicacao")
+                                          s.noticeDays = static_cast<int>(v.asInteger());
+                                  }
+                              });
     return s;
 }
 
@@ -247,6 +258,38 @@ void NoticeBook::invalidate()
     cachedBook().reset();
 }
 
+RowRead NoticeBook::letterRead(const std::string &table, std::int64_t record) const
+{
+    // The table's columns are asked once per book: on a server each question is a round trip,
+    // and a consultation looks up one letter per record shown.
+    if (m_columns.empty()) {
+        // The searched columns are read too: every engine asks them among the columns read.
+        const std::vector<ColumnDef> all = m_db.engine().columns(kNoticeTable);
+        for (const char *name :
+             {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"})
+            for (const ColumnDef &c : all)
+                if (c.name == name)
+                    m_columns.push_back(c);
+    }
+    return RowRead{kNoticeTable,
+                   m_columns,
+                   {RowMatch{"Registro", Value::text(table), false},
+                    RowMatch{"Numero", Value::integer(record), false}},
+                   1};
+}
+
+void NoticeBook::prefetch(const std::vector<std::pair<std::string, std::int64_t>> &records) const
+{
+    std::vector<RowRead> reads;
+    for (const auto &[table, record] : records) {
+        const int reg = registryIndex(table);
+        if (reg >= 0 && !m_notices.count(noticeKey(static_cast<std::size_t>(reg), record)))
+            reads.push_back(letterRead(table, record));
+    }
+    if (!reads.empty())
+        m_db.engine().prefetchRowsWhere(reads);
+}
+
 const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const
 {
     const int reg = registryIndex(table);
@@ -255,34 +298,18 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     const std::uint64_t key = noticeKey(static_cast<std::size_t>(reg), record);
     auto it = m_notices.find(key);
     if (it == m_notices.end()) {
-        Engine &engine = m_db.engine();
-        // The table's columns are asked once per book: on a server each question is a round
-        // trip, and a consultation looks up one letter per record shown.
-        if (m_columns.empty()) {
-            const std::vector<ColumnDef> all = engine.columns(kNoticeTable);
-            // The searched columns are read too: every engine asks them among the columns read.
-            for (const char *name :
-                 {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"}) {
-                for (const ColumnDef &c : all) {
-                    if (c.name == name)
-                        m_columns.push_back(c);
-                }
-            }
-        }
-        const std::vector<ColumnDef> &cols = m_columns;
+        const RowRead read = letterRead(table, record);
+        const auto &cols = read.cols;
         std::optional<Notice> found;
-        engine.scanRowsWhere(kNoticeTable, cols,
-                             {RowMatch{"Registro", Value::text(table), false},
-                              RowMatch{"Numero", Value::integer(record), false}},
-                             1, [&](const Cell *cells) {
-                                 Notice n;
-                                 n.id = cellToValue(cells[0], cols[0].kind).asInteger();
-                                 n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
-                                 n.days = static_cast<int>(
-                                     cellToValue(cells[2], cols[2].kind).asInteger());
-                                 n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
-                                 found = n;
-                             });
+        m_db.engine().scanRowsWhere(
+            read.table, cols, read.where, read.limit, [&](const Cell *cells) {
+                Notice n;
+                n.id = cellToValue(cells[0], cols[0].kind).asInteger();
+                n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
+                n.days = static_cast<int>(cellToValue(cells[2], cols[2].kind).asInteger());
+                n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
+                found = n;
+            });
         it = m_notices.emplace(key, found).first;
     }
     return it->second ? &*it->second : nullptr;
@@ -311,7 +338,8 @@ void recordStored(Database &db, const std::string &table, std::int64_t record, c
 
 void keepLetterRows(Database &db)
 {
-    db.addChangeHook({[](const std::string &table) { return registry(table) != nullptr; },
+    db.addChangeHook({"comunicados",
+                      [](const std::string &table) { return registry(table) != nullptr; },
                       [](Database &d, const RowChange &change) {
                           if (change.kind == RowChange::Kind::Insert)
                               recordStored(d, change.table, change.key, writerNow());
