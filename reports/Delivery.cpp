@@ -34,7 +34,7 @@ QString deliver(const ReportDocument &doc, const QString &baseName)
         QStringLiteral("Documento gravado em:\r%1").arg(path), Icon::Information,
         {QStringLiteral("Abrir"), QStringLiteral("Imprimir…"), QStringLiteral("Fechar")});
     if (choice == 0) {
-        shell::AbrirArquivo(path);
+        shell::openMadeDocument(path);
     } else if (choice == 1) {
         try {
             const bool printed = platform::services().printing->print(

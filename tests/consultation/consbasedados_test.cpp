@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -388,15 +389,17 @@ TEST_P(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
 // fields show typical values whole.
 TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
 {
-    home.exec("UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO DO BRASIL S.A.', "
-              "\"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
-              "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
+    // Longer than the columns' typical values: the columns take their contents.
+    home.exec(
+        "UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO COOPERATIVO SICREDI S.A.', "
+        "\"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
+        "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
     home.exec("INSERT INTO \"tbl_Falencia\" (\"CPF\", \"Vara\", \"Natureza\", \"Cidade_uf\", "
               "\"Descontinuar\") VALUES ('123.456.789-09', 'VARA EMPRESARIAL', "
               "'CONCORDATA SUSPENSIVA', 'SÃO JOSÉ DOS CAMPOS/SP', FALSE)");
     home.exec("INSERT INTO \"tbl_Restricoes\" (\"CPF\", \"Empr_Negat\", \"Fone\", \"Email\", "
               "\"Descontinuar\") VALUES ('123.456.789-09', 'CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA', "
-              "'(011) 4906-2949', 'cobranca@litoralcalcados.com.br', FALSE)");
+              "'(011) 4906-2949', 'cobranca.judicial@litoralcalcadosnordeste.com.br', FALSE)");
     auto *s = open();
     const QRect area = s->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(s->frameGeometry()));
@@ -423,6 +426,14 @@ TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
     }
     auto *cgc = w<QLineEdit>("TxtCGCConsBaseDado");
     EXPECT_GE(cgc->width(), cgc->fontMetrics().horizontalAdvance(cnpjC) + 8);
+    // On the 1024x768 screen every grid keeps at least three rows in view.
+    EXPECT_EQ(s->screen()->availableGeometry().size(), QSize(1024, 768));
+    for (const char *name : {"DbConsCheqIrregular", "DbConsCheqSFundo", "DbConsFalencia",
+                             "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"}) {
+        auto *g = w<DBGrid>(name);
+        EXPECT_GE(g->viewport()->height(), 3 * g->verticalHeader()->defaultSectionSize())
+            << name << ": " << g->viewport()->height() << " pixels";
+    }
 }
 
 TEST_P(ConsultationTest, PasswordOfAnotherClientIsRefused)
