@@ -1,9 +1,10 @@
 #include "registrations/UntCadCliente.h"
 
-#include "data/UntModuloDados.h"
 #include "data/Filter.h"
+#include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
+#include "shell/Screens.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -84,8 +85,8 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
 
     TxtOBSCadCliente = addObservationMemo(pg, 7, "TxtOBSCadCliente");
 
-    const CodePassword cp = addCodePasswordGroup(personal, "TxtCodCodSenCadCliente", "User",
-                                                 "TxtSenCodSenCadCliente");
+    const CodePassword cp =
+        addCodePasswordGroup(personal, "TxtCodCodSenCadCliente", "User", "TxtSenCodSenCadCliente");
     TxtCodCodSenCadCliente = cp.code;
     TxtSenCodSenCadCliente = cp.password;
     BdcGerarCodSen = cp.generator;
@@ -126,7 +127,11 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     BdcSite->setObjectName("BdcSite");
     BdcSite->setAutoDefault(false);
     ag->addWidget(BdcSite, 5, 3);
-    ag->setRowStretch(6, 1);
+    BdcAuditoria = new QPushButton("A&uditoria", address);
+    BdcAuditoria->setObjectName("BdcAuditoria");
+    BdcAuditoria->setAutoDefault(false);
+    ag->addWidget(BdcAuditoria, 6, 3);
+    ag->setRowStretch(7, 1);
 
     PageControl1->setCurrentIndex(0);
 
@@ -149,6 +154,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     on(BdcGerarCodSen, &QPushButton::clicked, &TFrmCadCliente::BdcGerarCodSenClick);
     on(BdcEMail, &QPushButton::clicked, &TFrmCadCliente::BdcEMailClick);
     on(BdcSite, &QPushButton::clicked, &TFrmCadCliente::BdcSiteClick);
+    on(BdcAuditoria, &QPushButton::clicked, &TFrmCadCliente::BdcAuditoriaClick);
 
     Params p;
     p.novoFocus = TxtLocTipoCadCliente;
@@ -296,6 +302,15 @@ void TFrmCadCliente::BdcEMailClick()
 void TFrmCadCliente::BdcSiteClick()
 {
     platform::services().shell->browse(TxtSiteCadCliente->fieldText());
+}
+
+void TFrmCadCliente::BdcAuditoriaClick()
+{
+    // The client shown, once stored; before that, every client's trail.
+    Table &t = table();
+    const bool stored = t.active() && !t.isEmpty() && t.state() != TableState::Insert;
+    shell::openAuditFor(QString::fromStdString(t.tableName()),
+                        stored ? t.value("Codigo_Cliente").asInteger() : 0);
 }
 
 } // namespace caldrin::registrations
