@@ -5,6 +5,8 @@
 #include "consultation/ResultGrids.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
+#include "reports/Delivery.h"
+#include "reports/ReportDocument.h"
 #include "shell/DocumentCheck.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
@@ -374,6 +376,8 @@ void TFrmConsBaseDados::ImprimirExecute()
     if (!Imprimir->isEnabled())
         return;
     TModuloDados &dm = *ModuloDados();
+    if (reports::refuseWithoutDeskHeader(reports::deskHeader(dm.TbSIS)))
+        return;
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         Table &t = dm.*resultGrids()[i].table;
         const auto &[filter, filtered] = m_resultFilters[i];

@@ -11,6 +11,18 @@ namespace caldrin::reports {
 
 using platform::Icon;
 
+bool refuseWithoutDeskHeader(const DeskHeader &header)
+{
+    if (!header.tradeName.trimmed().isEmpty())
+        return false;
+    platform::msg(QStringLiteral("A T E N Ç Ã O...\rOs dados da empresa ainda não foram "
+                                 "cadastrados: o documento sairia sem o cabeçalho que diz quem o "
+                                 "emite.\rCadastre-os em Configurações do Sistema e gere o "
+                                 "documento de novo."),
+                  Icon::Warning);
+    return true;
+}
+
 QString reportPath(const QString &baseName)
 {
     const QString folder = shell::homeFile(QStringLiteral("Relatorios"));

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -1054,6 +1055,10 @@ TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
 
 TEST_P(ConsultationTest, APrintedReportsCodeAnswersWithTheRecordsItListed)
 {
+    // A desk with its settings stored: a report is made only with its header.
+    home.exec("INSERT INTO \"Tbl_Empresa\" (\"Nome_Fantasia\", \"Razao_Social\") VALUES "
+              "('BALCAO NORTE', 'BALCAO NORTE CREDITO LTDA')");
+    dm->TbSIS.close();
     open();
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
@@ -1253,7 +1258,37 @@ TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)
     EXPECT_TRUE(second.contains(QString::fromUtf8("Dt. Inclusão"))) << "headings repeated";
     EXPECT_TRUE(first.contains("CONTA-1000"));
     EXPECT_TRUE(second.contains("CONTA-1039"));
+    // The later page says what it is: the desk and document, the consulted party, the registry.
+    const QString head = second.section('\n', 0, 3).simplified();
+    EXPECT_TRUE(head.contains(QString::fromUtf8("BALCAO NORTE - Relatório de Consulta")))
+        << second.toStdString();
+    EXPECT_TRUE(head.contains(QString::fromUtf8("JOSÉ DA SILVA - CPF 123.456.789-09 - Cheques "
+                                                "sem Fundo")))
+        << second.toStdString();
+    // The footer's sentence, contracted.
+    EXPECT_TRUE(first.simplified().contains(QString::fromUtf8("informe este código ao balcão "
+                                                              "BALCAO NORTE")))
+        << first.toStdString();
+    EXPECT_FALSE(first.contains(QString::fromUtf8("a o balcão")));
     EXPECT_TRUE(fake.openedFiles.isEmpty());
+}
+
+// A desk whose settings were never stored has no header to print: Ctrl+P says so and makes no
+// headless document.
+TEST_F(ConsultationReportTest, WithoutTheDesksSettingsCtrlPWarnsAndMakesNothing)
+{
+    home.exec("DELETE FROM Tbl_Empresa");
+    dm->TbSIS.close();
+    consultP();
+    fake.messages.clear();
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_TRUE(fake.messages[0].text.contains(QString::fromUtf8("Configurações do Sistema")))
+        << fake.messages[0].text.toStdString();
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Warning);
+    EXPECT_TRUE(fake.choices.empty());
+    EXPECT_TRUE(QDir(reportFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(count("Tbl_Relatorios"), "0");
 }
 
 TEST_F(ConsultationReportTest, AFilterChangedByAScreenOpenedOverThisOneIsPutBackBeforePrinting)
