@@ -956,10 +956,16 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
             }
         }
         for (const auto &o : wanted) {
-            if (o.type == "index" && !present(o)) {
-                engine.exec(o.sql);
-                report.created.push_back("índice " + o.name);
+            if (o.type != "index" || present(o))
+                continue;
+            // A unique index over values that already repeat waits until they are resolved.
+            const auto repeated = repeatedUniqueValues(*database, o.sql);
+            if (!repeated.empty()) {
+                report.deferred.push_back(deferredIndexLine(o.name, o.sql, repeated));
+                continue;
             }
+            engine.exec(o.sql);
+            report.created.push_back("índice " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)

@@ -39,7 +39,18 @@ struct UpgradeReport
     int toVersion = 0;
     std::vector<std::string> created; // "tabela X", "índice Y", "coluna T.C"
     std::vector<std::string> steps;   // the steps run
+    /// Unique indexes left out because rows already repeat their values: one line each,
+    /// naming the index and the repeated values; upgrade creates them once those are resolved.
+    std::vector<std::string> deferred;
 };
+
+/// For a schema statement creating a unique index: the repeated values (non-empty, in byte
+/// order) its column holds now, which would make the index fail; empty otherwise. Read through
+/// the engine, so it is the same on every engine.
+std::vector<std::string> repeatedUniqueValues(Database &db, const std::string &createIndexSql);
+/// The report line for a unique index left out over `repeated`.
+std::string deferredIndexLine(const std::string &index, const std::string &createIndexSql,
+                              const std::vector<std::string> &repeated);
 
 /// Brings the SQLite file at `path` to the schema of schemaSql(), in one transaction: creates
 /// every table and index the file lacks, adds missing columns (ALTER TABLE ADD COLUMN), never

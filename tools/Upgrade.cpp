@@ -38,6 +38,8 @@ int runUpgrade(const std::vector<std::string> &args)
     }
     for (const auto &s : r.steps)
         std::cout << "Passo: " << s << "\n";
+    for (const auto &d : r.deferred)
+        std::cout << "Pendente: " << d << "\n";
     return 0;
 }
 

@@ -1175,3 +1175,79 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
     EXPECT_EQ(notADump.status, 1);
     EXPECT_NE(notADump.err.find("pg_dump"), std::string::npos) << notADump.err;
 }
+
+namespace {
+
+// A desk's clients as they stood before the unique indexes: two clients with one CPF, empty
+// numbers and codes on several. `exec` runs SQL on the desk's database.
+void repeatedNumbersBeforeTheUniqueIndexes(const std::function<void(const std::string &)> &exec)
+{
+    exec("DROP INDEX \"UX_Tbl_Clientes_CPF\"; DROP INDEX \"UX_Tbl_Clientes_CGC\"; "
+         "DROP INDEX \"UX_Tbl_Clientes_User\"");
+    exec("INSERT INTO \"Tbl_Clientes\" (\"Razao_Social\", \"CPF\", \"CGC\", \"User\") VALUES "
+         "('JOSÉ', '123.456.789-09', '', '111111'), ('JOSÉ 2', '123.456.789-09', '', '222222'), "
+         "('ACME', '', '12.345.678/0001-95', ''), ('BETA', '', '11.222.333/0001-81', '')");
+}
+
+// Upgrade leaves the CPF's unique index out and names the repeated number, makes the others,
+// and makes the CPF's once the repetition is resolved.
+void expectDeferredThenMade(const fs::path &home,
+                            const std::function<void(const std::string &)> &exec)
+{
+    Result up = admin({"upgrade", "--home", home.string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("Pendente: índice UX_Tbl_Clientes_CPF não criado: Tbl_Clientes.CPF "
+                          "repete os valores 123.456.789-09; corrija os registros repetidos e "
+                          "rode caldrin-admin upgrade de novo"),
+              std::string::npos)
+        << up.out;
+    EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_CGC"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_User"), std::string::npos) << up.out;
+    exec("UPDATE \"Tbl_Clientes\" SET \"CPF\" = '529.982.247-25' WHERE \"Razao_Social\" = "
+         "'JOSÉ 2'");
+    up = admin({"upgrade", "--home", home.string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_CPF"), std::string::npos) << up.out;
+    EXPECT_EQ(up.out.find("Pendente"), std::string::npos) << up.out;
+    // From now on the database itself refuses a second client with that number.
+    caldrin::TModuloDados dm(caldrin::Database::openHome(home.string()));
+    caldrin::Table &t = dm.TbCadCliente;
+    t.open();
+    t.append();
+    t.setText("Razao_Social", "OUTRO");
+    t.setText("CPF", "123.456.789-09");
+    try {
+        t.post();
+        ADD_FAILURE() << "a second client with the same CPF was stored";
+    } catch (const caldrin::DataError &e) {
+        EXPECT_EQ(e.kind(), caldrin::FailureKind::Duplicate) << e.what();
+    }
+}
+
+} // namespace
+
+TEST(AdminUpgrade, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndNamesThem)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "caldrin";
+    ASSERT_EQ(initHome(home).status, 0);
+    auto exec = [&](const std::string &sql) { Sql(home / "BD" / "Caldrin.db").exec(sql); };
+    repeatedNumbersBeforeTheUniqueIndexes(exec);
+    expectDeferredThenMade(home, exec);
+}
+
+TEST_F(AdminServer, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndNamesThem)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    auto exec = [&](const std::string &sql) {
+        caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
+    };
+    repeatedNumbersBeforeTheUniqueIndexes(exec);
+    expectDeferredThenMade(tmp.path(), exec);
+}
