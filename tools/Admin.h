@@ -2,9 +2,12 @@
 // subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
+#include "data/HomeLock.h"
+
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +51,14 @@ std::filesystem::path existingDatabase(const Options &opts);
 /// The home's connection setting (BD/conexao.conf) when it has one: the desk's database is then
 /// on a server.
 std::optional<std::filesystem::path> serverSetting(const Options &opts);
+
+/// The home's lock (data/HomeLock.h) for a command that writes, held until the returned object
+/// goes. `Exclusive` for the commands that replace or reshape the whole database (restore,
+/// upgrade, copy): refused while the program or any other command has the home. `Shared` for
+/// those that add rows as the program does (seed, legal): refused while an exclusive command
+/// runs. `command` names the command in the refusal; nothing has been written when it comes.
+std::unique_ptr<caldrin::HomeLock> lockHome(const std::filesystem::path &home,
+                                            caldrin::HomeLock::Mode mode, const char *command);
 
 int runInit(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);

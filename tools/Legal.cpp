@@ -41,6 +41,9 @@ int runLegal(const std::vector<std::string> &args)
     const bool changeDays = opts.has("prazo");
     const int days = changeDays ? int(opts.number("prazo", legal::maxNoticeDays)) : 0;
     const auto path = existingDatabase(opts);
+    const auto lock = changeHide || changeDays
+                          ? lockHome(homeFrom(opts), HomeLock::Mode::Shared, "legal")
+                          : nullptr;
     auto db = Database::openSqlite(path.string());
     legal::Settings s = legal::readSettings(*db);
     if (changeHide || changeDays) {

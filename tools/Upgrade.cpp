@@ -4,24 +4,59 @@
 #include "tools/Admin.h"
 
 #include "data/Database.h"
+#include "data/DatabaseCheck.h"
 #include "data/PostgresEngine.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "tools/Sqlite.h"
 
 #include <iostream>
 
 namespace caldrin::admin {
 
+namespace {
+
+// A damaged database is not written to: the failed integrity check, as check shows it.
+void refuseDamaged(const std::string &problems)
+{
+    if (problems.empty())
+        return;
+    std::string lines;
+    std::size_t start = 0;
+    while (start <= problems.size()) {
+        const std::size_t end = std::min(problems.find('\n', start), problems.size());
+        lines += "\n  " + problems.substr(start, end - start);
+        start = end + 1;
+    }
+    throw Failure("Integridade: FALHOU" + lines +
+                  "\nO banco de dados está danificado: restaure uma cópia de segurança "
+                  "(caldrin-admin restore); nada foi alterado.");
+}
+
+} // namespace
+
 int runUpgrade(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
     caldrin::UpgradeReport r;
+    // No workstation may run on a schema that changes under it.
+    std::unique_ptr<HomeLock> lock;
     if (const auto setting = serverSetting(opts)) {
+        lock = lockHome(homeFrom(opts), HomeLock::Mode::Exclusive, "upgrade");
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
+        refuseDamaged(caldrin::PostgresEngine::connect(conninfo)->integrityCheck());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
     } else {
         const auto path = existingDatabase(opts);
+        lock = lockHome(homeFrom(opts), HomeLock::Mode::Exclusive, "upgrade");
+        {
+            Db file(path.string(), SQLITE_OPEN_READONLY);
+            std::string problems;
+            for (const auto &line : caldrin::integrityProblems(file.get()))
+                problems += (problems.empty() ? "" : "\n") + line;
+            refuseDamaged(problems);
+        }
         r = caldrin::upgradeSqlite(path.string());
         std::cout << "Banco de dados: " << shown(path) << "\n";
     }

@@ -1,8 +1,9 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
-#include "data/LegalRules.h"
-#include "data/PostgresEngine.h"
 #include "data/Authenticity.h"
 #include "data/Database.h"
+#include "data/HomeLock.h"
+#include "data/LegalRules.h"
+#include "data/PostgresEngine.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
 #include "support/data/AdminRun.h"
@@ -1250,4 +1251,102 @@ TEST_F(AdminServer, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndN
     };
     repeatedNumbersBeforeTheUniqueIndexes(exec);
     expectDeferredThenMade(tmp.path(), exec);
+}
+
+// Every command that writes takes the home's lock: the ones that replace or reshape the
+// database alone, the ones that add rows beside the program; each refuses, having written
+// nothing, while a holder it cannot share the home with is there.
+TEST(AdminLock, EveryCommandThatWritesTakesTheHomeLockAndRefusesWhileAnotherHoldsIt)
+{
+    using caldrin::HomeLock;
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao";
+    ASSERT_EQ(initHome(home).status, 0);
+    const fs::path file = home / "BD" / "Caldrin.db";
+    struct Command
+    {
+        std::vector<std::string> args;
+        bool alone; // needs the home alone
+    };
+    const Command commands[] = {
+        {{"seed", "--clients", "5", "--records", "5"}, false},
+        {{"legal", "--prazo", "25"}, false},
+        {{"backup"}, false},
+        {{"upgrade"}, true},
+        {{"copy", "--to", "host=/nao/existe dbname=x"}, true},
+    };
+    auto state = [&] {
+        Sql db(file);
+        return db.scalar("SELECT count(*) FROM Tbl_Clientes") + "/" +
+               db.scalar("SELECT count(*) FROM tbl_Parametros_Legais_Log") + "/" +
+               db.scalar("PRAGMA user_version");
+    };
+    const std::string before = state();
+    for (const HomeLock::Mode held : {HomeLock::Mode::Exclusive, HomeLock::Mode::Shared}) {
+        // A restore in progress, or a workstation running the program.
+        HomeLock holder;
+        ASSERT_EQ(holder.tryLock(file.string(), held), HomeLock::Result::Taken);
+        for (const Command &c : commands) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--home", home.string()});
+            const bool refused = held == HomeLock::Mode::Exclusive || c.alone;
+            SCOPED_TRACE(c.args[0] + (held == HomeLock::Mode::Exclusive ? " during a restore"
+                                                                        : " beside the program"));
+            const Result r = admin(args);
+            if (!refused) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(
+                r.err.find(c.alone ? "Feche o programa em todas as estações" : "de novo quando"),
+                std::string::npos)
+                << r.err;
+            if (held == HomeLock::Mode::Exclusive) {
+                EXPECT_EQ(state(), before);
+            }
+        }
+    }
+    EXPECT_NE(state(), before); // seed and legal went through beside the program
+}
+
+TEST(AdminSeed, ADatabaseOfAnotherSchemaVersionIsRefusedBeforeAnythingIsWritten)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    Sql(file).exec("PRAGMA user_version = 99");
+    const Result r =
+        admin({"seed", "--clients", "5", "--records", "5", "--home", tmp.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("está na versão 99, mais nova que a versão " +
+                         std::to_string(caldrin::schemaVersion())),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Sql(file).count("Tbl_Clientes"), 0);
+    EXPECT_EQ(Sql(file).count("tbl_CSF"), 0);
+}
+
+TEST(AdminUpgrade, ADamagedDatabaseIsRefusedWithTheChecksMessageAndLeftAsItWas)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    // An index whose entries no longer match its table, and a version behind, so that the
+    // upgrade would have work to do.
+    Sql(file).exec("INSERT INTO tbl_Protesto (CPF, Natureza) VALUES ('123.456.789-09', 'A'); "
+                   "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX "
+                   "\"IX_tbl_Protesto_CPF\" ON \"tbl_Protesto\" (\"Natureza\")' WHERE name = "
+                   "'IX_tbl_Protesto_CPF'; PRAGMA writable_schema = OFF; PRAGMA user_version = 1; "
+                   "PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string before = slurp(file);
+    const Result check = admin({"check", "--home", tmp.path().string()});
+    ASSERT_EQ(check.status, 1);
+    const Result up = admin({"upgrade", "--home", tmp.path().string()});
+    EXPECT_EQ(up.status, 1) << up.out;
+    EXPECT_NE(up.err.find("Integridade: FALHOU"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("IX_tbl_Protesto_CPF"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("nada foi alterado"), std::string::npos) << up.err;
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(Sql(file).scalar("PRAGMA user_version"), "1");
 }
