@@ -100,8 +100,8 @@ QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
     when.minute = c.time.minute;
     when.second = c.time.second;
     facts.consulted = when;
-    reports::authenticate(*doc, dm.CALDRIN(), facts);
-    return reports::deliver(*doc, reportBaseName(QStringLiteral("Consulta"), made, c.number));
+    return reports::deliverAuthenticated(
+        *doc, dm.CALDRIN(), facts, reportBaseName(QStringLiteral("Consulta"), made, c.number));
 }
 
 } // namespace caldrin::consultation

@@ -145,8 +145,8 @@ QString printStatement(TModuloDados &dm, const Statement &s)
     facts.party = s.name.toStdString();
     facts.doc = s.kind == DocKind::CPF ? "CPF" : "CGC";
     facts.number = s.number.toStdString();
-    reports::authenticate(*doc, dm.CALDRIN(), facts);
-    return reports::deliver(*doc, reportBaseName(QStringLiteral("Extrato"), made, s.number));
+    return reports::deliverAuthenticated(*doc, dm.CALDRIN(), facts,
+                                         reportBaseName(QStringLiteral("Extrato"), made, s.number));
 }
 
 } // namespace caldrin::consultation
