@@ -63,7 +63,9 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     }
     // An active record that consultations leave out today says why.
     const legal::Settings settings = legal::readSettings(dm.CALDRIN());
-    const legal::NoticeBook &notices = legal::NoticeBook::of(dm.CALDRIN());
+    // Read now, not from the consultation's shared book: a letter made or a record stored
+    // since, on any workstation, counts on the statement at once.
+    const legal::NoticeBook notices(dm.CALDRIN());
     const QDate now = platform::now().date();
     const DateTime today{now.year(), now.month(), now.day()};
     for (const ResultGrid &g : resultGrids()) {

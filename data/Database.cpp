@@ -4,6 +4,7 @@
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
+#include "data/LegalRules.h"
 #include "data/PostgresEngine.h"
 #include "data/PrefixRange.h"
 #include "data/RowStore.h"
@@ -978,6 +979,125 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
 Database::Database(std::unique_ptr<Engine> engine, std::string name)
     : m_engine(std::move(engine)), m_name(std::move(name))
 {
+    // Every connection, whoever opens it, keeps the rules that travel with a stored record.
+    legal::keepLetterRows(*this);
+}
+
+void Database::addChangeHook(ChangeHook hook)
+{
+    m_hooks.push_back(std::move(hook));
+}
+
+bool Database::hooked(const std::string &table) const
+{
+    return std::any_of(m_hooks.begin(), m_hooks.end(),
+                       [&](const ChangeHook &h) { return h.wants(table); });
+}
+
+void Database::runHooks(const RowChange &change)
+{
+    for (const ChangeHook &h : m_hooks) {
+        if (h.wants(change.table))
+            h.run(*this, change);
+    }
+}
+
+std::int64_t Database::insertRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                                 const std::vector<Value> &row)
+{
+    if (!hooked(table))
+        return m_engine->insert(table, cols, row);
+    std::int64_t key = 0;
+    m_engine->transaction([&] {
+        key = m_engine->insert(table, cols, row);
+        std::vector<Value> stored = row;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].autoNumber)
+                stored[i] = Value::integer(key);
+        }
+        runHooks({RowChange::Kind::Insert, table, cols, nullptr, &stored, key});
+    });
+    return key;
+}
+
+namespace {
+std::int64_t autoNumberOf(const std::vector<ColumnDef> &cols, const std::vector<Value> &row)
+{
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (cols[i].autoNumber && !row[i].isNull())
+            return row[i].asInteger();
+    }
+    return 0;
+}
+} // namespace
+
+bool Database::updateRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                         const std::vector<Value> &before, const std::vector<Value> &after)
+{
+    if (!hooked(table))
+        return m_engine->updateWhereUnchanged(table, cols, before, after);
+    bool ok = false;
+    m_engine->transaction([&] {
+        ok = m_engine->updateWhereUnchanged(table, cols, before, after);
+        if (ok)
+            runHooks({RowChange::Kind::Update, table, cols, &before, &after,
+                      autoNumberOf(cols, before)});
+    });
+    return ok;
+}
+
+bool Database::deleteRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                         const std::vector<Value> &before)
+{
+    if (!hooked(table))
+        return m_engine->deleteWhereUnchanged(table, cols, before);
+    bool ok = false;
+    m_engine->transaction([&] {
+        ok = m_engine->deleteWhereUnchanged(table, cols, before);
+        if (ok)
+            runHooks({RowChange::Kind::Delete, table, cols, &before, nullptr,
+                      autoNumberOf(cols, before)});
+    });
+    return ok;
+}
+
+namespace {
+Writer &processWriter()
+{
+    static Writer w{{}, workstationName(), {}};
+    return w;
+}
+} // namespace
+
+void setWriter(Writer w)
+{
+    if (w.workstation.empty())
+        w.workstation = workstationName();
+    processWriter() = std::move(w);
+}
+
+const Writer &writer()
+{
+    return processWriter();
+}
+
+DateTime writerNow()
+{
+    const Writer &w = processWriter();
+    return w.clock ? w.clock() : DateTime::localNow();
+}
+
+std::string workstationName()
+{
+#ifdef _WIN32
+    const char *name = std::getenv("COMPUTERNAME");
+    return name ? name : "";
+#else
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0)
+        return {};
+    return buf;
+#endif
 }
 
 Database::~Database() = default;

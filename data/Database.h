@@ -128,6 +128,43 @@ public:
     virtual std::string integrityCheck() = 0;
 };
 
+class Database;
+
+/// One row written through a table object, as the change hooks see it.
+struct RowChange
+{
+    enum class Kind { Insert, Update, Delete };
+    Kind kind = Kind::Insert;
+    const std::string &table;
+    const std::vector<ColumnDef> &cols;
+    const std::vector<Value> *before = nullptr; // Update, Delete
+    const std::vector<Value> *after = nullptr;  // Insert (with its auto-number), Update
+    std::int64_t key = 0;                       // the row's auto-number; 0 when it has none
+};
+
+/// Who writes in this process, and the clock the written times come from: the operator logged
+/// in (or the command that writes), the workstation's name. One per process, as one operator
+/// works a program at a time; the shell sets it at login, caldrin-admin at start.
+struct Writer
+{
+    std::string login;
+    std::string workstation;
+    std::function<DateTime()> clock; // unset: the machine's local time
+};
+void setWriter(Writer writer);
+/// The workstation defaults to the computer's name.
+const Writer &writer();
+/// The writer's clock.
+DateTime writerNow();
+
+/// What a table object's write brings with it: `wants` says for which tables, `run` writes the
+/// rest inside the same transaction as the row (a failure there undoes the row too).
+struct ChangeHook
+{
+    std::function<bool(const std::string &table)> wants;
+    std::function<void(Database &db, const RowChange &change)> run;
+};
+
 class Database
 {
 public:
@@ -154,15 +191,32 @@ public:
     const std::string &name() const { return m_name; }
     Engine &engine() { return *m_engine; }
 
+    /// The table objects' writes: the engine's insert, update or delete where unchanged, with
+    /// every hook that wants the table run in the same transaction.
+    std::int64_t insertRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                           const std::vector<Value> &row);
+    bool updateRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                   const std::vector<Value> &before, const std::vector<Value> &after);
+    bool deleteRow(const std::string &table, const std::vector<ColumnDef> &cols,
+                   const std::vector<Value> &before);
+    void addChangeHook(ChangeHook hook);
+
     /// DataError unless the database holds the program's schema version: a newer one names
     /// both versions, an older one also tells to run "caldrin-admin upgrade". `where` names the
     /// database in the message. Every engine's opener calls it.
     void requireCurrentSchema(const std::string &where);
 
 private:
+    bool hooked(const std::string &table) const;
+    void runHooks(const RowChange &change);
+
     std::unique_ptr<Engine> m_engine;
     std::string m_name;
+    std::vector<ChangeHook> m_hooks;
 };
+
+/// The computer's name, for the writer of a connection.
+std::string workstationName();
 
 /// The home folder: CALDRIN_HOME, else C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin
 /// (~/.local/share/caldrin). Always ends without a separator.

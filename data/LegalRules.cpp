@@ -303,6 +303,15 @@ void recordStored(Database &db, const std::string &table, std::int64_t record, c
     NoticeBook::invalidate();
 }
 
+void keepLetterRows(Database &db)
+{
+    db.addChangeHook({[](const std::string &table) { return registry(table) != nullptr; },
+                      [](Database &d, const RowChange &change) {
+                          if (change.kind == RowChange::Kind::Insert)
+                              recordStored(d, change.table, change.key, writerNow());
+                      }});
+}
+
 bool letterMade(Database &db, const std::string &table, std::int64_t record, const DateTime &day,
                 const std::string &login)
 {

@@ -125,6 +125,9 @@ private:
 /// no letter yet. A row already there for that record is left alone.
 void recordStored(Database &db, const std::string &table, std::int64_t record,
                   const DateTime &when);
+/// Makes every record a table object stores in a registry of `db` get its letter row (stored
+/// at the writer's time) in the record's own transaction: one is never kept without the other.
+void keepLetterRows(Database &db);
 /// Stamps the letter of a record as made on `day` by `login`. False when the record has no
 /// letter row (stored before letters were kept); one is then written, stored that day.
 bool letterMade(Database &db, const std::string &table, std::int64_t record, const DateTime &day,

@@ -171,7 +171,7 @@ void Table::Impl::postPending()
         for (std::size_t i = 0; i < fields.size(); ++i)
             vals[i] = storeForm(i, nullptr);
         const std::int64_t key =
-            engineCall([&] { return db.engine().insert(tableName, defs, vals); });
+            engineCall([&] { return db.insertRow(tableName, defs, vals); });
         if (keyIndex >= 0)
             vals[static_cast<std::size_t>(keyIndex)] = Value::integer(key);
         if (!rowsRead)
@@ -194,7 +194,7 @@ void Table::Impl::postPending()
         }
         if (changed) {
             const bool ok = engineCall(
-                [&] { return db.engine().updateWhereUnchanged(tableName, defs, before, after); });
+                [&] { return db.updateRow(tableName, defs, before, after); });
             if (!ok)
                 failRowChanged();
             rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
@@ -356,7 +356,7 @@ void Table::remove()
     const std::size_t r = d->rowIndex(d->cur);
     const auto before = d->rawRow(r);
     const bool ok = d->engineCall(
-        [&] { return d->db.engine().deleteWhereUnchanged(d->tableName, d->defs, before); });
+        [&] { return d->db.deleteRow(d->tableName, d->defs, before); });
     if (!ok)
         d->failRowChanged(); // an edit in progress stays pending
     d->dropPending();

@@ -133,15 +133,16 @@ DateTime dayOf(const QDate &d)
     return DateTime{d.year(), d.month(), d.day()};
 }
 
-/// The party's registration, by its code, else by its document; the table object is left
-/// with it current (or wherever it was when none is found).
+/// The party's registration: by the record's CPF or CNPJ, which is what the record is about; by
+/// its client code only when it holds no number (a code pointing at another registration must
+/// not send the letter to that person). The table object is left with it current (or wherever
+/// it was when none is found).
 bool locateParty(Table &clients, const RecordLetterData &record)
 {
     clients.open();
-    if (record.party != 0 && clients.locate("Codigo_Cliente", std::to_string(record.party)))
-        return true;
-    const char *column = record.company ? "CGC" : "CPF";
-    return !record.document.isEmpty() && clients.locate(column, record.document.toStdString());
+    if (!record.document.isEmpty())
+        return clients.locate(record.company ? "CGC" : "CPF", record.document.toStdString());
+    return record.party != 0 && clients.locate("Codigo_Cliente", std::to_string(record.party));
 }
 
 QString clientAddress(const Table &clients)

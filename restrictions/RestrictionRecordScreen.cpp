@@ -1,6 +1,5 @@
 #include "restrictions/RestrictionRecordScreen.h"
 
-#include "data/LegalRules.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "restrictions/Comunicados.h"
@@ -468,15 +467,9 @@ void RestrictionRecordScreen::SalvarClick()
     // Posting an unchanged record fails with the data layer's not-in-edit error, which ends
     // the handler in the default error box and leaves the screen open.
     const bool stored = m_table->state() == TableState::Insert;
+    // The post stores the record's letter row with it (when it was stored, the notice period
+    // it must wait).
     m_table->post();
-    if (stored) {
-        // The record keeps when it was stored and the notice period it must wait.
-        const QDateTime now = platform::now();
-        const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
-                            now.time().hour(), now.time().minute(), now.time().second()};
-        legal::recordStored(m_table->database(), m_table->tableName(),
-                            m_table->value("ID").asInteger(), when);
-    }
     // Readers of the module's object (the consultation's grids) meet the stored record, as
     // they would after reopening it.
     Table &module = ModuloDados()->*m_member.table;

@@ -4,7 +4,11 @@
 
 #include "shell/IdentityListener.h"
 
+#include "data/Database.h"
 #include "platform/ErrorLog.h"
+#include "platform/Platform.h"
+
+#include <QDateTime>
 
 namespace caldrin::shell {
 
@@ -21,6 +25,13 @@ const Identity &identity()
 void setIdentity(const Identity &id)
 {
     g_identity = id;
+    // What the data layer writes with each stored record: this operator, this workstation, the
+    // platform's clock to the second.
+    setWriter({id.login.toStdString(), {}, [] {
+                   const QDateTime t = platform::now();
+                   return DateTime{t.date().year(), t.date().month(),  t.date().day(),
+                                   t.time().hour(), t.time().minute(), t.time().second()};
+               }});
     platform::setLogOperator(id.login);
     if (g_listener)
         g_listener(g_identity);

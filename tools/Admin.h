@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace caldrin {
+class Database;
+}
+
 namespace caldrin::admin {
 
 /// Bad command line: the message, the usage text, exit status 2.
@@ -76,9 +80,9 @@ int runBackup(const std::vector<std::string> &args);
 int runRestore(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
 
-class Db;
-/// check --documents: lists the stored CPF and CNPJ numbers that are not valid; true when none.
-bool checkDocuments(Db &db);
+/// check --documents: lists the stored CPF and CNPJ numbers that are not valid and the registry
+/// records whose client code names a registration of another number; true when none.
+bool checkDocuments(Database &db);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)

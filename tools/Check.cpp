@@ -165,10 +165,11 @@ int runCheck(const std::vector<std::string> &args)
     const bool documents = std::erase(rest, std::string("--documents")) > 0;
     Options opts(rest, {"home"});
     if (const auto setting = serverSetting(opts)) {
-        if (documents)
-            throw Failure("--documents confere o arquivo BD/Caldrin.db; esta pasta usa um "
-                          "servidor.");
-        return checkServer(caldrin::readConnectionSetting(setting->string()));
+        const std::string conninfo = caldrin::readConnectionSetting(setting->string());
+        int status = checkServer(conninfo);
+        if (documents && !checkDocuments(*caldrin::Database::openServer(conninfo, false)))
+            status = 1;
+        return status;
     }
     const auto path = existingDatabase(opts);
     Db file(path.string(), SQLITE_OPEN_READONLY);
@@ -221,7 +222,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : structure.problems)
             std::cout << "  " << p << "\n";
     }
-    if (documents && !checkDocuments(file))
+    // The numbers are read through the data layer, as on a server; the file is only read.
+    if (documents && !checkDocuments(*caldrin::Database::openSqlite(path.string(), false)))
         ok = false;
     // Every CPF, name, record and password hash is in the file: a warning, not a failure, as
     // the data itself is sound.

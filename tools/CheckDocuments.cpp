@@ -1,13 +1,19 @@
 // caldrin-admin check --documents: every stored CPF and CNPJ read against the document rules.
 // Numbers stored before the check digits were checked (or typed into a bare edit) are listed
-// by table, record number and column; nothing is changed.
+// by table, record number and column, and so are the registry records whose client code points
+// at a registration of another number (the letters follow the number); nothing is changed.
+// Read through the engine interface, so a server is checked as a file is.
 #include "tools/Admin.h"
-#include "tools/Sqlite.h"
 
+#include "data/Database.h"
+#include "data/DataError.h"
 #include "data/DocumentRules.h"
+#include "data/LegalRules.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
+#include <unordered_map>
 
 namespace caldrin::admin {
 
@@ -54,44 +60,145 @@ const char *reason(documents::Kind kind, const std::string &text)
     return "dígitos verificadores errados";
 }
 
+/// The named columns of every row of `table`, as text (integers in decimal, null as "").
+void eachRow(caldrin::Database &db, const std::string &table,
+             const std::vector<std::string> &names,
+             const std::function<void(const std::vector<std::string> &)> &fn)
+{
+    const std::vector<caldrin::ColumnDef> all = db.engine().columns(table);
+    std::vector<caldrin::ColumnDef> cols;
+    for (const std::string &n : names) {
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const caldrin::ColumnDef &c) { return c.name == n; });
+        if (it == all.end())
+            throw caldrin::DataError(table + ": falta a coluna " + n);
+        cols.push_back(*it);
+    }
+    std::vector<std::string> row(cols.size());
+    db.engine().scanRows(table, cols, [&](const caldrin::Cell *cells) {
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const caldrin::Cell &c = cells[i];
+            if (c.type == caldrin::Cell::Integer)
+                row[i] = std::to_string(c.i);
+            else if (c.type == caldrin::Cell::Null)
+                row[i].clear();
+            else
+                row[i].assign(c.data, c.size);
+        }
+        fn(row);
+    });
+}
+
+std::string failureText(const std::string &where, const caldrin::DataError &e)
+{
+    return where + ": " + (e.technical().empty() ? std::string(e.what()) : e.technical());
+}
+
+/// A number as the letters compare it: its bare characters, else the text as stored.
+std::string comparable(documents::Kind kind, const std::string &text)
+{
+    const std::string b = documents::bare(kind, text);
+    return b.empty() ? text : b;
+}
+
+/// The registry records whose Codigo_Cliente names a registration that does not hold the
+/// record's own CPF or CNPJ. A record without a number is left out: its code is all it has.
+std::vector<std::string> codeMismatches(caldrin::Database &db, long long &checked)
+{
+    struct Party
+    {
+        std::string cpf, cgc;
+    };
+    std::unordered_map<std::string, Party> parties;
+    std::vector<std::string> problems;
+    try {
+        eachRow(db, "Tbl_Clientes", {"Codigo_Cliente", "CPF", "CGC"},
+                [&](const std::vector<std::string> &r) { parties[r[0]] = {r[1], r[2]}; });
+    } catch (const caldrin::DataError &e) {
+        problems.push_back(failureText("Tbl_Clientes", e));
+        return problems;
+    }
+    for (const auto &reg : legal::registries()) {
+        try {
+            eachRow(db, reg.table, {"ID", "Codigo_Cliente", "CPF", "CGC"},
+                    [&](const std::vector<std::string> &r) {
+                        const bool cpf = documents::status(documents::Kind::Cpf, r[2]) !=
+                                         documents::Status::Blank;
+                        const documents::Kind kind =
+                            cpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
+                        const std::string &number = cpf ? r[2] : r[3];
+                        if (r[1].empty() || r[1] == "0" ||
+                            documents::status(kind, number) == documents::Status::Blank)
+                            return;
+                        ++checked;
+                        const auto p = parties.find(r[1]);
+                        const std::string head = std::string(reg.table) + " registro " + r[0] +
+                                                 " " + documents::name(kind) + " \"" + number +
+                                                 "\": Codigo_Cliente " + r[1];
+                        if (p == parties.end()) {
+                            problems.push_back(head + " não existe; vale o número");
+                            return;
+                        }
+                        const std::string &theirs = cpf ? p->second.cpf : p->second.cgc;
+                        if (comparable(kind, theirs) != comparable(kind, number))
+                            problems.push_back(head + " é de outro cadastro (" +
+                                               documents::name(kind) + " \"" + theirs +
+                                               "\"); vale o número");
+                    });
+        } catch (const caldrin::DataError &e) {
+            problems.push_back(failureText(reg.table, e));
+        }
+    }
+    return problems;
+}
+
 } // namespace
 
-bool checkDocuments(Db &db)
+bool checkDocuments(caldrin::Database &db)
 {
     long long checked = 0;
     std::vector<std::string> problems;
     for (const NumberColumn &c : kNumberColumns) {
-        const std::string sql = std::string("SELECT \"") + c.key + "\", \"" + c.column +
-                                "\" FROM \"" + c.table + "\" ORDER BY \"" + c.key + "\"";
         try {
-            Stmt st(db, sql);
-            while (st.step()) {
-                const std::string text = st.columnText(1);
+            eachRow(db, c.table, {c.key, c.column}, [&](const std::vector<std::string> &r) {
+                const std::string &text = r[1];
                 const documents::Status s = documents::status(c.kind, text);
                 if (s == documents::Status::Blank)
-                    continue;
+                    return;
                 ++checked;
                 if (s != documents::Status::Valid)
-                    problems.push_back(std::string(c.table) + " registro " +
-                                       std::to_string(st.columnInt(0)) + " " + c.column + " \"" +
-                                       text + "\": " + reason(c.kind, text));
-            }
+                    problems.push_back(std::string(c.table) + " registro " + r[0] + " " +
+                                       c.column + " \"" + text + "\": " + reason(c.kind, text));
+            });
         } catch (const caldrin::DataError &e) {
-            // A table or column the file lacks is the structure check's finding; SQLite's own
-            // words say which.
-            problems.push_back(std::string(c.table) + "." + c.column + ": " +
-                               (e.technical().empty() ? std::string(e.what()) : e.technical()));
+            // A table or column the database lacks is the structure check's finding; the
+            // engine's own words say which.
+            problems.push_back(failureText(std::string(c.table) + "." + c.column, e));
         }
     }
+    bool ok = true;
     if (problems.empty()) {
         std::cout << "Documentos: ok (" << checked << " números conferidos)\n";
-        return true;
+    } else {
+        ok = false;
+        std::cout << "Documentos: " << problems.size() << " de " << checked
+                  << " números não conferem (nada foi alterado)\n";
+        for (const auto &p : problems)
+            std::cout << "  " << p << "\n";
     }
-    std::cout << "Documentos: " << problems.size() << " de " << checked
-              << " números não conferem (nada foi alterado)\n";
-    for (const auto &p : problems)
-        std::cout << "  " << p << "\n";
-    return false;
+    long long records = 0;
+    const std::vector<std::string> mismatches = codeMismatches(db, records);
+    if (mismatches.empty()) {
+        std::cout << "Códigos de cliente: ok (" << records << " registros conferidos)\n";
+    } else {
+        ok = false;
+        std::cout << "Códigos de cliente: " << mismatches.size() << " de " << records
+                  << " registros apontam para outro cadastro; os comunicados vão para quem tem "
+                     "o número (nada foi alterado)\n";
+        for (const auto &p : mismatches)
+            std::cout << "  " << p << "\n";
+    }
+    return ok;
 }
 
 } // namespace caldrin::admin

@@ -99,6 +99,8 @@ int seedServer(const std::string &conninfo,
             {"TbUsu", {"IdUsuario", "Login"}},
             {"tblBancos", {"Codigo", "Banco"}},
             {"Tbl_Clientes", {"Codigo_Cliente", "CPF", "CGC", "Data_Cad", "Razao_Social", "User"}},
+            // The notice period the seeded records' letter rows are stored under.
+            {"tbl_Parametros_Legais", {"ID", "Prazo_Comunicacao"}},
         };
         for (const auto &table : tablesOf(file)) {
             const auto cols = server.columns(table);

@@ -82,17 +82,23 @@ const HelpPage &adminHelp()
             {"check",
              "[--documents] [--home PASTA]",
              "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
-             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem.",
+             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem e os registros\n"
+             "cujo código de cliente aponta para outro cadastro.",
              "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
              "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
              "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
              "caldrin-admin upgrade.\n\n"
              "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
-             "tabela, número do registro e coluna, com o motivo. Nada é alterado; um número "
-             "listado faz o status de saída 1. Só lê o arquivo, e avisa quando qualquer conta do "
-             "computador pode lê-lo.",
-             {{"--documents", "lista os CPF e CNPJ gravados que não são válidos."},
+             "tabela, número do registro e coluna, com o motivo; lista também os registros de "
+             "restrição cujo Codigo_Cliente aponta para um cadastro de outro CPF ou CNPJ (os "
+             "comunicados e as correções vão para quem tem o número do registro). Nada é "
+             "alterado; um número ou registro listado faz o status de saída 1. Confere também "
+             "um banco num servidor. Avisa quando qualquer conta do computador pode ler o "
+             "arquivo.",
+             {{"--documents",
+               "lista os CPF e CNPJ gravados que não são válidos e os registros cujo código de "
+               "cliente não confere com o número."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"legal",
              "[--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]",

@@ -514,15 +514,28 @@ struct Seeder
         cols.insert(cols.end(), own.begin(), own.end());
         cols.push_back("Descontinuar");
         Insert ins(db, table, cols);
+        // Each record gets its letter row as the record screens store it: stored now, under the
+        // notice period in force, its letter still to be made.
+        Insert letter(db, "tbl_Comunicados", {"Registro", "Numero", "Data_Gravacao", "Prazo"});
+        const std::string stored = DateTime::localNow().toIso();
+        const std::int64_t days = noticeDays();
         batch.stage(table.c_str());
         for (long long i = 0; i < count; ++i) {
             const Party &p = parties[size_t(rnd.between(0, parties.size() - 1))];
             ins.integer(p.code).textOrNull(p.cpf).textOrNull(p.cgc).textOrNull(p.dataCad).text(
                 operatorLogin());
             body(ins);
-            ins.integer(rnd.chance(0.1) ? 1 : 0).run(db);
+            const std::int64_t id = ins.integer(rnd.chance(0.1) ? 1 : 0).run(db);
+            letter.text(table).integer(id).text(stored).integer(days).run(db);
             batch.row();
         }
+    }
+
+    /// The legal settings' notice period (0 while the desk has not set one).
+    std::int64_t noticeDays()
+    {
+        Stmt st(db, "SELECT Prazo_Comunicacao FROM tbl_Parametros_Legais ORDER BY ID LIMIT 1");
+        return st.step() ? st.columnInt(0) : 0;
     }
 
     void seedRecords(long long total)

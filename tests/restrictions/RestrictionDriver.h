@@ -68,13 +68,17 @@ inline const char *companyCgc = "12.345.678/0001-95";
 class RestrictionTest : public ScreenTest
 {
 protected:
+    explicit RestrictionTest(TestEngine engine = TestEngine::Sqlite) : ScreenTest(engine) {}
     void SetUp() override
     {
         ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         fake.nowValue = QDateTime(QDate(2026, 12, 20), QTime(10, 30));
-        home.exec("INSERT INTO tblBancos (Banco) VALUES ('BANCO DO BRASIL'), ('CAIXA ECONOMICA'),"
-                  " ('ITAU UNIBANCO')");
-        home.exec("INSERT INTO Tbl_Clientes (Data_Cad, PF_PJ, Nome, CPF, CGC, Razao_Social) VALUES"
+        home.exec("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('BANCO DO BRASIL'), "
+                  "('CAIXA ECONOMICA'), ('ITAU UNIBANCO')");
+        home.exec("INSERT INTO \"Tbl_Clientes\" (\"Data_Cad\", \"PF_PJ\", \"Nome\", \"CPF\", "
+                  "\"CGC\", \"Razao_Social\") VALUES"
                   " ('2005-03-02 00:00:00', 'PESSOA FÍSICA', '', '123.456.789-09', '',"
                   "  'FULANO DE TAL'),"
                   " ('2004-07-15 00:00:00', 'PESSOA JURÍDICA', 'XYZ', '', '12.345.678/0001-95',"
@@ -89,7 +93,7 @@ protected:
     {
         setModuloDados(nullptr);
         dm.reset();
-        dm = std::make_unique<TModuloDados>(home.dbPath());
+        dm = std::make_unique<TModuloDados>(home.connect());
         setModuloDados(dm.get());
     }
 

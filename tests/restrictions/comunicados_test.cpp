@@ -21,7 +21,7 @@ protected:
         home.exec("INSERT INTO tbl_CSF (Codigo_Cliente, CPF, Conta, Descontinuar) VALUES "
                   "(1, '123.456.789-09', '4321-0', 0)");
         home.exec("INSERT INTO tbl_Protesto (Codigo_Cliente, CGC, Natureza, Valor, Descontinuar) "
-                  "VALUES (2, '12.345.678/0001-90', 'DUPLICATA', 12345600, 0)");
+                  "VALUES (2, '12.345.678/0001-95', 'DUPLICATA', 12345600, 0)");
         home.exec("INSERT INTO tbl_Bloqueio (Codigo_Cliente, CPF, Tipo, Descontinuar) VALUES "
                   "(3, '987.654.321-00', 'ROUBADO', 1)");
         home.exec("INSERT INTO tbl_Falencia (Codigo_Cliente, CPF, Vara, Descontinuar) VALUES "
@@ -57,7 +57,7 @@ TEST_F(PendingLettersTest, ListsTheLettersStillOwedAndMakesThemAllInOneRun)
     EXPECT_EQ(gridRows(grid),
               (QStringList{"Cheques sem Fundo | 1 | 123.456.789-09 | FULANO DE TAL | 18/12/2026 "
                            "| 10",
-                           "Protestos | 1 | 12.345.678/0001-90 | EMPRESA XYZ LTDA | 19/12/2026 "
+                           "Protestos | 1 | 12.345.678/0001-95 | EMPRESA XYZ LTDA | 19/12/2026 "
                            "| 10"}));
     EXPECT_EQ(get<QLabel>(s, "LblTotal")->text(), "2 comunicado(s) pendente(s)");
 
@@ -77,7 +77,7 @@ TEST_F(PendingLettersTest, ListsTheLettersStillOwedAndMakesThemAllInOneRun)
     const QString prot = pdfFileText(folder + "/" + files[1]).simplified();
     EXPECT_TRUE(csf.contains("FULANO DE TAL") && csf.contains("Conta: 4321-0"))
         << csf.toStdString();
-    EXPECT_TRUE(prot.contains("EMPRESA XYZ LTDA") && prot.contains("CNPJ: 12.345.678/0001-90") &&
+    EXPECT_TRUE(prot.contains("EMPRESA XYZ LTDA") && prot.contains("CNPJ: 12.345.678/0001-95") &&
                 prot.contains("Valor: R$ 1.234,56"))
         << prot.toStdString();
     EXPECT_TRUE(prot.contains("a partir de 30/12/2026"));

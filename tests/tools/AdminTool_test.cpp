@@ -289,6 +289,15 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     Sql db(tmp.path() / "BD" / "Caldrin.db");
     EXPECT_GT(db.count("tblBancos"), 5);
     EXPECT_EQ(db.count("Tbl_Clientes"), 3000);
+    // Every record has its letter row, owed, as the record screens store it.
+    EXPECT_EQ(db.count("tbl_Comunicados"), 6000);
+    for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
+                          "tbl_Restricoes", "tbl_Bloqueio"})
+        EXPECT_EQ(db.rows(std::string("SELECT count(*) FROM ") + t + " r JOIN tbl_Comunicados c "
+                          "ON c.Registro = '" + t + "' AND c.Numero = r.ID WHERE "
+                          "c.Data_Comunicado IS NULL AND c.Prazo = 0")[0][0],
+                  std::to_string(db.count(t)))
+            << t;
 
     // Every party is a person with a CPF or a company with a CNPJ, punctuated and valid.
     std::set<std::string> documents;
@@ -432,6 +441,9 @@ TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
         db.exec("INSERT INTO tbl_Bloqueio (ID, CPF, Descontinuar) VALUES (7002, '1234567890', 0)");
         db.exec("INSERT INTO Tbl_Funcionarios (Codigo_Func, CPF) VALUES (8001, '123.456.7  -  ')");
         db.exec("INSERT INTO Tbl_Empresa (ID, CNPJ) VALUES (5, '12.ABC.345/01DE-34')");
+        // Valid numbers whose client codes name another registration, or none.
+        db.exec("INSERT INTO tbl_Protesto (ID, Codigo_Cliente, CPF, Descontinuar) VALUES "
+                "(7003, 9001, '123.456.789-09', 0), (7004, 99999, '123.456.789-09', 0)");
     }
     const std::string before = slurp(file);
     Result r = admin({"check", "--documents", "--home", home});
@@ -442,7 +454,12 @@ TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
           "tbl_CSF registro 7001 CGC \"00.000.000/0000-00\": um só algarismo repetido",
           "tbl_Bloqueio registro 7002 CPF \"1234567890\": fora do formato",
           "Tbl_Funcionarios registro 8001 CPF \"123.456.7  -  \": incompleto",
-          "Tbl_Empresa registro 5 CNPJ \"12.ABC.345/01DE-34\": dígitos verificadores errados"})
+          "Tbl_Empresa registro 5 CNPJ \"12.ABC.345/01DE-34\": dígitos verificadores errados",
+          "tbl_Protesto registro 7003 CPF \"123.456.789-09\": Codigo_Cliente 9001 é de outro "
+          "cadastro (CPF \"111.444.777-36\"); vale o número",
+          "tbl_Protesto registro 7004 CPF \"123.456.789-09\": Codigo_Cliente 99999 não existe; "
+          "vale o número",
+          "Códigos de cliente: 2 de "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("9003"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Documentos: 6 de "), std::string::npos) << r.out;
@@ -1129,10 +1146,30 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
                               "\"Tbl_Clientes\" c WHERE c.\"Codigo_Cliente\" = "
                               "r.\"Codigo_Cliente\")")[0][0],
                   "0");
-        Result check = admin({"check", "--home", tmp.path().string()});
+        // Each seeded record has its letter row, owed, as the record screens store it.
+        EXPECT_EQ(server.rows("SELECT count(*) FROM \"tbl_Comunicados\" WHERE "
+                              "\"Data_Comunicado\" IS NULL")[0][0],
+                  std::to_string(600 * round));
+        Result check = admin({"check", "--documents", "--home", tmp.path().string()});
         EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_NE(check.out.find("Códigos de cliente: ok"), std::string::npos) << check.out;
     }
     EXPECT_EQ(server.rows("SELECT count(*) FROM \"TbUsu\"")[0][0], "1");
+    // A record whose client code names another registration is listed, on the server too.
+    const auto other = server.rows("SELECT \"Codigo_Cliente\", \"CPF\" FROM \"Tbl_Clientes\" "
+                                   "WHERE \"CPF\" IS NOT NULL ORDER BY 1 LIMIT 2");
+    ASSERT_EQ(other.size(), 2u);
+    caldrin::PostgresEngine::connect(server.conninfo())
+        ->execute("INSERT INTO \"tbl_CSF\" (\"ID\", \"Codigo_Cliente\", \"CPF\", "
+                  "\"Descontinuar\") VALUES (90001, " +
+                  other[0][0] + ", '" + other[1][1] + "', FALSE)");
+    Result mismatch = admin({"check", "--documents", "--home", tmp.path().string()});
+    EXPECT_EQ(mismatch.status, 1) << mismatch.out << mismatch.err;
+    EXPECT_NE(mismatch.out.find("tbl_CSF registro 90001 CPF \"" + other[1][1] +
+                                "\": Codigo_Cliente " + other[0][0] + " é de outro cadastro (CPF \"" +
+                                other[0][1] + "\"); vale o número"),
+              std::string::npos)
+        << mismatch.out;
 }
 
 TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
