@@ -1,5 +1,6 @@
 #include "statistics/StatisticsChart.h"
 
+#include "data/PrivateFiles.h"
 #include "data/controls/DataControls.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
@@ -12,6 +13,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QKeyEvent>
@@ -21,8 +23,8 @@
 #include <QStackedBarSeries>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace caldrin::statistics {
 
@@ -64,15 +66,12 @@ QValueAxis *countAxis(qint64 largest)
 QString reportsFolder()
 {
     const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
-    QDir dir;
-    if (!dir.exists(folder)) {
-        if (!dir.mkpath(folder))
-            return {};
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    try {
+        createPrivateFolder(std::filesystem::path(folder.toStdU16String()));
+    } catch (const std::filesystem::filesystem_error &) {
+        return {};
     }
-    return folder;
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, QWidget *parent)
@@ -252,7 +251,16 @@ QImage StatisticsChart::picture()
 
 bool StatisticsChart::savePng(const QString &path)
 {
-    return picture().save(path, "PNG");
+    // Private to the desk's operators, as everything under the home folder.
+    if (!picture().save(path, "PNG"))
+        return false;
+    try {
+        makeFilePrivate(std::filesystem::path(path.toStdU16String()));
+    } catch (const std::filesystem::filesystem_error &) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
 }
 
 void StatisticsChart::BdGravarPngClick()

@@ -1,17 +1,19 @@
 #include "statistics/StatisticsScreen.h"
 
 #include "data/Filter.h"
+#include "data/PrivateFiles.h"
 #include "platform/Platform.h"
 #include "statistics/StatisticsChart.h"
 
 #include <QAbstractItemView>
 #include <QDate>
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -501,8 +503,17 @@ void StatisticsScreen::BdExportarClick()
     const QString csvPath = base + QStringLiteral(".csv");
     // Written under a temporary name and renamed when complete: no half file under the name.
     QSaveFile file(csvPath);
-    const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                         writeCsv(t, m_layout, file) && file.commit();
+    bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                   writeCsv(t, m_layout, file) && file.commit();
+    // Every client and operator named in it: private to the desk's operators.
+    if (written) {
+        try {
+            makeFilePrivate(std::filesystem::path(csvPath.toStdU16String()));
+        } catch (const std::filesystem::filesystem_error &) {
+            QFile::remove(csvPath);
+            written = false;
+        }
+    }
     if (!written) {
         file.cancelWriting();
         platform::msg(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")

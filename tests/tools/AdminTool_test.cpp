@@ -666,6 +666,26 @@ TEST(AdminCheck, AHealthyDatabaseReadOnlyForTheUserPassesAndAWorldReadableOneIsW
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(db.string() + " (0644)"), std::string::npos) << r.out;
+    // The folders an older init left open are named too, and, once the folders are private,
+    // a report left readable.
+    EXPECT_NE(r.out.find((home / "BD").string() + " (0755)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(home.string() + " (0755)"), std::string::npos) << r.out;
+    fs::permissions(home, fs::perms(0770));
+    fs::permissions(db, fs::perms(0660));
+    fs::create_directories(home / "Relatorios");
+    fs::permissions(home / "Relatorios", fs::perms(0770));
+    std::ofstream(home / "Relatorios" / "Consulta.pdf") << "%PDF";
+    fs::permissions(home / "Relatorios" / "Consulta.pdf", fs::perms(0644));
+    const Result warned = admin({"check", "--home", home.string()});
+    EXPECT_EQ(warned.status, 0) << warned.out << warned.err;
+    EXPECT_NE(warned.out.find("Aviso: qualquer conta deste computador pode ler estes arquivos da "
+                              "pasta do CALDRIN"),
+              std::string::npos)
+        << warned.out;
+    EXPECT_NE(warned.out.find((home / "Relatorios" / "Consulta.pdf").string() + " (0644)"),
+              std::string::npos)
+        << warned.out;
+    EXPECT_EQ(warned.out.find("(0755)"), std::string::npos) << warned.out;
     EXPECT_EQ(slurp(db), before);
     EXPECT_EQ(listing(), filesBefore);
 }
@@ -1194,6 +1214,8 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
                                  std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
         << dumps[0];
     EXPECT_EQ(slurp(dumps[0]).substr(0, 5), "PGDMP");
+    // Every CPF, the password hashes and the desk key are in it.
+    EXPECT_EQ(fs::status(dumps[0]).permissions(), fs::perms(0660));
 
     fs::create_directories(other / "BD");
     std::ofstream(other / "BD" / "conexao.conf") << target.conninfo() << "\n";
