@@ -59,6 +59,12 @@ std::string documentFilter(DocKind kind, const std::string &number)
     return equalsFilter(documentColumn(kind), number) + "and Descontinuar='False'";
 }
 
+const char *nothingOnRecordText(DocKind kind)
+{
+    return kind == DocKind::CPF ? "Nada consta para este CPF consultado!!!"
+                                : "Nada consta para este CGC/CNPJ consultado!!!";
+}
+
 DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number,
                               const DateTime &today)
 {
@@ -114,6 +120,22 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         if (!hidden.empty())
             t->setFilter(filter + hidden);
     }
+}
+
+std::int64_t acceptedClient(TModuloDados &dm, const std::string &code)
+{
+    Table &parties = dm.TbCadCliente;
+    if (code.empty() || !parties.locate("User", code) || parties.text("User") != code)
+        return 0;
+    return parties.value("Codigo_Cliente").asInteger();
+}
+
+bool clientPasswordMatches(TModuloDados &dm, std::int64_t client, const std::string &password)
+{
+    Table &parties = dm.TbCadCliente;
+    return !password.empty() && client != 0 &&
+           parties.locate("Codigo_Cliente", std::to_string(client)) &&
+           parties.verifySecret("Senha", password);
 }
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)

@@ -47,6 +47,10 @@ struct DocumentLookup
     std::string name; // Razao_Social of the party when registered
 };
 
+/// "Nada consta para este CPF consultado!!!" / "Nada consta para este CGC/CNPJ consultado!!!":
+/// the answer for a valid number nobody registered.
+const char *nothingOnRecordText(DocKind kind);
+
 /// Locates the party in TbCadCliente by its document (exactly), then filters each registry to
 /// that number and Descontinuar False, less the records the legal rules keep out today.
 /// Registered when the located record holds the number. `today` is the day the legal rules
@@ -60,6 +64,14 @@ legal::RecordFacts recordFacts(const Table &registry, int row, const legal::Noti
 /// consultation: they are not shown, not printed and not counted.
 void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &number,
                           const DateTime &today);
+
+/// The client whose consultation code is exactly `code` (Tbl_Clientes.User): its
+/// Codigo_Cliente, made current in TbCadCliente; 0 when none (an empty code names nobody:
+/// parties that are not subscribers have an empty User).
+std::int64_t acceptedClient(TModuloDados &dm, const std::string &code);
+/// Whether `password` is the stored password of client `client` (checked against its hash,
+/// never against whichever client has the same password); that client is left current.
+bool clientPasswordMatches(TModuloDados &dm, std::int64_t client, const std::string &password);
 
 /// How many consultation records of tbl_Estatisticas03 have `login` and the date `today`,
 /// counted by the engine; the table object TbEstatistica03 is left as it was.

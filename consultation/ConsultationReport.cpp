@@ -81,16 +81,17 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     return doc;
 }
 
-QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+namespace {
+
+// What Tbl_Relatorios keeps of the report of `c`.
+ReportFacts consultationFacts(const ShownConsultation &c, const QString &operatorLogin,
+                              const QDateTime &made)
 {
-    const QDateTime made = platform::now();
-    const QString login = shell::identity().login;
-    auto doc = consultationReport(dm, c, login, made);
     ReportFacts facts;
     facts.kind = "CONSULTA";
     facts.statistic = c.statistic;
     facts.made = reports::toDateTime(made);
-    facts.operatorLogin = login.toStdString();
+    facts.operatorLogin = operatorLogin.toStdString();
     facts.client = c.clientName.toStdString();
     facts.party = c.partyName.toStdString();
     facts.doc = c.kind == DocKind::CPF ? "CPF" : "CGC";
@@ -100,8 +101,29 @@ QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
     when.minute = c.time.minute;
     when.second = c.time.second;
     facts.consulted = when;
+    return facts;
+}
+
+} // namespace
+
+std::unique_ptr<reports::ReportDocument>
+authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
+                                const QString &operatorLogin, const QDateTime &made)
+{
+    auto doc = consultationReport(dm, c, operatorLogin, made);
+    reports::authenticate(*doc, dm.CALDRIN(), consultationFacts(c, operatorLogin, made));
+    return doc;
+}
+
+QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
+{
+    // The code is committed with the saved file, never without it.
+    const QDateTime made = platform::now();
+    const QString login = shell::identity().login;
+    const auto doc = consultationReport(dm, c, login, made);
     return reports::deliverAuthenticated(
-        *doc, dm.CALDRIN(), facts, reportBaseName(QStringLiteral("Consulta"), made, c.number));
+        *doc, dm.CALDRIN(), consultationFacts(c, login, made),
+        reportBaseName(QStringLiteral("Consulta"), made, c.number));
 }
 
 } // namespace caldrin::consultation

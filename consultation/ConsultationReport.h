@@ -34,6 +34,12 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
                                                             const QString &operatorLogin,
                                                             const QDateTime &made);
 
+/// The report built and logged in Tbl_Relatorios (as made by `operatorLogin` at `made`), its
+/// authenticity code in the footer: what Ctrl+P saves, and what caldrin-server hands out.
+std::unique_ptr<reports::ReportDocument>
+authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
+                                const QString &operatorLogin, const QDateTime &made);
+
 /// Builds, logs (Tbl_Relatorios) and hands over the report: saved under Relatorios/ and offered
 /// to open or print. Returns the saved file (empty when it could not be saved).
 QString printConsultation(TModuloDados &dm, const ShownConsultation &c);

@@ -452,14 +452,10 @@ void TFrmConsBaseDados::TxtCodConsBaseDadoExit()
     const QString typed = TxtCodConsBaseDado->fieldText();
     if (m_keepClient && typed.isEmpty())
         return;
-    Table &parties = ModuloDados()->TbCadCliente;
-    // The code must name a client exactly; an empty code names nobody (parties that are not
-    // subscribers have an empty User).
-    const std::string code = typed.toStdString();
-    const bool accepted =
-        !code.empty() && parties.locate("User", code) && parties.text("User") == code;
-    if (accepted) {
-        g_values.ClienteAceito = parties.value("Codigo_Cliente").asInteger();
+    // The code must name a client exactly.
+    const std::int64_t client = acceptedClient(*ModuloDados(), typed.toStdString());
+    if (client != 0) {
+        g_values.ClienteAceito = client;
         // Another client's code: the name shown is no longer the one identified, so a
         // consultation now would log this code under that name.
         if (m_verifiedClient != 0 && m_verifiedClient != g_values.ClienteAceito) {
@@ -484,11 +480,7 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     Table &parties = ModuloDados()->TbCadCliente;
     // The password is checked against the stored hash of the client whose code was accepted,
     // never against whichever client happens to have the same password.
-    bool accepted = false;
-    if (!typed.empty() && g_values.ClienteAceito != 0 &&
-        parties.locate("Codigo_Cliente", std::to_string(g_values.ClienteAceito)))
-        accepted = parties.verifySecret("Senha", typed);
-    if (!accepted) {
+    if (!clientPasswordMatches(*ModuloDados(), g_values.ClienteAceito, typed)) {
         m_verifiedClient = 0;
         TxtNomeX->clear();
         platform::msg(QString::fromUtf8("Senha e código informados não conferem!!!"),
@@ -558,8 +550,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     const DocumentLookup found = lookUpDocument(*ModuloDados(), kind, text.toStdString(), today());
     if (!found.registered) {
         TxtNomeY->clear();
-        platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"
-                                            : "Nada consta para este CGC/CNPJ consultado!!!"),
+        platform::msg(QString::fromUtf8(nothingOnRecordText(cpf ? DocKind::CPF : DocKind::CGC)),
                       Icon::Information);
         field->clearMasked();
         return;

@@ -206,8 +206,7 @@ void TFrmExtratoConsultado::BdcConsultarExtratoClick()
                                 field->maskedText(), from, to);
     if (!m_statement.registered) {
         m_statement = {};
-        platform::msg(QString::fromUtf8(cpf ? "Nada consta para este CPF consultado!!!"
-                                            : "Nada consta para este CGC/CNPJ consultado!!!"),
+        platform::msg(QString::fromUtf8(nothingOnRecordText(cpf ? DocKind::CPF : DocKind::CGC)),
                       Icon::Information);
         field->setFocus(Qt::OtherFocusReason);
         return;

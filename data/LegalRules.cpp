@@ -44,7 +44,8 @@ int registryIndex(const std::string &table)
 
 std::unique_ptr<NoticeBook> &cachedBook()
 {
-    static std::unique_ptr<NoticeBook> book;
+    // One per thread: caldrin-server consults on several connections at once.
+    thread_local std::unique_ptr<NoticeBook> book;
     return book;
 }
 

@@ -329,3 +329,23 @@ CREATE TABLE "Tbl_ChaveBalcao" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "Chave" BLOB
 );
+
+-- The consultations answered by caldrin-server: which client made each logged consultation
+-- (only that client fetches its report) and the client's idempotency key, so that a request
+-- repeated after a lost answer answers the same consultation instead of logging another.
+-- Estatistica is the tbl_Estatisticas02 record; Data its date and time.
+CREATE TABLE "tbl_Consultas_Servidor" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Estatistica" INTEGER,
+  "Cliente" INTEGER,
+  "Codigo" VARCHAR(30),
+  "Chave" VARCHAR(100),
+  "Data" DATETIME,
+  "Doc" VARCHAR(4),
+  "Numero" VARCHAR(25),
+  "Consultado" VARCHAR(120)
+);
+
+CREATE INDEX "IX_tbl_Consultas_Servidor_Estatistica" ON "tbl_Consultas_Servidor" ("Estatistica");
+CREATE INDEX "IX_tbl_Consultas_Servidor_Chave" ON "tbl_Consultas_Servidor" ("Chave");
+CREATE INDEX "IX_tbl_Consultas_Servidor_Codigo" ON "tbl_Consultas_Servidor" ("Codigo", "Data");

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <mutex>
+
 namespace caldrin::platform {
 
 namespace {
@@ -19,6 +21,7 @@ struct LogSettings
 {
     QString home;
     QString login;
+    QString name = QStringLiteral("caldrin.log");
     std::int64_t limit = 1 << 20;
 };
 
@@ -48,6 +51,9 @@ void rotate(const QString &path)
 
 void append(const QString &text, const QString &technical)
 {
+    // caldrin-server writes from several threads; the rotation must not run twice at once.
+    static std::mutex writing;
+    const std::lock_guard lock(writing);
     const QString path = logPath();
     const QFileInfo folder(QFileInfo(path).absolutePath());
     // A missing home folder is not made here: only init makes one.
@@ -93,6 +99,11 @@ void setLogOperator(const QString &login)
     settings().login = login;
 }
 
+void setLogName(const QString &fileName)
+{
+    settings().name = fileName;
+}
+
 void setLogLimit(std::int64_t bytes)
 {
     settings().limit = bytes;
@@ -102,7 +113,7 @@ QString logPath()
 {
     const QString home =
         settings().home.isEmpty() ? QString::fromStdString(homeFolder()) : settings().home;
-    return QDir(home).filePath(QStringLiteral("Logs/caldrin.log"));
+    return QDir(home).filePath(QStringLiteral("Logs/") + settings().name);
 }
 
 void logFailure(const std::exception &e)

@@ -16,9 +16,11 @@ namespace caldrin::platform {
 void setLogHome(const QString &home);
 /// The logged operator's login, written into each line (empty before a login).
 void setLogOperator(const QString &login);
+/// The log's file name under Logs/ ("caldrin.log" unless set; caldrin-server has its own).
+void setLogName(const QString &fileName);
 /// The size beyond which the log is rotated before the next line (1 MiB unless set).
 void setLogLimit(std::int64_t bytes);
-/// <home>/Logs/caldrin.log
+/// <home>/Logs/<name>
 QString logPath();
 
 /// Appends one line for an exception: what() and, for a data-layer error, its technical text.

@@ -1,5 +1,7 @@
 #include "reports/Authenticate.h"
 
+#include "data/Database.h"
+#include "data/ServerSettings.h"
 #include "platform/Formats.h"
 #include "reports/ReportDocument.h"
 
@@ -12,7 +14,13 @@ QString howToCheckSentence(const QString &tradeName)
     return QStringLiteral("Para conferir se este documento é autêntico e não foi alterado, "
                           "informe este código a %1, que o confere em Consultas, Verificar "
                           "Autenticidade, e responde com os dados registrados.")
-        .arg(desk);
+               .arg(desk) +
+           onlineCheckSentence(QString::fromStdString(publicCheckAddress(homeFolder())));
+}
+
+QString onlineCheckSentence(const QString &checkAddress)
+{
+    return checkAddress.isEmpty() ? QString() : QStringLiteral(" Confira em %1").arg(checkAddress);
 }
 
 QString authenticate(ReportDocument &doc, Database &db, ReportFacts facts)

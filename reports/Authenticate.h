@@ -16,8 +16,11 @@ namespace caldrin::reports {
 
 class ReportDocument;
 
-/// The footer's sentence: how a reader checks the code at the desk.
+/// The footer's sentence: how a reader checks the code at the desk, and, when the home's
+/// servidor.conf names a public address, where to check it online.
 QString howToCheckSentence(const QString &tradeName);
+/// " Confira em <address>" (empty for an empty address).
+QString onlineCheckSentence(const QString &checkAddress);
 
 /// Logs `doc` with `facts` (its digest filled in here) and sets its footer; returns the code in
 /// groups of four. Data-layer errors go up.

@@ -838,9 +838,9 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
         EXPECT_EQ(db.scalar("PRAGMA user_version"), "0");
     }
     const std::string before = dumpRows(Sql(file));
-    const std::set<std::string> upgradeMade = {"Tbl_Relatorios", "Tbl_ChaveBalcao",
-                                               "tbl_Parametros_Legais",
-                                               "tbl_Parametros_Legais_Log", "tbl_Comunicados"};
+    const std::set<std::string> upgradeMade = {"Tbl_Relatorios",        "Tbl_ChaveBalcao",
+                                               "tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
+                                               "tbl_Comunicados",       "tbl_Consultas_Servidor"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);

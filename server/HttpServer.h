@@ -1,0 +1,84 @@
+// caldrin-server's HTTP side, on cpp-httplib (plain HTTP on loopback, or HTTPS with the
+// settings' certificate): one httplib::Server whose routes the server's modules register, with
+// what every request goes through first (the per-address rate, the 16 KiB body limit, the
+// timeouts) and what every answer gets (errors as {"erro": "..."} in Portuguese, never an
+// engine's text; security headers).
+//
+// How a module adds its pages (the clients' web pages, for example): write a function
+//   void registerRoutes(httplib::Server &http, Service &service);
+// that adds its handlers with http.Get/Post (patterns are regular expressions; cpp-httplib
+// 0.11), and call it from server/main/main.cpp next to registerApi() and registerVerification(),
+// before HttpServer::bind(). A handler calls the Service's functions and may use the helpers
+// below: remoteAddress(), clientOf() (Basic or a session token, with the lock and the per-client
+// rate), sendError(), sendJson(), htmlEscape(). A handler that sets its own Content-Security-
+// Policy or other security header keeps it; the defaults are added only where none is set.
+#pragma once
+
+#include "server/Service.h"
+
+#include <httplib.h>
+
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace caldrin::server {
+
+/// The largest request body taken; a longer one is refused with 413.
+inline constexpr std::size_t maxBodyBytes = 16 * 1024;
+
+class HttpServer
+{
+public:
+    /// HTTPS when the settings name a certificate, else plain HTTP; std::runtime_error
+    /// (Portuguese) when the certificate or key cannot be loaded.
+    explicit HttpServer(Service &service);
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
+
+    httplib::Server &routes() { return *m_http; }
+    /// Binds the listening socket (port 0: any free one) and returns the port;
+    /// std::runtime_error (Portuguese) when it cannot.
+    int bind(const std::string &address, int port);
+    /// Serves until stop(); requests in flight and already accepted are answered first.
+    void run();
+    /// Stops accepting; safe from another thread.
+    void stop();
+    bool tls() const { return m_tls; }
+
+private:
+    Service &m_service;
+    std::unique_ptr<httplib::Server> m_http;
+    bool m_tls = false;
+};
+
+/// The routes of API v1 (/api/v1/...) and the health check (/saude).
+void registerApi(httplib::Server &http, Service &service);
+/// The public check of authenticity codes: /verificar (a form) and /verificar/{codigo}.
+void registerVerification(httplib::Server &http, Service &service);
+
+/// The peer's address as the server sees it.
+std::string remoteAddress(const httplib::Request &req);
+/// The client of a request: HTTP Basic (consultation code and password) or
+/// "Authorization: Bearer <token>" of a session. When it answers none, `res` already holds the
+/// refusal (401 with the same message for a wrong code and a wrong password; 429 with
+/// Retry-After for a locked code or a client over its rate).
+std::optional<Client> clientOf(Service &service, const httplib::Request &req,
+                               httplib::Response &res);
+/// {"erro": message} with `status`.
+void sendError(httplib::Response &res, int status, const std::string &message);
+/// A JSON object, UTF-8, with `status`.
+void sendJson(httplib::Response &res, int status, const QJsonObject &body);
+/// Text made safe inside HTML elements and quoted attributes.
+std::string htmlEscape(std::string_view text);
+/// A value as the API gives it: ISO 8601 dates (YYYY-MM-DD, HH:MM:SS, or both joined by T),
+/// money as a decimal string ("1234.56"), yes/no as true/false, null as null.
+QJsonValue jsonValue(const Value &v);
+/// "2026-12-20T14:03:05".
+QString isoDateTime(const DateTime &d);
+
+} // namespace caldrin::server

@@ -1,0 +1,544 @@
+#include "server/Service.h"
+
+#include "consultation/ConsultationReport.h"
+#include "consultation/GravarEstatistica.h"
+#include "consultation/ResultGrids.h"
+#include "data/DataError.h"
+#include "data/DocumentRules.h"
+#include "data/Filter.h"
+#include "data/LegalRules.h"
+#include "data/Secret.h"
+#include "data/UntModuloDados.h"
+#include "platform/ErrorLog.h"
+#include "platform/Platform.h"
+#include "reports/Authenticate.h"
+#include "reports/ReportDocument.h"
+
+#include <algorithm>
+
+namespace caldrin::server {
+
+using consultation::DocKind;
+
+namespace {
+
+constexpr const char *linkTable = "tbl_Consultas_Servidor";
+// tbl_Estatisticas.Qtd is a small integer: a long day is closed in several records.
+constexpr int closingAbove = 30000;
+
+DateTime dayOf(const QDateTime &t)
+{
+    const QDate d = t.date();
+    return DateTime{d.year(), d.month(), d.day()};
+}
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+struct TypedDocument
+{
+    bool valid = false;
+    DocKind kind = DocKind::CPF;
+    std::string number; // masked
+    std::string message;
+};
+
+// Punctuation and blanks are left out and small letters taken as capitals; anything else (a
+// quote, a letter with an accent) makes the number invalid. Eleven characters or fewer are read
+// as a CPF, more as a CNPJ, so that the refusal names the kind the client meant.
+TypedDocument readTyped(const std::string &typed)
+{
+    std::string bare;
+    bool foreign = false;
+    for (const char c : typed) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))
+            bare += c;
+        else if (c >= 'a' && c <= 'z')
+            bare += static_cast<char>(c - 'a' + 'A');
+        else if (c != '.' && c != '-' && c != '/' && c != ' ')
+            foreign = true;
+    }
+    TypedDocument d;
+    const documents::Kind kind = bare.size() <= 11 ? documents::Kind::Cpf : documents::Kind::Cnpj;
+    d.kind = kind == documents::Kind::Cpf ? DocKind::CPF : DocKind::CGC;
+    if (foreign || documents::status(kind, bare) != documents::Status::Valid) {
+        d.message = documents::invalidMessage(kind);
+        return d;
+    }
+    d.valid = true;
+    d.number = documents::masked(kind, bare);
+    return d;
+}
+
+DateTime joined(const DateTime &date, const DateTime &time)
+{
+    DateTime d = date;
+    d.hour = time.hour;
+    d.minute = time.minute;
+    d.second = time.second;
+    d.msec = time.msec;
+    return d;
+}
+
+DateTime timeOnly(const DateTime &t)
+{
+    DateTime d;
+    d.hour = t.hour;
+    d.minute = t.minute;
+    d.second = t.second;
+    d.msec = t.msec;
+    return d;
+}
+
+DocKind kindOf(const std::string &doc)
+{
+    return doc == "CGC" ? DocKind::CGC : DocKind::CPF;
+}
+
+} // namespace
+
+std::string maskedForPublic(const std::string &number)
+{
+    // CPF 123.456.789-09: the middle six digits stay. CNPJ 12.345.678/0001-95: the six after
+    // the first two stay.
+    std::string out = number;
+    int position = 0;
+    const bool cnpj = number.size() > 14;
+    for (char &c : out) {
+        if (c == '.' || c == '-' || c == '/')
+            continue;
+        const bool kept = position >= (cnpj ? 2 : 3) && position < (cnpj ? 8 : 9);
+        if (!kept)
+            c = '*';
+        ++position;
+    }
+    return out;
+}
+
+struct Service::Connection
+{
+    std::unique_ptr<TModuloDados> dm;
+    std::unique_ptr<Table> link; // tbl_Consultas_Servidor
+
+    /// The link rows that pass `filter`, opened afresh.
+    Table &linkWhere(const std::string &filter)
+    {
+        link->close();
+        link->setFilter(filter);
+        link->setFiltered(!filter.empty());
+        link->open();
+        return *link;
+    }
+};
+
+class Service::Lease
+{
+public:
+    explicit Lease(Service &s) : m_service(s)
+    {
+        std::unique_lock lock(s.m_poolMutex);
+        s.m_poolFree.wait(lock, [&] { return !s.m_free.empty(); });
+        m_connection = s.m_free.back();
+        s.m_free.pop_back();
+    }
+    ~Lease()
+    {
+        {
+            const std::lock_guard lock(m_service.m_poolMutex);
+            m_service.m_free.push_back(m_connection);
+        }
+        m_service.m_poolFree.notify_one();
+    }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+    Connection &operator*() const { return *m_connection; }
+    Connection *operator->() const { return m_connection; }
+
+private:
+    Service &m_service;
+    Connection *m_connection = nullptr;
+};
+
+Service::Service(std::string home, ServerSettings settings)
+    : m_home(std::move(home)), m_settings(std::move(settings)),
+      m_dummyHash(hashSecret("caldrin-server")), m_clientRate(m_settings.clientPerMinute),
+      m_addressRate(m_settings.addressPerMinute), m_checkRate(m_settings.checksPerMinute),
+      m_lock(m_settings.failuresToLock, std::chrono::minutes(m_settings.lockMinutes)),
+      m_sessions(std::chrono::minutes(m_settings.sessionMinutes))
+{
+    for (int i = 0; i < m_settings.connections; ++i) {
+        auto c = std::make_unique<Connection>();
+        c->dm = std::make_unique<TModuloDados>(Database::openHome(m_home));
+        consultation::openConsultationTables(*c->dm);
+        c->link = std::make_unique<Table>(c->dm->CALDRIN(), "TbConsultasServidor", linkTable);
+        c->link->setIndexedColumns({"Estatistica", "Chave", "Codigo", "Data"});
+        m_free.push_back(c.get());
+        m_connections.push_back(std::move(c));
+    }
+}
+
+Service::~Service()
+{
+    try {
+        Lease lease(*this);
+        const std::lock_guard lock(m_countMutex);
+        writeClosing(*lease);
+    } catch (const std::exception &e) {
+        platform::logFailure(e);
+    }
+}
+
+void Service::setPainter(std::function<void(const std::function<void()> &)> painter)
+{
+    m_painter = std::move(painter);
+}
+
+LoginResult Service::authenticate(const std::string &typedCode, const std::string &typedPassword)
+{
+    // The screen's fields take capitals.
+    const std::string code = upper(typedCode);
+    const std::string password = upper(typedPassword);
+    LoginResult r;
+    if (const int seconds = m_lock.lockedFor(code)) {
+        r.status = LoginStatus::Locked;
+        r.retryAfter = seconds;
+        return r;
+    }
+    bool ok = false;
+    {
+        Lease lease(*this);
+        TModuloDados &dm = *lease->dm;
+        const std::int64_t id = consultation::acceptedClient(dm, code);
+        if (id != 0 && consultation::clientPasswordMatches(dm, id, password)) {
+            ok = true;
+            r.client = {id, dm.TbCadCliente.text("User"), dm.TbCadCliente.text("Razao_Social")};
+        } else if (id == 0) {
+            verifySecretHash(m_dummyHash, password);
+        }
+    }
+    if (ok) {
+        m_lock.succeeded(code);
+        r.status = LoginStatus::Ok;
+        return r;
+    }
+    if (m_lock.failed(code)) {
+        platform::logFailure(QStringLiteral("Código de consulta %1 bloqueado por %2 minutos após "
+                                            "%3 senhas erradas")
+                                 .arg(QString::fromStdString(code).left(30))
+                                 .arg(m_settings.lockMinutes)
+                                 .arg(m_settings.failuresToLock));
+        r.status = LoginStatus::Locked;
+        r.retryAfter = m_settings.lockMinutes * 60;
+    }
+    return r;
+}
+
+RateDecision Service::allowClient(const Client &client)
+{
+    return m_clientRate.take(std::to_string(client.id));
+}
+
+RateDecision Service::allowAddress(const std::string &address)
+{
+    return m_addressRate.take(address);
+}
+
+RateDecision Service::allowCheck(const std::string &address)
+{
+    return m_checkRate.take(address);
+}
+
+Answer Service::lookUp(Connection &c, DocKind kind, const std::string &number,
+                       const DateTime &today)
+{
+    TModuloDados &dm = *c.dm;
+    // Letters made at the workstations since the last consultation count from now on.
+    legal::NoticeBook::invalidate();
+    const consultation::DocumentLookup found =
+        consultation::lookUpDocument(dm, kind, number, today);
+    Answer a;
+    a.kind = kind;
+    a.number = number;
+    if (!found.registered) {
+        a.outcome = Answer::Outcome::Unregistered;
+        a.message = consultation::nothingOnRecordText(kind);
+        return a;
+    }
+    a.outcome = Answer::Outcome::Registered;
+    a.party = found.name;
+    for (const consultation::ResultGrid &g : consultation::resultGrids()) {
+        const Table &t = dm.*g.table;
+        RegistryAnswer r;
+        r.label = g.label;
+        r.table = t.tableName();
+        for (int i = 0; i < g.columns.size(); ++i) {
+            r.columns.push_back(g.columns[i].toStdString());
+            r.titles.push_back(g.title(i).toStdString());
+        }
+        for (int row = 0; row < t.recordCount(); ++row) {
+            Record rec;
+            for (const std::string &column : r.columns)
+                rec.push_back(t.rowValue(row, column));
+            r.records.push_back(std::move(rec));
+        }
+        a.registries.push_back(std::move(r));
+    }
+    return a;
+}
+
+Answer Service::consult(const Client &client, const std::string &typed, const std::string &key)
+{
+    const TypedDocument d = readTyped(typed);
+    if (!d.valid) {
+        Answer a;
+        a.kind = d.kind;
+        a.message = d.message;
+        return a;
+    }
+    const DateTime horaIni = consultation::currentTimeWholeSecond();
+
+    // A key being answered now on another thread: wait for it to be logged, then answer it.
+    class KeyInFlight
+    {
+    public:
+        KeyInFlight(Service &s, std::pair<std::int64_t, std::string> flight)
+            : m_s(s), m_flight(std::move(flight))
+        {
+            if (m_flight.second.empty())
+                return;
+            std::unique_lock lock(m_s.m_keysMutex);
+            m_s.m_keyDone.wait(lock, [&] {
+                return std::find(m_s.m_keysInFlight.begin(), m_s.m_keysInFlight.end(), m_flight) ==
+                       m_s.m_keysInFlight.end();
+            });
+            m_s.m_keysInFlight.push_back(m_flight);
+        }
+        ~KeyInFlight()
+        {
+            if (m_flight.second.empty())
+                return;
+            {
+                const std::lock_guard lock(m_s.m_keysMutex);
+                std::erase(m_s.m_keysInFlight, m_flight);
+            }
+            m_s.m_keyDone.notify_all();
+        }
+        KeyInFlight(const KeyInFlight &) = delete;
+        KeyInFlight &operator=(const KeyInFlight &) = delete;
+
+    private:
+        Service &m_s;
+        std::pair<std::int64_t, std::string> m_flight;
+    };
+    const KeyInFlight inFlight(*this, {client.id, key});
+
+    Lease lease(*this);
+    Connection &c = *lease;
+    TModuloDados &dm = *c.dm;
+    const QDateTime now = platform::now();
+    const DateTime today = dayOf(now);
+
+    if (!key.empty()) {
+        const DateTime since = reports::toDateTime(now.addDays(-1));
+        Table &link = c.linkWhere(equalsFilter("Chave", key));
+        std::optional<int> earlier;
+        for (int row = 0; row < link.recordCount(); ++row)
+            if (link.rowValue(row, "Cliente").asInteger() == client.id &&
+                link.rowValue(row, "Data").asDateTime() >= since &&
+                (!earlier ||
+                 link.rowValue(row, "ID").asInteger() > link.rowValue(*earlier, "ID").asInteger()))
+                earlier = row;
+        if (earlier) {
+            const std::string number = link.rowValue(*earlier, "Numero").asText();
+            const DocKind kind = kindOf(link.rowValue(*earlier, "Doc").asText());
+            if (number != d.number || kind != d.kind)
+                throw KeyReused("A chave de idempotência já foi usada com outro documento.");
+            const DateTime when = link.rowValue(*earlier, "Data").asDateTime();
+            const std::int64_t statistic = link.rowValue(*earlier, "Estatistica").asInteger();
+            const std::string party = link.rowValue(*earlier, "Consultado").asText();
+            Answer a = lookUp(c, kind, number, legal::dayOf(when));
+            a.outcome = Answer::Outcome::Registered;
+            a.party = party;
+            a.consultation = statistic;
+            a.when = when;
+            a.repeated = true;
+            return a;
+        }
+    }
+
+    Answer a = lookUp(c, d.kind, d.number, today);
+    if (a.outcome != Answer::Outcome::Registered)
+        return a;
+    consultation::ConsultationLog log;
+    log.codigo = client.code;
+    log.empresa = client.name;
+    log.consultado = a.party;
+    log.doc = d.kind == DocKind::CPF ? "CPF" : "CGC";
+    log.numero = d.number;
+    log.login = serviceLogin;
+    log.data = today;
+    log.hora = timeOnly(reports::toDateTime(now));
+    log.hora.msec = now.time().msec();
+    log.horaIni = horaIni;
+    log.horaFim = consultation::currentTimeWholeSecond();
+    // The statistics rows and the server's own row go in together or not at all.
+    dm.CALDRIN().engine().transaction([&] {
+        const std::int64_t statistic = consultation::recordConsultation(dm, log);
+        // Opened on a key no request carries (control characters never pass the HTTP layer),
+        // so that the append reads no rows first.
+        Table &link = c.linkWhere(equalsFilter("Chave", "\x01"));
+        link.append();
+        link.setValue("Estatistica", Value::integer(statistic));
+        link.setValue("Cliente", Value::integer(client.id));
+        link.setText("Codigo", client.code);
+        link.setText("Chave", key);
+        link.setValue("Data", Value::dateTime(joined(log.data, log.hora)));
+        link.setText("Doc", log.doc);
+        link.setText("Numero", d.number);
+        link.setText("Consultado", a.party);
+        link.post();
+        link.close();
+        a.consultation = statistic;
+    });
+    a.when = joined(log.data, log.hora);
+    countConsultation(c, today);
+    return a;
+}
+
+std::optional<QByteArray> Service::report(const Client &client, std::int64_t consultation)
+{
+    Lease lease(*this);
+    Connection &c = *lease;
+    TModuloDados &dm = *c.dm;
+    Table &link = c.linkWhere({});
+    if (!link.locate("Estatistica", std::to_string(consultation)) ||
+        link.value("Estatistica").asInteger() != consultation ||
+        link.value("Cliente").asInteger() != client.id)
+        return std::nullopt;
+    consultation::ShownConsultation shown;
+    shown.clientCode = QString::fromStdString(client.code);
+    shown.clientName = QString::fromStdString(client.name);
+    shown.partyName = QString::fromStdString(link.text("Consultado"));
+    shown.kind = kindOf(link.text("Doc"));
+    shown.number = QString::fromStdString(link.text("Numero"));
+    shown.statistic = consultation;
+    const DateTime when = link.value("Data").asDateTime();
+    shown.date = legal::dayOf(when);
+    shown.time = timeOnly(when);
+    link.close();
+    // The registries as the consultation showed them: the same rules on the same day.
+    legal::NoticeBook::invalidate();
+    consultation::applyLegalVisibility(dm, shown.kind, shown.number.toStdString(), shown.date);
+    dm.TbSIS.refresh();
+    QByteArray pdf;
+    const auto job = [&] {
+        const auto doc = consultation::authenticatedConsultationReport(
+            dm, shown, QString::fromLatin1(serviceLogin), platform::now());
+        pdf = doc->toPdf();
+    };
+    if (m_painter)
+        m_painter(job);
+    else
+        job();
+    return pdf;
+}
+
+std::vector<ConsultationEntry> Service::consultations(const Client &client, int days)
+{
+    Lease lease(*this);
+    const QDateTime now = platform::now();
+    const std::string since = reports::toDateTime(now.addDays(-days)).toBrazilian();
+    Table &link = lease->linkWhere(equalsFilter("Codigo", client.code) + "and Data>='" +
+                                   since.substr(0, 8) + "'");
+    std::vector<ConsultationEntry> list;
+    for (int row = 0; row < link.recordCount(); ++row) {
+        if (link.rowValue(row, "Cliente").asInteger() != client.id)
+            continue;
+        ConsultationEntry e;
+        e.consultation = link.rowValue(row, "Estatistica").asInteger();
+        e.when = link.rowValue(row, "Data").asDateTime();
+        e.kind = kindOf(link.rowValue(row, "Doc").asText());
+        e.number = link.rowValue(row, "Numero").asText();
+        e.party = link.rowValue(row, "Consultado").asText();
+        list.push_back(std::move(e));
+    }
+    link.close();
+    std::sort(list.begin(), list.end(),
+              [](const auto &a, const auto &b) { return a.consultation > b.consultation; });
+    return list;
+}
+
+CodeCheck Service::verify(const std::string &typed)
+{
+    Verification v;
+    {
+        Lease lease(*this);
+        v = verifyCode(lease->dm->CALDRIN(), typed);
+    }
+    CodeCheck check;
+    if (!v.valid)
+        return check;
+    check.valid = true;
+    // The public sees what the paper says about the document and its client; the consulted
+    // party's name and the desk's operator stay at the desk.
+    for (auto [label, value] : describeReport(v)) {
+        if (label == "Consultado" || label == "Operador")
+            continue;
+        if (label == "CPF" || label == "CNPJ")
+            value = maskedForPublic(value);
+        check.lines.emplace_back(std::move(label), std::move(value));
+    }
+    return check;
+}
+
+bool Service::healthy()
+{
+    try {
+        Lease lease(*this);
+        lease->dm->CALDRIN().engine().schemaVersion();
+        return true;
+    } catch (const DataError &e) {
+        platform::logFailure(e);
+        return false;
+    }
+}
+
+DeskInfo Service::desk()
+{
+    Lease lease(*this);
+    lease->dm->TbSIS.refresh();
+    const reports::DeskHeader h = reports::deskHeader(lease->dm->TbSIS);
+    return {h.tradeName.toStdString(), h.logo};
+}
+
+void Service::withData(const std::function<void(TModuloDados &)> &work)
+{
+    Lease lease(*this);
+    work(*lease->dm);
+}
+
+void Service::countConsultation(Connection &c, const DateTime &day)
+{
+    const std::lock_guard lock(m_countMutex);
+    if (m_count > 0 && m_countDay != day)
+        writeClosing(c);
+    m_countDay = day;
+    if (++m_count >= closingAbove)
+        writeClosing(c);
+}
+
+void Service::writeClosing(Connection &c)
+{
+    // As the screen writes one at each closing: the service's count since its last one.
+    if (m_count == 0)
+        return;
+    consultation::recordClosing(*c.dm, serviceLogin, m_countDay, m_count);
+    m_count = 0;
+}
+
+} // namespace caldrin::server

@@ -1,0 +1,190 @@
+// caldrin-server: the desk's consultation API and the public check of authenticity codes, over
+// the home folder's database (the same PostgreSQL server as the workstations, or the SQLite file
+// of a one-machine desk). No widgets; Qt's offscreen platform paints the reports.
+//
+//   caldrin-server [--home DIR] [--listen ADDRESS:PORT] [--check]
+//
+// SIGTERM or SIGINT stops it gracefully: no new connection is taken, the requests in flight are
+// answered, the closing statistics record is written, and it exits 0.
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/ServerSettings.h"
+#include "platform/ErrorLog.h"
+#include "server/HttpServer.h"
+#include "server/Service.h"
+
+#include <QGuiApplication>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+using namespace caldrin;
+
+const char *const usage =
+    "Uso: caldrin-server [--home PASTA] [--listen ENDEREÇO:PORTA] [--check]\n"
+    "  --home PASTA             a pasta do CALDRIN (senão CALDRIN_HOME)\n"
+    "  --listen ENDEREÇO:PORTA  escuta aqui em vez do endereço e da porta de servidor.conf\n"
+    "                           (porta 0: qualquer porta livre)\n"
+    "  --check                  confere servidor.conf e o banco de dados, e sai (0: tudo certo)\n";
+
+struct Arguments
+{
+    bool check = false;
+    std::string home, listen;
+};
+
+// "127.0.0.1:8080", "[::1]:8080", ":8080" (the settings' address).
+bool splitListen(const std::string &text, ServerSettings &s)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string address = text.substr(0, colon);
+    if (address.size() >= 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
+    const std::string port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int n = std::stoi(port);
+    if (n > 65535)
+        return false;
+    if (!address.empty())
+        s.address = address;
+    s.port = n;
+    return true;
+}
+
+int fail(const std::string &message)
+{
+    std::cerr << "caldrin-server: " << message << "\n";
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--check") {
+            args.check = true;
+        } else if ((a == "--home" || a == "--listen") && i + 1 < argc) {
+            (a == "--home" ? args.home : args.listen) = argv[++i];
+        } else if (a == "--help" || a == "-h") {
+            std::cout << usage;
+            return 0;
+        } else if (a == "--version") {
+            std::cout << "caldrin-server " << CALDRIN_VERSION << "\n";
+            return 0;
+        } else {
+            std::cerr << "caldrin-server: opção desconhecida \"" << a << "\"\n" << usage;
+            return 2;
+        }
+    }
+    if (!args.home.empty())
+        setenv("CALDRIN_HOME", args.home.c_str(), 1);
+    const std::string home = homeFolder();
+
+    ServerSettings settings;
+    try {
+        settings = readServerSettings(home);
+    } catch (const DataError &e) {
+        return fail(e.what());
+    }
+    if (!args.listen.empty() && !splitListen(args.listen, settings))
+        return fail("--listen espera ENDEREÇO:PORTA, por exemplo 127.0.0.1:8080");
+    const std::vector<std::string> problems = serverSettingsProblems(settings);
+    for (const std::string &p : problems)
+        std::cerr << "caldrin-server: " << serverSettingsPath(home) << ": " << p << "\n";
+    if (!problems.empty())
+        return 1;
+    if (args.check) {
+        try {
+            const auto db = Database::openHome(home);
+            db->engine().schemaVersion();
+        } catch (const DataError &e) {
+            return fail(e.what());
+        }
+        std::cout << "Configuração válida: " << (settings.tls() ? "https" : "http") << "://"
+                  << settings.address << ":" << settings.port << ", banco de dados acessível.\n";
+        return 0;
+    }
+
+    // Every thread made from here on leaves SIGTERM and SIGINT to the one that waits for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    platform::setLogHome(QString::fromStdString(home));
+    platform::setLogName(QStringLiteral("caldrin-server.log"));
+    platform::setLogOperator(QString::fromLatin1(server::serviceLogin));
+
+    try {
+        server::Service service(home, settings);
+        // Qt paints on its main thread; a request thread waits for its report there.
+        service.setPainter([&app](const std::function<void()> &job) {
+            std::exception_ptr failure;
+            QMetaObject::invokeMethod(
+                &app,
+                [&] {
+                    try {
+                        job();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+            if (failure)
+                std::rethrow_exception(failure);
+        });
+        server::HttpServer http(service);
+        server::registerApi(http.routes(), service);
+        server::registerVerification(http.routes(), service);
+        const int port = http.bind(settings.address, settings.port);
+        const std::string address =
+            std::string(http.tls() ? "https" : "http") + "://" +
+            (settings.address.find(':') != std::string::npos ? "[" + settings.address + "]"
+                                                             : settings.address) +
+            ":" + std::to_string(port);
+        platform::logFailure(
+            QStringLiteral("caldrin-server iniciado em %1").arg(QString::fromStdString(address)));
+
+        std::thread listener([&] {
+            http.run();
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        std::atomic<bool> signalled = false;
+        std::thread stopper([&] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            signalled = true;
+            http.stop();
+        });
+        std::cout << "caldrin-server escutando em " << address << std::endl;
+        app.exec();
+        listener.join();
+        // The listener ended by itself (a failure of the socket): wake the waiter.
+        if (!signalled)
+            pthread_kill(stopper.native_handle(), SIGTERM);
+        stopper.join();
+        platform::logFailure(QStringLiteral("caldrin-server parado"));
+    } catch (const std::exception &e) {
+        platform::logFailure(e);
+        return fail(e.what());
+    }
+    return 0;
+}

@@ -1,0 +1,687 @@
+// caldrin-server driven through real HTTP on a free loopback port, on both engines: the
+// consultation as the screen answers and logs it, the refusals, the login lock, the sessions and
+// the rates, the idempotency key, the report and the public check of its code, HTTPS, the
+// settings check, and a stop under load. What the database holds is read straight from it.
+#include "support/data/AdminRun.h"
+#include "support/gui/PdfText.h"
+#include "support/gui/ScreenFixture.h"
+#include "support/server/ServerProcess.h"
+
+#include "consultation/UntConsBaseDados.h"
+#include "data/DocumentRules.h"
+#include "shell/Screens.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace caldrin::test {
+namespace {
+
+const std::string codeA = "123456", passwordA = "654321", nameA = "LOJA ALFA LTDA";
+const std::string codeB = "222222", passwordB = "111111", nameB = "BAZAR BETA ME";
+const std::string cpfP = "123.456.789-09", nameP = "JOSÉ DA SILVA";
+const std::string cpfFree = "111.444.777-35"; // valid, registered by nobody
+const std::string nameC = "ALFANUMÉRICA COMÉRCIO LTDA";
+const char *const json = "application/json";
+
+std::string alphanumericCnpj()
+{
+    const std::string base = "12ABC34501DE";
+    return documents::masked(documents::Kind::Cnpj,
+                             base + documents::checkDigits(documents::Kind::Cnpj, base));
+}
+
+QJsonObject object(const httplib::Result &r)
+{
+    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object() : QJsonObject();
+}
+
+std::string erro(const httplib::Result &r)
+{
+    return object(r).value("erro").toString().toStdString();
+}
+
+std::string body(const std::string &documento)
+{
+    return QJsonDocument(QJsonObject{{"documento", QString::fromStdString(documento)}})
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+}
+
+class ServerTest : public ScreenTest, public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    ServerTest() : ScreenTest(GetParam()) {}
+
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (IsSkipped())
+            return;
+        addClient(nameB, "", "11.111.111/0001-11", codeB, passwordB);
+        addClient(nameA, "", "33.333.333/0001-33", codeA, passwordA);
+        addClient(nameP, cpfP, "", "", "");
+        addClient(nameC, "", alphanumericCnpj(), "", "");
+        // Money as the record screens store it.
+        Table &ci = dm->TbCadChequesIrregulares;
+        ci.open();
+        for (const auto &[cheque, off] : {std::pair{"000101", false}, std::pair{"000102", true}}) {
+            ci.append();
+            ci.setText("CPF", cpfP);
+            ci.setText("Cheque", cheque);
+            ci.setText("Banco", "ITAU");
+            ci.setValue("Valor", Value::currency(12345000));
+            ci.setValue("Descontinuar", Value::boolean(off));
+            ci.post();
+        }
+        ci.close();
+        home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Qtd\", \"Data_Debito\", "
+                  "\"Descontinuar\") VALUES ('123.456.789-09', '1111-1', 2, "
+                  "'2024-05-17 00:00:00', FALSE), ('123.456.789-09', '3333-3', 1, NULL, TRUE)");
+        home.exec("INSERT INTO \"tbl_Bloqueio\" (\"CPF\", \"Tipo\", \"Descontinuar\") VALUES "
+                  "('123.456.789-09', 'ROUBADO', FALSE)");
+        home.exec("INSERT INTO \"tbl_Restricoes\" (\"CGC\", \"Empr_Negat\", \"Descontinuar\") "
+                  "VALUES ('" +
+                  alphanumericCnpj() + "', 'EMPRESA NEGATIVADORA', FALSE)");
+    }
+
+    void addClient(const std::string &name, const std::string &cpf, const std::string &cgc,
+                   const std::string &user, const std::string &password)
+    {
+        Table &t = dm->TbCadCliente;
+        t.open();
+        t.append();
+        t.setText("Razao_Social", name);
+        t.setText("CPF", cpf);
+        t.setText("CGC", cgc);
+        t.setText("User", user);
+        t.setText("Senha", password);
+        t.post();
+        t.close();
+    }
+
+    bool start(const std::string &settings = {})
+    {
+        server = std::make_unique<ServerProcess>(home.home(), settings);
+        if (!server->running())
+            return false;
+        http = server->client();
+        return true;
+    }
+
+    httplib::Result consult(const std::string &documento, const std::string &code = codeA,
+                            const std::string &password = passwordA, const std::string &key = {})
+    {
+        httplib::Headers h = basic(code, password);
+        if (!key.empty())
+            h.emplace("Idempotency-Key", key);
+        return http->Post("/api/v1/consultas", h, body(documento), json);
+    }
+
+    std::string count(const std::string &table)
+    {
+        return home.scalar("SELECT count(*) FROM \"" + table + "\"");
+    }
+    /// Rows of a table in ID order, its columns joined by "/", rows by "|".
+    std::string rows(const std::string &table, const std::vector<std::string> &columns)
+    {
+        std::string select;
+        for (const std::string &c : columns)
+            select += (select.empty() ? "\"" : ", \"") + c + "\"";
+        std::string out;
+        for (const auto &row :
+             home.rows("SELECT " + select + " FROM \"" + table + "\" ORDER BY \"ID\"")) {
+            if (!out.empty())
+                out += '|';
+            for (std::size_t i = 0; i < row.size(); ++i)
+                out += (i ? "/" : "") + row[i];
+        }
+        return out;
+    }
+
+    /// The same consultation made on the consultation screen, by keys.
+    void consultOnTheScreen(const std::string &code, const std::string &password,
+                            const std::string &cpfDigits)
+    {
+        auto *s =
+            qobject_cast<consultation::TFrmConsBaseDados *>(shell::createScreen("ConsBaseDados"));
+        ASSERT_NE(s, nullptr);
+        s->showModal();
+        s->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+        QTest::keyClick(s, Qt::Key_R, Qt::ControlModifier);
+        QWidget *codeField = get<QWidget>(s, "TxtCodConsBaseDado");
+        codeField->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(codeField, QString::fromStdString(code));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(password));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QWidget *cpf = get<QWidget>(s, "TxtCPFConsBaseDado");
+        cpf->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(cpf, QString::fromStdString(cpfDigits));
+        QTest::keyClick(cpf, Qt::Key_Return);
+        EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+        s->close();
+    }
+
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<httplib::Client> http;
+};
+
+std::vector<std::string> column(const QJsonObject &answer, int registry, const char *name)
+{
+    std::vector<std::string> out;
+    const QJsonArray records =
+        answer["cadastros"].toArray()[registry].toObject()["registros"].toArray();
+    for (const QJsonValue &r : records)
+        out.push_back(r.toObject()[name].toVariant().toString().toStdString());
+    return out;
+}
+
+TEST_P(ServerTest, ARegisteredCpfIsAnsweredUnderTheScreensRulesAndLoggedAsTheScreenLogsIt)
+{
+    ASSERT_TRUE(start());
+    auto saude = http->Get("/saude");
+    ASSERT_TRUE(saude);
+    EXPECT_EQ(saude->status, 200);
+    EXPECT_EQ(object(saude)["estado"].toString(), "ok");
+
+    // Typed bare; answered with the party's name and the six grids' records in force.
+    auto r = consult("12345678909");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const QJsonObject a = object(r);
+    EXPECT_TRUE(a["cadastrado"].toBool());
+    EXPECT_EQ(a["nome"].toString().toStdString(), nameP);
+    EXPECT_EQ(a["tipo"].toString(), "CPF");
+    EXPECT_EQ(a["documento"].toString().toStdString(), cpfP);
+    QStringList labels;
+    for (const QJsonValue &g : a["cadastros"].toArray())
+        labels << g.toObject()["cadastro"].toString();
+    EXPECT_EQ(labels.join(","), QString::fromUtf8("Cheques Irregulares,Cheques sem Fundo,"
+                                                  "Falência/Concordata,Protestos,"
+                                                  "Restrições Comerciais,Tele Bloqueio"));
+    EXPECT_EQ(column(a, 0, "Cheque"), std::vector<std::string>{"000101"});
+    EXPECT_EQ(column(a, 0, "Valor"), std::vector<std::string>{"1234.50"});
+    EXPECT_EQ(column(a, 1, "Conta"), std::vector<std::string>{"1111-1"});
+    EXPECT_EQ(column(a, 1, "Data_Debito"), std::vector<std::string>{"2024-05-17"});
+    EXPECT_EQ(a["cadastros"].toArray()[1].toObject()["registros"].toArray()[0].toObject()["Qtd"],
+              QJsonValue(2));
+    EXPECT_EQ(column(a, 2, "Vara"), std::vector<std::string>{});
+    EXPECT_EQ(column(a, 5, "Tipo"), std::vector<std::string>{"ROUBADO"});
+    const QJsonArray csfColumns = a["cadastros"].toArray()[1].toObject()["colunas"].toArray();
+    EXPECT_EQ(csfColumns[0].toObject()["titulo"].toString(), QString::fromUtf8("Dt. Débito"));
+    EXPECT_EQ(csfColumns.size(), 7);
+    const std::string id = std::to_string(a["consulta"].toInteger());
+    EXPECT_EQ(rows("tbl_Estatisticas02", {"ID"}), id);
+
+    // The same consultation at the screen: the rows say the same but for the operator and the
+    // moment.
+    fake.nowValue = QDateTime::currentDateTime();
+    consultOnTheScreen(codeA, passwordA, "12345678909");
+    const std::vector<std::string> said02 = {"Data", "Empresa", "Consultado", "Doc", "Numero"};
+    const std::vector<std::string> said03 = {"Data", "Codigo", "Empresa"};
+    const std::string api02 = rows("tbl_Estatisticas02", said02);
+    const std::string api03 = rows("tbl_Estatisticas03", said03);
+    ASSERT_EQ(api02.find('|'), api02.rfind('|')) << api02;
+    EXPECT_EQ(api02.substr(0, api02.find('|')), api02.substr(api02.find('|') + 1));
+    EXPECT_EQ(api03.substr(0, api03.find('|')), api03.substr(api03.find('|') + 1));
+    EXPECT_EQ(rows("tbl_Estatisticas02", {"Usuario"}), "SERVIDOR|ADMIN");
+    EXPECT_EQ(rows("tbl_Estatisticas03", {"Usuario"}), "SERVIDOR|ADMIN");
+    EXPECT_NE(api02.find("/LOJA ALFA LTDA/" + nameP + "/CPF/" + cpfP), std::string::npos);
+    EXPECT_NE(api03.find("/123456/LOJA ALFA LTDA"), std::string::npos);
+
+    // An unregistered CPF and CNPJ: "Nada consta", nothing logged; an alphanumeric CNPJ in small
+    // letters is the registered company.
+    r = consult(cpfFree);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_FALSE(object(r)["cadastrado"].toBool());
+    EXPECT_EQ(object(r)["mensagem"].toString(), "Nada consta para este CPF consultado!!!");
+    r = consult("11.222.333/0001-81");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(object(r)["mensagem"].toString(), "Nada consta para este CGC/CNPJ consultado!!!");
+    EXPECT_EQ(count("tbl_Estatisticas02"), "2");
+    std::string lower = alphanumericCnpj();
+    for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    r = consult(lower);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(object(r)["tipo"].toString(), "CNPJ");
+    EXPECT_EQ(object(r)["nome"].toString().toStdString(), nameC);
+    EXPECT_EQ(column(object(r), 4, "Empr_Negat"), std::vector<std::string>{"EMPRESA NEGATIVADORA"});
+    EXPECT_EQ(rows("tbl_Estatisticas02", {"Doc", "Numero"}).substr(api02.size() * 0),
+              "CPF/" + cpfP + "|CPF/" + cpfP + "|CGC/" + alphanumericCnpj());
+
+    // The service's count of consultations is its closing record, written on stopping.
+    EXPECT_EQ(server->stop(), 0) << server->errors();
+    EXPECT_EQ(
+        home.scalar("SELECT \"Qtd\" FROM \"tbl_Estatisticas\" WHERE \"Usuario\" = 'SERVIDOR'"), "2")
+        << server->errors();
+}
+
+struct Refusal
+{
+    const char *name;
+    std::string contentType, body, key;
+    int status;
+    std::string erro;
+};
+
+TEST_P(ServerTest, RefusalsAreInPortugueseLogNothingAndLeakNoEngineText)
+{
+    ASSERT_TRUE(start());
+    const std::string cpfBad = documents::invalidMessage(documents::Kind::Cpf);
+    const std::vector<Refusal> cases = {
+        {"wrong check digits", json, body("123.456.789-00"), "", 422, cpfBad},
+        {"CNPJ check digits", json, body("12.345.678/0001-00"), "", 422,
+         documents::invalidMessage(documents::Kind::Cnpj)},
+        {"SQL-looking document", json, body("123'; DROP TABLE tbl_CSF; --"), "", 422,
+         documents::invalidMessage(documents::Kind::Cnpj)},
+        {"quote in a valid number", json, body("123.456.789-09'"), "", 422, cpfBad},
+        {"malformed JSON", json, "{\"documento\": ", "", 400, "Corpo JSON inválido."},
+        {"JSON not an object", json, "[\"12345678909\"]", "", 400, "Corpo JSON inválido."},
+        {"wrong content type", "text/plain", body(cpfP), "", 415,
+         "O corpo deve ser JSON (Content-Type: application/json)."},
+        {"no document", json, "{}", "", 422,
+         "Informe o \"documento\": o CPF ou o CNPJ consultado."},
+        {"document as a number", json, "{\"documento\": 12345678909}", "", 422,
+         "Informe o \"documento\": o CPF ou o CNPJ consultado."},
+        {"oversized body", json, body(std::string(20 * 1024, '1')), "", 413,
+         "O corpo do pedido passa de 16 KiB."},
+        {"key with a blank", json, body(cpfP), "a b", 400,
+         "Idempotency-Key: até 100 caracteres ASCII visíveis, sem espaços."},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Headers h = basic(codeA, passwordA);
+        if (!c.key.empty())
+            h.emplace("Idempotency-Key", c.key);
+        auto r = http->Post("/api/v1/consultas", h, c.body, c.contentType);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+        EXPECT_EQ(erro(r), c.erro) << r->body;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+        for (const char *leak : {"SQL", "sqlite", "syntax", "ERROR", "exception", "what()"})
+            EXPECT_EQ(r->body.find(leak), std::string::npos) << leak;
+    }
+    auto unknown = http->Get("/api/v1/nada");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+    EXPECT_EQ(erro(unknown), "Endereço não encontrado.");
+    EXPECT_EQ(count("tbl_CSF"), "2");
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "0");
+}
+
+TEST_P(ServerTest, WrongCodeOrPasswordAlikeFiveFailuresLockTheCodeSessionsAndRates)
+{
+    ASSERT_TRUE(start("consultas_por_minuto = 4\n"));
+    auto wrongCode = consult(cpfP, "999999", passwordA);
+    auto wrongPassword = consult(cpfP, codeA, "000000");
+    auto none = http->Post("/api/v1/consultas", body(cpfP), json);
+    for (const auto *r : {&wrongCode, &wrongPassword, &none}) {
+        ASSERT_TRUE(*r);
+        EXPECT_EQ((*r)->status, 401);
+        EXPECT_EQ((*r)->body, wrongCode->body);
+        EXPECT_EQ((*r)->get_header_value("WWW-Authenticate"),
+                  "Basic realm=\"CALDRIN\", charset=\"UTF-8\"");
+    }
+    EXPECT_EQ(erro(wrongCode), "Senha e código informados não conferem!!!");
+
+    // Five failures of one code lock it, the right password included, for 15 minutes.
+    for (int i = 0; i < 4; ++i) {
+        auto r = consult(cpfP, codeB, "00000" + std::to_string(i));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 401);
+    }
+    auto locking = consult(cpfP, codeB, "000009");
+    auto locked = consult(cpfP, codeB, passwordB);
+    for (const auto *r : {&locking, &locked}) {
+        ASSERT_TRUE(*r);
+        EXPECT_EQ((*r)->status, 429);
+        const int retry = std::atoi((*r)->get_header_value("Retry-After").c_str());
+        EXPECT_GT(retry, 14 * 60);
+        EXPECT_LE(retry, 15 * 60);
+        EXPECT_EQ(erro(*r),
+                  "Código bloqueado por excesso de tentativas. Tente novamente mais tarde.");
+    }
+    EXPECT_EQ(count("tbl_Estatisticas02"), "0");
+    std::ifstream logFile(home.home() + "/Logs/caldrin-server.log");
+    std::stringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("Código de consulta 222222 bloqueado"), std::string::npos)
+        << log.str();
+    for (const std::string &secret : {passwordB, std::string("000009"), passwordA, cpfP})
+        EXPECT_EQ(log.str().find(secret), std::string::npos) << secret;
+
+    // A session token instead of the password; the other client is not locked.
+    auto opened =
+        http->Post("/api/v1/sessoes",
+                   "{\"codigo\": \"" + codeA + "\", \"senha\": \"" + passwordA + "\"}", json);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->status, 201) << opened->body;
+    const std::string token = object(opened)["token"].toString().toStdString();
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_EQ(object(opened)["expira_apos_segundos"].toInt(), 900);
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + token}};
+    auto viaToken = http->Post("/api/v1/consultas", bearer, body(cpfP), json);
+    ASSERT_TRUE(viaToken);
+    EXPECT_EQ(viaToken->status, 200);
+    auto badJsonLogin =
+        http->Post("/api/v1/sessoes", "{\"codigo\": \"123456\", \"senha\": \"1\"}", json);
+    ASSERT_TRUE(badJsonLogin);
+    EXPECT_EQ(badJsonLogin->status, 401);
+    EXPECT_EQ(badJsonLogin->body, wrongCode->body);
+
+    // Four a minute for this client: the fourth request of the minute passes, the fifth not.
+    for (int i = 0; i < 2; ++i) {
+        auto r = http->Get("/api/v1/consultas", bearer);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << i;
+    }
+    auto list = http->Get("/api/v1/consultas", bearer);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+    EXPECT_EQ(object(list)["consultas"].toArray().size(), 1);
+    auto over = http->Get("/api/v1/consultas", bearer);
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->status, 429);
+    EXPECT_GE(std::atoi(over->get_header_value("Retry-After").c_str()), 1);
+    EXPECT_EQ(erro(over), "Limite de consultas por minuto excedido. Tente novamente em instantes.");
+
+    // Ending the session ends the token.
+    auto closed = http->Delete("/api/v1/sessoes", bearer);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->status, 204);
+    auto after = http->Get("/api/v1/consultas", bearer);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 401);
+    EXPECT_EQ(erro(after), "Sessão inválida ou expirada. Entre de novo.");
+}
+
+TEST_P(ServerTest, TheRateOfOneAddressIsLimited)
+{
+    ASSERT_TRUE(start("pedidos_por_minuto = 5\nverificacoes_por_minuto = 100\n"));
+    int answered = 0, lastStatus = 0;
+    std::string retryAfter;
+    for (int i = 0; i < 8; ++i) {
+        auto r = http->Get("/verificar/ABCD-EFGH-JKLM-NPQR-STUV", {{"Accept", json}});
+        ASSERT_TRUE(r);
+        answered += r->status == 200;
+        lastStatus = r->status;
+        retryAfter = r->get_header_value("Retry-After");
+    }
+    EXPECT_EQ(answered, 5);
+    EXPECT_EQ(lastStatus, 429);
+    EXPECT_GE(std::atoi(retryAfter.c_str()), 1);
+    // The health check is not counted.
+    auto saude = http->Get("/saude");
+    ASSERT_TRUE(saude);
+    EXPECT_EQ(saude->status, 200);
+}
+
+TEST_P(ServerTest, ARepeatWithTheSameIdempotencyKeyAnswersTheSameConsultation)
+{
+    ASSERT_TRUE(start());
+    auto first = consult(cpfP, codeA, passwordA, "pedido-1");
+    auto again = consult("12345678909", codeA, passwordA, "pedido-1");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(first->status, 200);
+    ASSERT_EQ(again->status, 200) << again->body;
+    EXPECT_EQ(object(again)["consulta"], object(first)["consulta"]);
+    EXPECT_EQ(object(again)["data_hora"], object(first)["data_hora"]);
+    EXPECT_FALSE(object(first)["repetida"].toBool());
+    EXPECT_TRUE(object(again)["repetida"].toBool());
+    EXPECT_EQ(column(object(again), 0, "Cheque"), std::vector<std::string>{"000101"});
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "1");
+
+    // The key of another client is its own; with another document it is refused.
+    auto other = consult(cpfP, codeB, passwordB, "pedido-1");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    EXPECT_NE(object(other)["consulta"], object(first)["consulta"]);
+    auto reused = consult(alphanumericCnpj(), codeA, passwordA, "pedido-1");
+    ASSERT_TRUE(reused);
+    EXPECT_EQ(reused->status, 422);
+    EXPECT_EQ(erro(reused), "A chave de idempotência já foi usada com outro documento.");
+    EXPECT_EQ(count("tbl_Estatisticas02"), "2");
+
+    // Six retries at once with a new key: one consultation logged.
+    auto session = http->Post("/api/v1/sessoes", basic(codeA, passwordA), "", json);
+    ASSERT_TRUE(session);
+    const std::string token = object(session)["token"].toString().toStdString();
+    std::vector<std::thread> retries;
+    std::vector<std::string> ids(6);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        retries.emplace_back([&, i] {
+            auto c = server->client();
+            auto r =
+                c->Post("/api/v1/consultas",
+                        {{"Authorization", "Bearer " + token}, {"Idempotency-Key", "pedido-2"}},
+                        body(cpfP), json);
+            if (r && r->status == 200)
+                ids[i] = std::to_string(object(r)["consulta"].toInteger());
+        });
+    for (std::thread &t : retries)
+        t.join();
+    for (const std::string &id : ids)
+        EXPECT_EQ(id, ids[0]);
+    EXPECT_FALSE(ids[0].empty());
+    EXPECT_EQ(count("tbl_Estatisticas02"), "3");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "3");
+    EXPECT_EQ(count("tbl_Consultas_Servidor"), "3");
+}
+
+std::string codeIn(const QString &text)
+{
+    const QRegularExpression code("[A-Z0-9]{4}(-[A-Z0-9]{4}){4}");
+    return code.match(text).captured(0).toStdString();
+}
+
+TEST_P(ServerTest, TheReportIsTheClientsAndItsCodeChecksOnThePublicPage)
+{
+    ASSERT_TRUE(start("endereco_publico = https://balcao.example.com.br/\n"));
+    auto made = consult(cpfP);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->status, 200);
+    const std::string id = std::to_string(object(made)["consulta"].toInteger());
+    const std::string path = "/api/v1/consultas/" + id + "/relatorio";
+
+    // Only the client who made it fetches it; another one is told it does not exist.
+    auto foreign = http->Get(path, basic(codeB, passwordB));
+    ASSERT_TRUE(foreign);
+    EXPECT_EQ(foreign->status, 404);
+    EXPECT_EQ(erro(foreign), "Consulta não encontrada.");
+    auto missing = http->Get("/api/v1/consultas/999999/relatorio", basic(codeA, passwordA));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    auto anonymous = http->Get(path);
+    ASSERT_TRUE(anonymous);
+    EXPECT_EQ(anonymous->status, 401);
+    EXPECT_EQ(count("Tbl_Relatorios"), "0");
+
+    auto pdf = http->Get(path, basic(codeA, passwordA));
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->status, 200) << pdf->body;
+    EXPECT_EQ(pdf->get_header_value("Content-Type"), "application/pdf");
+    const QString text = pdfText(QByteArray::fromStdString(pdf->body));
+    for (const char *said : {"Relatório de Consulta", "JOSÉ DA SILVA", "123.456.789-09",
+                             "LOJA ALFA LTDA", "SERVIDOR", "000101", "1111-1", "ROUBADO"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(said))) << said << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("000102")); // discontinued
+    EXPECT_TRUE(text.simplified().contains("Confira em https://balcao.example.com.br/verificar"))
+        << text.toStdString();
+    const std::string code = codeIn(text);
+    ASSERT_FALSE(code.empty()) << text.toStdString();
+    EXPECT_EQ(rows("Tbl_Relatorios", {"Tipo", "Estatistica", "Usuario", "Cliente", "Numero"}),
+              "CONSULTA/" + id + "/SERVIDOR/" + nameA + "/" + cpfP);
+
+    // The public check: the document, its date and client, the number masked, never the
+    // consulted party's name.
+    auto checked = http->Get("/verificar/" + code, {{"Accept", json}});
+    ASSERT_TRUE(checked);
+    ASSERT_EQ(checked->status, 200);
+    const QJsonObject c = object(checked);
+    EXPECT_TRUE(c["confere"].toBool());
+    std::map<std::string, std::string> lines;
+    for (const QJsonValue &l : c["documento"].toArray())
+        lines[l.toObject()["rotulo"].toString().toStdString()] =
+            l.toObject()["valor"].toString().toStdString();
+    EXPECT_EQ(lines["CPF"], "***.456.789-**");
+    EXPECT_EQ(lines["Cliente"], nameA);
+    EXPECT_EQ(lines["Documento"].rfind("Relatório de Consulta nº ", 0), 0u);
+    EXPECT_EQ(lines.count("Consultado"), 0u);
+    EXPECT_EQ(checked->body.find("SILVA"), std::string::npos);
+    auto page = http->Get("/verificar?codigo=" + code);
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("Código confere"), std::string::npos);
+    EXPECT_NE(page->body.find("***.456.789-**"), std::string::npos);
+    EXPECT_EQ(page->body.find("SILVA"), std::string::npos);
+
+    // caldrin-admin verify reads the same code the same way (it reads the SQLite file).
+    if (GetParam() == TestEngine::Sqlite) {
+        const Result admin_ = admin({"verify", code, "--home", home.home()});
+        EXPECT_EQ(admin_.status, 0) << admin_.out << admin_.err;
+        for (const auto &[label, value] : lines) {
+            if (label != "CPF") {
+                EXPECT_NE(admin_.out.find(label + ": " + value), std::string::npos) << label << "\n"
+                                                                                    << admin_.out;
+            }
+        }
+    }
+
+    // Forged codes, traversal and SQL in the address: "Código não confere", nothing else.
+    std::string forged = code;
+    forged[0] = forged[0] == 'A' ? 'B' : 'A';
+    for (const std::string &bad :
+         {forged, std::string("..%2F..%2F..%2Fetc%2Fpasswd"), std::string("../../etc/passwd"),
+          std::string("%27%20OR%20%271%27%3D%271"), std::string(200, 'A')}) {
+        SCOPED_TRACE(bad);
+        auto r = http->Get("/verificar/" + bad);
+        ASSERT_TRUE(r);
+        if (r->status == 200)
+            EXPECT_NE(r->body.find("Código não confere"), std::string::npos) << r->body;
+        else
+            EXPECT_EQ(r->status, 404);
+        EXPECT_EQ(r->body.find("root:"), std::string::npos);
+        auto j = http->Get("/verificar/" + bad, {{"Accept", json}});
+        ASSERT_TRUE(j);
+        if (j->status == 200) {
+            EXPECT_FALSE(object(j)["confere"].toBool());
+            EXPECT_EQ(object(j)["mensagem"].toString(), QString::fromUtf8("Código não confere"));
+        }
+    }
+    EXPECT_EQ(count("Tbl_Relatorios"), "1");
+}
+
+TEST_P(ServerTest, SettingsAreCheckedAndHttpsServesWithACertificate)
+{
+    struct Case
+    {
+        std::string settings;
+        int status;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, "Configuração válida: http://127.0.0.1:8080"},
+        {"endereco = 0.0.0.0\n", 1, "sem certificado o servidor só escuta em endereço local"},
+        {"certificado = /nao/existe.pem\n", 1, "\"certificado\" e \"chave_privada\" vão juntos"},
+        {"porta = oito\n", 1, "\"porta\" precisa ser um número inteiro"},
+        {"porta = 70000\n", 1, "\"porta\" deve estar entre 0 e 65535"},
+        {"senha = 1\n", 1, "chave desconhecida \"senha\""},
+        {"endereco_publico = ftp://balcao\n", 1, "\"endereco_publico\" deve ser um endereço"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::ofstream(home.home() + "/servidor.conf") << "# servidor\n" << c.settings;
+        const ServerRun r = runServer({"--check", "--home", home.home()});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    }
+
+    ASSERT_TRUE(makeCertificate(home.home()));
+    ASSERT_TRUE(start("endereco = 0.0.0.0\ncertificado = " + home.home() +
+                      "/cert.pem\nchave_privada = " + home.home() + "/key.pem\n"));
+    EXPECT_EQ(server->address().rfind("https://127.0.0.1:", 0), 0u) << server->address();
+    httplib::Client verified(server->address());
+    verified.set_ca_cert_path((home.home() + "/cert.pem").c_str());
+    verified.enable_server_certificate_verification(true);
+    auto saude = verified.Get("/saude");
+    ASSERT_TRUE(saude) << httplib::to_string(saude.error());
+    EXPECT_EQ(saude->status, 200);
+    auto answered = verified.Post("/api/v1/consultas", basic(codeA, passwordA), body(cpfP), json);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->status, 200);
+    // Plain HTTP on the same port gets no answer.
+    httplib::Client plain("http://127.0.0.1:" + std::to_string(server->port()));
+    plain.set_read_timeout(3);
+    auto refused = plain.Get("/saude");
+    EXPECT_TRUE(!refused || refused->status != 200);
+}
+
+TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)
+{
+    ASSERT_TRUE(start("consultas_por_minuto = 100000\npedidos_por_minuto = 100000\n"));
+    auto session = http->Post("/api/v1/sessoes", basic(codeA, passwordA), "", json);
+    ASSERT_TRUE(session);
+    const std::string token = object(session)["token"].toString().toStdString();
+    std::atomic<int> registered = 0, unregistered = 0, failed = 0;
+    std::atomic<bool> stopping = false;
+    std::vector<std::thread> load;
+    for (int t = 0; t < 6; ++t)
+        load.emplace_back([&, t] {
+            auto c = server->client();
+            for (int i = 0; !stopping || i % 50 != 0; ++i) {
+                const bool party = (i + t) % 2 == 0;
+                auto r = c->Post("/api/v1/consultas", {{"Authorization", "Bearer " + token}},
+                                 body(party ? cpfP : cpfFree), json);
+                if (!r) {
+                    ++failed;
+                    if (stopping)
+                        return; // the server is gone: nothing more is answered
+                    continue;
+                }
+                if (r->status != 200)
+                    ++failed;
+                else if (object(r)["cadastrado"].toBool())
+                    ++registered;
+                else
+                    ++unregistered;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    stopping = true;
+    EXPECT_EQ(server->stop(), 0) << server->errors();
+    for (std::thread &t : load)
+        t.join();
+    EXPECT_GT(registered.load(), 10);
+    EXPECT_GT(unregistered.load(), 10);
+    // Every answered consultation is logged whole, and nothing else is.
+    const std::string answered = std::to_string(registered.load());
+    EXPECT_EQ(count("tbl_Estatisticas02"), answered);
+    EXPECT_EQ(count("tbl_Estatisticas03"), answered);
+    EXPECT_EQ(count("tbl_Consultas_Servidor"), answered);
+    EXPECT_EQ(home.scalar("SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas\""), answered);
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas02\" e WHERE NOT EXISTS "
+                          "(SELECT 1 FROM \"tbl_Consultas_Servidor\" s WHERE s.\"Estatistica\" = "
+                          "e.\"ID\")"),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerTest, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
+
+} // namespace
+} // namespace caldrin::test
