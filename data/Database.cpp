@@ -1156,6 +1156,28 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool che
     return database;
 }
 
+std::unique_ptr<Database> Database::openSqliteForReading(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DataError(connectionError(path, "o arquivo não existe"));
+    sqlite3 *raw = nullptr;
+    try {
+        raw = openSqliteReadOnly(path);
+    } catch (const DataError &e) {
+        throw connectionFailure(e, path);
+    }
+    DbHandle db(raw);
+    try {
+        requireCaldrinTables(raw, path);
+    } catch (const DataError &e) {
+        throw connectionFailure(e, path);
+    }
+    auto database = std::make_unique<Database>(std::make_unique<SqliteEngine>(std::move(db), path));
+    database->requireCurrentSchema(path);
+    return database;
+}
+
 void Database::createSqlite(const std::string &path, const std::string &schemaSql)
 {
     std::error_code ec;
@@ -1234,6 +1256,12 @@ std::string readConnectionSetting(const std::string &path)
         throw DataError("CALDRIN: Não foi possível ler a configuração de conexão '" + path + "'");
     std::string conninfo;
     for (std::string line; std::getline(in, line);) {
+        // NUL bytes and every kind of blank count as nothing: a setting of only those is empty,
+        // never libpq's defaults.
+        std::replace_if(
+            line.begin(), line.end(),
+            [](char c) { return c == '\0' || c == '\v' || c == '\f' || c == '\t' || c == '\r'; },
+            ' ');
         const std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#')
             continue;

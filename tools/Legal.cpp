@@ -62,7 +62,8 @@ int runLegalHidden(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
     const auto path = existingDatabase(opts);
-    auto db = Database::openSqlite(path.string());
+    // Only read: a read-only file will do.
+    auto db = Database::openSqliteForReading(path.string());
     const legal::Settings settings = legal::readSettings(*db);
     const DateTime today = legal::localToday();
     std::cout << "Registros ocultados hoje (" << legal::longDate(today)

@@ -808,6 +808,33 @@ TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
     EXPECT_EQ(admin({"verify", code, "--home", (b.path() / "home").string()}).status, 1);
 
     EXPECT_EQ(admin({"verify", "--home", home}).status, 2);
+
+    // verify and legal-hidden only read: a database this account may not write will do (as
+    // "nobody", the file and its folder read-only). The three answers keep their statuses.
+    const fs::path bd = dbA.parent_path();
+    Sql(dbA).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    fs::permissions(a.path(), fs::perms(0755));
+    fs::permissions(a.path() / "home", fs::perms(0755));
+    fs::permissions(bd, fs::perms(0555));
+    fs::permissions(dbA, fs::perms(0444));
+    const Result readOnly = admin({"verify", code, "--home", home}, {}, true);
+    const Result readOnlyBad = admin({"verify", changed, "--home", home}, {}, true);
+    const Result hidden = admin({"legal-hidden", "--home", home}, {}, true);
+    fs::permissions(bd, fs::perms(0770));
+    fs::permissions(dbA, fs::perms(0660));
+    EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+    EXPECT_NE(readOnly.out.find("Código de autenticidade confere."), std::string::npos)
+        << readOnly.out;
+    EXPECT_EQ(readOnlyBad.status, 1) << readOnlyBad.err;
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_NE(hidden.out.find("Registros ocultados hoje"), std::string::npos) << hidden.out;
+    // A database that cannot be read at all: 2, not "não confere".
+    fs::remove(dbA);
+    std::ofstream(dbA) << "not a database";
+    const Result unreadable = admin({"verify", code, "--home", home});
+    EXPECT_EQ(unreadable.status, 2) << unreadable.out;
+    EXPECT_EQ(unreadable.out.find("não confere"), std::string::npos) << unreadable.out;
+    EXPECT_NE(unreadable.err, "");
 }
 
 TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEveryRow)
