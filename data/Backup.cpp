@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseCheck.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
@@ -238,6 +239,12 @@ CopyCheck checkDatabaseCopy(const std::string &file, IntegrityDepth depth)
             for (const auto &u : schema.unknown)
                 result.problems.push_back(u + " desconhecida do CALDRIN");
         } else {
+            // A unique index upgrade left for later (its values repeat) is no fault of the copy:
+            // the rows are all there, and upgrade makes the index once they are resolved.
+            const std::string missing = "falta o índice ";
+            std::erase_if(schema.problems, [&](const std::string &p) {
+                return p.rfind(missing, 0) == 0 && isSchemaUniqueIndex(p.substr(missing.size()));
+            });
             result.problems = std::move(schema.problems);
             result.newer = std::move(schema.unknown);
         }
@@ -320,7 +327,8 @@ std::string datedPath(const std::string &folder, const std::string &prefix, std:
     }
 }
 
-std::string newBackupPath(const std::string &home, const std::string &ending)
+std::string newBackupPath(const std::string &home, const std::string &ending,
+                          const std::string &prefix)
 {
     const std::string folder = backupFolder(home);
     try {
@@ -328,7 +336,7 @@ std::string newBackupPath(const std::string &home, const std::string &ending)
     } catch (const fs::filesystem_error &e) {
         throw DataError("Não foi possível criar a pasta " + folder + ": " + e.code().message());
     }
-    return datedPath(folder, "Caldrin-", std::time(nullptr), ending);
+    return datedPath(folder, prefix, std::time(nullptr), ending);
 }
 
 std::vector<std::string> backupCopies(const std::string &folder)

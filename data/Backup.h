@@ -50,6 +50,10 @@ void copyDatabase(const std::string &source, const std::string &destination,
                   const BackupProgress &progress = {},
                   IntegrityDepth depth = IntegrityDepth::Quick);
 
+inline constexpr const char *kBackupPrefix = "Caldrin-";
+inline constexpr const char *kMenuBackupPrefix = "Caldrin-menu-";
+inline constexpr const char *kUpgradeBackupPrefix = "Caldrin-antes-upgrade-";
+
 /// <home>/Backup
 std::string backupFolder(const std::string &home);
 /// A path in `folder` named `<prefix>AAAAMMDD-HHMMSS<ending>` for the local time `when`, with
@@ -59,7 +63,10 @@ std::string datedPath(const std::string &folder, const std::string &prefix, std:
 /// A new name for a backup of now in backupFolder(home), the folder made (private) when missing;
 /// DataError when it cannot be made.
 /// A server's copies (pg_dump) end in ".dump".
-std::string newBackupPath(const std::string &home, const std::string &ending = ".db");
+/// The copies that --keep counts are named kBackupPrefix; the menu's and those made before an
+/// upgrade have their own names, which --keep leaves alone.
+std::string newBackupPath(const std::string &home, const std::string &ending = ".db",
+                          const std::string &prefix = kBackupPrefix);
 /// The copies in `folder` that bear the names backups are given (Caldrin-AAAAMMDD-HHMMSS.db, or
 /// .dump for a server's), oldest first.
 std::vector<std::string> backupCopies(const std::string &folder);

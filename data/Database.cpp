@@ -4,13 +4,14 @@
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
+#include "data/DeskHome.h"
 #include "data/LegalRules.h"
 #include "data/PostgresEngine.h"
 #include "data/PrefixRange.h"
 #include "data/RowStore.h"
-#include "data/SqliteFile.h"
 #include "data/SchemaUpgrade.h"
 #include "data/SqlNames.h"
+#include "data/SqliteFile.h"
 #include "data/TextRules.h"
 
 #include <sqlite3.h>
@@ -513,8 +514,8 @@ public:
     }
 
     void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
-                          const std::string &column, const std::string &prefix,
-                          std::size_t limit, const CellSink &sink) override
+                          const std::string &column, const std::string &prefix, std::size_t limit,
+                          const CellSink &sink) override
     {
         if (std::none_of(cols.begin(), cols.end(),
                          [&](const ColumnDef &c) { return c.name == column; }))
@@ -523,8 +524,8 @@ public:
         // rows of equal text follow the rowid the index keeps, which is the auto-number.
         const std::string col = quoteId(column);
         const std::string end = prefixRangeEnd(prefix);
-        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
-                          col + " >= ?1";
+        std::string sql =
+            "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " + col + " >= ?1";
         if (!end.empty())
             sql += " AND " + col + " < ?2";
         sql += " ORDER BY " + col;
@@ -1156,7 +1157,7 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool che
     return database;
 }
 
-std::unique_ptr<Database> Database::openSqliteForReading(const std::string &path)
+std::unique_ptr<Database> Database::openSqliteForReading(const std::string &path, bool checkVersion)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
@@ -1174,7 +1175,8 @@ std::unique_ptr<Database> Database::openSqliteForReading(const std::string &path
         throw connectionFailure(e, path);
     }
     auto database = std::make_unique<Database>(std::make_unique<SqliteEngine>(std::move(db), path));
-    database->requireCurrentSchema(path);
+    if (checkVersion)
+        database->requireCurrentSchema(path);
     return database;
 }
 
@@ -1281,21 +1283,7 @@ std::string readConnectionSetting(const std::string &path)
 
 std::string homeFolder()
 {
-    auto strip = [](std::string s) {
-        while (s.size() > 1 && (s.back() == '/' || s.back() == '\\'))
-            s.pop_back();
-        return s;
-    };
-    if (const char *h = std::getenv("CALDRIN_HOME"); h && *h)
-        return strip(h);
-#ifdef _WIN32
-    return "C:\\CALDRIN";
-#else
-    if (const char *x = std::getenv("XDG_DATA_HOME"); x && *x)
-        return strip(std::string(x) + "/caldrin");
-    const char *home = std::getenv("HOME");
-    return strip(std::string(home && *home ? home : ".") + "/.local/share/caldrin");
-#endif
+    return homeSetting().folder;
 }
 
 std::string databasePath(const std::string &home)

@@ -177,7 +177,8 @@ public:
     /// Opens an existing SQLite file for reading only (also a file or folder this account may
     /// not write, as caldrin-admin verify and legal-hidden meet it); every write is refused by
     /// SQLite. The schema version is checked as openSqlite checks it.
-    static std::unique_ptr<Database> openSqliteForReading(const std::string &path);
+    static std::unique_ptr<Database> openSqliteForReading(const std::string &path,
+                                                          bool checkVersion = true);
     /// Creates a new SQLite file from schema.sql (for caldrin-admin init and test fixtures);
     /// DataError when the file exists.
     static void createSqlite(const std::string &path, const std::string &schemaSql);
@@ -222,8 +223,9 @@ private:
 /// The computer's name, for the writer of a connection.
 std::string workstationName();
 
-/// The home folder: CALDRIN_HOME, else C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin
-/// (~/.local/share/caldrin). Always ends without a separator.
+/// The home folder: CALDRIN_HOME, else the machine's setting (/etc/caldrin/caldrin.conf), else
+/// C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin (~/.local/share/caldrin). Always ends
+/// without a separator (see DeskHome.h).
 std::string homeFolder();
 /// <home>/BD/Caldrin.db
 std::string databasePath(const std::string &home);

@@ -13,13 +13,17 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <limits>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace caldrin {
 
@@ -540,6 +544,46 @@ struct PostgresEngine::Impl
 PostgresEngine::PostgresEngine() : d(std::make_unique<Impl>()) {}
 PostgresEngine::~PostgresEngine() = default;
 
+namespace {
+
+/// libpq quietly skips a password file that other accounts may read and then reports only
+/// that no password was supplied; the operator is told the real cause. Empty when the file
+/// (the connection's passfile, PGPASSFILE or ~/.pgpass) is absent or private.
+std::string ignoredPasswordFile(PGconn *conn)
+{
+    std::string file;
+    if (PQconninfoOption *opts = PQconninfo(conn)) {
+        for (PQconninfoOption *o = opts; o->keyword; ++o)
+            if (std::strcmp(o->keyword, "passfile") == 0 && o->val && *o->val)
+                file = o->val;
+        PQconninfoFree(opts);
+    }
+    if (file.empty()) {
+        if (const char *env = std::getenv("PGPASSFILE"); env && *env)
+            file = env;
+        else if (const char *home = std::getenv("HOME"); home && *home)
+            file = std::string(home) + "/.pgpass";
+    }
+#ifndef _WIN32
+    struct stat st
+    {
+    };
+    if (file.empty() || stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+    return "o arquivo de senhas " + file +
+           " foi ignorado pelo PostgreSQL porque outras contas "
+           "podem lê-lo (modo " +
+           mode + "); deixe-o só para esta conta: chmod 600 " + file;
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
 std::unique_ptr<PostgresEngine> PostgresEngine::connect(const std::string &conninfo)
 {
     std::unique_ptr<PostgresEngine> e(new PostgresEngine);
@@ -552,9 +596,13 @@ std::unique_ptr<PostgresEngine> PostgresEngine::connect(const std::string &conni
     e->d->conn.reset(PQconnectdb(conninfo.c_str()));
     if (!e->d->conn)
         e->d->fail("sem memória para a conexão");
-    if (PQstatus(e->d->conn.get()) != CONNECTION_OK)
+    if (PQstatus(e->d->conn.get()) != CONNECTION_OK) {
+        std::string why;
+        if (PQconnectionNeedsPassword(e->d->conn.get()))
+            why = ignoredPasswordFile(e->d->conn.get());
         throw DataError("CALDRIN: Não foi possível conectar ao servidor de banco de dados '" +
-                        e->d->server + "': " + e->d->connectionError());
+                        e->d->server + "': " + (why.empty() ? e->d->connectionError() : why));
+    }
     e->d->setUpSession();
     return e;
 }
@@ -789,8 +837,7 @@ void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<C
     hand.all(r.get());
 }
 
-void PostgresEngine::scanRowsByPrefix(const std::string &table,
-                                      const std::vector<ColumnDef> &cols,
+void PostgresEngine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
                                       const std::string &column, const std::string &prefix,
                                       std::size_t limit, const CellSink &sink)
 {
@@ -806,8 +853,8 @@ void PostgresEngine::scanRowsByPrefix(const std::string &table,
     const std::string end = prefixRangeEnd(prefix);
     Params p(2);
     p.addText(prefix);
-    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " +
-                         col + " >= $1";
+    std::string select =
+        "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " + col + " >= $1";
     if (!end.empty()) {
         p.addText(end);
         select += " AND " + col + " < $2";
@@ -827,8 +874,8 @@ std::size_t PostgresEngine::countRowsWhere(const std::string &table,
 {
     // Counted in the index that answers the conditions, no row handed out.
     Params p(where.size() * 2);
-    Result r = d->run("SELECT count(*) FROM " + quoteId(table) + whereClause(table, cols, where, p),
-                      p);
+    Result r =
+        d->run("SELECT count(*) FROM " + quoteId(table) + whereClause(table, cols, where, p), p);
     return static_cast<std::size_t>(std::strtoull(PQgetvalue(r.get(), 0, 0), nullptr, 10));
 }
 

@@ -16,8 +16,12 @@ bool createPrivateFolder(const std::filesystem::path &folder)
         createPrivateFolder(folder.parent_path());
     const bool created = fs::create_directory(folder);
 #ifndef _WIN32
+    // A folder made inside a set-group-ID folder (the desk's shared home) inherits the bit, so
+    // that what is made there later belongs to the desk's group too: it stays.
     if (created)
-        fs::permissions(folder, kPrivateFolderMode, fs::perm_options::replace);
+        fs::permissions(
+            folder, kPrivateFolderMode | (fs::status(folder).permissions() & fs::perms::set_gid),
+            fs::perm_options::replace);
 #endif
     return created;
 }

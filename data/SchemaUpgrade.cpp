@@ -78,6 +78,38 @@ std::vector<std::string> repeatedUniqueValues(Database &db, const std::string &c
     return repeated;
 }
 
+bool isSchemaUniqueIndex(const std::string &index)
+{
+    return schemaSql().find("CREATE UNIQUE INDEX \"" + index + "\"") != std::string::npos;
+}
+
+std::string deferredUniqueIndex(Database &db, const std::string &index)
+{
+    const std::string &schema = schemaSql();
+    const std::size_t at = schema.find("CREATE UNIQUE INDEX \"" + index + "\"");
+    if (at == std::string::npos)
+        return {};
+    const std::string sql = schema.substr(at, schema.find(';', at) - at);
+    const auto repeated = repeatedUniqueValues(db, sql);
+    return repeated.empty() ? std::string() : deferredIndexLine(index, sql, repeated);
+}
+
+std::vector<std::string> setAsideDeferredIndexes(Database &db, std::vector<std::string> &problems)
+{
+    const std::string missing = "falta o índice ";
+    std::vector<std::string> pending;
+    std::erase_if(problems, [&](const std::string &p) {
+        if (p.rfind(missing, 0) != 0)
+            return false;
+        std::string line = deferredUniqueIndex(db, p.substr(missing.size()));
+        if (line.empty())
+            return false;
+        pending.push_back(std::move(line));
+        return true;
+    });
+    return pending;
+}
+
 std::string deferredIndexLine(const std::string &index, const std::string &createIndexSql,
                               const std::vector<std::string> &repeated)
 {

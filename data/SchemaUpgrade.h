@@ -48,6 +48,16 @@ struct UpgradeReport
 /// order) its column holds now, which would make the index fail; empty otherwise. Read through
 /// the engine, so it is the same on every engine.
 std::vector<std::string> repeatedUniqueValues(Database &db, const std::string &createIndexSql);
+/// For a unique index of schema.sql named `index` that `db` lacks because its column repeats
+/// values: the report line deferredIndexLine gives; empty for any other index or when nothing
+/// repeats (then the index is simply missing).
+std::string deferredUniqueIndex(Database &db, const std::string &index);
+/// True when schema.sql declares `index` as a unique index (one upgrade may leave for later).
+bool isSchemaUniqueIndex(const std::string &index);
+/// Takes out of `problems` (a schema comparison's, "falta o índice X") the unique indexes that
+/// are missing only because their column repeats values, and returns their report lines: what
+/// upgrade left for later is the desk's to resolve, not a fault of the database.
+std::vector<std::string> setAsideDeferredIndexes(Database &db, std::vector<std::string> &problems);
 /// The report line for a unique index left out over `repeated`.
 std::string deferredIndexLine(const std::string &index, const std::string &createIndexSql,
                               const std::vector<std::string> &repeated);

@@ -34,6 +34,9 @@ foreach(_size 16 22 24 32 48 64 128 256)
     RENAME caldrin.png)
 endforeach()
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The machine's setting that names the desk's shared home, /var/lib/caldrin, which the
+# maintainer script makes with the group caldrin.
+install(FILES packaging/caldrin.conf DESTINATION /etc/caldrin)
 # A nightly backup for the administrator to enable; nothing is enabled by the package.
 install(FILES packaging/examples/caldrin-backup.service packaging/examples/caldrin-backup.timer
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
@@ -64,6 +67,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the binaries do not name: Qt's own Portuguese texts. The FFmpeg media plugin that plays
 # the videos ships in libqt6multimedia6, which the binaries already pull in.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# pg_dump and pg_restore, which backup, restore and upgrade run on a desk with a server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "postgresql-client")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  "${CMAKE_SOURCE_DIR}/packaging/debian/postinst;${CMAKE_SOURCE_DIR}/packaging/debian/conffiles")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 # Only what install() names above goes into the package.

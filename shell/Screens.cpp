@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 namespace caldrin::shell {
@@ -131,6 +132,21 @@ void setEndProgram(std::function<void()> f)
 QString homeFile(const QString &relative)
 {
     return QDir(QString::fromStdString(caldrin::homeFolder())).filePath(relative);
+}
+
+QString installedMediaFolder()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../share/caldrin/media"));
+}
+
+QString mediaFile(const QString &name, const QString &installed)
+{
+    const QString own = homeFile(QStringLiteral("Medias/") + name);
+    if (QFileInfo::exists(own))
+        return own;
+    const QString packaged = QDir(installed).filePath(name);
+    return QFileInfo::exists(packaged) ? packaged : own;
 }
 
 } // namespace caldrin::shell

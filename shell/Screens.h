@@ -38,4 +38,11 @@ void setEndProgram(std::function<void()> f);
 /// A path under the home folder, e.g. homeFile("Medias/Click.wav").
 QString homeFile(const QString &relative);
 
+/// The installed copy of the program's media: <program's folder>/../share/caldrin/media.
+QString installedMediaFolder();
+/// A media file, e.g. mediaFile("Click.wav"): the home's Medias/ copy, else the one in
+/// `installed` (a desk's own videos win over the package's); the home's path when neither
+/// exists, so that the failure names where the desk's copy belongs.
+QString mediaFile(const QString &name, const QString &installed = installedMediaFolder());
+
 } // namespace caldrin::shell

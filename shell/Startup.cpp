@@ -1,6 +1,8 @@
 // Program start-up.
 #include "shell/Startup.h"
 
+#include "data/DeskHome.h"
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "shell/UntAbout.h"
 #include "shell/UntCALDRIN.h"
@@ -72,6 +74,25 @@ std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Databa
     new TFrmAbout;
     splash->show();
     return program;
+}
+
+std::unique_ptr<Program> startDesk(const std::function<void()> &registerScreens)
+{
+    try {
+        const HomeDiagnosis problem = diagnoseHome();
+        if (problem.state != HomeState::Ready) {
+            // Nothing to log into: the home is missing or not this account's to write.
+            reportStartupFailure(QString::fromStdString(problem.message));
+            return nullptr;
+        }
+        const std::string home = homeFolder();
+        return startProgram([&] { return Database::openHome(home); }, registerScreens,
+                            databasePath(home));
+    } catch (const std::exception &e) {
+        platform::logFailure(e);
+        reportStartupFailure(QString::fromUtf8(e.what()));
+        return nullptr;
+    }
 }
 
 void reportStartupFailure(const QString &text)

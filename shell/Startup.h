@@ -38,6 +38,12 @@ std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Databa
                                       const std::function<void()> &registerScreens,
                                       const std::string &lockedDatabaseFile = {});
 
+/// The program's own start: the home folder the setting names is looked at first (no folder, no
+/// database, no right to read it: one box that says what to run or whom to ask), then
+/// startProgram over the home's database. A failure is logged when the home can take it and
+/// reported in the error box; then nullptr.
+std::unique_ptr<Program> startDesk(const std::function<void()> &registerScreens);
+
 /// Reports a start-up failure on stderr and in the error box (caption = application title).
 void reportStartupFailure(const QString &text);
 

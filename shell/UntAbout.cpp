@@ -25,7 +25,7 @@ TFrmAbout::TFrmAbout()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(Panel1);
 
-    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/Creditos.wmv"), Panel1);
+    MediaPlayer = platform::services().media->openVideo(mediaFile("Creditos.wmv"), Panel1);
 
     Timer = new QTimer(this);
     Timer->setObjectName("Timer");

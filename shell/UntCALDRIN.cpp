@@ -54,7 +54,7 @@ TFrmInicial::TFrmInicial()
     Flash->setValue(0);
     Flash->hide();
 
-    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/CALDRIN.wmv"), Panel1);
+    MediaPlayer = platform::services().media->openVideo(mediaFile("CALDRIN.wmv"), Panel1);
 
     Tempo = new QTimer(this);
     Tempo->setObjectName("Tempo");
@@ -70,7 +70,7 @@ TFrmInicial::~TFrmInicial() = default;
 void TFrmInicial::FormShow()
 {
     MediaPlayer->rewindAndPlay();
-    platform::services().sound->play(homeFile("Medias/Intro.wav"));
+    platform::services().sound->play(mediaFile("Intro.wav"));
 }
 
 void TFrmInicial::TempoTimer()

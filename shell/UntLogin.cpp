@@ -161,7 +161,7 @@ void TFrmLogin::BdcEntrarClick()
         EdSenha->clear();
         return;
     }
-    platform::services().sound->play(homeFile("Medias/Click.wav"));
+    platform::services().sound->play(mediaFile("Click.wav"));
     TFrmPrincipal *main = mainWindow();
     main->showMaximized();
     setIdentity({login, TxtDepto->text(), TxtAcesso->text()});
@@ -170,7 +170,7 @@ void TFrmLogin::BdcEntrarClick()
 
 void TFrmLogin::BdcCancelarClick()
 {
-    platform::services().sound->play(homeFile("Medias/Click.wav"));
+    platform::services().sound->play(mediaFile("Click.wav"));
     endProgram();
 }
 

@@ -81,7 +81,8 @@ const char *const kPanelTexts[TFrmPrincipal::panelCount] = {
 QString backUpDatabase(QWidget *parent)
 {
     const std::string home = homeFolder();
-    const std::string destination = newBackupPath(home);
+    // Apart from the copies that caldrin-admin backup --keep counts and removes.
+    const std::string destination = newBackupPath(home, ".db", kMenuBackupPrefix);
     // No title-bar buttons and no Cancel: the copy is short, and it blocks nobody.
     QProgressDialog progress(QStringLiteral("Gravando a cópia de segurança..."), QString(), 0, 100,
                              parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -139,7 +140,7 @@ TFrmPrincipal::TFrmPrincipal()
     Fundo->setMinimumSize(1, 1);
     Fundo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     // A missing picture leaves the white background.
-    const QPixmap picture(homeFile("Medias/Fundo.png"));
+    const QPixmap picture(mediaFile("Fundo.png"));
     if (!picture.isNull())
         Fundo->setPixmap(picture);
     grid->addWidget(Fundo, 0, 0);
@@ -162,7 +163,7 @@ TFrmPrincipal::TFrmPrincipal()
     }
     outer->addWidget(StatusBar);
 
-    MediaPlayer = platform::services().media->openVideo(homeFile("Medias/Lumetra.wmv"), Panel1);
+    MediaPlayer = platform::services().media->openVideo(mediaFile("Lumetra.wmv"), Panel1);
 
     Hora = new QTimer(this);
     Hora->setObjectName("Hora");
@@ -303,18 +304,24 @@ void TFrmPrincipal::ConfSisExecute()
 
 void TFrmPrincipal::BackUpExecute()
 {
-    if (platform::msg("Para que seu backup seja realizado com segurança, o sistema será "
-                      "encerrado. Após a conclusão, o sistema de backup reabrirá o "
-                      "aplicativo\r\r D E S E J A   P R O S S E G U I R ? ? ?",
-                      Icon::Question, platform::Yes | platform::No) != platform::Yes)
-        return;
     const QString program = homeFile("BD/TORVA.mde");
     if (QFileInfo::exists(program)) {
+        // The external backup program needs the file to itself: the program ends for it.
+        if (platform::msg("Para que seu backup seja realizado com segurança, o sistema será "
+                          "encerrado. Após a conclusão, o sistema de backup reabrirá o "
+                          "aplicativo\r\r D E S E J A   P R O S S E G U I R ? ? ?",
+                          Icon::Question, platform::Yes | platform::No) != platform::Yes)
+            return;
         AbrirArquivo(program);
         endProgram();
         return;
     }
-    // No external backup program on this desk: the built-in copy, which needs no one to leave.
+    // The built-in copy is taken while everyone goes on working: nothing ends, nothing reopens.
+    if (platform::msg("A cópia de segurança do banco de dados será gravada na pasta Backup; o "
+                      "sistema continua aberto e as outras estações continuam trabalhando."
+                      "\r\r D E S E J A   P R O S S E G U I R ? ? ?",
+                      Icon::Question, platform::Yes | platform::No) != platform::Yes)
+        return;
     QString copy;
     try {
         copy = backUpDatabase(this);
@@ -327,7 +334,6 @@ void TFrmPrincipal::BackUpExecute()
         return;
     }
     platform::msg("Cópia de segurança gravada em " + copy, Icon::Information);
-    endProgram();
 }
 
 void TFrmPrincipal::LogoffExecute()

@@ -1,5 +1,5 @@
-// caldrin-admin: the set-up and maintenance command (init, seed, check, upgrade). Shared pieces of the
-// subcommands: option parsing, the home folder and the failures they report.
+// caldrin-admin: the set-up and maintenance command (init, seed, check, upgrade). Shared pieces of
+// the subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
 #include "data/HomeLock.h"
@@ -52,6 +52,12 @@ private:
 std::filesystem::path homeFrom(const Options &opts);
 /// The home of seed and check: it must be a folder holding BD/Caldrin.db.
 std::filesystem::path existingDatabase(const Options &opts);
+/// The desk's database for the subcommands that read and write it through the data layer: the
+/// server the home's setting names, else the home's recognised SQLite file.
+/// `Read`: the subcommand only reads, so a SQLite file this account may not write will do.
+enum class DeskAccess { ReadWrite, Read };
+std::unique_ptr<caldrin::Database> openDesk(const Options &opts,
+                                            DeskAccess access = DeskAccess::ReadWrite);
 /// The home's connection setting (BD/conexao.conf) when it has one: the desk's database is then
 /// on a server.
 std::optional<std::filesystem::path> serverSetting(const Options &opts);
@@ -65,6 +71,7 @@ std::unique_ptr<caldrin::HomeLock> lockHome(const std::filesystem::path &home,
                                             caldrin::HomeLock::Mode mode, const char *command);
 
 int runInit(const std::vector<std::string> &args);
+int runJoin(const std::vector<std::string> &args);
 int runSeed(const std::vector<std::string> &args);
 int runCheck(const std::vector<std::string> &args);
 int runLegal(const std::vector<std::string> &args);

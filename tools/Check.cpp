@@ -7,6 +7,7 @@
 #include "data/DatabaseCheck.h"
 #include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
 #include <algorithm>
@@ -267,6 +268,12 @@ int runCheck(const std::vector<std::string> &args)
         std::cout << "Estrutura: FALHOU\n  " << e.what() << "\n";
         return 1;
     }
+    // A unique index upgrade left for later, over values that still repeat, is the desk's to
+    // resolve: a warning naming them, not a failure.
+    std::vector<std::string> pending;
+    if (!structure.problems.empty())
+        pending = caldrin::setAsideDeferredIndexes(
+            *caldrin::Database::openSqliteForReading(path.string(), false), structure.problems);
     if (structure.problems.empty()) {
         std::cout << "Estrutura: ok (" << structure.schemaTables << " tabelas)\n";
     } else {
@@ -275,6 +282,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : structure.problems)
             std::cout << "  " << p << "\n";
     }
+    for (const auto &p : pending)
+        std::cout << "Aviso: " << p << "\n";
     // The numbers are read through the data layer, as on a server; the file is only read.
     if (documents && !checkDocuments(*caldrin::Database::openSqlite(path.string(), false)))
         ok = false;

@@ -6,9 +6,18 @@
 namespace caldrin::admin {
 namespace {
 
+const char kPasswordRules[] =
+    "A senha tem de 1 a 10 caracteres (o limite da tela de login); as letras são gravadas em "
+    "maiúsculas, como a tela de login as digita (senha e SENHA são a mesma senha).";
+
 const std::vector<HelpEntry> homeEnvironment = {
     {"CALDRIN_HOME",
-     "A pasta do CALDRIN. Sem ela: $XDG_DATA_HOME/caldrin (normalmente ~/.local/share/caldrin)."},
+     "A pasta do CALDRIN. Sem ela: a linha home= de /etc/caldrin/caldrin.conf (a mesa de todos "
+     "os operadores, /var/lib/caldrin, numa instalação pelo pacote); sem esse arquivo, "
+     "$XDG_DATA_HOME/caldrin (normalmente ~/.local/share/caldrin), a pasta de uma só conta."},
+    {"CALDRIN_CONF",
+     "Outro arquivo no lugar de /etc/caldrin/caldrin.conf (uma segunda mesa no mesmo "
+     "computador, os testes)."},
 };
 
 const std::vector<HelpEntry> homeFiles = {
@@ -51,7 +60,16 @@ const HelpPage &adminHelp()
              "de mídia e grava o primeiro operador com o acesso \"AVANÇADO\". As opções não dadas "
              "são perguntadas no terminal; a senha é digitada duas vezes sem eco, ou tirada da "
              "variável CALDRIN_ADMIN_PASSWORD. Não existe senha embutida. Um banco de dados "
-             "existente nunca é tocado.",
+             "existente nunca é tocado.\n\n" +
+                 std::string(kPasswordRules) +
+                 " No terminal, uma senha recusada ou uma confirmação diferente faz a pergunta "
+                 "de novo.\n\n"
+                 "Numa mesa instalada pelo pacote, sudo caldrin-admin init cria a mesa em "
+                 "/var/lib/caldrin (a pasta de /etc/caldrin/caldrin.conf), do grupo caldrin; os "
+                 "operadores entram no grupo com adduser NOME caldrin.\n\n"
+                 "Com --server, o servidor é conferido antes de qualquer pasta ser criada: um "
+                 "banco que já tem as tabelas do CALDRIN é recusado (para mais uma estação de uma "
+                 "mesa existente use join) e nada fica para trás.",
              {{"--home PASTA", "a pasta do CALDRIN (sem ela: CALDRIN_HOME ou a pasta padrão)."},
               {"--login L", "o login do primeiro operador (até 15 caracteres)."},
               {"--name N", "o nome do primeiro operador (até 50 caracteres)."},
@@ -60,6 +78,21 @@ const HelpPage &adminHelp()
                "o banco fica num servidor PostgreSQL (um banco vazio), dado por um texto de "
                "conexão do libpq sem senha (host=... dbname=... user=...); a pasta recebe "
                "BD/conexao.conf e a senha fica no arquivo de senhas do PostgreSQL (~/.pgpass)."}}},
+            {"join",
+             "--server CONEXÃO [--home PASTA]",
+             "liga esta estação a uma mesa cujo banco já está num servidor PostgreSQL:\n"
+             "confere o banco, grava BD/conexao.conf e copia as mídias.",
+             "Prepara a pasta do CALDRIN de mais uma estação de uma mesa cujo banco de dados já "
+             "fica num servidor PostgreSQL (feito com init --server ou copy). Primeiro confere "
+             "que o servidor tem um banco do CALDRIN da versão deste programa; um banco vazio, "
+             "de outro programa ou de outra versão é recusado sem criar nada. Depois cria a "
+             "pasta (BD/, Medias/, Backup/, Logs/, privadas ao grupo), grava BD/conexao.conf, "
+             "copia as mídias e mostra o que fez. Uma pasta que já tem banco de dados ou "
+             "configuração de conexão não é alterada.",
+             {{"--server CONEXÃO",
+               "o texto de conexão do libpq do servidor da mesa, sem senha (a senha fica no "
+               "~/.pgpass de cada conta, modo 0600)."},
+              {"--home PASTA", "a pasta do CALDRIN (sem ela: CALDRIN_HOME ou a pasta padrão)."}}},
             {"seed",
              "--clients N --records M [--consultations C] [--seed S] [--home PASTA]",
              "preenche o banco com dados de demonstração.",
@@ -117,14 +150,20 @@ const HelpPage &adminHelp()
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"upgrade",
              "[--home PASTA]",
-             "leva o banco de dados à versão do esquema deste programa (uma vez, de um só\n"
-             "lugar); acrescenta o que falta e nunca apaga dados.",
-             "Leva um banco de dados existente à versão do esquema deste programa, numa só "
+             "grava uma cópia verificada, leva o banco à versão do esquema deste programa\n"
+             "(uma vez, de um só lugar) e o verifica; nunca apaga dados.",
+             "Primeiro grava uma cópia verificada do banco como está, em "
+             "Backup/Caldrin-antes-upgrade-AAAAMMDD-HHMMSS.db (.dump num servidor, com pg_dump); "
+             "sem essa cópia nada é alterado. Essas cópias não entram na conta de backup --keep. "
+             "Depois leva o banco de dados à versão do esquema deste programa, numa só "
              "transação: cria as tabelas e os índices que faltam, acrescenta as colunas que "
              "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
              "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
-             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança.",
+             "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança. Por "
+             "fim roda check; o status de saída é o dele.\n\n"
+             "Numa rede: feche o programa em todas as estações, instale o pacote novo em todas e "
+             "rode upgrade uma vez, de uma delas.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
             {"copy",
              "--to CONEXÃO [--home PASTA]",
@@ -150,7 +189,10 @@ const HelpPage &adminHelp()
              "Ela só recebe o seu nome quando está completa: disco cheio ou uma interrupção não "
              "deixam arquivo que pareça uma cópia. No terminal, uma cópia grande mostra o "
              "andamento. Numa pasta que usa um servidor PostgreSQL, roda pg_dump (formato "
-             "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump.",
+             "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump; sem o pg_dump e o pg_restore "
+             "(pacote postgresql-client), ou com uma versão deles mais antiga que a do "
+             "servidor, recusa dizendo o que instalar. As cópias do menu Arquivo / BackUp "
+             "(Caldrin-menu-…) e as de antes de um upgrade não entram na conta de --keep.",
              {{"--home PASTA", "a pasta do CALDRIN."},
               {"--to ARQUIVO", "grava a cópia nesse arquivo (nunca por cima de um existente)."},
               {"--keep N",
@@ -173,8 +215,10 @@ const HelpPage &adminHelp()
              "CÓDIGO [--home PASTA]",
              "confere o código de autenticidade de um documento impresso.",
              "Procura o código de autenticidade impresso no rodapé de um relatório de consulta "
-             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), confere-o "
-             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, consultado, "
+             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), "
+             "confere-o "
+             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, "
+             "consultado, "
              "documento e operador. Termina com 1 e \"Código de autenticidade não confere.\" "
              "quando o código não confere.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
@@ -203,7 +247,7 @@ const HelpPage &programHelp()
         HelpPage p;
         p.name = "caldrin";
         p.purpose = "o programa da mesa de informações de crédito";
-        p.synopsis = {"caldrin"};
+        p.synopsis = {"caldrin", "caldrin --help", "caldrin --version"};
         p.description =
             "CALDRIN é o programa de uma mesa de informações de crédito. Os operadores entram "
             "com as suas contas (três níveis de acesso) e trabalham numa janela principal: "
@@ -212,8 +256,14 @@ const HelpPage &programHelp()
             "restrições comerciais e tele bloqueio) e respondem às consultas dos clientes "
             "assinantes, que se identificam com o seu código e senha de consulta. Cada consulta "
             "fica registrada nas estatísticas de acesso.\n\n"
-            "O programa não tem opções. Ele recusa começar quando o banco de dados ou um dos "
-            "seus vídeos falta; a pasta é preparada com caldrin-admin init.";
+            "Sem pasta, sem banco de dados ou sem acesso à pasta, o programa diz numa caixa o que "
+            "falta e o que rodar: caldrin-admin init para uma mesa nova, caldrin-admin join para "
+            "uma estação de uma mesa com servidor, ou pedir ao administrador a entrada no grupo "
+            "caldrin. Os vídeos vêm de Medias/ na pasta, ou da cópia instalada em "
+            "/usr/share/caldrin/media.\n\n"
+            "F1 abre a página do Manual do Operador da tela que está na frente (instalado em "
+            "/usr/share/doc/caldrin/manual/); um Ajuda.ppsm posto na pasta da mesa tem a "
+            "preferência.";
         p.environment = homeEnvironment;
         p.environment.push_back(
             {"QT_MEDIA_BACKEND",
@@ -224,6 +274,8 @@ const HelpPage &programHelp()
             {"1", "o programa não pôde começar (banco de dados ou mídia ausentes, uma "
                   "restauração em andamento); a mensagem diz o motivo."},
         };
+        p.options = {{"--help", "mostra o uso e termina."},
+                     {"--version", "mostra a versão e termina."}};
         p.seeAlso = "caldrin-admin(1)";
         return p;
     }();
@@ -253,6 +305,111 @@ std::string usageText()
         }
     }
     out << "\nSem --home usa CALDRIN_HOME, ou a pasta padrão do CALDRIN.\n";
+    return out.str();
+}
+
+const char *passwordRules()
+{
+    return kPasswordRules;
+}
+
+const HelpCommand *findCommand(const std::string &name)
+{
+    for (const auto &c : adminHelp().commands)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+namespace {
+
+/// `text` broken into lines of at most `width` characters (counted as code points), each
+/// starting with `indent`; blank lines separate paragraphs.
+std::string wrapped(const std::string &text, const std::string &indent, std::size_t width = 78)
+{
+    std::ostringstream out;
+    std::istringstream paragraphs(text);
+    std::string paragraph;
+    auto length = [](const std::string &s) {
+        std::size_t n = 0;
+        for (unsigned char ch : s)
+            n += (ch & 0xC0) != 0x80;
+        return n;
+    };
+    while (std::getline(paragraphs, paragraph)) {
+        if (paragraph.empty()) {
+            out << '\n';
+            continue;
+        }
+        std::istringstream words(paragraph);
+        std::string word, line = indent;
+        bool empty = true;
+        while (words >> word) {
+            if (!empty && length(line) + 1 + length(word) > width) {
+                out << line << '\n';
+                line = indent;
+                empty = true;
+            }
+            line += (empty ? "" : " ") + word;
+            empty = false;
+        }
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+} // namespace
+
+std::string commandHelpText(const HelpCommand &c)
+{
+    const HelpPage &p = adminHelp();
+    std::ostringstream out;
+    // A long usage line goes on under itself, indented.
+    const std::string usage = wrapped("Uso: " + p.name + ' ' + c.name + ' ' + c.synopsis, "    ");
+    out << usage.substr(4) << '\n' << wrapped(c.details, "");
+    if (!c.options.empty()) {
+        out << "\nOpções:\n";
+        for (const auto &o : c.options)
+            out << "  " << o.flag << '\n' << wrapped(o.text, "      ");
+        out << "  --help\n      mostra este texto e termina.\n";
+    }
+    return out.str();
+}
+
+std::string programUsageText()
+{
+    const HelpPage &p = programHelp();
+    std::ostringstream out;
+    out << "Uso:\n";
+    for (const auto &line : p.synopsis)
+        out << "  " << line << '\n';
+    out << '\n' << wrapped(p.description, "") << "\nOpções:\n";
+    for (const auto &o : p.options)
+        out << "  " << o.flag << '\n' << wrapped(o.text, "      ");
+    out << "\nAmbiente:\n";
+    for (const auto &e : p.environment)
+        out << "  " << e.term << '\n' << wrapped(e.text, "      ");
+    out << "\nVeja também: " << p.seeAlso << '\n';
+    return out.str();
+}
+
+std::string markdownReference(const HelpPage &p)
+{
+    std::ostringstream out;
+    out << "```\n";
+    for (const auto &c : p.commands)
+        out << p.name << ' ' << c.name << ' ' << c.synopsis << '\n';
+    out << "```\n";
+    for (const auto &c : p.commands) {
+        out << "\n### `" << p.name << ' ' << c.name << "`\n\n`" << p.name << ' ' << c.name << ' '
+            << c.synopsis << "`\n\n"
+            << c.details << "\n\n";
+        for (const auto &o : c.options)
+            out << "- `" << o.flag << "`: " << o.text << '\n';
+    }
+    out << "\n### Status de saída\n\n";
+    for (const auto &e : p.exitStatus)
+        out << "- `" << e.term << "`: " << e.text << '\n';
     return out.str();
 }
 
@@ -329,6 +486,11 @@ std::string manPage(const HelpPage &p, const std::string &version)
         out << ".br\n" << roff(p.name + ' ' + c.name + ' ' + c.synopsis) << '\n';
     out << ".SH DESCRIÇÃO\n";
     paragraphs(out, p.description);
+    if (!p.options.empty()) {
+        out << ".SH OPÇÕES\n";
+        for (const auto &o : p.options)
+            out << ".TP\n.B " << roff(o.flag) << '\n' << roff(o.text) << '\n';
+    }
     if (!p.commands.empty()) {
         out << ".SH SUBCOMANDOS\n";
         for (const auto &c : p.commands) {
@@ -339,13 +501,12 @@ std::string manPage(const HelpPage &p, const std::string &version)
         }
     }
     entries(out, "AMBIENTE", p.environment);
-    entries(out, "ARQUIVOS",
-            [&] {
-                std::vector<HelpEntry> under;
-                for (const auto &f : p.files)
-                    under.push_back({"$CALDRIN_HOME/" + f.term, f.text});
-                return under;
-            }());
+    entries(out, "ARQUIVOS", [&] {
+        std::vector<HelpEntry> under;
+        for (const auto &f : p.files)
+            under.push_back({"$CALDRIN_HOME/" + f.term, f.text});
+        return under;
+    }());
     entries(out, "STATUS DE SAÍDA", p.exitStatus);
     if (!p.seeAlso.empty())
         out << ".SH VEJA TAMBÉM\n" << roff(p.seeAlso) << '\n';

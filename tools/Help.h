@@ -36,6 +36,7 @@ struct HelpPage
     std::vector<std::string> synopsis;
     std::string description;
     std::vector<HelpCommand> commands; // empty for the program
+    std::vector<HelpOption> options;   // the program's own; empty for caldrin-admin
     std::vector<HelpEntry> environment;
     std::vector<HelpEntry> files;
     std::vector<HelpEntry> exitStatus;
@@ -47,6 +48,16 @@ const HelpPage &programHelp();
 
 /// caldrin-admin's usage text (help, --help and after a bad command line).
 std::string usageText();
+/// The subcommand of that name; nullptr when there is none.
+const HelpCommand *findCommand(const std::string &name);
+/// `caldrin-admin SUB --help`: the usage line, the manual's paragraphs and the options.
+std::string commandHelpText(const HelpCommand &command);
+/// The rules a first operator's password must follow, as init states them.
+const char *passwordRules();
+/// `caldrin --help`.
+std::string programUsageText();
+/// The reference of every subcommand in Markdown, for the administrator's guide.
+std::string markdownReference(const HelpPage &page);
 /// The page in man(7) format; `version` goes into the page's header.
 std::string manPage(const HelpPage &page, const std::string &version);
 

@@ -3,18 +3,18 @@
 // password columns are stored as argon2id hashes. What it creates is private to the desk's
 // group (folders 0770, files 0660).
 #include "tools/Admin.h"
+#include "tools/Help.h"
+#include "tools/Home.h"
 #include "tools/Sqlite.h"
 #include "tools/Text.h"
 
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -32,49 +32,6 @@ namespace fs = std::filesystem;
 
 namespace caldrin::admin {
 namespace {
-
-const char *const mediaFiles[] = {"CALDRIN.wmv", "Lumetra.wmv", "Creditos.wmv",
-                                  "Intro.wav",   "Click.wav",   "Fundo.png"};
-
-fs::path executableFolder()
-{
-    std::error_code ec;
-#ifdef _WIN32
-    wchar_t buf[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-    if (n > 0 && n < MAX_PATH)
-        return fs::path(std::wstring(buf, n)).parent_path();
-#else
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        return self.parent_path();
-#endif
-    return {};
-}
-
-/// An installed copy beside the executable first, then the source tree's media/ folder.
-fs::path findMediaFolder()
-{
-    std::vector<fs::path> candidates;
-    if (fs::path exe = executableFolder(); !exe.empty()) {
-        candidates.push_back(exe / "media");
-        candidates.push_back(exe / ".." / "share" / "caldrin" / "media");
-    }
-#ifdef CALDRIN_MEDIA_DIR
-    candidates.push_back(fs::path(CALDRIN_MEDIA_DIR));
-#endif
-    std::string looked;
-    for (const auto &dir : candidates) {
-        bool complete = true;
-        std::error_code ec;
-        for (const char *f : mediaFiles)
-            complete = complete && fs::is_regular_file(dir / f, ec);
-        if (complete)
-            return dir;
-        looked += "\n  " + shown(dir);
-    }
-    throw Failure("Arquivos de mídia não encontrados. Procurados em:" + looked);
-}
 
 bool terminal()
 {
@@ -144,25 +101,42 @@ std::string field(const Options &opts, const std::string &option, const std::str
     return v;
 }
 
+/// Why `p` cannot be the password; empty when it can.
+std::string passwordRefusal(const std::string &p)
+{
+    if (p.empty())
+        return "A senha não pode ser vazia.";
+    // The login screen upper-cases every typed letter, so a stored lower-case letter could
+    // never be typed back.
+    if (utf8Length(upperCase(p)) > 10)
+        return "A senha tem mais de 10 caracteres (o limite da tela de login).";
+    return {};
+}
+
 std::string password()
 {
     std::string p;
     if (const char *env = std::getenv("CALDRIN_ADMIN_PASSWORD")) {
         p = env;
+        if (const std::string why = passwordRefusal(p); !why.empty())
+            throw Failure(why);
     } else if (terminal()) {
-        p = askHidden("Senha");
-        if (askHidden("Confirme a senha") != p)
-            throw Failure("As senhas digitadas não conferem.");
+        // On a terminal a refused or mistyped password is asked again, not the whole init.
+        std::cerr << passwordRules() << "\n";
+        for (;;) {
+            p = askHidden("Senha");
+            if (const std::string why = passwordRefusal(p); !why.empty()) {
+                std::cerr << why << " Digite outra.\n";
+                continue;
+            }
+            if (askHidden("Confirme a senha") == p)
+                break;
+            std::cerr << "As senhas digitadas não conferem. Digite de novo.\n";
+        }
     } else {
         throw Failure("Falta a senha: defina CALDRIN_ADMIN_PASSWORD ou rode num terminal.");
     }
-    if (p.empty())
-        throw Failure("A senha não pode ser vazia.");
-    // The login screen upper-cases every typed letter, so a stored lower-case letter could
-    // never be typed back.
     const std::string upper = upperCase(p);
-    if (utf8Length(upper) > 10)
-        throw Failure("A senha tem mais de 10 caracteres (o limite da tela de login).");
     if (upper != p)
         std::cerr << "Aviso: a senha foi gravada em maiúsculas, como a tela de login a digita.\n";
     return upper;
@@ -193,13 +167,21 @@ int runInit(const std::vector<std::string> &args)
     const bool onServer = opts.has("server");
     const std::string conninfo = opts.get("server");
     if (onServer) {
-        if (conninfo.empty())
-            throw UsageError("--server precisa de um texto de conexão (host=... dbname=...)");
-        // The setting is read by every operator of the desk: the password stays in libpq's file.
-        if (caldrin::connectionHasPassword(conninfo))
-            throw Failure("O texto de conexão não pode conter a senha: ela ficaria no arquivo de "
-                          "configuração. Use o arquivo de senhas do PostgreSQL (PGPASSFILE ou "
-                          "~/.pgpass).");
+        requireSafeConnection(conninfo);
+        // Before any folder is made: a server that already holds a desk is joined, not made.
+        const ServerProbe probe = probeServer(conninfo);
+        if (probe.kind == ServerDesk::Caldrin)
+            throw Failure("O banco de dados do servidor '" + probe.server +
+                          "' já tem as tabelas do CALDRIN (uma mesa na versão " +
+                          std::to_string(probe.version) +
+                          "); nada foi alterado. Para ligar esta estação a essa mesa use:\n"
+                          "  caldrin-admin join --server '" +
+                          conninfo + "'");
+        if (probe.kind == ServerDesk::Foreign)
+            throw Failure("O banco de dados do servidor '" + probe.server + "' já tem " +
+                          std::to_string(probe.tables) +
+                          " tabela(s) que não são do CALDRIN; use um banco de dados vazio "
+                          "(createdb --owner USUARIO caldrin). Nada foi alterado.");
     }
 
     const fs::path media = findMediaFolder();
@@ -208,18 +190,9 @@ int runInit(const std::vector<std::string> &args)
     const std::string department = field(opts, "department", "Departamento", 40);
     const std::string secret = password();
 
-    // Only what init creates gets the private modes: a folder given with --home that already
-    // exists keeps its own.
-    createPrivateFolder(home);
-    for (const char *sub : {"BD", "Medias", "Backup", "Logs"})
-        createPrivateFolder(home / sub);
-    for (const char *f : mediaFiles) {
-        const fs::path to = home / "Medias" / f;
-        if (!fs::exists(to, ec)) {
-            fs::copy_file(media / f, to);
-            makeFilePrivate(to);
-        }
-    }
+    NewHome made(home);
+    made.makeFolders();
+    made.copyMedia(media);
 
     if (onServer)
         caldrin::Database::createOnServer(conninfo, caldrin::schemaSql());
@@ -267,28 +240,18 @@ int runInit(const std::vector<std::string> &args)
             removeDatabase(db);
         throw;
     }
-    if (onServer) {
-        std::ofstream out(setting);
-        out << "# Servidor do banco de dados do CALDRIN (texto de conexão do libpq).\n"
-            << "# A senha não fica aqui: use o arquivo de senhas do PostgreSQL (~/.pgpass).\n"
-            << conninfo << "\n";
-        if (!out)
-            throw Failure("Não foi possível gravar " + shown(setting));
-        out.close();
-        caldrin::makeFilePrivate(setting);
-        std::cout << "Pasta do CALDRIN: " << shown(home) << "\n"
-                  << "Banco de dados criado no servidor: " << caldrin::describeConnection(conninfo)
-                  << "\n"
-                  << "Configuração de conexão: " << shown(setting) << "\n"
-                  << "Mídias em: " << shown(home / "Medias") << "\n"
-                  << "Operador " << login << " (" << name << ", " << department
-                  << ") gravado com acesso AVANÇADO.\n";
-        return 0;
-    }
+    if (onServer)
+        made.writeConnectionSetting(conninfo);
+    made.keep();
 
-    std::cout << "Pasta do CALDRIN: " << shown(home) << "\n"
-              << "Banco de dados criado: " << shown(db) << "\n"
-              << "Mídias em: " << shown(home / "Medias") << "\n"
+    std::cout << "Pasta do CALDRIN: " << shown(home) << "\n";
+    if (onServer)
+        std::cout << "Banco de dados criado no servidor: " << caldrin::describeConnection(conninfo)
+                  << "\n"
+                  << "Configuração de conexão: " << shown(setting) << "\n";
+    else
+        std::cout << "Banco de dados criado: " << shown(db) << "\n";
+    std::cout << "Mídias em: " << shown(home / "Medias") << "\n"
               << "Operador " << login << " (" << name << ", " << department
               << ") gravado com acesso AVANÇADO.\n";
     return 0;

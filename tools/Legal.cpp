@@ -40,11 +40,10 @@ int runLegal(const std::vector<std::string> &args)
     const bool hide = changeHide && yesNoOption(opts, "ocultar-5-anos");
     const bool changeDays = opts.has("prazo");
     const int days = changeDays ? int(opts.number("prazo", legal::maxNoticeDays)) : 0;
-    const auto path = existingDatabase(opts);
+    auto db = openDesk(opts);
     const auto lock = changeHide || changeDays
                           ? lockHome(homeFrom(opts), HomeLock::Mode::Shared, "legal")
                           : nullptr;
-    auto db = Database::openSqlite(path.string());
     legal::Settings s = legal::readSettings(*db);
     if (changeHide || changeDays) {
         if (changeHide)
@@ -61,9 +60,8 @@ int runLegal(const std::vector<std::string> &args)
 int runLegalHidden(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
-    const auto path = existingDatabase(opts);
     // Only read: a read-only file will do.
-    auto db = Database::openSqliteForReading(path.string());
+    auto db = openDesk(opts, DeskAccess::Read);
     const legal::Settings settings = legal::readSettings(*db);
     const DateTime today = legal::localToday();
     std::cout << "Registros ocultados hoje (" << legal::longDate(today)

@@ -4,9 +4,11 @@
 #include "tools/Admin.h"
 
 #include "data/Database.h"
+#include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
 #include "data/Table.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -38,16 +40,17 @@ std::string lastLines(std::string text)
 
 #ifdef _WIN32
 
-int runTool(const std::vector<std::string> &argv, std::string &errors)
+int runTool(const std::vector<std::string> &argv, std::string &errors, bool withOutput)
 {
     (void)argv;
+    (void)withOutput;
     errors = "os programas do PostgreSQL não são chamados por esta versão no Windows";
     return -1;
 }
 
 #else
 
-int runTool(const std::vector<std::string> &argv, std::string &errors)
+int runTool(const std::vector<std::string> &argv, std::string &errors, bool withOutput)
 {
     errors.clear();
     int fds[2];
@@ -58,7 +61,10 @@ int runTool(const std::vector<std::string> &argv, std::string &errors)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (withOutput)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
@@ -89,8 +95,31 @@ int runTool(const std::vector<std::string> &argv, std::string &errors)
 
 #endif
 
+void requireClientFor(const std::string &conninfo, const std::string &tool)
+{
+    const auto rows = caldrin::PostgresEngine::connect(conninfo)->query("SHOW server_version_num");
+    const int server = rows.empty() ? 0 : std::atoi(rows[0][0].c_str()) / 10000;
+    std::string text;
+    // "pg_dump (PostgreSQL) 15.5 (Debian 15.5-0+deb12u1)": the first number is the major one.
+    int client = 0;
+    if (runTool({tool, "--version"}, text, true) == 0)
+        if (const auto at = text.find_first_of("0123456789"); at != std::string::npos)
+            client = std::atoi(text.c_str() + at);
+    if (client == 0)
+        throw Failure(tool + " não foi encontrado: as cópias de um banco num servidor são feitas "
+                             "pelos programas do PostgreSQL. Instale-os (sudo apt install "
+                             "postgresql-client) e rode de novo; nada foi feito.");
+    if (client < server)
+        throw Failure(tool + " " + std::to_string(client) +
+                      " é mais antigo que o servidor (PostgreSQL " + std::to_string(server) +
+                      ") e não sabe copiá-lo. Instale o postgresql-client " +
+                      std::to_string(server) + " (ou mais novo) e rode de novo; nada foi feito.");
+}
+
 void dumpServer(const std::string &conninfo, const std::string &destination)
 {
+    requireClientFor(conninfo, "pg_dump");
+    requireClientFor(conninfo, "pg_restore");
     std::error_code ec;
     const fs::path target(destination);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -126,6 +155,7 @@ void dumpServer(const std::string &conninfo, const std::string &destination)
 
 void restoreServer(const std::string &dump, const std::string &conninfo)
 {
+    requireClientFor(conninfo, "pg_restore");
     char magic[5] = {};
     std::ifstream(dump, std::ios::binary).read(magic, sizeof magic);
     if (std::memcmp(magic, "PGDMP", 5) != 0)

@@ -10,8 +10,12 @@ namespace caldrin::admin {
 
 /// Runs `argv` (argv[0] looked up on PATH) and waits for it. Returns its exit status, or -1
 /// when it could not be started or did not end normally; what it wrote on stderr goes to
-/// `errors`.
-int runTool(const std::vector<std::string> &argv, std::string &errors);
+/// `errors` (and what it wrote on stdout too, `withOutput`).
+int runTool(const std::vector<std::string> &argv, std::string &errors, bool withOutput = false);
+
+/// Failure, saying what to install, unless the PostgreSQL program `tool` (pg_dump, pg_restore)
+/// is there and of the server's major version or newer: an older one cannot read the server.
+void requireClientFor(const std::string &conninfo, const std::string &tool);
 
 /// pg_dump of the server database `conninfo` into `destination` (custom format), through a
 /// hidden temporary name that becomes `destination` only once the dump ended well and

@@ -1,7 +1,11 @@
-// caldrin-admin upgrade: brings an existing database to the program's schema version in one
-// transaction (missing tables, columns and indexes, then the post-upgrade steps); never drops
-// or rewrites data, and changes nothing when run again on an upgraded database.
+// caldrin-admin upgrade: first a verified copy of the database as it stands (refused, changing
+// nothing, when it cannot be made), then the database brought to the program's schema version
+// in one transaction (missing tables, columns and indexes, then the post-upgrade steps), then
+// the check. Never drops or rewrites data, and changes nothing when run again.
 #include "tools/Admin.h"
+#include "tools/Postgres.h"
+
+#include "data/Backup.h"
 
 #include "data/Database.h"
 #include "data/DatabaseCheck.h"
@@ -11,6 +15,7 @@
 #include "tools/Sqlite.h"
 
 #include <iostream>
+#include <optional>
 
 namespace caldrin::admin {
 
@@ -38,27 +43,48 @@ void refuseDamaged(const std::string &problems)
 int runUpgrade(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
+    const std::string home = homeFrom(opts).string();
+    const auto setting = serverSetting(opts);
+    const auto database = setting ? std::optional<std::filesystem::path>() : existingDatabase(opts);
+    // No workstation may run on a schema that changes under it, nor write while the copy of
+    // before is made; and a damaged database is not written to at all.
+    const auto lock = lockHome(home, HomeLock::Mode::Exclusive, "upgrade");
+    if (setting) {
+        refuseDamaged(
+            caldrin::PostgresEngine::connect(caldrin::readConnectionSetting(setting->string()))
+                ->integrityCheck());
+    } else {
+        Db file(database->string(), SQLITE_OPEN_READONLY);
+        std::string problems;
+        for (const auto &line : caldrin::integrityProblems(file.get()))
+            problems += (problems.empty() ? "" : "\n") + line;
+        refuseDamaged(problems);
+    }
+    // The way back, made and checked before anything is written.
+    std::string copy;
+    try {
+        if (setting) {
+            copy = newBackupPath(home, ".dump", kUpgradeBackupPrefix);
+            dumpServer(caldrin::readConnectionSetting(setting->string()), copy);
+        } else {
+            copy = newBackupPath(home, ".db", kUpgradeBackupPrefix);
+            copyDatabase(database->string(), copy);
+        }
+    } catch (const std::exception &e) {
+        throw Failure(std::string("Não foi possível fazer a cópia de segurança antes da "
+                                  "atualização; nada foi alterado.\n") +
+                      e.what());
+    }
+    std::cout << "Cópia de segurança antes da atualização: " << copy << " (verificada)\n";
+
     caldrin::UpgradeReport r;
-    // No workstation may run on a schema that changes under it.
-    std::unique_ptr<HomeLock> lock;
-    if (const auto setting = serverSetting(opts)) {
-        lock = lockHome(homeFrom(opts), HomeLock::Mode::Exclusive, "upgrade");
+    if (setting) {
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
-        refuseDamaged(caldrin::PostgresEngine::connect(conninfo)->integrityCheck());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
     } else {
-        const auto path = existingDatabase(opts);
-        lock = lockHome(homeFrom(opts), HomeLock::Mode::Exclusive, "upgrade");
-        {
-            Db file(path.string(), SQLITE_OPEN_READONLY);
-            std::string problems;
-            for (const auto &line : caldrin::integrityProblems(file.get()))
-                problems += (problems.empty() ? "" : "\n") + line;
-            refuseDamaged(problems);
-        }
-        r = caldrin::upgradeSqlite(path.string());
-        std::cout << "Banco de dados: " << shown(path) << "\n";
+        r = caldrin::upgradeSqlite(database->string());
+        std::cout << "Banco de dados: " << shown(*database) << "\n";
     }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";
@@ -75,7 +101,13 @@ int runUpgrade(const std::vector<std::string> &args)
         std::cout << "Passo: " << s << "\n";
     for (const auto &d : r.deferred)
         std::cout << "Pendente: " << d << "\n";
-    return 0;
+    // The upgraded database as every workstation will find it.
+    std::cout << "\nVerificação depois da atualização:\n" << std::flush;
+    const int checked = runCheck({"--home", home});
+    if (checked != 0)
+        std::cerr << "caldrin-admin upgrade: a verificação falhou; a cópia de antes está em "
+                  << copy << "\n";
+    return checked;
 }
 
 } // namespace caldrin::admin

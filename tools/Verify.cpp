@@ -32,7 +32,7 @@ int runVerify(const std::vector<std::string> &args)
     // forged document from a desk it cannot reach. Only read, so a read-only file will do.
     caldrin::Verification v;
     try {
-        const auto db = caldrin::Database::openSqliteForReading(existingDatabase(opts).string());
+        const auto db = openDesk(opts, DeskAccess::Read);
         v = caldrin::verifyCode(*db, code);
     } catch (const Failure &e) {
         std::cerr << "caldrin-admin verify: " << e.what() << "\n";

@@ -3,6 +3,7 @@
 #include "tools/Help.h"
 
 #include "data/Database.h"
+#include "data/DeskHome.h"
 #include "data/SqliteFile.h"
 #include "data/Table.h"
 
@@ -111,6 +112,12 @@ std::filesystem::path existingDatabase(const Options &opts)
 {
     namespace fs = std::filesystem;
     const fs::path home = homeFrom(opts);
+    // An account outside the desk's group is told whom to ask, not to make another desk.
+    const bool shared =
+        !opts.has("home") && caldrin::homeSetting().source == caldrin::HomeSource::MachineSetting;
+    if (const auto d = caldrin::diagnoseHome(home.string(), shared, false);
+        d.state == caldrin::HomeState::NoAccess)
+        throw Failure(d.message);
     std::error_code ec;
     if (!fs::exists(home, ec))
         throw Failure("Pasta não encontrada: " + shown(home));
@@ -132,6 +139,15 @@ std::filesystem::path existingDatabase(const Options &opts)
     return db;
 }
 
+std::unique_ptr<caldrin::Database> openDesk(const Options &opts, DeskAccess access)
+{
+    if (const auto setting = serverSetting(opts))
+        return caldrin::Database::openServer(caldrin::readConnectionSetting(setting->string()));
+    const std::string file = existingDatabase(opts).string();
+    return access == DeskAccess::Read ? caldrin::Database::openSqliteForReading(file)
+                                      : caldrin::Database::openSqlite(file);
+}
+
 std::optional<std::filesystem::path> serverSetting(const Options &opts)
 {
     const std::filesystem::path setting = caldrin::connectionSettingPath(homeFrom(opts).string());
@@ -143,49 +159,78 @@ std::optional<std::filesystem::path> serverSetting(const Options &opts)
 
 } // namespace caldrin::admin
 
+namespace {
+
+using Runner = int (*)(const std::vector<std::string> &);
+
+/// Every subcommand; each must have its description in Help.cpp (its --help and the manual).
+const std::vector<std::pair<std::string, Runner>> &subcommands()
+{
+    using namespace caldrin::admin;
+    static const std::vector<std::pair<std::string, Runner>> table = {
+        {"init", runInit},       {"join", runJoin},     {"seed", runSeed},
+        {"check", runCheck},     {"legal", runLegal},   {"legal-hidden", runLegalHidden},
+        {"upgrade", runUpgrade}, {"copy", runCopy},     {"backup", runBackup},
+        {"restore", runRestore}, {"verify", runVerify},
+    };
+    return table;
+}
+
+bool asksForHelp(const std::vector<std::string> &args)
+{
+    for (const auto &a : args)
+        if (a == "--help" || a == "-h")
+            return true;
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     using namespace caldrin::admin;
+    // A subcommand without its description would be missing from --help and the manual.
+    for (const auto &[name, run] : subcommands())
+        if (!findCommand(name)) {
+            std::cerr << "caldrin-admin: o subcomando " << name
+                      << " não tem descrição em Help.cpp\n";
+            return 70;
+        }
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << caldrin::admin::usageText();
+        std::cerr << "caldrin-admin: falta o subcomando.\n\n" << usageText();
         return 2;
     }
     const std::string command = args.front();
     args.erase(args.begin());
     try {
-        if (command == "init")
-            return runInit(args);
-        if (command == "seed")
-            return runSeed(args);
-        if (command == "check")
-            return runCheck(args);
-        if (command == "legal")
-            return runLegal(args);
-        if (command == "legal-hidden")
-            return runLegalHidden(args);
-        if (command == "upgrade")
-            return runUpgrade(args);
-        if (command == "copy")
-            return runCopy(args);
-        if (command == "backup")
-            return runBackup(args);
-        if (command == "restore")
-            return runRestore(args);
-        if (command == "verify")
-            return runVerify(args);
+        for (const auto &[name, run] : subcommands()) {
+            if (name != command)
+                continue;
+            if (asksForHelp(args)) {
+                std::cout << commandHelpText(*findCommand(name));
+                return 0;
+            }
+            return run(args);
+        }
         if (command == "--version") {
             std::cout << "caldrin-admin " << CALDRIN_VERSION << '\n';
             return 0;
         }
         if (command == "help" || command == "--help" || command == "-h") {
-            std::cout << caldrin::admin::usageText();
+            if (!args.empty()) {
+                if (const HelpCommand *c = findCommand(args.front())) {
+                    std::cout << commandHelpText(*c);
+                    return 0;
+                }
+                throw UsageError("Subcomando desconhecido: " + args.front());
+            }
+            std::cout << usageText();
             return 0;
         }
         throw UsageError("Subcomando desconhecido: " + command);
     } catch (const UsageError &e) {
-        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << caldrin::admin::usageText();
+        std::cerr << "caldrin-admin: " << e.what() << "\n\n" << usageText();
         return 2;
     } catch (const Failure &e) {
         std::cerr << "caldrin-admin " << command << ": " << e.what() << "\n";

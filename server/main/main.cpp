@@ -12,6 +12,7 @@
 #include "platform/ErrorLog.h"
 #include "server/HttpServer.h"
 #include "server/Service.h"
+#include "server/web/ClientPages.h"
 
 #include <QGuiApplication>
 
@@ -154,6 +155,7 @@ int main(int argc, char **argv)
         server::HttpServer http(service);
         server::registerApi(http.routes(), service);
         server::registerVerification(http.routes(), service);
+        web::registerClientPages(http.routes(), service);
         const int port = http.bind(settings.address, settings.port);
         const std::string address =
             std::string(http.tls() ? "https" : "http") + "://" +

@@ -150,6 +150,18 @@ TEST_F(Server, ARefusedConnectionNamesTheServerAndTheReason)
         EXPECT_TRUE(contains(err, describeConnection(c.conninfo))) << err;
         EXPECT_TRUE(contains(err, c.reason)) << err;
     }
+    // The right password in a file others may read: libpq skips the file, and the message
+    // names it and its mode instead of "no password supplied". Made private, it is used.
+    std::ofstream(passfile) << "*:*:*:caldrin_senha:certa\n";
+    std::filesystem::permissions(passfile, std::filesystem::perms(0644));
+    const std::string ignored =
+        errorOf([&] { Database::openServer(server.conninfo() + " user=caldrin_senha", false); });
+    EXPECT_TRUE(contains(ignored, "o arquivo de senhas " + passfile + " foi ignorado")) << ignored;
+    EXPECT_TRUE(contains(ignored, "modo 0644")) << ignored;
+    EXPECT_TRUE(contains(ignored, "chmod 600 " + passfile)) << ignored;
+    EXPECT_FALSE(contains(ignored, "no password supplied")) << ignored;
+    std::filesystem::permissions(passfile, std::filesystem::perms(0600));
+    EXPECT_NO_THROW(Database::openServer(server.conninfo() + " user=caldrin_senha", false));
     test::unsetEnv("PGPASSFILE");
     // A table missing on the server stops the data module, naming the server.
     server.exec("DROP TABLE \"Tbl_Empresa\"");

@@ -35,6 +35,7 @@ expected=(
     /usr/share/doc/caldrin/copyright /usr/share/doc/caldrin/changelog.gz
     /usr/share/doc/caldrin/examples/caldrin-backup.service
     /usr/share/doc/caldrin/examples/caldrin-backup.timer
+    /etc/caldrin/caldrin.conf
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/caldrin.png")
@@ -55,6 +56,8 @@ for d in libqt6widgets6 libqt6multimedia6 libsqlite3-0 libsodium23 qt6-translati
     [[ "$depends" == *"$d"* ]] || fail "Depends lacks $d: $depends"
 done
 
+[[ "$(dpkg-deb -f "$deb" Recommends)" == *postgresql-client* ]] || fail "Recommends postgresql-client"
+
 # lintian: errors fail the test; warnings are shown.
 lintian --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || true
 cat "$work/lintian"
@@ -67,6 +70,12 @@ fi
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status"
+# That root's own account files, for the maintainer script's group.
+mkdir -p "$root/etc"
+printf 'root:x:0:\n' > "$root/etc/group"
+printf 'root:*::\n' > "$root/etc/gshadow"
+printf 'root:x:0:0:root:/root:/bin/sh\n' > "$root/etc/passwd"
+printf 'root:*:19000:0:99999:7:::\n' > "$root/etc/shadow"
 dpkg_root=(dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless
     --log=/dev/null)
 "${dpkg_root[@]}" -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
@@ -86,10 +95,22 @@ if command -v systemd-analyze > /dev/null; then
     systemd-analyze verify "$work/caldrin-backup.service" "$work/caldrin-backup.timer" ||
         fail "systemd units"
 fi
-control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
-if [[ -e "$root/etc" ]] || grep -qE 'postinst|prerm' <<< "$control"; then
-    fail "the package enables or runs something at installation"
-fi
+# What the installation makes: the group caldrin and the desk's shared folder, root:caldrin
+# 2770, and the machine's setting naming it; nothing enabled or started.
+control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"
+[[ "$control" == "conffiles control md5sums postinst " ]] || fail "control files: $control"
+[[ ! -e "$root/etc/systemd" ]] || fail "the package enables something at installation"
+gid="$(awk -F: '$1 == "caldrin" { print $3 }' "$root/etc/group")"
+[[ -n "$gid" ]] || fail "no group caldrin after installation"
+[[ "$(stat -c '%a %u %g' "$root/var/lib/caldrin")" == "2770 0 $gid" ]] ||
+    fail "/var/lib/caldrin is $(stat -c '%a %u %g' "$root/var/lib/caldrin")"
+grep -qx 'home=/var/lib/caldrin' "$root/etc/caldrin/caldrin.conf" || fail "caldrin.conf"
+# Configured again (an upgrade), the script leaves the group and the folder as they are.
+chmod 2750 "$root/var/lib/caldrin"
+dpkg-deb --ctrl-tarfile "$deb" | tar -x -O ./postinst > "$work/postinst"
+DPKG_ROOT="$root" sh "$work/postinst" configure || fail "postinst configured again"
+[[ "$(grep -c '^caldrin:' "$root/etc/group")" == 1 ]] || fail "group made twice"
+[[ "$(stat -c '%a' "$root/var/lib/caldrin")" == 2750 ]] || fail "folder changed on reconfigure"
 
 admin="$root/usr/bin/caldrin-admin"
 [[ "$("$admin" --version)" == "caldrin-admin $version" ]] || fail "caldrin-admin --version"
@@ -122,6 +143,10 @@ cmp "$home/Medias/CALDRIN.wmv" "$root/usr/share/caldrin/media/CALDRIN.wmv" || fa
     { cat "$work/check.log"; fail "check from the installed binary"; }
 
 "${dpkg_root[@]}" -r caldrin > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r"; }
-left="$(find "$root" -path "$root/var" -prune -o -type f -print)"
+[[ -f "$root/etc/caldrin/caldrin.conf" ]] || fail "the setting went with dpkg -r (a conffile)"
+"${dpkg_root[@]}" --purge caldrin > "$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "purge"; }
+left="$(cd "$root" && find . -path ./var -prune -o -type f -print | sed 's|^\./||' | grep -vE '^etc/(group|gshadow|passwd|shadow)-?$' || true)"
 [[ -z "$left" ]] || fail "files left after removal: $left"
+# The desk's data stays: removing the program never removes its folder.
+[[ -d "$root/var/lib/caldrin" ]] || fail "the desk's folder went with the program"
 echo "caldrin_${version}_${arch}.deb: built, checked, installed, used and removed"

@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, BackupHandsOverToTheExternalProgramWhereItExistsAndEndsAn
     EXPECT_FALSE(std::filesystem::exists(home.home() + "/Backup"));
 }
 
-TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhereAndEnds)
+TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhereAndStaysOpen)
 {
     home.exec("INSERT INTO tblBancos (Banco) VALUES ('BANCO DA COPIA')");
     TFrmPrincipal *m = showMain();
@@ -273,21 +273,31 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
     m->action("BackUp")->trigger();
     EXPECT_TRUE(fake.openedFiles.isEmpty());
     ASSERT_EQ(fake.messages.size(), 2u);
-    EXPECT_EQ(fake.messages[0].text, kBackupQuestion);
+    // No promise of an ending and a reopening that the built-in copy does not need.
+    EXPECT_EQ(fake.messages[0].text,
+              "A cópia de segurança do banco de dados será gravada na pasta Backup; o sistema "
+              "continua aberto e as outras estações continuam trabalhando.\r\r D E S E J A   "
+              "P R O S S E G U I R ? ? ?");
+    EXPECT_EQ(fake.messages[0].icon, Icon::Question);
     const QString prefix = "Cópia de segurança gravada em " + shell::homeFile("Backup") + "/";
     EXPECT_TRUE(fake.messages[1].text.startsWith(prefix)) << fake.messages[1].text.toStdString();
     EXPECT_EQ(fake.messages[1].caption, "Lumetra");
     EXPECT_EQ(fake.messages[1].icon, Icon::Information);
     EXPECT_TRUE(shown.names.contains("PgBackUp")) << shown.names.join(",").toStdString();
-    EXPECT_EQ(programEndRequests, 1);
+    EXPECT_EQ(programEndRequests, 0);
+    EXPECT_TRUE(m->isVisible());
 
     const std::string copy =
         fake.messages[1].text.mid(QString("Cópia de segurança gravada em ").size()).toStdString();
     ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
     EXPECT_TRUE(std::regex_match(std::filesystem::path(copy).filename().string(),
-                                 std::regex(R"(Caldrin-\d{8}-\d{6}\.db)")))
+                                 std::regex(R"(Caldrin-menu-\d{8}-\d{6}\.db)")))
         << copy;
     EXPECT_TRUE(caldrin::checkDatabaseCopy(copy).ok());
+    // Apart from the copies that caldrin-admin backup --keep counts and removes.
+    EXPECT_TRUE(caldrin::backupCopies(shell::homeFile("Backup").toStdString()).empty());
+    EXPECT_TRUE(caldrin::pruneBackups(shell::homeFile("Backup").toStdString(), 1).empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(copy));
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt *st = nullptr;

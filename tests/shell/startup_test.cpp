@@ -1,9 +1,11 @@
 // Start-up: what it creates, in which order, and that a failure leaves no window behind.
 #include "data/Table.h"
+#include "shell/Screens.h"
 #include "shell/Startup.h"
 #include "shell/UntAbout.h"
 #include "shell/UntCALDRIN.h"
 #include "shell/UntPrincipal.h"
+#include "support/data/Environment.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
 
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -116,4 +119,61 @@ TEST(Startup, FailureGoesToTheErrorBoxWithTheTitle)
     EXPECT_EQ(fake.messages[0].text, "TbUsu: no such table");
     EXPECT_EQ(fake.messages[0].icon, platform::Icon::Error);
     EXPECT_EQ(fake.messages[0].buttons, unsigned(platform::Ok));
+}
+
+TEST(Startup, WithoutADeskTheFirstWordsSayWhatToRunNotThatAVideoIsMissing)
+{
+    // The environment of a machine where nothing was prepared: no home folder at all.
+    TempHome scratch;
+    const std::string nowhere = scratch.home() + "/nao-existe";
+    ScopedEnv homeSetting("CALDRIN_HOME", nowhere);
+    {
+        FakePlatform fake;
+        auto program = shell::startDesk([] {});
+        EXPECT_FALSE(program);
+        ASSERT_EQ(fake.messages.size(), 1u);
+        const QString text = fake.messages[0].text;
+        EXPECT_EQ(fake.messages[0].caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
+        EXPECT_TRUE(text.contains(QString::fromStdString(nowhere))) << text.toStdString();
+        EXPECT_TRUE(text.contains("caldrin-admin init")) << text.toStdString();
+        EXPECT_TRUE(text.contains("caldrin-admin join --server")) << text.toStdString();
+        EXPECT_FALSE(text.contains("vídeo")) << text.toStdString();
+        EXPECT_TRUE(fake.videosOpened.isEmpty());
+        EXPECT_EQ(windowCount(), 0);
+        EXPECT_FALSE(std::filesystem::exists(nowhere)); // nothing made on the way
+    }
+    // A folder without a database: the same advice, naming what is missing.
+    std::filesystem::create_directories(nowhere + "/BD");
+    {
+        FakePlatform fake;
+        EXPECT_FALSE(shell::startDesk([] {}));
+        ASSERT_EQ(fake.messages.size(), 1u);
+        EXPECT_TRUE(fake.messages[0].text.contains("BD/Caldrin.db"));
+        EXPECT_TRUE(fake.messages[0].text.contains("caldrin-admin init"));
+    }
+    // A prepared home starts as before.
+    homeSetting.set(scratch.home());
+    {
+        FakePlatform fake;
+        auto program = shell::startDesk([] {});
+        EXPECT_TRUE(program);
+        EXPECT_TRUE(fake.messages.empty()) << fake.lastText().toStdString();
+    }
+}
+
+TEST(Startup, TheVideosComeFromTheInstalledCopyWhenTheHomeHasNone)
+{
+    TempHome home;
+    const QString installed = QString::fromStdString(home.home() + "/instalado");
+    std::filesystem::create_directories(installed.toStdString());
+    std::ofstream((installed + "/Lumetra.wmv").toStdString()) << "v";
+    ScopedEnv homeSetting("CALDRIN_HOME", home.home());
+    const QString own = QString::fromStdString(home.home() + "/Medias/Lumetra.wmv");
+    // Neither: the home's path, so that the failure names where the desk's copy belongs.
+    EXPECT_EQ(shell::mediaFile("Creditos.wmv", installed),
+              QString::fromStdString(home.home() + "/Medias/Creditos.wmv"));
+    EXPECT_EQ(shell::mediaFile("Lumetra.wmv", installed), installed + "/Lumetra.wmv");
+    std::filesystem::create_directories(home.home() + "/Medias");
+    std::ofstream(own.toStdString()) << "da mesa";
+    EXPECT_EQ(shell::mediaFile("Lumetra.wmv", installed), own); // the desk's own wins
 }

@@ -200,8 +200,12 @@ Result initOnTerminal(const fs::path &home,
         _exit(127);
     }
     Result r;
+    // Each prompt is looked for after the previous one: a prompt asked again is answered only
+    // once it shows again (the echo switch flushes what was typed before it).
+    std::size_t from = 0;
     auto readFor = [&](const std::string &wanted) {
-        while (r.out.find(wanted) == std::string::npos) {
+        std::size_t at;
+        while ((at = r.out.find(wanted, from)) == std::string::npos) {
             pollfd p{master, POLLIN, 0};
             if (poll(&p, 1, 20000) <= 0)
                 return false;
@@ -211,6 +215,7 @@ Result initOnTerminal(const fs::path &home,
                 return false;
             r.out.append(buf, size_t(n));
         }
+        from = at + wanted.size();
         return true;
     };
     for (const auto &[prompt, answer] : dialogue) {
@@ -232,22 +237,19 @@ TEST(AdminInit, OnATerminalAsksEachAnswerAndThePasswordTwiceWithoutEcho)
 {
     const std::vector<std::pair<std::string, std::string>> answers = {
         {"Login:", "oper"}, {"Nome:", "Ana Lima"}, {"Departamento:", "caixa"}};
-    {
-        TempDir tmp;
-        auto dialogue = answers;
-        dialogue.push_back({"Senha:", "PW1234"});
-        dialogue.push_back({"Confirme a senha:", "PW9999"});
-        Result r = initOnTerminal(tmp.path() / "home", dialogue);
-        EXPECT_NE(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("não conferem"), std::string::npos) << r.out;
-        EXPECT_FALSE(fs::exists(tmp.path() / "home" / "BD" / "Caldrin.db"));
-    }
+    // A mismatch and a password the login screen could not take are asked again, not the end.
     TempDir tmp;
     auto dialogue = answers;
+    dialogue.push_back({"Senha:", "PW1234"});
+    dialogue.push_back({"Confirme a senha:", "PW9999"});
+    dialogue.push_back({"Senha:", "LONGADEMAIS1"});
     dialogue.push_back({"Senha:", "PW1234"});
     dialogue.push_back({"Confirme a senha:", "PW1234"});
     Result r = initOnTerminal(tmp.path() / "home", dialogue);
     ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("1 a 10 caracteres"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("não conferem. Digite de novo"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("mais de 10 caracteres"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("oper"), std::string::npos) << r.out;   // answers echo as typed
     EXPECT_EQ(r.out.find("PW1234"), std::string::npos) << r.out; // the password never shows
     Sql db(tmp.path() / "home" / "BD" / "Caldrin.db");
@@ -514,9 +516,12 @@ TEST(AdminLegal, ShowsAndChangesTheSettingsLoggingEachChangeAndRefusesBadValues)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Ocultar registros com mais de 5 anos: sim\nPrazo de comunicação (dias): 0\n");
 
-    for (const auto &bad : std::vector<std::vector<std::string>>{
-             {"--prazo", "-1"}, {"--prazo", "dez"}, {"--prazo", "1000"},
-             {"--ocultar-5-anos", "talvez"}, {"--prazo", "5", "--ocultar-5-anos", "x"}}) {
+    for (const auto &bad :
+         std::vector<std::vector<std::string>>{{"--prazo", "-1"},
+                                               {"--prazo", "dez"},
+                                               {"--prazo", "1000"},
+                                               {"--ocultar-5-anos", "talvez"},
+                                               {"--prazo", "5", "--ocultar-5-anos", "x"}}) {
         std::vector<std::string> args{"legal", "--home", home};
         args.insert(args.end(), bad.begin(), bad.end());
         r = admin(args);
@@ -554,7 +559,8 @@ TEST(AdminLegal, ListsByRegistryTheRecordsTheFiveYearRuleHidesToday)
             hidden + "', 0), ('222.222.222-22', '" + shown + "', 0), ('333.333.333-33', '" +
             hidden + "', 1)");
     db.rows("INSERT INTO tbl_Protesto (CGC, DtCad, Descontinuar) VALUES "
-            "('12.345.678/0001-90', '" + hidden + "', 0)");
+            "('12.345.678/0001-90', '" +
+            hidden + "', 0)");
     Result r = admin({"legal-hidden", "--home", home});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string out = r.out;
@@ -580,7 +586,9 @@ namespace {
 
 unsigned modeOf(const fs::path &p)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(p.c_str(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
@@ -624,8 +632,8 @@ TEST(AdminInit, MakesEveryFolderAndDatabaseFilePrivateToTheDeskGroup)
     const Result r = initHome(home);
     umask(old);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const fs::path &folder : {home, home / "BD", home / "Medias", home / "Backup",
-                                   home / "Logs"})
+    for (const fs::path &folder :
+         {home, home / "BD", home / "Medias", home / "Backup", home / "Logs"})
         EXPECT_EQ(modeOf(folder), 0770u) << folder;
     EXPECT_EQ(modeOf(home / "Medias" / "CALDRIN.wmv"), 0660u);
     // The -wal and -shm files SQLite makes while the file is open take the database's mode.
@@ -703,8 +711,9 @@ TEST(AdminFiles, AnEmptyOrForeignFileIsRecognisedBeforeAnythingWritesToIt)
          [](const fs::path &p) {
              sqlite3 *db = nullptr;
              sqlite3_open(p.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE notas (id INTEGER, texto TEXT); "
-                              "INSERT INTO notas VALUES (1, 'x')",
+             sqlite3_exec(db,
+                          "CREATE TABLE notas (id INTEGER, texto TEXT); "
+                          "INSERT INTO notas VALUES (1, 'x')",
                           nullptr, nullptr, nullptr);
              sqlite3_close(db);
          }},
@@ -723,8 +732,7 @@ TEST(AdminFiles, AnEmptyOrForeignFileIsRecognisedBeforeAnythingWritesToIt)
             full.insert(full.end(), {"--home", tmp.path().string()});
             const Result r = admin(full);
             EXPECT_EQ(r.status, 1) << args[0];
-            EXPECT_NE(r.err.find("não é um banco de dados do CALDRIN"), std::string::npos)
-                << r.err;
+            EXPECT_NE(r.err.find("não é um banco de dados do CALDRIN"), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find("SELECT"), std::string::npos) << r.err;
             EXPECT_EQ(slurp(db), before) << args[0];
             EXPECT_FALSE(fs::exists(db.string() + "-wal")) << args[0];
@@ -737,14 +745,14 @@ TEST(AdminSeed, TheSeedRangeItStatesIsTheRangeItTakes)
     TempDir tmp;
     ASSERT_EQ(initHome(tmp.path()).status, 0);
     const std::string home = tmp.path().string();
-    const Result top = admin({"seed", "--home", home, "--clients", "1", "--records", "1",
-                              "--seed", "4611686018427387904"});
+    const Result top = admin({"seed", "--home", home, "--clients", "1", "--records", "1", "--seed",
+                              "4611686018427387904"});
     EXPECT_EQ(top.status, 0) << top.err;
     EXPECT_NE(top.out.find("Semente 4611686018427387904"), std::string::npos) << top.out;
-    for (const char *beyond : {"4611686018427387905", "9223372036854775808",
-                               "99999999999999999999999"}) {
-        const Result r = admin(
-            {"seed", "--home", home, "--clients", "1", "--records", "1", "--seed", beyond});
+    for (const char *beyond :
+         {"4611686018427387905", "9223372036854775808", "99999999999999999999999"}) {
+        const Result r =
+            admin({"seed", "--home", home, "--clients", "1", "--records", "1", "--seed", beyond});
         EXPECT_EQ(r.status, 2) << beyond;
         EXPECT_NE(r.err.find("use um inteiro de 0 a 4611686018427387904"), std::string::npos)
             << r.err;
@@ -782,9 +790,9 @@ TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
 
     Result ok = admin({"verify", code, "--home", home});
     EXPECT_EQ(ok.status, 0) << ok.err;
-    for (const char *line : {"Código de autenticidade confere.", "Data: 20/12/2026", "Hora: 09:14:30",
-                             "Cliente: LOJA ALFA LTDA", "Consultado: JOSÉ DA SILVA",
-                             "CPF: 123.456.789-09", "Operador: ADMIN"})
+    for (const char *line : {"Código de autenticidade confere.", "Data: 20/12/2026",
+                             "Hora: 09:14:30", "Cliente: LOJA ALFA LTDA",
+                             "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09", "Operador: ADMIN"})
         EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
 
     // Typed in lower case and in its groups as separate words.
@@ -921,9 +929,9 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     Sql(file).exec("PRAGMA user_version = 7; DROP INDEX IX_Tbl_Clientes_CPF");
     Result up = admin({"upgrade", "--home", tmp.path().string()});
     EXPECT_EQ(up.status, 1);
-    EXPECT_NE(up.err.find("versão 7, mais nova que a versão " +
-                          std::to_string(caldrin::schemaVersion())),
-              std::string::npos)
+    EXPECT_NE(
+        up.err.find("versão 7, mais nova que a versão " + std::to_string(caldrin::schemaVersion())),
+        std::string::npos)
         << up.err;
     Sql db(file);
     EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
@@ -936,50 +944,6 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
 }
 
 namespace {
-
-// An empty database of its own on the test server, dropped at the end.
-class ServerDatabase
-{
-public:
-    ServerDatabase()
-    {
-        static int n = 0;
-        m_name = "caldrin_admin_" + std::to_string(getpid()) + "_" + std::to_string(++n);
-        caldrin::PostgresEngine::connect(caldrin::test::testServer())
-            ->execute("CREATE DATABASE \"" + m_name + "\" TEMPLATE template0");
-    }
-    ~ServerDatabase()
-    {
-        try {
-            caldrin::PostgresEngine::connect(caldrin::test::testServer())
-                ->execute("DROP DATABASE IF EXISTS \"" + m_name + "\" WITH (FORCE)");
-        } catch (const std::exception &) {
-        }
-    }
-    std::string conninfo() const
-    {
-        return caldrin::test::withDatabase(caldrin::test::testServer(), m_name);
-    }
-    std::vector<std::vector<std::string>> rows(const std::string &sql) const
-    {
-        return caldrin::PostgresEngine::connect(conninfo())->query(sql);
-    }
-
-private:
-    std::string m_name;
-};
-
-class AdminServer : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (caldrin::test::testServer().empty() && !caldrin::test::testServerRequired())
-            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
-        ASSERT_FALSE(caldrin::test::testServer().empty())
-            << "CALDRIN_TEST_PG_REQUIRED without CALDRIN_TEST_PG";
-    }
-};
 
 // The registries' rows a consultation of `cpf` shows: the same filter the screen sets.
 std::string consulted(caldrin::TModuloDados &dm, const std::string &cpf)
@@ -1237,8 +1201,8 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
     for (const auto &e : fs::directory_iterator(home / "Backup"))
         dumps.push_back(e.path());
     ASSERT_EQ(dumps.size(), 1u);
-    EXPECT_TRUE(std::regex_match(dumps[0].filename().string(),
-                                 std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
+    EXPECT_TRUE(
+        std::regex_match(dumps[0].filename().string(), std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
         << dumps[0];
     EXPECT_EQ(slurp(dumps[0]).substr(0, 5), "PGDMP");
     // Every CPF, the password hashes and the desk key are in it.
@@ -1257,20 +1221,23 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("já tem as tabelas do CALDRIN"), std::string::npos) << again.err;
     std::ofstream(tmp.path() / "texto.dump") << "não é uma cópia";
-    Result notADump = admin({"restore", (tmp.path() / "texto.dump").string(), "--home",
-                             other.string()});
+    Result notADump =
+        admin({"restore", (tmp.path() / "texto.dump").string(), "--home", other.string()});
     EXPECT_EQ(notADump.status, 1);
     EXPECT_NE(notADump.err.find("pg_dump"), std::string::npos) << notADump.err;
 }
 
 namespace {
 
-// A desk's clients as they stood before the unique indexes: two clients with one CPF, empty
-// numbers and codes on several. `exec` runs SQL on the desk's database.
-void repeatedNumbersBeforeTheUniqueIndexes(const std::function<void(const std::string &)> &exec)
+// A desk's clients as they stood before the unique indexes (schema version 3): two clients with
+// one CPF, empty numbers and codes on several. `exec` runs SQL on the desk's database,
+// `version3` marks it as of that version.
+void repeatedNumbersBeforeTheUniqueIndexes(const std::function<void(const std::string &)> &exec,
+                                           const std::string &version3)
 {
     exec("DROP INDEX \"UX_Tbl_Clientes_CPF\"; DROP INDEX \"UX_Tbl_Clientes_CGC\"; "
          "DROP INDEX \"UX_Tbl_Clientes_User\"");
+    exec(version3);
     exec("INSERT INTO \"Tbl_Clientes\" (\"Razao_Social\", \"CPF\", \"CGC\", \"User\") VALUES "
          "('JOSÉ', '123.456.789-09', '', '111111'), ('JOSÉ 2', '123.456.789-09', '', '222222'), "
          "('ACME', '', '12.345.678/0001-95', ''), ('BETA', '', '11.222.333/0001-81', '')");
@@ -1319,7 +1286,7 @@ TEST(AdminUpgrade, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndNa
     const fs::path home = tmp.path() / "caldrin";
     ASSERT_EQ(initHome(home).status, 0);
     auto exec = [&](const std::string &sql) { Sql(home / "BD" / "Caldrin.db").exec(sql); };
-    repeatedNumbersBeforeTheUniqueIndexes(exec);
+    repeatedNumbersBeforeTheUniqueIndexes(exec, "PRAGMA user_version = 3");
     expectDeferredThenMade(home, exec);
 }
 
@@ -1335,7 +1302,7 @@ TEST_F(AdminServer, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndN
     auto exec = [&](const std::string &sql) {
         caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
     };
-    repeatedNumbersBeforeTheUniqueIndexes(exec);
+    repeatedNumbersBeforeTheUniqueIndexes(exec, "UPDATE \"caldrin_versao\" SET \"versao\" = 3");
     expectDeferredThenMade(tmp.path(), exec);
 }
 

@@ -1,7 +1,9 @@
 // caldrin-admin run as a process, and plain SQL on the files it makes.
 #include "support/data/AdminRun.h"
 
+#include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
+#include "support/data/TempDatabase.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -39,8 +41,10 @@ std::string adminExecutable()
     return std::string(buildDir) + "/caldrin-admin";
 }
 
-Result admin(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
-             bool asNobody)
+namespace {
+
+Result run(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+           const Account *as)
 {
     const std::string exe = adminExecutable();
     TempDir io;
@@ -54,9 +58,12 @@ Result admin(const std::vector<std::string> &args, const std::map<std::string, s
         dup2(out, 1);
         dup2(err, 2);
         alarm(120); // a caldrin-admin that hangs fails the test instead of stalling it
-        if (asNobody && geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-            _exit(126);
+        if (as) {
+            std::vector<gid_t> groups(as->groups.begin(), as->groups.end());
+            if (setgroups(groups.size(), groups.data()) != 0 || setgid(as->gid) != 0 ||
+                setuid(as->uid) != 0)
+                _exit(126);
+        }
         unsetenv("CALDRIN_ADMIN_PASSWORD");
         for (const auto &[k, v] : env) {
             if (v.empty())
@@ -78,6 +85,55 @@ Result admin(const std::vector<std::string> &args, const std::map<std::string, s
     r.out = slurp(outFile);
     r.err = slurp(errFile);
     return r;
+}
+
+} // namespace
+
+Result admin(const std::vector<std::string> &args, const std::map<std::string, std::string> &env,
+             bool asNobody)
+{
+    const Account nobody{kNobody, kNobody, {}};
+    return run(args, env, asNobody && geteuid() == 0 ? &nobody : nullptr);
+}
+
+Result adminAs(const Account &account, const std::vector<std::string> &args,
+               const std::map<std::string, std::string> &env)
+{
+    if (geteuid() != 0)
+        throw std::runtime_error("adminAs needs root");
+    return run(args, env, &account);
+}
+
+ServerDatabase::ServerDatabase()
+{
+    static int n = 0;
+    m_name = "caldrin_admin_" + std::to_string(getpid()) + "_" + std::to_string(++n);
+    PostgresEngine::connect(testServer())
+        ->execute("CREATE DATABASE \"" + m_name + "\" TEMPLATE template0");
+}
+
+ServerDatabase::~ServerDatabase()
+{
+    try {
+        PostgresEngine::connect(testServer())
+            ->execute("DROP DATABASE IF EXISTS \"" + m_name + "\" WITH (FORCE)");
+    } catch (const std::exception &) {
+    }
+}
+
+std::string ServerDatabase::conninfo() const
+{
+    return withDatabase(testServer(), m_name);
+}
+
+std::vector<std::vector<std::string>> ServerDatabase::rows(const std::string &sql) const
+{
+    return PostgresEngine::connect(conninfo())->query(sql);
+}
+
+void ServerDatabase::exec(const std::string &sql) const
+{
+    PostgresEngine::connect(conninfo())->execute(sql);
 }
 
 const std::map<std::string, std::string> password{{"CALDRIN_ADMIN_PASSWORD", "segredo1"}};
@@ -138,6 +194,13 @@ void Sql::exec(const std::string &sql) const
         sqlite3_free(err);
         throw std::runtime_error(e);
     }
+}
+
+void AdminServer::SetUp()
+{
+    if (testServer().empty() && !testServerRequired())
+        GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+    ASSERT_FALSE(testServer().empty()) << "CALDRIN_TEST_PG_REQUIRED without CALDRIN_TEST_PG";
 }
 
 } // namespace caldrin::test

@@ -2,6 +2,7 @@
 // plain SQL on the files it makes, shared by the tests of every subcommand.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -47,6 +48,33 @@ constexpr unsigned kNobody = 65534;
 Result admin(const std::vector<std::string> &args,
              const std::map<std::string, std::string> &env = {}, bool asNobody = false);
 
+/// A Unix account to run as: user, primary group and supplementary groups.
+struct Account
+{
+    unsigned uid = 0, gid = 0;
+    std::vector<unsigned> groups;
+};
+
+/// caldrin-admin as `account` (the tests must run as root), otherwise as admin().
+Result adminAs(const Account &account, const std::vector<std::string> &args,
+               const std::map<std::string, std::string> &env = {});
+
+/// An empty database of its own on the test server (CALDRIN_TEST_PG), dropped at the end.
+class ServerDatabase
+{
+public:
+    ServerDatabase();
+    ~ServerDatabase();
+    ServerDatabase(const ServerDatabase &) = delete;
+    ServerDatabase &operator=(const ServerDatabase &) = delete;
+    std::string conninfo() const;
+    std::vector<std::vector<std::string>> rows(const std::string &sql) const;
+    void exec(const std::string &sql) const;
+
+private:
+    std::string m_name;
+};
+
 extern const std::map<std::string, std::string> password;
 
 /// caldrin-admin init of `home` with operator ADMIN.
@@ -67,6 +95,13 @@ public:
 
 private:
     sqlite3 *m_db = nullptr;
+};
+
+/// The tests of caldrin-admin on the test server: skipped without one, unless it is required.
+class AdminServer : public ::testing::Test
+{
+protected:
+    void SetUp() override;
 };
 
 } // namespace caldrin::test

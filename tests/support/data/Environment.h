@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace caldrin::test {
@@ -23,5 +24,31 @@ inline void unsetEnv(const std::string &name)
     unsetenv(name.c_str());
 #endif
 }
+
+/// Sets (or, with no value, removes) a variable for a scope, then puts back what was there.
+class ScopedEnv
+{
+public:
+    ScopedEnv(std::string name, const std::optional<std::string> &value) : m_name(std::move(name))
+    {
+        if (const char *old = std::getenv(m_name.c_str()))
+            m_saved = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(m_saved); }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+    void set(const std::optional<std::string> &value)
+    {
+        if (value)
+            setEnv(m_name, *value);
+        else
+            unsetEnv(m_name);
+    }
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_saved;
+};
 
 } // namespace caldrin::test
