@@ -29,6 +29,39 @@ QString timeOfDay(const DateTime &d)
         .arg(d.second, 2, 10, QLatin1Char('0'));
 }
 
+/// What a consultation report states: per registry how many records it lists, and each
+/// record's key facts (its first date, its amount, the bank, notary, court or company that
+/// reported it), so that a paper edited since (to "Nada consta", say) is caught.
+std::vector<std::pair<std::string, std::string>> statedRecords(TModuloDados &dm)
+{
+    static const char *const sources[] = {"Nome_Banco", "Banco", "Cartorio", "Vara", "Empr_Negat"};
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const ResultGrid &g : resultGrids()) {
+        const Table &t = dm.*g.table;
+        const int n = t.recordCount();
+        out.emplace_back(g.label,
+                         n == 0 ? std::string("Nada consta") : std::to_string(n) + " registro(s)");
+        for (int r = 0; r < n; ++r) {
+            QStringList facts{cellText(t.rowValue(r, g.columns.first().toStdString()))};
+            if (g.columns.contains(QStringLiteral("Valor")))
+                facts << cellText(t.rowValue(r, "Valor"));
+            for (const char *c : sources) {
+                if (g.columns.contains(QString::fromUtf8(c))) {
+                    facts << cellText(t.rowValue(r, c)).trimmed();
+                    break;
+                }
+            }
+            facts.removeAll(QString());
+            out.emplace_back(std::string(g.label) + " nº " +
+                                 std::to_string(t.rowValue(r, "ID").asInteger()),
+                             facts.isEmpty() ? std::string("sem data, valor ou informante "
+                                                           "registrados")
+                                             : facts.join(QStringLiteral(" · ")).toStdString());
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 QString reportBaseName(const QString &kind, const QDateTime &made, const QString &number)
@@ -84,11 +117,11 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
 namespace {
 
 // What Tbl_Relatorios keeps of the report of `c`.
-ReportFacts consultationFacts(const ShownConsultation &c, const QString &operatorLogin,
-                              const QDateTime &made)
+ReportFacts consultationFacts(TModuloDados &dm, const ShownConsultation &c,
+                              const QString &operatorLogin, const QDateTime &made)
 {
     ReportFacts facts;
-    facts.kind = "CONSULTA";
+    facts.kind = kindConsultation;
     facts.statistic = c.statistic;
     facts.made = reports::toDateTime(made);
     facts.operatorLogin = operatorLogin.toStdString();
@@ -101,6 +134,7 @@ ReportFacts consultationFacts(const ShownConsultation &c, const QString &operato
     when.minute = c.time.minute;
     when.second = c.time.second;
     facts.consulted = when;
+    facts.stated = statedRecords(dm);
     return facts;
 }
 
@@ -111,7 +145,7 @@ authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
                                 const QString &operatorLogin, const QDateTime &made)
 {
     auto doc = consultationReport(dm, c, operatorLogin, made);
-    reports::authenticate(*doc, dm.CALDRIN(), consultationFacts(c, operatorLogin, made));
+    reports::authenticate(*doc, dm.CALDRIN(), consultationFacts(dm, c, operatorLogin, made));
     return doc;
 }
 
@@ -122,7 +156,7 @@ QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
     const QString login = shell::identity().login;
     const auto doc = consultationReport(dm, c, login, made);
     return reports::deliverAuthenticated(
-        *doc, dm.CALDRIN(), consultationFacts(c, login, made),
+        *doc, dm.CALDRIN(), consultationFacts(dm, c, login, made),
         reportBaseName(QStringLiteral("Consulta"), made, c.number));
 }
 

@@ -9,6 +9,8 @@
 #include "reports/ReportDocument.h"
 #include "shell/Identity.h"
 
+#include <algorithm>
+
 namespace caldrin::consultation {
 
 namespace {
@@ -92,10 +94,10 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     s.consultations.title = QStringLiteral("Consultas no período");
     s.consultations.headings = {QStringLiteral("Data"), QStringLiteral("Hora"),
                                 QStringLiteral("Cliente")};
-    const std::string inPeriod =
-        equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
-        "and Data>=" + quotedFilterText(dateText(from)) + "and Data<=" +
-        quotedFilterText(dateText(to));
+    const std::string inPeriod = equals("Numero", number) + "and " +
+                                 equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
+                                 "and Data>=" + quotedFilterText(dateText(from)) +
+                                 "and Data<=" + quotedFilterText(dateText(to));
     auto log = reader(dm, "tbl_Estatisticas02", inPeriod, {"Numero"});
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),
@@ -141,12 +143,29 @@ QString printStatement(TModuloDados &dm, const Statement &s)
     const QString login = shell::identity().login;
     auto doc = statementDocument(s, reports::deskHeader(dm.TbSIS), login, made);
     ReportFacts facts;
-    facts.kind = "EXTRATO";
+    facts.kind = kindStatement;
     facts.made = reports::toDateTime(made);
     facts.operatorLogin = login.toStdString();
     facts.party = s.name.toStdString();
     facts.doc = s.kind == DocKind::CPF ? "CPF" : "CGC";
     facts.number = s.number.toStdString();
+    // Its period and totals: what an altered copy would have to change.
+    facts.stated.emplace_back(
+        "Período das consultas",
+        (longDate(s.from) + QStringLiteral(" a ") + longDate(s.to)).toStdString());
+    for (const StatementSection &section : s.registries) {
+        const auto active =
+            std::count_if(section.rows.begin(), section.rows.end(), [](const QStringList &row) {
+                return row.last() != QString::fromUtf8(discontinuedText);
+            });
+        facts.stated.emplace_back(section.title.toStdString(),
+                                  section.rows.isEmpty()
+                                      ? std::string("Nada consta")
+                                      : std::to_string(section.rows.size()) + " registro(s), " +
+                                            std::to_string(active) + " não descontinuado(s)");
+    }
+    facts.stated.emplace_back(s.consultations.title.toStdString(),
+                              std::to_string(s.consultations.rows.size()));
     return reports::deliverAuthenticated(*doc, dm.CALDRIN(), facts,
                                          reportBaseName(QStringLiteral("Extrato"), made, s.number));
 }

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace caldrin::consultation {
@@ -40,12 +41,19 @@ TFrmVerificarAutenticidade::TFrmVerificarAutenticidade(QWidget *parent) : shell:
     auto *box = new QGroupBox("Documento registrado", this);
     box->setObjectName("GbDocumento");
     auto *bl = new QVBoxLayout(box);
-    LblResultado = new QLabel(box);
+    // A consultation report states every record it listed: the answer scrolls.
+    auto *scroll = new QScrollArea(box);
+    scroll->setObjectName("ScrResultado");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    LblResultado = new QLabel(scroll);
     LblResultado->setObjectName("LblResultado");
     LblResultado->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LblResultado->setMinimumHeight(150);
     LblResultado->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    bl->addWidget(LblResultado);
+    LblResultado->setWordWrap(true);
+    scroll->setWidget(LblResultado);
+    bl->addWidget(scroll);
     top->addWidget(box, 1);
 
     auto *fechar = new QPushButton("&Fechar", this);
@@ -57,7 +65,7 @@ TFrmVerificarAutenticidade::TFrmVerificarAutenticidade(QWidget *parent) : shell:
 
     setTabOrder(TxtCodigoVerificar, verificar);
     setTabOrder(verificar, fechar);
-    resize(560, 300);
+    resize(640, 440);
 
     // Enter in the code field verifies it, as the screen's one question.
     on(TxtCodigoVerificar, &QLineEdit::returnPressed, [this] { BdcVerificarClick(); });

@@ -47,6 +47,41 @@ std::string dateTimeText(const DateTime &d)
 
 // The signed message: every logged column, each ended by a unit separator, so that moving text
 // from one column to the next changes the message.
+// What was stated, one "label<TAB>value" per line; tabs and line breaks inside become spaces.
+std::string statedText(const std::vector<std::pair<std::string, std::string>> &stated)
+{
+    auto clean = [](std::string s) {
+        for (char &c : s) {
+            if (c == '\t' || c == '\n' || c == '\r')
+                c = ' ';
+        }
+        return s;
+    };
+    std::string out;
+    for (const auto &[label, value] : stated)
+        out += clean(label) + '\t' + clean(value) + '\n';
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> statedLines(const std::string &text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            out.emplace_back(line, std::string());
+        else
+            out.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        at = end + 1;
+    }
+    return out;
+}
+
 std::string message(std::int64_t id, const ReportFacts &f)
 {
     std::string m = "CALDRIN documento 1";
@@ -55,6 +90,11 @@ std::string message(std::int64_t id, const ReportFacts &f)
                                     f.number, dateTimeText(f.consulted), f.digest}) {
         m += '\x1f';
         m += part;
+    }
+    // Documents logged before their content was kept sign as they did then.
+    if (!f.stated.empty()) {
+        m += '\x1f';
+        m += statedText(f.stated);
     }
     return m;
 }
@@ -98,6 +138,7 @@ ReportFacts factsOf(const Table &t)
     f.number = t.text("Numero");
     f.consulted = t.value("Consulta").isNull() ? DateTime() : t.value("Consulta").asDateTime();
     f.digest = t.text("Resumo");
+    f.stated = statedLines(t.text("Conteudo"));
     return f;
 }
 
@@ -145,28 +186,32 @@ LoggedReport logReport(Database &db, const ReportFacts &facts)
     Table log(db, "TbRelatorios", logTable);
     // A lookup table object: appending reads none of the rows already logged.
     log.setIndexedColumns({"Codigo"});
-    log.open();
-    log.append();
-    log.setText("Tipo", facts.kind);
-    log.setValue("Estatistica", Value::integer(facts.statistic));
-    log.setValue("Data", Value::dateTime(facts.made));
-    log.setText("Usuario", facts.operatorLogin);
-    log.setText("Cliente", facts.client);
-    log.setText("Consultado", facts.party);
-    log.setText("Doc", facts.doc);
-    log.setText("Numero", facts.number);
-    if (facts.consulted != DateTime())
-        log.setValue("Consulta", Value::dateTime(facts.consulted));
-    log.setText("Resumo", facts.digest);
-    log.post();
     LoggedReport r;
-    r.id = log.value("ID").asInteger();
-    // Signed as stored, so that what verify reads back is what was signed.
-    const std::string code = codeFor(key, r.id, factsOf(log));
-    log.edit();
-    log.setText("Codigo", code);
-    log.post();
-    r.code = groupCode(code);
+    // The row and its code in one transaction: a document is never logged without its code.
+    db.engine().transaction([&] {
+        log.open();
+        log.append();
+        log.setText("Tipo", facts.kind);
+        log.setValue("Estatistica", Value::integer(facts.statistic));
+        log.setValue("Data", Value::dateTime(facts.made));
+        log.setText("Usuario", facts.operatorLogin);
+        log.setText("Cliente", facts.client);
+        log.setText("Consultado", facts.party);
+        log.setText("Doc", facts.doc);
+        log.setText("Numero", facts.number);
+        if (facts.consulted != DateTime())
+            log.setValue("Consulta", Value::dateTime(facts.consulted));
+        log.setText("Resumo", facts.digest);
+        log.setText("Conteudo", statedText(facts.stated));
+        log.post();
+        r.id = log.value("ID").asInteger();
+        // Signed as stored, so that what verify reads back is what was signed.
+        const std::string code = codeFor(key, r.id, factsOf(log));
+        log.edit();
+        log.setText("Codigo", code);
+        log.post();
+        r.code = groupCode(code);
+    });
     return r;
 }
 
@@ -232,22 +277,37 @@ Verification verifyCode(Database &db, std::string_view typed)
 std::vector<std::pair<std::string, std::string>> describeReport(const Verification &v)
 {
     const ReportFacts &f = v.facts;
-    const bool statement = f.kind == "EXTRATO";
-    // A consultation report answers with the consultation's own moment; a statement with its own.
+    struct KindText
+    {
+        const char *kind, *title, *client;
+    };
+    // The client line of each kind: who consulted, or who the letter went to.
+    static const KindText kinds[] = {
+        {kindConsultation, "Relatório de Consulta", "Cliente"},
+        {kindStatement, "Extrato do Consultado", nullptr},
+        {kindNotice, "Comunicado de Inclusão em Cadastro de Proteção ao Crédito", nullptr},
+        {kindCorrection, "Comunicação de Correção", "Destinatário"},
+    };
+    const KindText *k = nullptr;
+    for (const KindText &candidate : kinds) {
+        if (f.kind == candidate.kind)
+            k = &candidate;
+    }
+    // A consultation report answers with the consultation's own moment; the others with theirs.
     const DateTime when = f.consulted != DateTime() ? f.consulted : f.made;
     std::vector<std::pair<std::string, std::string>> lines;
     lines.emplace_back("Documento",
-                       (statement ? "Extrato do Consultado nº " : "Relatório de Consulta nº ") +
-                           std::to_string(v.id));
+                       std::string(k ? k->title : f.kind.c_str()) + " nº " + std::to_string(v.id));
     lines.emplace_back("Data", longDate(when));
     lines.emplace_back("Hora", timeOfDay(when));
-    if (!statement)
-        lines.emplace_back("Cliente", f.client);
-    lines.emplace_back("Consultado", f.party);
+    if (k && k->client)
+        lines.emplace_back(k->client, f.client);
+    lines.emplace_back(f.kind == kindNotice ? "Destinatário" : "Consultado", f.party);
     lines.emplace_back(f.doc == "CGC" ? "CNPJ" : "CPF", f.number);
     lines.emplace_back("Operador", f.operatorLogin);
-    if (statement || f.made != when)
+    if (f.made != when)
         lines.emplace_back("Emitido em", longDate(f.made) + " " + timeOfDay(f.made));
+    lines.insert(lines.end(), f.stated.begin(), f.stated.end());
     return lines;
 }
 

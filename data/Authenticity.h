@@ -1,6 +1,7 @@
 // Authenticity codes of the desk's printed documents. Every document made is logged in
 // Tbl_Relatorios with what it says (kind, statistics record, when, operator, client, consulted
-// party and document, the consultation's date and time, the digest of its content); its code is
+// party and document, the consultation's date and time, the digest of its content, the facts it
+// stated); its code is
 // an HMAC-SHA-256 of those columns under the desk key (Tbl_ChaveBalcao, 32 bytes of libsodium's
 // random source, never shown), printed as 20 characters of an alphabet without 0/O and 1/I in
 // groups of four. A code verifies only when its logged row still holds exactly what was signed.
@@ -32,7 +33,17 @@ struct ReportFacts
     std::string number;         // the document number with its punctuation
     DateTime consulted;         // the consultation's date and time as recorded; zero: none
     std::string digest;         // hex SHA-256 of the document's content
+    /// What the document stated, (label, value) in its order: a consultation report's records
+    /// per registry and each record's key facts, a statement's period and totals, a letter's
+    /// record and addressee. A paper altered since is caught by comparing it with these.
+    std::vector<std::pair<std::string, std::string>> stated;
 };
+
+/// The kinds of document logged.
+inline constexpr const char *kindConsultation = "CONSULTA";
+inline constexpr const char *kindStatement = "EXTRATO";
+inline constexpr const char *kindNotice = "COMUNICADO";
+inline constexpr const char *kindCorrection = "CORRECAO";
 
 struct LoggedReport
 {
@@ -67,8 +78,11 @@ Verification verifyCode(Database &db, std::string_view typed);
 /// The answer to a code that does not verify.
 inline constexpr const char *codeMismatchText = "Código de autenticidade não confere.";
 
-/// The lines that answer a verified code: (label, value) for the document, date, time, client,
-/// consulted party, document number and operator.
+/// The lines that answer a verified code: (label, value) for the document (named by its kind:
+/// "Relatório de Consulta nº 7", "Comunicado de Inclusão nº 9", ...), date, time, client or
+/// addressee, consulted party, document number and operator, then what the document stated.
+/// The one answer of every place a code is checked (the screen, caldrin-admin verify, the
+/// public page).
 std::vector<std::pair<std::string, std::string>> describeReport(const Verification &v);
 
 } // namespace caldrin

@@ -5,7 +5,7 @@
 -- The schema version below is the only place the number is kept: raise it by one whenever a
 -- table, column or index is added (caldrin-admin upgrade brings older databases to it).
 
-PRAGMA user_version = 4;
+PRAGMA user_version = 5;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -305,8 +305,9 @@ CREATE TABLE "tbl_Comunicados" (
 );
 CREATE UNIQUE INDEX "IX_tbl_Comunicados_Registro" ON "tbl_Comunicados" ("Registro", "Numero");
 
--- Every printed document of the desk (consultation reports, statements) with what it says and
--- the authenticity code printed on it: an HMAC-SHA-256 of these columns under the desk key.
+-- Every printed document of the desk (consultation reports, statements, letters) with what it
+-- says (Conteudo: the facts it stated, one "label<TAB>value" per line) and the authenticity code
+-- printed on it: an HMAC-SHA-256 of these columns under the desk key.
 CREATE TABLE "Tbl_Relatorios" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "Tipo" VARCHAR(20),
@@ -319,7 +320,8 @@ CREATE TABLE "Tbl_Relatorios" (
   "Numero" VARCHAR(25),
   "Consulta" DATETIME,
   "Resumo" VARCHAR(64),
-  "Codigo" VARCHAR(20)
+  "Codigo" VARCHAR(20),
+  "Conteudo" MEMO TEXT
 );
 
 CREATE INDEX "IX_Tbl_Relatorios_Codigo" ON "Tbl_Relatorios" ("Codigo");

@@ -208,9 +208,11 @@ void stampLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTi
                           login.toStdString());
 }
 
-/// What the authenticity code of a letter covers.
+/// What the authenticity code of a letter covers: who it names, and the record it concerns
+/// (registry, number, date, amount) and where it was sent, as the letter states them.
 ReportFacts facts(const char *kind, const RecordLetterData &record, const QString &party,
-                  const QString &client, const QDateTime &now, const QString &login)
+                  const QString &client, const QString &address, const QDateTime &now,
+                  const QString &login)
 {
     ReportFacts f;
     f.kind = kind;
@@ -220,6 +222,17 @@ ReportFacts facts(const char *kind, const RecordLetterData &record, const QStrin
     f.party = party.toStdString();
     f.doc = record.company ? "CGC" : "CPF";
     f.number = record.document.toStdString();
+    f.stated.emplace_back("Endereço", address.toStdString());
+    f.stated.emplace_back("Registro", std::string(record.registry ? record.registry->label : "") +
+                                          " nº " + std::to_string(record.id));
+    // Every layout lists the record's date first; the amount where the registry has one.
+    for (int i = 0; i < record.fields.size(); ++i) {
+        const auto &[label, value] = record.fields[i];
+        if (i == 0 || label == QStringLiteral("Valor"))
+            f.stated.emplace_back(label.toStdString(), value.isEmpty()
+                                                           ? std::string("não informado")
+                                                           : value.toStdString());
+    }
     return f;
 }
 
@@ -356,7 +369,7 @@ std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
                           "dívida.")
             .arg(contact));
     reports::authenticate(doc, dm.CALDRIN(),
-                          facts("COMUNICADO", record, name, QString(), now, login));
+                          facts(kindNotice, record, name, QString(), address, now, login));
     return letter;
 }
 
@@ -459,8 +472,11 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
             for (const QDateTime &w : c.when)
                 rows.append({longDate(dayOf(w.date())), w.time().toString("HH:mm:ss")});
             doc.addTable({"Data", "Hora"}, rows);
-            reports::authenticate(doc, dm.CALDRIN(),
-                                  facts("CORRECAO", record, partyName, c.client, now, login));
+            reports::authenticate(
+                doc, dm.CALDRIN(),
+                facts(kindCorrection, record, partyName, c.client,
+                      address.isEmpty() ? QString::fromUtf8("não informado") : address, now,
+                      login));
             const QString path = reports::reportPath(
                 QString("Correcoes/Correcao-%1-%2-%3")
                     .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))

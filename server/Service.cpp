@@ -484,10 +484,12 @@ CodeCheck Service::verify(const std::string &typed)
     if (!v.valid)
         return check;
     check.valid = true;
-    // The public sees what the paper says about the document and its client; the consulted
-    // party's name and the desk's operator stay at the desk.
+    // The public sees what the paper says about the document, its client and the records it
+    // stated; the consulted party's name and address (a notice letter's addressee) and the
+    // desk's operator stay at the desk.
     for (auto [label, value] : describeReport(v)) {
-        if (label == "Consultado" || label == "Operador")
+        if (label == "Consultado" || label == "Operador" || label == "Endereço" ||
+            (label == "Destinatário" && v.facts.kind == kindNotice))
             continue;
         if (label == "CPF" || label == "CNPJ")
             value = maskedForPublic(value);

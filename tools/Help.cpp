@@ -214,13 +214,14 @@ const HelpPage &adminHelp()
             {"verify",
              "CÓDIGO [--home PASTA]",
              "confere o código de autenticidade de um documento impresso.",
-             "Procura o código de autenticidade impresso no rodapé de um relatório de consulta "
-             "ou de um extrato do consultado (espaços, hifens e maiúsculas não importam), "
-             "confere-o "
-             "com a chave do balcão e mostra o que foi registrado: data, hora, cliente, "
-             "consultado, "
-             "documento e operador. Termina com 1 e \"Código de autenticidade não confere.\" "
-             "quando o código não confere.",
+             "Procura o código de autenticidade impresso no rodapé de um relatório de consulta, "
+             "de um extrato do consultado, de um comunicado ou de uma comunicação de correção "
+             "(espaços, hifens e maiúsculas não importam), confere-o com a chave do balcão e "
+             "mostra o que foi registrado: o tipo de documento e o seu número, data, hora, "
+             "cliente ou destinatário, consultado, documento e operador, e o que o documento "
+             "afirmava (os registros de cada cadastro, o período e os totais, o registro e o "
+             "destinatário de uma carta), para comparar com o papel. Termina com 1 e "
+             "\"Código de autenticidade não confere.\" quando o código não confere.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
         };
         p.environment = homeEnvironment;

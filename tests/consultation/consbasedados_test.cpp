@@ -6,24 +6,24 @@
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
-#include "data/LegalRules.h"
 #include "data/Authenticity.h"
+#include "data/LegalRules.h"
 #include "data/controls/DataControls.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
 
 #include <QAction>
-#include <QFontMetrics>
-#include <QScreen>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace caldrin::test {
 namespace {
@@ -480,8 +480,7 @@ TEST_P(ConsultationTest, RecordsPastTheLegalTermOrAwaitingTheirNoticeAreLeftOut)
     legal::saveSettings(dm->CALDRIN(), {false, 0}, "ADMIN", DateTime{2026, 12, 20});
     ctrl(Qt::Key_N);
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 5));
-    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"),
-              (QStringList{"1111-1", "2222-2", "5555-5"}));
+    EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2", "5555-5"}));
     EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{});
     legal::NoticeBook::invalidate();
 }
@@ -588,9 +587,8 @@ TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRi
     }
 
     // Space again: the next consultation stores its own two records, and only those.
-    home.exec(GetParam() == TestEngine::Postgres
-                  ? "DROP TRIGGER cheio ON \"tbl_Estatisticas03\""
-                  : "DROP TRIGGER cheio");
+    home.exec(GetParam() == TestEngine::Postgres ? "DROP TRIGGER cheio ON \"tbl_Estatisticas03\""
+                                                 : "DROP TRIGGER cheio");
     fake.messages.clear();
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
@@ -959,6 +957,39 @@ TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
     EXPECT_EQ(dm->TbCadCSF.text("Conta"), "Q");
 }
 
+TEST_P(ConsultationTest, APrintedReportsCodeAnswersWithTheRecordsItListed)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 5));
+    fake.choiceAnswers = {2}; // saved, not opened
+    ctrl(Qt::Key_P);
+    const std::string code = home.scalar("SELECT \"Codigo\" FROM \"Tbl_Relatorios\"");
+    ASSERT_FALSE(code.empty());
+
+    shell::openScreen("VerificarAutenticidade");
+    settleEvents();
+    QWidget *v = topLevel("FrmVerificarAutenticidade");
+    ASSERT_TRUE(v);
+    auto *edit = get<QLineEdit>(v, "TxtCodigoVerificar");
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(edit, QString::fromStdString(code));
+    QTest::keyClick(edit, Qt::Key_Return);
+    const QStringList shown = get<QLabel>(v, "LblResultado")->text().split('\n');
+    // What the paper stated, registry by registry: an edited copy ("Nada consta") is caught.
+    for (const char *line : {"Documento: Relatório de Consulta nº 1", "Data: 20/12/2026",
+                             "Hora: 10:00:05", "Cliente: LOJA ALFA LTDA",
+                             "Consultado: JOSÉ DA SILVA", "Cheques Irregulares: 1 registro(s)",
+                             "Cheques Irregulares nº 1: ITAU", "Cheques sem Fundo: 2 registro(s)",
+                             "Cheques sem Fundo nº 1: sem data, valor ou informante registrados",
+                             "Falência/Concordata: Nada consta", "Protestos: Nada consta",
+                             "Restrições Comerciais: Nada consta", "Tele Bloqueio: 1 registro(s)"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(line))) << line << "\n"
+                                                             << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("Cheques sem Fundo nº ")).size(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConsultationTest, ::testing::ValuesIn(bothEngines()),
                          [](const auto &info) { return engineName(info.param); });
 // ---- the printed report (Ctrl+P)
@@ -1024,15 +1055,32 @@ TEST_F(ConsultationReportTest, CtrlPSavesTheReportUnderRelatoriosAndOpensIt)
     EXPECT_EQ(fake.openedFiles, QStringList{path});
 
     const QString text = pdfFileText(path);
-    for (const char *expected :
-         {"BALCAO NORTE", "BALCAO NORTE CREDITO LTDA - CNPJ: 44.555.666/0001-77",
-          "AV. BRASIL, 10, MARINGA - PR - CEP 87000-000", "Fone: (044) 3222-1111",
-          "E-mail: balcao@norte.com.br", "Site: www.norte.com.br", "Relatório de Consulta",
-          "Cliente: 123456 - LOJA ALFA LTDA", "Consultado: JOSÉ DA SILVA", "CPF: 123.456.789-09",
-          "Data e hora da consulta: 20/12/2026 às 10:00:05", "Operador: ADMIN",
-          "Cheques Irregulares", "Nome Banco", "000101", "05/03/2026", "R$ 1.234,56",
-          "Cheques sem Fundo", "1111-1", "2222-2", "Falência/Concordata", "Protestos",
-          "Restrições Comerciais", "Tele Bloqueio", "ROUBADO", "Página 1 de 1"})
+    for (const char *expected : {"BALCAO NORTE",
+                                 "BALCAO NORTE CREDITO LTDA - CNPJ: 44.555.666/0001-77",
+                                 "AV. BRASIL, 10, MARINGA - PR - CEP 87000-000",
+                                 "Fone: (044) 3222-1111",
+                                 "E-mail: balcao@norte.com.br",
+                                 "Site: www.norte.com.br",
+                                 "Relatório de Consulta",
+                                 "Cliente: 123456 - LOJA ALFA LTDA",
+                                 "Consultado: JOSÉ DA SILVA",
+                                 "CPF: 123.456.789-09",
+                                 "Data e hora da consulta: 20/12/2026 às 10:00:05",
+                                 "Operador: ADMIN",
+                                 "Cheques Irregulares",
+                                 "Nome Banco",
+                                 "000101",
+                                 "05/03/2026",
+                                 "R$ 1.234,56",
+                                 "Cheques sem Fundo",
+                                 "1111-1",
+                                 "2222-2",
+                                 "Falência/Concordata",
+                                 "Protestos",
+                                 "Restrições Comerciais",
+                                 "Tele Bloqueio",
+                                 "ROUBADO",
+                                 "Página 1 de 1"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n"
                                                                 << text.toStdString();
     // Discontinued records are not in the answer; three registries have nothing on record.
@@ -1193,9 +1241,8 @@ TEST_F(ScreenTest, RegistriesAreOpenedAndFilteredEachInItsOrder)
                                         "TbCadProtesto", "TbCadRestCom", "TbCadTelBloqueio",
                                         "TbCadCliente"}));
     EXPECT_EQ(names(consultation::registriesInFilterOrder(*dm)),
-              (std::vector<std::string>{"TbCadChequesIrregulares", "TbCadFalCon",
-                                        "TbCadProtesto", "TbCadRestCom", "TbCadTelBloqueio",
-                                        "TbCadCSF"}));
+              (std::vector<std::string>{"TbCadChequesIrregulares", "TbCadFalCon", "TbCadProtesto",
+                                        "TbCadRestCom", "TbCadTelBloqueio", "TbCadCSF"}));
 }
 
 } // namespace

@@ -140,6 +140,18 @@ TEST_F(ExtratoTest, ListsEveryRecordWithDiscontinuedMarkedAndTheConsultationsInT
     ASSERT_TRUE(v.valid);
     EXPECT_EQ(v.facts.kind, "EXTRATO");
     EXPECT_EQ(v.facts.number, "123.456.789-09");
+    // Its period and totals are what the check answers with.
+    using Line = std::pair<std::string, std::string>;
+    const auto lines = describeReport(v);
+    for (const Line &expected :
+         {Line{"Documento", "Extrato do Consultado nº 1"},
+          Line{"Período das consultas", "01/01/2025 a 20/12/2026"},
+          Line{"Cheques Irregulares", "2 registro(s), 1 não descontinuado(s)"},
+          Line{"Cheques sem Fundo", "Nada consta"},
+          Line{"Protestos", "1 registro(s), 0 não descontinuado(s)"},
+          Line{"Consultas no período", "1"}})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end())
+            << expected.first << ": " << expected.second;
     EXPECT_TRUE(text.contains(
         QString::fromStdString(groupCode(home.scalar("SELECT Codigo FROM Tbl_Relatorios")))));
     // Reading and printing the statement wrote no statistics.

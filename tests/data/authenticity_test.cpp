@@ -29,6 +29,9 @@ ReportFacts consultation()
     f.number = "123.456.789-09";
     f.consulted = DateTime{2026, 12, 20, 14, 2, 51};
     f.digest = std::string(64, 'a');
+    f.stated = {{"Cheques sem Fundo", "1 registro(s)"},
+                {"Cheques sem Fundo nº 4", "01/04/2025 · BANCO DO BRASIL"},
+                {"Protestos", "Nada consta"}};
     return f;
 }
 
@@ -64,8 +67,56 @@ TEST_F(AuthenticityTest, AFreshCodeVerifiesHoweverItIsTypedAndTellsWhatWasLogged
     for (const Line &expected :
          {Line{"Data", "20/12/2026"}, Line{"Hora", "14:02:51"},
           Line{"Cliente", "MERCADO BOM PREÇO LTDA"}, Line{"Consultado", "JOSÉ DA SILVA"},
-          Line{"CPF", "123.456.789-09"}, Line{"Operador", "ADMIN"}})
+          Line{"CPF", "123.456.789-09"}, Line{"Operador", "ADMIN"},
+          Line{"Documento", "Relatório de Consulta nº " + std::to_string(r.id)},
+          Line{"Cheques sem Fundo", "1 registro(s)"},
+          Line{"Cheques sem Fundo nº 4", "01/04/2025 · BANCO DO BRASIL"},
+          Line{"Protestos", "Nada consta"}})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected.first;
+}
+
+TEST_F(AuthenticityTest, EachKindOfDocumentSaysWhatItIsAndWhoItWentTo)
+{
+    struct Case
+    {
+        const char *kind, *title, *clientLine, *partyLine;
+    };
+    for (const Case &c :
+         {Case{kindStatement, "Extrato do Consultado nº ", nullptr, "Consultado"},
+          Case{kindNotice, "Comunicado de Inclusão em Cadastro de Proteção ao Crédito nº ", nullptr,
+               "Destinatário"},
+          Case{kindCorrection, "Comunicação de Correção nº ", "Destinatário", "Consultado"}}) {
+        ReportFacts f = consultation();
+        f.kind = c.kind;
+        f.consulted = DateTime();
+        if (!c.clientLine)
+            f.client.clear();
+        const LoggedReport r = logReport(*db, f);
+        const auto lines = describeReport(verifyCode(*db, r.code));
+        ASSERT_FALSE(lines.empty()) << c.kind;
+        EXPECT_EQ(lines[0].second, c.title + std::to_string(r.id));
+        EXPECT_EQ(lines[1], (std::pair<std::string, std::string>{"Data", "20/12/2026"}));
+        EXPECT_EQ(lines[2], (std::pair<std::string, std::string>{"Hora", "14:03:05"}));
+        const auto has = [&](const std::string &label) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const auto &l) { return l.first == label; });
+        };
+        EXPECT_FALSE(has("Cliente")) << c.kind;
+        EXPECT_TRUE(has(c.partyLine)) << c.kind;
+        if (c.clientLine) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                std::pair<std::string, std::string>{c.clientLine, f.client}),
+                      lines.end());
+        }
+    }
+    // A document logged before its content was kept verifies as it did.
+    ReportFacts old = consultation();
+    old.stated.clear();
+    const LoggedReport r = logReport(*db, old);
+    EXPECT_TRUE(verifyCode(*db, r.code).valid);
+    EXPECT_EQ(home.scalar("SELECT ifnull(Conteudo, '') FROM Tbl_Relatorios WHERE ID = " +
+                          std::to_string(r.id)),
+              "");
 }
 
 TEST_F(AuthenticityTest, NoCodeWithOneCharacterChangedEverVerifies)
@@ -107,7 +158,8 @@ TEST_F(AuthenticityTest, ACodeWhoseLoggedRowWasAlteredDoesNotVerify)
 {
     for (const char *change :
          {"Consultado = 'OUTRA PESSOA'", "Numero = '123.456.789-00'", "Usuario = 'MARIA'",
-          "Resumo = 'b'", "Estatistica = 8", "Consulta = '2026-12-19 14:02:51'"}) {
+          "Resumo = 'b'", "Estatistica = 8", "Consulta = '2026-12-19 14:02:51'",
+          "Conteudo = replace(Conteudo, '1 registro(s)', 'Nada consta')", "Conteudo = NULL"}) {
         const LoggedReport r = logReport(*db, consultation());
         ASSERT_TRUE(verifyCode(*db, r.code).valid);
         home.exec(std::string("UPDATE Tbl_Relatorios SET ") + change +

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QTableWidget>
 
 namespace caldrin::test {
@@ -45,6 +46,31 @@ protected:
             out << pdfFileText(folder + "/" + f).simplified();
         return out;
     }
+    /// The "Verificar Autenticidade" screen's answer to the code of logged document `n`
+    /// (0: the first), its lines after "Código de autenticidade confere.".
+    QStringList verified(int n)
+    {
+        const auto codes = home.rows("SELECT \"Codigo\" FROM \"Tbl_Relatorios\" ORDER BY \"ID\"");
+        if (int(codes.size()) <= n) {
+            ADD_FAILURE() << "no document " << n;
+            return {};
+        }
+        shell::openScreen("VerificarAutenticidade");
+        settleEvents();
+        QWidget *v = topLevel("FrmVerificarAutenticidade");
+        if (!v) {
+            ADD_FAILURE() << "no screen";
+            return {};
+        }
+        typeInto(get<QWidget>(v, "TxtCodigoVerificar"), QString::fromStdString(codes[n][0]));
+        QTest::keyClick(get<QWidget>(v, "TxtCodigoVerificar"), Qt::Key_Return);
+        QStringList lines = get<QLabel>(v, "LblResultado")->text().split('\n');
+        v->close();
+        settleEvents();
+        if (!lines.isEmpty() && lines[0] == QString::fromUtf8("Código de autenticidade confere."))
+            lines.removeFirst();
+        return lines;
+    }
     std::string row(const char *table) const
     {
         return scalar(std::string("SELECT count(*) FROM \"") + table + "\"");
@@ -69,6 +95,14 @@ TEST_P(RecordLetters, TheLetterAndTheCorrectionGoToWhoeverHoldsTheRecordsNumber)
         << letters[0].toStdString();
     EXPECT_FALSE(letters[0].contains("BELTRANO") || letters[0].contains("AVENIDA ERRADA"));
     s->close();
+    EXPECT_EQ(verified(0),
+              (QStringList{QString::fromUtf8("Documento: Comunicado de Inclusão em Cadastro de "
+                                             "Proteção ao Crédito nº 1"),
+                           "Data: 20/12/2026", "Hora: 10:30:00",
+                           QString::fromUtf8("Destinatário: FULANO DE TAL"), "CPF: 123.456.789-09",
+                           "Operador: ADMIN", QString::fromUtf8("Endereço: RUA DAS FLORES, 10"),
+                           QString::fromUtf8("Registro: Cheques sem Fundo nº 1"),
+                           QString::fromUtf8("Data do débito: não informado")}));
 
     // Discontinued after a client consulted FULANO: the correction names FULANO too.
     home.exec("INSERT INTO \"tbl_Estatisticas02\" (\"Data\", \"Hora\", \"Usuario\", \"Empresa\", "
@@ -86,6 +120,12 @@ TEST_P(RecordLetters, TheLetterAndTheCorrectionGoToWhoeverHoldsTheRecordsNumber)
     ASSERT_EQ(corrections.size(), 1) << fake.texts().join(" / ").toStdString();
     EXPECT_TRUE(corrections[0].contains("Nome: FULANO DE TAL")) << corrections[0].toStdString();
     EXPECT_FALSE(corrections[0].contains("BELTRANO"));
+    const QStringList correction = verified(1);
+    for (const char *line : {"Documento: Comunicação de Correção nº 2", "Destinatário: LOJA BETA",
+                             "Consultado: FULANO DE TAL", "Registro: Cheques sem Fundo nº 1"})
+        EXPECT_TRUE(correction.contains(QString::fromUtf8(line)))
+            << line << "\n"
+            << correction.join('\n').toStdString();
 }
 
 TEST_P(RecordLetters, ARecordIsNeverStoredWithoutItsLetterRowNorTheRowWithoutTheRecord)
@@ -112,7 +152,8 @@ TEST_P(RecordLetters, ARecordIsNeverStoredWithoutItsLetterRowNorTheRowWithoutThe
     EXPECT_EQ(fake.messages[0].icon, platform::Icon::Error) << fake.lastText().toStdString();
     EXPECT_EQ(row("tbl_CSF"), "0");
     EXPECT_EQ(row("tbl_Comunicados"), "0");
-    ASSERT_EQ(topLevel(restrictions::recordMember(Registry::CSF).screen), s) << "the record stays pending";
+    ASSERT_EQ(topLevel(restrictions::recordMember(Registry::CSF).screen), s)
+        << "the record stays pending";
 
     home.exec(GetParam() == TestEngine::Sqlite ? "DROP TRIGGER falha"
                                                : "DROP TRIGGER falha ON \"tbl_Comunicados\"");

@@ -544,6 +544,12 @@ TEST_P(ServerTest, TheReportIsTheClientsAndItsCodeChecksOnThePublicPage)
     EXPECT_EQ(lines["Documento"].rfind("Relatório de Consulta nº ", 0), 0u);
     EXPECT_EQ(lines.count("Consultado"), 0u);
     EXPECT_EQ(checked->body.find("SILVA"), std::string::npos);
+    // What the report stated, registry by registry, as the desk's screen answers it.
+    EXPECT_EQ(lines["Cheques Irregulares"], "1 registro(s)");
+    EXPECT_EQ(lines["Cheques Irregulares nº 1"], "R$ 1.234,50 · ITAU");
+    EXPECT_EQ(lines["Cheques sem Fundo"], "1 registro(s)");
+    EXPECT_EQ(lines["Cheques sem Fundo nº 1"], "17/05/2024");
+    EXPECT_EQ(lines["Protestos"], "Nada consta");
     auto page = http->Get("/verificar?codigo=" + code);
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("Código confere"), std::string::npos);

@@ -295,8 +295,11 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     EXPECT_EQ(db.count("tbl_Comunicados"), 6000);
     for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
                           "tbl_Restricoes", "tbl_Bloqueio"})
-        EXPECT_EQ(db.rows(std::string("SELECT count(*) FROM ") + t + " r JOIN tbl_Comunicados c "
-                          "ON c.Registro = '" + t + "' AND c.Numero = r.ID WHERE "
+        EXPECT_EQ(db.rows(std::string("SELECT count(*) FROM ") + t +
+                          " r JOIN tbl_Comunicados c "
+                          "ON c.Registro = '" +
+                          t +
+                          "' AND c.Numero = r.ID WHERE "
                           "c.Data_Comunicado IS NULL AND c.Prazo = 0")[0][0],
                   std::to_string(db.count(t)))
             << t;
@@ -1177,10 +1180,41 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
     Result mismatch = admin({"check", "--documents", "--home", tmp.path().string()});
     EXPECT_EQ(mismatch.status, 1) << mismatch.out << mismatch.err;
     EXPECT_NE(mismatch.out.find("tbl_CSF registro 90001 CPF \"" + other[1][1] +
-                                "\": Codigo_Cliente " + other[0][0] + " é de outro cadastro (CPF \"" +
-                                other[0][1] + "\"); vale o número"),
+                                "\": Codigo_Cliente " + other[0][0] +
+                                " é de outro cadastro (CPF \"" + other[0][1] +
+                                "\"); vale o número"),
               std::string::npos)
         << mismatch.out;
+}
+
+TEST_F(AdminServer, VerifyAnswersFromTheServerWithWhatTheDocumentStated)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    caldrin::ReportFacts f;
+    f.kind = caldrin::kindNotice;
+    f.made = caldrin::DateTime{2026, 12, 20, 9, 15, 0};
+    f.operatorLogin = "ADMIN";
+    f.party = "JOSÉ DA SILVA";
+    f.doc = "CPF";
+    f.number = "123.456.789-09";
+    f.digest = std::string(64, 'c');
+    f.stated = {{"Registro", "Protestos nº 12"}, {"Valor", "R$ 1.234,56"}};
+    const std::string code =
+        caldrin::logReport(*caldrin::Database::openServer(server.conninfo()), f).code;
+    Result ok = admin({"verify", code, "--home", tmp.path().string()});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    for (const char *line :
+         {"Código de autenticidade confere.",
+          "Documento: Comunicado de Inclusão em Cadastro de Proteção ao Crédito nº 1",
+          "Destinatário: JOSÉ DA SILVA", "Registro: Protestos nº 12", "Valor: R$ 1.234,56"})
+        EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
+    EXPECT_EQ(ok.out.find("Cliente:"), std::string::npos) << ok.out;
 }
 
 TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)

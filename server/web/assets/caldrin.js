@@ -24,9 +24,10 @@
   }
 
   // What the typed text is: { kind: "CPF" | "CNPJ" | "", state: "vazio" | "incompleto" |
-  // "invalido" | "valido" }.
+  // "invalido" | "valido" }. Blanks, dots, dashes and slashes are left out and small letters
+  // read as capitals, as the server reads the number.
   function documentStatus(text) {
-    const chars = text.replace(/[\s.\/-]/g, "").toUpperCase();
+    const chars = text.replace(/[ .\/-]/g, "").toUpperCase();
     if (chars === "") return { kind: "", state: "vazio", missing: 0 };
     // A letter can only be part of an (alphanumeric) CNPJ.
     const letters = /[A-Z]/.test(chars);

@@ -293,6 +293,14 @@ def run():
           "session cookie flags: %r" % cookie)
     page("consultar")
 
+    # The hint's rule is the desk's: the script's verdict on many numbers equals the server's.
+    if javascript:
+        texts = [t for t, _ in case["documents"]]
+        verdicts = d.execute_script(
+            "return arguments[0].map(t => window.caldrinDocumento(t).state === 'valido')", texts)
+        wrong = [(t, v) for (t, v), got in zip(case["documents"], verdicts) if v != got]
+        check(not wrong, "the hint's check digits differ from the desk's on %r" % wrong[:5])
+
     # A registered CPF, typed with its punctuation.
     answered(registered, "resposta-cpf")
     code, _ = fetch_pdf("Baixar relatório", registered["report"])

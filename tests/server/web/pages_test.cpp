@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include <unistd.h>
 
@@ -72,6 +73,48 @@ std::int64_t addRow(Database &db, const char *table, const std::map<std::string,
 Value text(const std::string &s)
 {
     return Value::text(s);
+}
+
+/// Numbers as clients type them (masked, bare, small letters), right and with one character
+/// changed, each with the desk's verdict: whether its check digits are right.
+QJsonArray documentCases()
+{
+    std::mt19937 random(2027);
+    const std::string digits = "0123456789", alnum = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const auto pick = [&](const std::string &from, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += from[random() % from.size()];
+        return s;
+    };
+    QJsonArray cases;
+    const auto add = [&](documents::Kind kind, const std::string &typed) {
+        std::string bare;
+        for (char c : typed)
+            if (c != '.' && c != '-' && c != '/' && c != ' ')
+                bare += char(std::toupper(static_cast<unsigned char>(c)));
+        const bool valid = documents::status(kind, bare) == documents::Status::Valid;
+        cases.append(QJsonArray{QString::fromStdString(typed), valid});
+    };
+    for (int i = 0; i < 40; ++i) {
+        const bool cpf = i % 2 == 0;
+        const auto kind = cpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
+        const std::string base = cpf ? pick(digits, 9) : pick(i % 4 == 1 ? digits : alnum, 12);
+        const std::string right = base + documents::checkDigits(kind, base);
+        std::string lower = right;
+        for (char &ch : lower)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        add(kind, right);
+        add(kind, documents::masked(kind, right));
+        add(kind, lower);
+        std::string changed = right;
+        const std::size_t at = random() % changed.size();
+        changed[at] = changed[at] == '9' ? '0' : char(changed[at] == 'Z' ? 'A' : changed[at] + 1);
+        add(kind, changed);
+    }
+    add(documents::Kind::Cpf, "111.111.111-11");
+    add(documents::Kind::Cnpj, "00000000000000");
+    return cases;
 }
 
 struct ScriptRun
@@ -267,6 +310,7 @@ TEST_P(ClientPagesInBrowser, WholePathFromEntrarToSair)
     c["invalid"] = QJsonObject{
         {"typed", q(invalid)},
         {"message", QString::fromStdString(documents::invalidMessage(documents::Kind::Cpf))}};
+    c["documents"] = documentCases();
     const std::string shots = env("CALDRIN_WEB_SHOTS");
     if (!shots.empty() && GetParam().javascript && GetParam().engine == TestEngine::Sqlite)
         c["shots"] = q(shots);
