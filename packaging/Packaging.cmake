@@ -21,7 +21,40 @@ foreach(_page caldrin caldrin-admin)
 endforeach()
 add_custom_target(caldrin-manpages ALL DEPENDS ${_manpages})
 
+# The administrator's guide: docs/administracao.md with caldrin-admin's reference generated
+# into it from the same source, so that it follows every subcommand and option.
+set(_guide ${CMAKE_BINARY_DIR}/docs/administracao.md)
+add_custom_command(OUTPUT ${_guide}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/docs
+  COMMAND caldrin-manpage guide ${CMAKE_SOURCE_DIR}/docs/administracao.md ${_guide}
+  DEPENDS caldrin-manpage ${CMAKE_SOURCE_DIR}/docs/administracao.md
+  COMMENT "Administrator's guide")
+add_custom_target(caldrin-guide ALL DEPENDS ${_guide})
+
+# The Manual do Operador: each screen's page with a picture of the real screen, grabbed over a
+# demo desk on the offscreen platform; made again whenever a screen changes (scripts/manual).
+add_executable(caldrin-manual tools/manual/ManualPages.cpp)
+target_link_libraries(caldrin-manual PRIVATE caldrin_app)
+set_target_properties(caldrin-manual PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+file(GLOB _manual_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/manual/*.css
+  ${CMAKE_SOURCE_DIR}/docs/manual/telas/*.html)
+set(_manual ${CMAKE_BINARY_DIR}/manual)
+set(_demo ${CMAKE_BINARY_DIR}/manual-demo)
+add_custom_command(OUTPUT ${_manual}/index.html
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_demo} ${_manual}
+  COMMAND ${CMAKE_COMMAND} -E env CALDRIN_ADMIN_PASSWORD=MANUAL $<TARGET_FILE:caldrin-admin>
+    init --home ${_demo} --login ADMIN --name "Ana Demonstração" --department ATENDIMENTO
+  COMMAND $<TARGET_FILE:caldrin-admin> seed --home ${_demo} --clients 40 --records 120 --seed 29
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:caldrin-manual>
+    ${_demo} ${CMAKE_SOURCE_DIR} ${_manual}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_demo}
+  DEPENDS caldrin-manual caldrin-admin ${_manual_texts}
+  COMMENT "Manual do Operador (pictures of every screen)")
+add_custom_target(caldrin-manual-pages ALL DEPENDS ${_manual}/index.html)
+
 install(TARGETS caldrin caldrin-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_guide} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${_manual}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/manual)
 install(FILES media/CALDRIN.wmv media/Lumetra.wmv media/Creditos.wmv media/Intro.wav
   media/Click.wav media/Fundo.png DESTINATION ${CMAKE_INSTALL_DATADIR}/caldrin/media)
 install(FILES ${_manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

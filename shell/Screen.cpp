@@ -1,6 +1,7 @@
 // The screen base: window flags, modality without a nested loop, the form events and the
 // keyboard conventions every screen shares.
 #include "shell/Screen.h"
+#include "shell/OperatorManual.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -158,6 +159,11 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
 {
     if (FormKeyPress(e))
         return true;
+    // Help for the screen in front: the main window's own F1 does the same for itself.
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        openHelp(objectName());
+        return true;
+    }
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_escCloses) {
         // An open drop-down list takes this Esc for itself; the next one closes the screen.
         if (QWidget *popup = QApplication::activePopupWidget()) {

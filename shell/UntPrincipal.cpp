@@ -1,5 +1,6 @@
 // The main window.
 #include "shell/UntPrincipal.h"
+#include "shell/OperatorManual.h"
 
 #include "data/Backup.h"
 #include "data/Database.h"
@@ -374,7 +375,7 @@ void TFrmPrincipal::ConsBaseDadosExecute()
 
 void TFrmPrincipal::AjudaExecute()
 {
-    AbrirArquivo(homeFile("Ajuda.ppsm"));
+    openHelp(objectName());
 }
 
 void TFrmPrincipal::AboutExecute()

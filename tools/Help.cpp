@@ -138,7 +138,8 @@ const HelpPage &adminHelp()
              "mostra e altera os parâmetros legais (cada alteração fica registrada).",
              "Mostra os parâmetros legais da mesa (\"Ocultar registros com mais de 5 anos\", "
              "ligado de início; \"Prazo de comunicação (dias)\", 0 de início) e altera os que "
-             "forem dados. Cada alteração fica registrada com o operador caldrin-admin e a hora.",
+             "forem dados. Cada alteração fica registrada com o operador \"caldrin-admin\" e a "
+             "hora.",
              {{"--home PASTA", "a pasta do CALDRIN."},
               {"--ocultar-5-anos sim|nao", "oculta ou não os registros com cinco anos ou mais."},
               {"--prazo DIAS", "o prazo de comunicação, de 0 a 999 dias."}}},

@@ -36,6 +36,11 @@ expected=(
     /usr/share/doc/caldrin/examples/caldrin-backup.service
     /usr/share/doc/caldrin/examples/caldrin-backup.timer
     /etc/caldrin/caldrin.conf
+    /usr/share/doc/caldrin/administracao.md
+    /usr/share/doc/caldrin/manual/index.html /usr/share/doc/caldrin/manual/estilo.css
+    /usr/share/doc/caldrin/manual/FrmPrincipal.html /usr/share/doc/caldrin/manual/FrmPrincipal.png
+    /usr/share/doc/caldrin/manual/FrmConsBaseDados.html
+    /usr/share/doc/caldrin/manual/FrmConsBaseDados.png
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/caldrin.png")
@@ -111,6 +116,16 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -x -O ./postinst > "$work/postinst"
 DPKG_ROOT="$root" sh "$work/postinst" configure || fail "postinst configured again"
 [[ "$(grep -c '^caldrin:' "$root/etc/group")" == 1 ]] || fail "group made twice"
 [[ "$(stat -c '%a' "$root/var/lib/caldrin")" == 2750 ]] || fail "folder changed on reconfigure"
+
+# The guides: the administrator's with caldrin-admin's reference generated in, and the
+# operator's manual, whose every page has its picture.
+grep -q '^### `caldrin-admin join`' "$root/usr/share/doc/caldrin/administracao.md" ||
+    fail "the guide lacks the generated reference"
+for page in "$root"/usr/share/doc/caldrin/manual/Frm*.html; do
+    picture="${page%.html}.png"
+    [[ -s "$picture" ]] || fail "no picture for $(basename "$page")"
+    grep -q "src=\"$(basename "$picture")\"" "$page" || fail "$(basename "$page") shows no picture"
+done
 
 admin="$root/usr/bin/caldrin-admin"
 [[ "$("$admin" --version)" == "caldrin-admin $version" ]] || fail "caldrin-admin --version"

@@ -3,6 +3,7 @@
 #include "data/Backup.h"
 #include "data/UntModuloDados.h"
 #include "shell/Identity.h"
+#include "shell/OperatorManual.h"
 #include "shell/Screens.h"
 #include "shell/UntAbout.h"
 #include "shell/UntLogin.h"
@@ -10,6 +11,7 @@
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -326,8 +328,9 @@ TEST_F(MainWindowTest, BackupThatCannotBeWrittenSaysWhyAndTheProgramGoesOn)
     EXPECT_TRUE(std::filesystem::is_regular_file(home.home() + "/Backup"));
 }
 
-TEST_F(MainWindowTest, HelpWithoutAHandlerShowsResult31AndGoesOn)
+TEST_F(MainWindowTest, TheDesksOwnHelpDocumentWithoutAHandlerShowsResult31AndGoesOn)
 {
+    std::ofstream(home.home() + "/Ajuda.ppsm") << "apresentação da mesa";
     TFrmPrincipal *m = showMain();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));
     fake.shellResults = {31};
@@ -339,6 +342,42 @@ TEST_F(MainWindowTest, HelpWithoutAHandlerShowsResult31AndGoesOn)
     EXPECT_EQ(fake.messages[0].caption, kTitle);
     EXPECT_EQ(programEndRequests, 0);
     EXPECT_TRUE(m->isVisible());
+}
+
+TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheScreenInFront)
+{
+    // The manual the build made (build/manual), found as an installed one is.
+    const QString manual = shell::manualFolder();
+    ASSERT_FALSE(manual.isEmpty());
+    TFrmPrincipal *m = showMain();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+    QTest::keyClick(m, Qt::Key_F1);
+    ASSERT_EQ(fake.openedFiles, QStringList{manual + "/FrmPrincipal.html"});
+    EXPECT_TRUE(QFileInfo::exists(fake.openedFiles[0]));
+
+    // In a screen, its own page; one without a page of its own gets the index.
+    for (const auto &[name, page] : {std::pair{"FrmCadBancos", "FrmCadBancos.html"},
+                                     std::pair{"FrmSemPagina", "index.html"}}) {
+        fake.openedFiles.clear();
+        stubScreen("CadBanco", name);
+        m->action("CadBanco")->trigger();
+        QWidget *s = topLevel(name);
+        ASSERT_TRUE(s);
+        QTest::keyClick(s, Qt::Key_F1);
+        EXPECT_EQ(fake.openedFiles, QStringList{manual + "/" + page}) << name;
+        EXPECT_TRUE(QFileInfo::exists(fake.openedFiles.value(0)));
+        s->close();
+    }
+    EXPECT_TRUE(fake.messages.empty()) << fake.lastText().toStdString();
+
+    // No browser for HTML: said in Portuguese, never the shell's English table.
+    fake.openedFiles.clear();
+    fake.shellResults = {31};
+    QTest::keyClick(m, Qt::Key_F1);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_TRUE(fake.messages[0].text.startsWith("Não foi possível abrir o Manual do Operador"))
+        << fake.messages[0].text.toStdString();
+    EXPECT_FALSE(fake.messages[0].text.contains("specified file"));
 }
 
 TEST(ShellOpen, ResultsMapToTheirTexts)

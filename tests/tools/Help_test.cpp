@@ -1,11 +1,13 @@
 // The command lines' manners: --help and --version of both programs, --help of every
-// subcommand, and the password rules stated where an administrator reads them.
+// subcommand, the password rules stated where an administrator reads them, and the guides
+// naming only commands and options that exist.
 #include "support/data/AdminRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -122,4 +124,46 @@ TEST(CommandLine, ThePasswordRulesAreInInitsHelpAndInTheManualPage)
             width += (c & 0xC0) != 0x80;
         EXPECT_LE(width, 80u) << line;
     }
+}
+
+TEST(CommandLine, EveryCommandTheGuidesNameExistsWithTheOptionsTheyShow)
+{
+    // The administrator's guide as the build completes it (its reference generated), and the
+    // operator's manual pages: every caldrin-admin subcommand they name must exist, and every
+    // option shown on a command line of theirs must be one that subcommand's --help lists.
+    std::vector<fs::path> documents = {buildDir() / "docs" / "administracao.md"};
+    for (const auto &e : fs::directory_iterator(buildDir() / "manual"))
+        if (e.path().extension() == ".html")
+            documents.push_back(e.path());
+    const std::vector<std::string> names = listedSubcommands();
+    std::map<std::string, std::string> helpOf;
+    for (const auto &n : names)
+        helpOf[n] = admin({n, "--help"}).out;
+    // A command line runs to the end of its code span or table cell; in prose, to the end of
+    // the clause.
+    static const std::regex mention(R"(caldrin-admin ([a-z][a-z-]*)((?: [^`\n|<);,]*)?))");
+    static const std::regex option(R"((--[a-z][a-z0-9-]*))");
+    std::set<std::string> named;
+    for (const auto &doc : documents) {
+        const std::string text = slurp(doc);
+        ASSERT_FALSE(text.empty()) << doc;
+        for (std::sregex_iterator it(text.begin(), text.end(), mention), end; it != end; ++it) {
+            const std::string sub = (*it)[1];
+            // "caldrin-admin check" in prose and "caldrin-admin SUBCOMANDO" as a placeholder.
+            if (sub == "subcomando")
+                continue;
+            named.insert(sub);
+            ASSERT_TRUE(helpOf.count(sub)) << doc << ": caldrin-admin " << sub << " does not exist";
+            std::string rest = (*it)[2];
+            rest = rest.substr(0, rest.find(". "));
+            for (std::sregex_iterator o(rest.begin(), rest.end(), option); o != end; ++o)
+                EXPECT_NE(helpOf[sub].find((*o)[1]), std::string::npos)
+                    << doc << ": caldrin-admin " << sub << " has no option " << (*o)[1];
+        }
+    }
+    // The guide names the day's work, the reference names every subcommand.
+    for (const auto &n : names)
+        EXPECT_TRUE(named.count(n)) << n << " is not in the guide";
+    for (const char *day : {"init", "join", "backup", "restore", "upgrade", "check"})
+        EXPECT_TRUE(named.count(day)) << day;
 }
