@@ -7,7 +7,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -152,8 +151,12 @@ TFrmSis::TFrmSis(QWidget *parent) : Screen(parent)
     Alterar->setObjectName("Alterar");
     Cancelar = PopupMenu1->addAction("Cancelar");
     Cancelar->setObjectName("Cancelar");
+    Salvar->setShortcut(QKeySequence(shell::salvarKeys));
+    Alterar->setShortcut(QKeySequence(shell::alterarKeys));
+    Cancelar->setShortcut(QKeySequence(shell::cancelarKeys));
     for (QAction *a : {Salvar, Alterar, Cancelar})
         a->setEnabled(false);
+    setScreenMenu(PopupMenu1);
 
     on(Salvar, &QAction::triggered, &TFrmSis::SalvarClick);
     on(Alterar, &QAction::triggered, &TFrmSis::AlterarClick);
@@ -254,22 +257,6 @@ void TFrmSis::closeEvent(QCloseEvent *e)
         t.post();
     e->accept();
     Screen::closeEvent(e);
-}
-
-void TFrmSis::contextMenuEvent(QContextMenuEvent *e)
-{
-    PopupMenu1->popup(e->globalPos());
-}
-
-bool TFrmSis::eventFilter(QObject *watched, QEvent *e)
-{
-    // The screen's menu is its only way to Salvar: it wins over the edits' own context menus.
-    if (e->type() == QEvent::ContextMenu && watched->isWidgetType() &&
-        static_cast<QWidget *>(watched)->window() == this) {
-        PopupMenu1->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
-        return true;
-    }
-    return Screen::eventFilter(watched, e);
 }
 
 } // namespace caldrin

@@ -44,8 +44,6 @@ protected:
     void FormShow() override;
     void FormActivate() override;
     void closeEvent(QCloseEvent *e) override;
-    void contextMenuEvent(QContextMenuEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     controls::DataSource *DsSis;

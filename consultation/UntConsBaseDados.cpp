@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace caldrin::consultation {
 
 namespace {
@@ -225,10 +227,14 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
         on(e, &QLineEdit::textEdited, [this] { m_keepClient = false; });
     on(TxtSenhaConsBaseDado, &QLineEdit::textChanged,
        [this] { LblStatus->setText("Consultando..."); });
-    on(TxtCPFConsBaseDado, &QLineEdit::textChanged,
-       [this] { LblStatus->setText("Consultando CPF ..."); });
-    on(TxtCGCConsBaseDado, &QLineEdit::textChanged,
-       [this] { LblStatus->setText("Consultando CGC/CNPJ ..."); });
+    on(TxtCPFConsBaseDado, &QLineEdit::textChanged, [this] {
+        LblStatus->setText("Consultando CPF ...");
+        excludeOtherDocument(TxtCPFConsBaseDado, TxtCGCConsBaseDado);
+    });
+    on(TxtCGCConsBaseDado, &QLineEdit::textChanged, [this] {
+        LblStatus->setText("Consultando CGC/CNPJ ...");
+        excludeOtherDocument(TxtCGCConsBaseDado, TxtCPFConsBaseDado);
+    });
     on(TxtCodConsBaseDado, &ConsultaEdit::left, [this] { TxtCodConsBaseDadoExit(); });
     on(TxtSenhaConsBaseDado, &ConsultaEdit::left, [this] { TxtSenhaConsBaseDadoExit(); });
     on(TxtCPFConsBaseDado, &ConsultaEdit::entered, [this] { TxtCPFConsBaseDadoEnter(); });
@@ -398,6 +404,7 @@ void TFrmConsBaseDados::ConsultarNovoExecute()
     TxtCGCConsBaseDado->clearMasked();
     TxtNomeY->clear();
     TxtCGCConsBaseDado->setEnabled(true);
+    m_documentsOpen = true;
     setResultsVisible(false);
     // The cursor waits in the code; the client already identified may consult again without it.
     m_keepClient = m_verifiedClient != 0;
@@ -406,6 +413,7 @@ void TFrmConsBaseDados::ConsultarNovoExecute()
 
 void TFrmConsBaseDados::ReiniciarExecute()
 {
+    m_documentsOpen = false;
     TxtCodConsBaseDado->clearMasked();
     TxtSenhaConsBaseDado->clearMasked();
     TxtCodConsBaseDado->setEnabled(true);
@@ -495,7 +503,13 @@ void TFrmConsBaseDados::TxtSenhaConsBaseDadoExit()
     TxtNomeX->setText(m_verifiedClientName);
     TxtCPFConsBaseDado->setEnabled(true);
     TxtCGCConsBaseDado->setEnabled(true);
+    m_documentsOpen = true;
     setDocumentBackground(true);
+    // Tab from the password was decided while the document fields were still closed, so it
+    // went past them (to the read-only time): the number is what comes next.
+    QWidget *next = QApplication::focusWidget();
+    if (next != TxtCodConsBaseDado && next != TxtCGCConsBaseDado)
+        TxtCPFConsBaseDado->setFocus(Qt::TabFocusReason);
 }
 
 void TFrmConsBaseDados::documentEntered(ConsultaEdit *other)
@@ -504,8 +518,17 @@ void TFrmConsBaseDados::documentEntered(ConsultaEdit *other)
     TxtCodConsBaseDado->setEnabled(false);
     TxtSenhaConsBaseDado->setEnabled(false);
     other->clearMasked();
-    other->setEnabled(false);
     TxtNomeY->clear();
+}
+
+void TFrmConsBaseDados::excludeOtherDocument(ConsultaEdit *changed, ConsultaEdit *other)
+{
+    // An empty field excludes nothing, so Tab out of it reaches the other document.
+    if (!m_documentsOpen)
+        return;
+    const QString text = changed->fieldText();
+    other->setEnabled(
+        std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); }));
 }
 
 void TFrmConsBaseDados::TxtCPFConsBaseDadoEnter()
@@ -568,6 +591,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
         const Table &t = ModuloDados()->*resultGrids()[i].table;
         m_resultFilters[i] = {t.filter(), t.filtered()};
     }
+    m_documentsOpen = false;
     setResultsVisible(true);
     field->setEnabled(false);
     m_results[0].grid->setFocus(Qt::OtherFocusReason);

@@ -89,6 +89,8 @@ private:
     };
     void buildMenu(QMenuBar *bar);
     void documentEntered(ConsultaEdit *other);
+    /// One document excludes the other while it holds a typed character.
+    void excludeOtherDocument(ConsultaEdit *changed, ConsultaEdit *other);
     void documentExit(ConsultaEdit *field, bool cpf);
     void fitWorkArea();
     void setResultsVisible(bool on);
@@ -105,6 +107,9 @@ private:
     QGroupBox *GbResultado = nullptr;
     std::array<ResultPair, 6> m_results{};
     bool m_closed = false;
+    // Both document fields are open to a consultation (Ctrl+N, or the password accepted),
+    // until a result is shown or the consultation is restarted.
+    bool m_documentsOpen = false;
     // Codigo_Cliente of the client whose password was verified on this screen, the one named in
     // TxtNomeX (0: none). A registered document is shown and recorded only for such a client.
     std::int64_t m_verifiedClient = 0;

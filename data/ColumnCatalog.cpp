@@ -55,6 +55,30 @@ const Entry kEntries[] = {
 
 } // namespace
 
+const std::vector<DocumentColumn> &documentColumns()
+{
+    using documents::Kind;
+    static const std::vector<DocumentColumn> columns = {
+        {"Tbl_Clientes", "Codigo_Cliente", "CPF", Kind::Cpf},
+        {"Tbl_Clientes", "Codigo_Cliente", "CGC", Kind::Cnpj},
+        {"Tbl_Funcionarios", "Codigo_Func", "CPF", Kind::Cpf},
+        {"Tbl_Empresa", "ID", "CNPJ", Kind::Cnpj},
+        {"tbl_Cheques_Irregulares", "ID", "CPF", Kind::Cpf},
+        {"tbl_Cheques_Irregulares", "ID", "CGC", Kind::Cnpj},
+        {"tbl_CSF", "ID", "CPF", Kind::Cpf},
+        {"tbl_CSF", "ID", "CGC", Kind::Cnpj},
+        {"tbl_Falencia", "ID", "CPF", Kind::Cpf},
+        {"tbl_Falencia", "ID", "CGC", Kind::Cnpj},
+        {"tbl_Protesto", "ID", "CPF", Kind::Cpf},
+        {"tbl_Protesto", "ID", "CGC", Kind::Cnpj},
+        {"tbl_Restricoes", "ID", "CPF", Kind::Cpf},
+        {"tbl_Restricoes", "ID", "CGC", Kind::Cnpj},
+        {"tbl_Bloqueio", "ID", "CPF", Kind::Cpf},
+        {"tbl_Bloqueio", "ID", "CGC", Kind::Cnpj},
+    };
+    return columns;
+}
+
 bool sameName(const std::string &a, const std::string &b)
 {
     return equalsNoCase(a, b);
@@ -62,11 +86,16 @@ bool sameName(const std::string &a, const std::string &b)
 
 ColumnTraits columnTraits(const std::string &table, const std::string &column)
 {
+    ColumnTraits traits;
     for (const auto &e : kEntries) {
         if (sameName(table, e.table) && sameName(column, e.column))
-            return ColumnTraits{e.mask, e.secretWidth};
+            traits = ColumnTraits{e.mask, e.secretWidth, std::nullopt};
     }
-    return {};
+    for (const auto &d : documentColumns()) {
+        if (sameName(table, d.table) && sameName(column, d.column))
+            traits.document = d.kind;
+    }
+    return traits;
 }
 
 } // namespace caldrin

@@ -2,7 +2,11 @@
 // object at start, and the secret (password) columns with the width the program allows for them.
 #pragma once
 
+#include "data/DocumentRules.h"
+
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace caldrin {
 
@@ -10,7 +14,18 @@ struct ColumnTraits
 {
     std::string editMask;
     int secretWidth = 0; // > 0: a secret column, written texts cut to this many characters
+    /// A CPF or CNPJ column: it holds the number in its masked form, however it was written.
+    std::optional<documents::Kind> document;
 };
+
+/// A column that holds CPF or CNPJ numbers, with its table's record key.
+struct DocumentColumn
+{
+    const char *table, *key, *column;
+    documents::Kind kind;
+};
+/// Every such column of the schema.
+const std::vector<DocumentColumn> &documentColumns();
 
 /// Traits of table.column (names without regard to case); empty traits when none.
 ColumnTraits columnTraits(const std::string &table, const std::string &column);

@@ -122,6 +122,26 @@ std::string masked(Kind kind, std::string_view text)
     return out;
 }
 
+std::string normalised(Kind kind, std::string_view text)
+{
+    std::string chars;
+    for (char c : text) {
+        if (c == ' ' || c == '.' || c == '-' || c == '/')
+            continue;
+        if (kind == Kind::Cnpj && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        chars += c;
+    }
+    if (static_cast<int>(chars.size()) != bareLength(kind))
+        return {};
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const bool numeric = kind == Kind::Cpf || i + 2 >= chars.size();
+        if (numeric ? !isDigit(chars[i]) : !isCapitalOrDigit(chars[i]))
+            return {};
+    }
+    return masked(kind, chars);
+}
+
 const char *name(Kind kind)
 {
     return kind == Kind::Cpf ? "CPF" : "CNPJ";

@@ -13,8 +13,9 @@ namespace caldrin::documents {
 enum class Kind { Cpf, Cnpj };
 
 /// Edit masks (the data layer's notation). Literals are stored, so the stored text is the
-/// masked form. Registration screens: every position optional.
-inline const char *const cpfMask = "!###\\.###\\.###\\-##;1;_";
+/// masked form. Registration screens: every position optional, digits only (a sign position
+/// would take the "-" of a number typed as printed).
+inline const char *const cpfMask = "!999\\.999\\.999\\-99;1;_";
 /// The locators' CPF edit: every digit required.
 inline const char *const cpfRequiredMask = "!000\\.000\\.000\\-00;1;_";
 /// Letters or digits in the first twelve positions (typed letters become capitals), digits in
@@ -51,6 +52,10 @@ std::string checkDigits(Kind kind, std::string_view base);
 std::string bare(Kind kind, std::string_view text);
 /// The masked form of a masked or bare text ("" for a text in neither form).
 std::string masked(Kind kind, std::string_view text);
+/// The masked form of a text that holds one whole number of `kind` as an operator may give it:
+/// with or without its punctuation, punctuation anywhere, spaces, small letters in a CNPJ
+/// ("" when the text holds no such number). Check digits are not looked at.
+std::string normalised(Kind kind, std::string_view text);
 
 /// "CPF" / "CNPJ".
 const char *name(Kind kind);

@@ -26,6 +26,8 @@ public:
     int length() const { return static_cast<int>(m_slots.size()); }
     bool isLiteral(int pos) const;
     bool isRequired(int pos) const; // "0", "A"
+    /// The literal character of a literal position (U+0000 for an input position).
+    char32_t literalAt(int pos) const { return isLiteral(pos) ? m_literals[pos] : U'\0'; }
     /// Whether the character may go into input position `pos`.
     bool accepts(int pos, char32_t ch) const { return input(pos, ch) != U'\0'; }
     /// The character input position `pos` holds for a typed `ch` (a letter of a letter-or-digit

@@ -2,8 +2,10 @@
 // data module gives it (screens may set another at run time).
 #pragma once
 
+#include "data/DocumentRules.h"
 #include "data/Value.h"
 
+#include <optional>
 #include <string>
 
 namespace caldrin {
@@ -22,6 +24,9 @@ public:
     bool secret() const { return m_secret; }
     const std::string &editMask() const { return m_editMask; }
     void setEditMask(std::string mask) { m_editMask = std::move(mask); }
+    /// A CPF or CNPJ column: a written text that holds a whole number is kept masked.
+    const std::optional<documents::Kind> &document() const { return m_document; }
+    void setDocument(std::optional<documents::Kind> kind) { m_document = kind; }
     bool isTextual() const { return m_kind == FieldKind::Text || m_kind == FieldKind::Memo; }
 
     /// What reading a stored secret column gives, never the hash.
@@ -33,6 +38,7 @@ private:
     int m_width;
     bool m_secret;
     std::string m_editMask;
+    std::optional<documents::Kind> m_document;
 };
 
 } // namespace caldrin

@@ -34,6 +34,7 @@ void Table::Impl::loadFields()
         const bool secret = traits.secretWidth > 0;
         Field f(d.name, d.kind, secret ? traits.secretWidth : d.width, secret);
         f.setEditMask(traits.editMask);
+        f.setDocument(traits.document);
         made.push_back(std::move(f));
     }
     keyIndex = -1;

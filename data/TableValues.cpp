@@ -164,6 +164,12 @@ void Table::setValue(const std::string &column, const Value &v)
         }
     } else {
         d->pending[i] = d->coerce(f, v);
+        // One stored form per number, or a consultation by the masked number misses the party.
+        if (f.document() && d->pending[i].isText()) {
+            const std::string form = documents::normalised(*f.document(), d->pending[i].asText());
+            if (!form.empty())
+                d->pending[i] = Value::text(form);
+        }
     }
     d->written[i] = 1;
     d->modified = true;

@@ -178,6 +178,9 @@ void TFrmCadCliente::writeNovoValues()
     table().setValue("Data_Cad",
                      Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
     setColumnMask("Data_Nascimento", shell::dateMask);
+    // The number may come before the type is chosen: its edit is masked from the start.
+    setColumnMask("CPF", documents::cpfMask);
+    setColumnMask("CGC", documents::cnpjMask);
 }
 
 std::vector<std::pair<controls::DBEdit *, documents::Kind>> TFrmCadCliente::shownNumberEdits() const

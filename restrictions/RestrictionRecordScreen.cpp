@@ -334,24 +334,21 @@ void RestrictionRecordScreen::buildForm()
     // The popup menu: the screen's only commands.
     m_popup = new QMenu(this);
     m_popup->setObjectName("PopupMenu");
-    auto addItem = [this](const char *name) {
+    auto addItem = [this](const char *name, const char *keys) {
         QAction *a = m_popup->addAction(name);
         a->setObjectName(name);
+        a->setShortcut(QKeySequence(keys));
         return a;
     };
-    m_novo = addItem("Novo");
-    m_salvar = addItem("Salvar");
-    m_alterar = addItem("Alterar");
-    m_cancelar = addItem("Cancelar");
+    m_novo = addItem("Novo", shell::novoKeys);
+    m_salvar = addItem("Salvar", shell::salvarKeys);
+    m_alterar = addItem("Alterar", shell::alterarKeys);
+    m_cancelar = addItem("Cancelar", shell::cancelarKeys);
     on(m_novo, &QAction::triggered, [this] { NovoClick(); });
     on(m_salvar, &QAction::triggered, [this] { SalvarClick(); });
     on(m_alterar, &QAction::triggered, [this] { AlterarClick(); });
     on(m_cancelar, &QAction::triggered, [this] { CancelarClick(); });
-    for (QGroupBox *g : {group1, group2, m_group3}) {
-        g->setContextMenuPolicy(Qt::CustomContextMenu);
-        on(g, &QWidget::customContextMenuRequested,
-           [this, g](const QPoint &pos) { m_popup->popup(g->mapToGlobal(pos)); });
-    }
+    setScreenMenu(m_popup);
 }
 
 void RestrictionRecordScreen::changeEvent(QEvent *e)

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -80,6 +82,17 @@ void Screen::setHideOnClose(bool on)
     setAttribute(Qt::WA_DeleteOnClose, !on);
 }
 
+void Screen::setScreenMenu(QMenu *menu)
+{
+    m_menu = menu;
+    for (QAction *a : menu->actions()) {
+        // Shown in the menu and typed anywhere on the screen, also inside an edit.
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setShortcutVisibleInContextMenu(true);
+        addAction(a);
+    }
+}
+
 void Screen::focusNextFrom(QWidget *from)
 {
     if (!from)
@@ -147,6 +160,12 @@ bool Screen::event(QEvent *e)
 
 bool Screen::eventFilter(QObject *watched, QEvent *e)
 {
+    // The screen's menu wins over every control's own (an edit's copy and paste).
+    if (e->type() == QEvent::ContextMenu && m_menu && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        m_menu->popup(static_cast<QContextMenuEvent *>(e)->globalPos());
+        return true;
+    }
     if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w->window() == this && handleKey(w, static_cast<QKeyEvent *>(e)))

@@ -12,12 +12,22 @@
 
 #include "platform/Guard.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <type_traits>
 
+class QMenu;
+
 namespace caldrin::shell {
+
+/// The shortcut keys of the record screens' menu items, the same on every screen with such a
+/// menu (none is a key the edits take for themselves).
+inline const char *const novoKeys = "Ctrl+N";
+inline const char *const salvarKeys = "Ctrl+S";
+inline const char *const alterarKeys = "Ctrl+T";
+inline const char *const cancelarKeys = "Ctrl+L";
 
 class Screen : public QWidget
 {
@@ -41,6 +51,11 @@ public:
     void setHideOnClose(bool on);
     /// Centred on the desktop each time it is shown.
     void setCentered(bool on) { m_centered = on; }
+
+    /// The screen's pop-up menu: the right button or the menu key over any control of the
+    /// screen opens it, in place of the control's own menu, and its items' shortcut keys work
+    /// wherever the focus is on the screen.
+    void setScreenMenu(QMenu *menu);
 
     /// Moves the focus from `from` to the next control in tab order (wrapping).
     void focusNextFrom(QWidget *from);
@@ -94,6 +109,7 @@ private:
 
     bool m_escCloses = false;
     bool m_centered = false;
+    QPointer<QMenu> m_menu;
 };
 
 /// Gives `w` the focus, first showing the tab page of every page control that holds it, so the

@@ -1,12 +1,14 @@
 // caldrin-admin check --documents: every stored CPF and CNPJ read against the document rules.
-// Numbers stored before the check digits were checked (or typed into a bare edit) are listed
-// by table, record number and column, and so are the registry records whose client code points
-// at a registration of another number (the letters follow the number); nothing is changed.
-// Read through the engine interface, so a server is checked as a file is.
+// Numbers stored before the check digits were checked, or in any form but the masked one (typed
+// into a bare edit), are listed by table, record number and column, and so are the registry
+// records whose client code points at a registration of another number (the letters follow the
+// number); nothing is changed. Read through the engine interface, so a server is checked as a
+// file is.
 #include "tools/Admin.h"
 
-#include "data/Database.h"
+#include "data/ColumnCatalog.h"
 #include "data/DataError.h"
+#include "data/Database.h"
 #include "data/DocumentRules.h"
 #include "data/LegalRules.h"
 
@@ -19,35 +21,13 @@ namespace caldrin::admin {
 
 namespace {
 
-struct NumberColumn
-{
-    const char *table, *key, *column;
-    documents::Kind kind;
-};
-
-const NumberColumn kNumberColumns[] = {
-    {"Tbl_Clientes", "Codigo_Cliente", "CPF", documents::Kind::Cpf},
-    {"Tbl_Clientes", "Codigo_Cliente", "CGC", documents::Kind::Cnpj},
-    {"Tbl_Funcionarios", "Codigo_Func", "CPF", documents::Kind::Cpf},
-    {"Tbl_Empresa", "ID", "CNPJ", documents::Kind::Cnpj},
-    {"tbl_Cheques_Irregulares", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Cheques_Irregulares", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_CSF", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_CSF", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Falencia", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Falencia", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Protesto", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Protesto", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Restricoes", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Restricoes", "ID", "CGC", documents::Kind::Cnpj},
-    {"tbl_Bloqueio", "ID", "CPF", documents::Kind::Cpf},
-    {"tbl_Bloqueio", "ID", "CGC", documents::Kind::Cnpj},
-};
-
-/// Why a stored text that is neither blank nor valid fails.
+/// Why a stored text that is neither blank nor a valid number in its masked form fails.
 const char *reason(documents::Kind kind, const std::string &text)
 {
-    if (documents::status(kind, text) == documents::Status::Incomplete)
+    const documents::Status s = documents::status(kind, text);
+    if (s == documents::Status::Valid)
+        return "fora da forma com pontuação";
+    if (s == documents::Status::Incomplete)
         return "incompleto";
     const std::string chars = documents::bare(kind, text);
     if (chars.empty())
@@ -158,7 +138,7 @@ bool checkDocuments(caldrin::Database &db)
 {
     long long checked = 0;
     std::vector<std::string> problems;
-    for (const NumberColumn &c : kNumberColumns) {
+    for (const DocumentColumn &c : documentColumns()) {
         try {
             eachRow(db, c.table, {c.key, c.column}, [&](const std::vector<std::string> &r) {
                 const std::string &text = r[1];
@@ -166,7 +146,8 @@ bool checkDocuments(caldrin::Database &db)
                 if (s == documents::Status::Blank)
                     return;
                 ++checked;
-                if (s != documents::Status::Valid)
+                // A valid number in another form is missed by every search for the masked one.
+                if (s != documents::Status::Valid || documents::masked(c.kind, text) != text)
                     problems.push_back(std::string(c.table) + " registro " + r[0] + " " +
                                        c.column + " \"" + text + "\": " + reason(c.kind, text));
             });

@@ -115,23 +115,25 @@ const HelpPage &adminHelp()
             {"check",
              "[--documents] [--home PASTA]",
              "verifica a integridade e a estrutura do banco de dados; com --documents lista\n"
-             "os CPF e CNPJ gravados cujos dígitos verificadores não conferem e os registros\n"
-             "cujo código de cliente aponta para outro cadastro.",
+             "os CPF e CNPJ gravados que não conferem ou estão fora da forma com pontuação e\n"
+             "os registros cujo código de cliente aponta para outro cadastro.",
              "Roda a verificação de integridade do banco, compara a versão do esquema e cada "
              "tabela, coluna (com o seu tipo) e índice com a estrutura do programa. Termina com "
              "0 só quando tudo passa; uma versão mais antiga vem com a indicação de rodar "
              "caldrin-admin upgrade.\n\n"
              "Com --documents confere também cada CPF e CNPJ gravado (clientes, funcionários, "
              "a empresa e os seis cadastros de restrição) e lista os que não conferem, por "
-             "tabela, número do registro e coluna, com o motivo; lista também os registros de "
+             "tabela, número do registro e coluna, com o motivo; um número válido gravado sem a "
+             "pontuação (529.982.247-25 gravado 52998224725) também é listado, pois a consulta "
+             "não o encontra. Lista também os registros de "
              "restrição cujo Codigo_Cliente aponta para um cadastro de outro CPF ou CNPJ (os "
              "comunicados e as correções vão para quem tem o número do registro). Nada é "
              "alterado; um número ou registro listado faz o status de saída 1. Confere também "
              "um banco num servidor. Avisa quando qualquer conta do computador pode ler o "
              "arquivo.",
              {{"--documents",
-               "lista os CPF e CNPJ gravados que não são válidos e os registros cujo código de "
-               "cliente não confere com o número."},
+               "lista os CPF e CNPJ gravados que não são válidos ou estão fora da forma com "
+               "pontuação e os registros cujo código de cliente não confere com o número."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"legal",
              "[--home PASTA] [--ocultar-5-anos sim|nao] [--prazo DIAS]",
@@ -158,8 +160,12 @@ const HelpPage &adminHelp()
              "sem essa cópia nada é alterado. Essas cópias não entram na conta de backup --keep. "
              "Depois leva o banco de dados à versão do esquema deste programa, numa só "
              "transação: cria as tabelas e os índices que faltam, acrescenta as colunas que "
-             "faltam, roda os passos de atualização e grava a versão. Nunca apaga nem reescreve "
-             "dados; rodado de novo, nada muda. O programa recusa um banco de uma versão mais "
+             "faltam, roda os passos de atualização e grava a versão. Depois, numa segunda "
+             "transação, regrava na forma com pontuação cada CPF e CNPJ gravado de outra forma "
+             "(sem pontuação, com espaços, com letras minúsculas) quando o número está inteiro, e "
+             "lista os que deixou como estavam: o que não contém um número inteiro e o número de "
+             "cliente que outro cliente já tem. Nunca apaga dados; rodado de novo, nada muda. "
+             "O programa recusa um banco de uma versão mais "
              "antiga (com a indicação de rodar este subcomando, uma vez, de um só lugar) e um "
              "mais novo que ele, e este subcomando também recusa o mais novo, sem mudança. Por "
              "fim roda check; o status de saída é o dele.\n\n"

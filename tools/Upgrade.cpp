@@ -1,7 +1,8 @@
 // caldrin-admin upgrade: first a verified copy of the database as it stands (refused, changing
 // nothing, when it cannot be made), then the database brought to the program's schema version
 // in one transaction (missing tables, columns and indexes, then the post-upgrade steps), then
-// the check. Never drops or rewrites data, and changes nothing when run again.
+// CPF and CNPJ numbers stored in another form brought to the masked one in a second, then the
+// check. Drops nothing, and changes nothing when run again.
 #include "tools/Admin.h"
 #include "tools/Postgres.h"
 
@@ -9,6 +10,7 @@
 
 #include "data/Database.h"
 #include "data/DatabaseCheck.h"
+#include "data/DocumentRewrite.h"
 #include "data/PostgresEngine.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
@@ -78,13 +80,16 @@ int runUpgrade(const std::vector<std::string> &args)
     std::cout << "Cópia de segurança antes da atualização: " << copy << " (verificada)\n";
 
     caldrin::UpgradeReport r;
+    std::unique_ptr<caldrin::Database> db;
     if (setting) {
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
+        db = caldrin::Database::openServer(conninfo);
     } else {
         r = caldrin::upgradeSqlite(database->string());
         std::cout << "Banco de dados: " << shown(*database) << "\n";
+        db = caldrin::Database::openSqlite(database->string());
     }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";
@@ -101,6 +106,15 @@ int runUpgrade(const std::vector<std::string> &args)
         std::cout << "Passo: " << s << "\n";
     for (const auto &d : r.deferred)
         std::cout << "Pendente: " << d << "\n";
+    const caldrin::DocumentRewrite docs = caldrin::rewriteDocumentForms(*db);
+    db.reset();
+    std::cout << "CPF e CNPJ: " << docs.rewritten << " regravados na forma com pontuação\n";
+    if (!docs.left.empty()) {
+        std::cout << "CPF e CNPJ: " << docs.left.size()
+                  << " deixados como estavam (corrija-os na tela de cadastro):\n";
+        for (const auto &l : docs.left)
+            std::cout << "  " << l << "\n";
+    }
     // The upgraded database as every workstation will find it.
     std::cout << "\nVerificação depois da atualização:\n" << std::flush;
     const int checked = runCheck({"--home", home});

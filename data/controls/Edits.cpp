@@ -122,8 +122,32 @@ bool MaskTyping::clearSelection(const std::function<bool()> &mayChange)
     return true;
 }
 
+bool MaskTyping::stepOverLiteral(char32_t ch)
+{
+    // A number typed as printed brings its own punctuation: the "." or "-" typed where the
+    // mask has it is that literal, never a sign or a character for the next position. The
+    // cursor has usually stepped over it already (it skips literals after each character).
+    const int cur = m_edit->cursorPosition();
+    for (int p = cur - 1; m_mask.isLiteral(p); --p) {
+        if (m_mask.literalAt(p) == ch)
+            return true;
+    }
+    for (int p = cur; m_mask.isLiteral(p); ++p) {
+        if (m_mask.literalAt(p) == ch) {
+            m_edit->setCursorPosition(m_mask.nextInput(p + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MaskTyping::typeChar(char32_t ch, const std::function<bool()> &mayChange)
 {
+    // Into an empty edit a number begins at the start, wherever the click left the cursor.
+    if (std::all_of(m_pos.begin(), m_pos.end(), [](char32_t c) { return c == U'\0'; }))
+        m_edit->setCursorPosition(firstInput());
+    if (stepOverLiteral(ch))
+        return false;
     const int at = m_mask.nextInput(m_edit->cursorPosition());
     if (at >= m_mask.length() || !m_mask.accepts(at, ch))
         return false;
@@ -147,7 +171,8 @@ MaskTyping::Result MaskTyping::key(QKeyEvent *e, CharCase c, bool readOnly,
     if (e->matches(QKeySequence::Paste)) {
         if (readOnly)
             return Dropped;
-        bool changed = false;
+        // A paste replaces what is selected.
+        bool changed = clearSelection(mayChange);
         for (char32_t ch : QGuiApplication::clipboard()->text().toStdU32String())
             changed = typeChar(ch, mayChange) || changed;
         return changed ? Changed : Dropped;

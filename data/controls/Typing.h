@@ -57,6 +57,7 @@ private:
     int firstInput() const;
     bool clearSelection(const std::function<bool()> &mayChange);
     bool typeChar(char32_t ch, const std::function<bool()> &mayChange);
+    bool stepOverLiteral(char32_t ch);
     QLineEdit *m_edit;
     const EditMask &m_mask;
     std::u32string &m_pos;

@@ -125,6 +125,22 @@ TEST_F(SisTest, RightClickOverEveryControlOpensTheScreensMenu)
     }
 }
 
+// The menu's shortcut keys work from inside the edits, as shown in the menu.
+TEST_F(SisTest, TheMenusKeysSaveAndChangeFromAnyEdit)
+{
+    TFrmSis *s = open();
+    EXPECT_EQ(item(s, "Salvar")->shortcut(), QKeySequence("Ctrl+S"));
+    EXPECT_TRUE(item(s, "Salvar")->isShortcutVisibleInContextMenu());
+    fillRequired(s);
+    QTest::keyClick(get<DBEdit>(s, "TxtUFSis"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(fake.lastText(), "Dados salvo com sucesso");
+    EXPECT_EQ(column("UF"), "PE");
+    get<DBEdit>(s, "TxtCidadeSis")->end(false);
+    type(s, "TxtCidadeSis", " velho");
+    QTest::keyClick(get<DBEdit>(s, "TxtCidadeSis"), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(column("Cidade"), "RECIFE VELHO");
+}
+
 TEST_F(SisTest, TheCnpjTakesLettersAndAWrongOneIsPointedOutButStored)
 {
     TFrmSis *s = open();

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -326,8 +327,9 @@ TEST_P(Identification, CodeAndPassword)
     EXPECT_EQ(w<QLabel>("LblStatus")->text(), c.code.isEmpty() ? "" : "Consultando...");
     EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "",
               c.focus);
-    // Only an accepted password opens the document fields.
-    EXPECT_EQ(state(), std::string(c.message ? "1100/" : "1111/") + hidden);
+    // Only an accepted password opens the document fields, and the cursor goes into the CPF
+    // (entering it closes the code and the password).
+    EXPECT_EQ(state(), std::string(c.message ? "1100/" : "0011/") + hidden);
     if (c.message) {
         EXPECT_EQ(text(c.focus), "");
     }
@@ -338,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
     Consultation, Identification,
     ::testing::Values(
         // A shares its password with B, who is stored first: A is named all the same.
-        IdentifyCase{"Accepted", codeA, passwordA, nullptr, nameA, "TempoC"},
+        IdentifyCase{"Accepted", codeA, passwordA, nullptr, nameA, "TxtCPFConsBaseDado"},
         IdentifyCase{"WrongCode", "999999", passwordA, codeRefused, "", "TxtCodConsBaseDado"},
         IdentifyCase{"ShortCode", "12345", passwordA, codeRefused, "", "TxtCodConsBaseDado"},
         IdentifyCase{"EmptyCode", "", passwordA, codeRefused, "", "TxtCodConsBaseDado"},
@@ -437,7 +439,7 @@ TEST_P(ConsultationTest, PasswordOfAnotherClientIsRefused)
     QTest::keyClicks(focused(), passwordA);
     key(Qt::Key_Return);
     EXPECT_EQ(text("TxtNomeX"), nameA);
-    EXPECT_EQ(state(), std::string("1111/") + hidden);
+    EXPECT_EQ(state(), std::string("0011/") + hidden);
 }
 
 TEST_P(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
@@ -446,6 +448,7 @@ TEST_P(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
     ctrl(Qt::Key_N);
+    const DateTime entered = consultationValues().HoraIni;
     fake.nowValue = at(10, 5, 0);
     typeInto("TxtSenhaConsBaseDado", "111111");
     // The click into the CPF field is taken back by the refusal: that field was never entered.
@@ -453,7 +456,7 @@ TEST_P(ConsultationTest, ARefusedPasswordKeepsTheFocusFromTheDocumentClicked)
     EXPECT_EQ(fake.texts(), QStringList{passwordRefused});
     EXPECT_EQ(QApplication::focusWidget(), w("TxtSenhaConsBaseDado"));
     EXPECT_EQ(state(), std::string("1111/") + hidden);
-    EXPECT_EQ(consultationValues().HoraIni, DateTime());
+    EXPECT_EQ(consultationValues().HoraIni, entered);
     EXPECT_EQ(text("TxtNomeX"), "");
 }
 
@@ -611,14 +614,15 @@ TEST_P(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
     EXPECT_EQ(fieldText("TxtCPFConsBaseDado"), "   .   .   -  ");
     EXPECT_TRUE(enabled("TxtCPFConsBaseDado"));
     EXPECT_EQ(text("TxtNomeY"), "");
-    EXPECT_EQ(state(), std::string("0010/") + hidden);
+    // The number emptied, the CNPJ is open again.
+    EXPECT_EQ(state(), std::string("0011/") + hidden);
     EXPECT_EQ(w<QLabel>("LblStatus")->text(), "Consultando CPF ...");
 
     ctrl(Qt::Key_N);
     consult("TxtCGCConsBaseDado", "99888777000100", at(10, 1, 0), at(10, 1, 3));
     EXPECT_EQ(fake.lastText(), "Nada consta para este CGC/CNPJ consultado!!!");
     EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
-    EXPECT_EQ(state(), std::string("0001/") + hidden);
+    EXPECT_EQ(state(), std::string("0011/") + hidden);
     EXPECT_EQ(count("tbl_Estatisticas02"), "0");
     EXPECT_EQ(count("tbl_Estatisticas03"), "0");
     EXPECT_EQ(text("TxtContador"), "0");
@@ -705,7 +709,7 @@ TEST_P(ConsultationTest, RegisteredCnpjAndAPartyWithEveryRecordDiscontinued)
     EXPECT_EQ(text("TxtContador"), "2");
 }
 
-TEST_P(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
+TEST_P(ConsultationTest, EnteringOneDocumentFieldEmptiesTheOtherAndTypingClosesIt)
 {
     open();
     ctrl(Qt::Key_R);
@@ -720,8 +724,87 @@ TEST_P(ConsultationTest, EnteringOneDocumentFieldEmptiesAndDisablesTheOther)
     EXPECT_EQ(state(), std::string("0001/") + hidden);
     key(Qt::Key_Return); // an incomplete CNPJ is no number: refused, never "Nada consta"
     EXPECT_EQ(fake.texts(), QStringList{"CNPJ inválido! Confira os números digitados."});
-    EXPECT_EQ(state(), std::string("0001/") + hidden);
+    EXPECT_EQ(state(), std::string("0011/") + hidden);
     EXPECT_EQ(fieldText("TxtCGCConsBaseDado"), "  .   .   /    -  ");
+}
+
+// A keyboard-only operator reaches either document: Tab out of an empty CPF goes on to the
+// CNPJ and Shift+Tab back; only a typed character closes the other field.
+TEST_P(ConsultationTest, TabFromAnEmptyCpfReachesTheCnpjAndBack)
+{
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    ASSERT_EQ(QApplication::focusWidget(), w("TxtCPFConsBaseDado"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCGCConsBaseDado"));
+    EXPECT_EQ(state(), std::string("0011/") + hidden);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCPFConsBaseDado"));
+    QTest::keyClicks(focused(), "1");
+    EXPECT_EQ(state(), std::string("0010/") + hidden);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(state(), std::string("0011/") + hidden);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w("TxtCGCConsBaseDado"));
+    QTest::keyClicks(focused(), cnpjC);
+    EXPECT_EQ(state(), std::string("0001/") + hidden);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtNomeY"), nameC);
+    EXPECT_EQ(state(), std::string("0000/") + shown);
+    EXPECT_EQ(rows("tbl_Estatisticas02", "Numero"), cnpjC.toStdString());
+
+    // The same by Ctrl+N: code and password by Tab, then the CNPJ by Tab.
+    ctrl(Qt::Key_N);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCPFConsBaseDado"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w("TxtCGCConsBaseDado"));
+}
+
+// The number as it is printed or pasted is the number: the consultation finds the party.
+TEST_P(ConsultationTest, ANumberTypedOrPastedAsPrintedIsConsulted)
+{
+    addClient("LOJA DELTA", "PESSOA JURÍDICA", "", "12.ABC.345/01DE-35", "", "");
+    struct Case
+    {
+        const char *field;
+        QString input;
+        bool paste;
+        QString masked, name;
+    };
+    const Case cases[] = {
+        {"TxtCPFConsBaseDado", cpfP, false, cpfP, nameP},
+        {"TxtCPFConsBaseDado", cpfP, true, cpfP, nameP},
+        {"TxtCPFConsBaseDado", "123 456 789 09", false, cpfP, nameP},
+        {"TxtCGCConsBaseDado", cnpjC, false, cnpjC, nameC},
+        {"TxtCGCConsBaseDado", " 22.333.444/0001-81 ", true, cnpjC, nameC},
+        {"TxtCGCConsBaseDado", "12.abc.345/01de-35", false, "12.ABC.345/01DE-35", "LOJA DELTA"},
+        {"TxtCGCConsBaseDado", "12abc34501de35", true, "12.ABC.345/01DE-35", "LOJA DELTA"},
+    };
+    open();
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.paste ? "pasted " : "typed ") + c.input.toStdString());
+        ctrl(Qt::Key_N);
+        QWidget *f = w(c.field);
+        f->setFocus(Qt::MouseFocusReason);
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(c.input);
+            QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(f, c.input);
+        }
+        EXPECT_EQ(fieldText(c.field), c.masked);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+        fake.messages.clear();
+        EXPECT_EQ(text("TxtNomeY"), c.name);
+        EXPECT_EQ(state(), std::string("0000/") + shown);
+    }
 }
 
 TEST_P(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
@@ -751,7 +834,7 @@ TEST_P(ConsultationTest, NoConsultationWithoutAnIdentifiedClient)
     consult("TxtCPFConsBaseDado", "98765432100", at(10, 2, 0), at(10, 2, 1));
     EXPECT_EQ(fake.texts(), QStringList{refused});
     EXPECT_EQ(text("TxtNomeX"), "");
-    EXPECT_EQ(state(), std::string("1110/") + hidden);
+    EXPECT_EQ(state(), std::string("1111/") + hidden);
     EXPECT_EQ(rows("tbl_Estatisticas03", "Codigo||'/'||Empresa"), "123456/LOJA ALFA LTDA");
 
     // Retyping A's own code keeps A identified: Ctrl+N and the document go through.
@@ -791,6 +874,8 @@ TEST_P(ConsultationTest, ConsultationSpanningMidnight)
 {
     open();
     ctrl(Qt::Key_R);
+    // The accepted password puts the cursor into the CPF: that is its entering.
+    fake.nowValue = at(23, 59, 58, 400);
     identify(codeA, passwordA);
     consult("TxtCPFConsBaseDado", "12345678909", at(23, 59, 58, 400), at(0, 0, 3, 0, 21));
     EXPECT_EQ(rows("tbl_Estatisticas03", "Data||'/'||H_In||'/'||H_Fim||'/'||Duracao"),

@@ -1,5 +1,6 @@
 // Bound edits, masked edits and memos typed into as an operator would, against real table objects.
 #include "data/Database.h"
+#include "data/DocumentRules.h"
 #include "data/controls/DataControls.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
@@ -254,6 +255,67 @@ TEST_F(EditsTest, PlainMaskEditTypesIntoThePicture)
     QTest::keyClick(edit, Qt::Key_Home);
     QTest::keyClick(edit, Qt::Key_Delete);
     EXPECT_EQ(edit->maskedText(), " 11.222.333-44");
+}
+
+// A number as it is printed, spoken or pasted from a message: with or without its punctuation,
+// with spaces, small letters in a CNPJ, over a number already there.
+TEST_F(EditsTest, ANumberTypedOrPastedAsPrintedFillsTheDocumentMasks)
+{
+    struct Case
+    {
+        const char *mask, *column;
+        QString input;
+        bool paste;
+        QString shown;
+    };
+    const QString cpf = "123.456.789-09", cnpj = "12.ABC.345/01DE-35";
+    const Case cases[] = {
+        {documents::cpfMask, "CPF", "123.456.789-09", false, cpf},
+        {documents::cpfMask, "CPF", "123.456.789-09", true, cpf},
+        {documents::cpfMask, "CPF", " 123 456 789 09 ", true, cpf},
+        {documents::cpfMask, "CPF", "12345678909", false, cpf},
+        {documents::cpfMask, "CPF", "-123.456.789-09", false, cpf}, // no sign in a number
+        {documents::cpfRequiredMask, "CPF", "123.456.789-09", false, cpf},
+        {documents::cpfRequiredMask, "CPF", "123.456.789-09", true, cpf},
+        {documents::cnpjMask, "CGC", "12.abc.345/01de-35", false, cnpj},
+        {documents::cnpjMask, "CGC", "12abc34501de35", true, cnpj},
+        {documents::cnpjMask, "CGC", "12.ABC.345/01DE-35\n", true, cnpj},
+        {documents::cnpjMask, "CGC", "22.333.444/0001-81", false, "22.333.444/0001-81"},
+    };
+    auto enter = [](QLineEdit *edit, const Case &c) {
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(c.input);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(edit, c.input);
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.paste ? "pasted " : "typed ") + c.input.toStdString());
+        MaskEdit plain(&window);
+        plain.setEditMask(c.mask);
+        plain.setCursorPosition(5); // a click into the middle of the empty edit
+        enter(&plain, c);
+        EXPECT_EQ(plain.maskedText(), c.shown);
+        // Over a number already there, selected whole.
+        plain.selectAll();
+        enter(&plain, c);
+        EXPECT_EQ(plain.maskedText(), c.shown);
+
+        clientes.setEditMask(c.column, c.mask);
+        clientes.append();
+        DBEdit bound(&window);
+        bound.setDataSource(&dsClientes);
+        bound.setDataField(c.column);
+        enter(&bound, c);
+        EXPECT_EQ(bound.fieldText(), c.shown);
+        clientes.post();
+        EXPECT_EQ(QString::fromStdString(
+                      home.scalar(std::string("SELECT ") + c.column +
+                                  " FROM Tbl_Clientes ORDER BY Codigo_Cliente DESC LIMIT 1")),
+                  c.shown);
+        clientes.setEditMask(c.column, "");
+    }
 }
 
 TEST_F(EditsTest, TypingIntoASecretColumnReplacesItsStandIn)

@@ -170,6 +170,55 @@ TEST_F(ClientScreen, SalvarBeforeGeneratingIsRefusedThenCompletedAndHiddenColumn
     EXPECT_EQ(column("CGC", "ACME LTDA"), "12.345.678/0001-95");
 }
 
+// Whatever the order of typing, the number is stored in its masked form, the one the
+// consultation and the locators search for.
+TEST_F(ClientScreen, ANumberTypedBeforeTheTypeOrIntoAnUnmaskedEditIsStoredMasked)
+{
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    typeInto(s, "TxtCPFCadCliente", "52998224725");
+    pickType(s, 1); // "PESSOA FÍSICA", after the number
+    EXPECT_EQ(shown(s, "TxtCPFCadCliente"), "529.982.247-25");
+    typeInto(s, "TxtRSCadCliente", "ANA PAULA");
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("CPF", "ANA PAULA"), "529.982.247-25");
+    s->close();
+    settleEvents();
+
+    // Opened afresh, every number edit shows until the type is chosen.
+    s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    typeInto(s, "TxtCNPJCadCliente", "11.222.333/0001-81"); // as printed
+    pickType(s, 2);
+    typeInto(s, "TxtRSCadCliente", "BETA LTDA");
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(column("CGC", "BETA LTDA"), "11.222.333/0001-81");
+    s->close();
+    settleEvents();
+
+    // A client stored without a type: its edits have no mask when it is chosen.
+    addClient("CAIO", "", "777777", "777777");
+    dm->TbCadCliente.setEditMask("CPF", "");
+    s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    press(s, "BdcAlterar");
+    choose(s, "TxtLocCliente", "CAIO");
+    typeInto(s, "TxtDCadCliente", "020127");
+    typeInto(s, "TxtCPFCadCliente", "11144477735");
+    EXPECT_EQ(shown(s, "TxtCPFCadCliente"), "11144477735"); // no mask while typing
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(column("CPF", "CAIO"), "111.444.777-35");
+    Table found(dm->CALDRIN(), "TbCadCliente", "Tbl_Clientes");
+    found.open();
+    EXPECT_TRUE(found.locate("CPF", "111.444.777-35"));
+}
+
 TEST_F(ClientScreen, TypedTypeTextTakesEffectOnLeavingTheListAndOtherTextChangesNothing)
 {
     shell::Screen *s = openActive("CadCliente");

@@ -7,9 +7,11 @@
 #include "data/controls/DataControls.h"
 #include "support/gui/PdfText.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
+#include <QPlainTextEdit>
 
 namespace caldrin::test {
 namespace {
@@ -333,6 +335,50 @@ TEST_P(Registries, EachRequiredTextLeftEmptyStopsSalvar)
     menu(s, "Salvar");
     EXPECT_TRUE(fake.texts().contains("Seu cadastrado foi realizado com sucesso!"));
     EXPECT_EQ(count(GetParam().registry), "1");
+}
+
+// Every field of the screen opens the screen's menu, not the edit's own; its items show their
+// shortcut keys, and Ctrl+S from the last field typed stores the record.
+TEST_P(Registries, EveryFieldOpensTheScreensMenuAndItsKeysWorkFromAnyField)
+{
+    RestrictionRecordScreen *s = handOver(GetParam().registry, false);
+    ASSERT_NE(s, nullptr);
+    QMenu *popup = s->popupMenu();
+    int fields = 0;
+    for (QWidget *w : s->findChildren<QWidget *>()) {
+        const bool field = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) ||
+                           qobject_cast<QAbstractButton *>(w) || qobject_cast<QPlainTextEdit *>(w);
+        if (!field || !w->isVisible())
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        ++fields;
+        const QPoint at(2, 2);
+        QContextMenuEvent open(QContextMenuEvent::Mouse, at, w->mapToGlobal(at));
+        QApplication::sendEvent(w, &open);
+        EXPECT_TRUE(popup->isVisible());
+        popup->hide();
+        for (QWidget *other : QApplication::topLevelWidgets())
+            EXPECT_FALSE(other != popup && qobject_cast<QMenu *>(other) && other->isVisible())
+                << "the control's own menu";
+    }
+    EXPECT_GE(fields, 6);
+    for (const char *item : {"Novo", "Salvar", "Alterar", "Cancelar"}) {
+        QAction *a = popup->findChild<QAction *>(item);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->shortcut().isEmpty()) << item;
+        EXPECT_TRUE(a->isShortcutVisibleInContextMenu()) << item;
+    }
+    EXPECT_EQ(popup->findChild<QAction *>("Salvar")->shortcut(), QKeySequence("Ctrl+S"));
+
+    activate(s);
+    fill(s);
+    fake.answers = {platform::Ok, platform::No};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    settleEvents();
+    EXPECT_TRUE(fake.texts().contains("Seu cadastrado foi realizado com sucesso!"))
+        << fake.texts().join(" / ").toStdString();
+    ASSERT_EQ(count(GetParam().registry), "1");
+    EXPECT_EQ(column(GetParam().checkColumn), GetParam().checkStored);
 }
 
 TEST_P(Registries, EscDropsTheNewRecord)

@@ -440,7 +440,8 @@ TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
         Sql db(file);
         db.exec("INSERT INTO Tbl_Clientes (Codigo_Cliente, CPF, CGC, Razao_Social) VALUES"
                 " (9001, '111.444.777-36', NULL, 'A'), (9002, NULL, '12.abc.345/01de-35', 'B'),"
-                " (9003, '   .   .   -  ', '  .   .   /    -  ', 'BLANK')");
+                " (9003, '   .   .   -  ', '  .   .   /    -  ', 'BLANK'),"
+                " (9004, '52998224725', NULL, 'BARE')");
         db.exec(
             "INSERT INTO tbl_CSF (ID, CGC, Descontinuar) VALUES (7001, '00.000.000/0000-00', 0)");
         db.exec("INSERT INTO tbl_Bloqueio (ID, CPF, Descontinuar) VALUES (7002, '1234567890', 0)");
@@ -460,6 +461,8 @@ TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
           "tbl_Bloqueio registro 7002 CPF \"1234567890\": fora do formato",
           "Tbl_Funcionarios registro 8001 CPF \"123.456.7  -  \": incompleto",
           "Tbl_Empresa registro 5 CNPJ \"12.ABC.345/01DE-34\": dígitos verificadores errados",
+          // Valid, but no search for the masked number finds it.
+          "Tbl_Clientes registro 9004 CPF \"52998224725\": fora da forma com pontuação",
           "tbl_Protesto registro 7003 CPF \"123.456.789-09\": Codigo_Cliente 9001 é de outro "
           "cadastro (CPF \"111.444.777-36\"); vale o número",
           "tbl_Protesto registro 7004 CPF \"123.456.789-09\": Codigo_Cliente 99999 não existe; "
@@ -467,7 +470,7 @@ TEST(AdminCheck, DocumentsListsStoredNumbersThatAreNotValidAndChangesNothing)
           "Códigos de cliente: 2 de "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     EXPECT_EQ(r.out.find("9003"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Documentos: 6 de "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Documentos: 7 de "), std::string::npos) << r.out;
     EXPECT_EQ(slurp(file), before);
     // Without the option the same file passes: the numbers are no fault of its structure.
     EXPECT_EQ(admin({"check", "--home", home}).status, 0);
@@ -922,6 +925,38 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     EXPECT_NE(up.out.find("nada a acrescentar"), std::string::npos) << up.out;
     EXPECT_EQ(dumpRows(Sql(file), upgradeMade), before);
     EXPECT_EQ(Sql(file).count("Tbl_ChaveBalcao"), 1) << "the desk key is made once";
+}
+
+TEST(AdminUpgrade, NumbersStoredInAnotherFormAreMaskedAndTheRestNamed)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const std::string home = tmp.path().string();
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    Sql(file).exec(
+        "INSERT INTO Tbl_Clientes (Codigo_Cliente, CPF, CGC, Razao_Social) VALUES"
+        " (1, '52998224725', NULL, 'A'), (2, '529.982.247-25', NULL, 'B'),"
+        " (3, NULL, '11222333000181', 'C'), (4, '1234', NULL, 'D');"
+        "INSERT INTO tbl_Protesto (ID, CPF, Descontinuar) VALUES (1, '123 456 789 09', 0);");
+    Result up = admin({"upgrade", "--home", home});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("CPF e CNPJ: 2 regravados na forma com pontuação"), std::string::npos)
+        << up.out;
+    for (const char *line :
+         {"CPF e CNPJ: 2 deixados como estavam",
+          "Tbl_Clientes registro 1 CPF \"52998224725\": outro cliente já tem o CPF "
+          "529.982.247-25",
+          "Tbl_Clientes registro 4 CPF \"1234\": não contém um CPF inteiro"})
+        EXPECT_NE(up.out.find(line), std::string::npos) << line << "\n" << up.out;
+    Sql db(file);
+    EXPECT_EQ(db.scalar("SELECT CGC FROM Tbl_Clientes WHERE Codigo_Cliente = 3"),
+              "11.222.333/0001-81");
+    EXPECT_EQ(db.scalar("SELECT CPF FROM tbl_Protesto"), "123.456.789-09");
+    EXPECT_EQ(db.scalar("SELECT CPF FROM Tbl_Clientes WHERE Codigo_Cliente = 1"), "52998224725");
+    // What is left, check --documents still lists.
+    Result check = admin({"check", "--documents", "--home", home});
+    EXPECT_NE(check.out.find("registro 1 CPF \"52998224725\""), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("registro 3 CGC"), std::string::npos) << check.out;
 }
 
 TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
