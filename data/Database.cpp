@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -145,6 +146,121 @@ std::size_t Engine::countRowsWhere(const std::string &table, const std::vector<C
     std::size_t n = 0;
     scanRowsWhere(table, cols, where, 0, [&](const Cell *) { ++n; });
     return n;
+}
+
+void Engine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                             const std::vector<RowMatch> &where, const CellSink &sink)
+{
+    scanRowsWhere(table, cols, where, 0, sink);
+}
+
+namespace {
+
+std::size_t columnAt(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::string &column)
+{
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].name == column)
+            return i;
+    throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
+}
+
+} // namespace
+
+RowGroup groupOf(const Cell &key, FieldKind kind)
+{
+    RowGroup g;
+    if (key.type == Cell::Integer)
+        g.key = std::to_string(key.i);
+    else if (key.type != Cell::Null)
+        g.key.assign(key.data ? key.data : "", key.size);
+    else
+        g.null = kind != FieldKind::Text && kind != FieldKind::Memo;
+    return g;
+}
+
+void orderGroups(std::vector<RowGroup> &groups, std::size_t largest)
+{
+    const auto byKey = [](const RowGroup &a, const RowGroup &b) {
+        return a.null != b.null ? a.null : a.key < b.key; // std::string: unsigned bytes
+    };
+    std::sort(groups.begin(), groups.end(), byKey);
+    if (!largest)
+        return;
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const RowGroup &a, const RowGroup &b) { return a.sum > b.sum; });
+    if (groups.size() > largest)
+        groups.resize(largest);
+}
+
+void GroupCollector::add(const Cell &key, std::int64_t rows, std::int64_t sum)
+{
+    RowGroup g = groupOf(key, m_kind);
+    g.rows = rows;
+    g.sum = sum;
+    // A text column's null and empty groups come one after the other: they are one group.
+    if (m_hasPending && m_pending.null == g.null && m_pending.key == g.key) {
+        m_pending.rows += rows;
+        m_pending.sum += sum;
+        return;
+    }
+    if (m_hasPending)
+        offer(std::move(m_pending));
+    m_pending = std::move(g);
+    m_hasPending = true;
+}
+
+void GroupCollector::offer(RowGroup &&g)
+{
+    if (!m_largest) {
+        m_out.push_back(std::move(g));
+        return;
+    }
+    // Groups come in key order: one that ties with a kept one ranks after it.
+    if (m_out.size() == m_largest && g.sum <= m_out.back().sum)
+        return;
+    const auto at =
+        std::upper_bound(m_out.begin(), m_out.end(), g.sum,
+                         [](std::int64_t sum, const RowGroup &k) { return sum > k.sum; });
+    m_out.insert(at, std::move(g));
+    if (m_out.size() > m_largest)
+        m_out.pop_back();
+}
+
+std::vector<RowGroup> GroupCollector::take()
+{
+    if (m_hasPending)
+        offer(std::move(m_pending));
+    m_hasPending = false;
+    return std::move(m_out);
+}
+
+std::vector<RowGroup> Engine::countGroupsWhere(const std::string &table,
+                                               const std::vector<ColumnDef> &cols,
+                                               const std::vector<RowMatch> &where,
+                                               const std::string &groupColumn,
+                                               const std::string &sumColumn, std::size_t largest)
+{
+    const std::size_t at = columnAt(table, cols, groupColumn);
+    const std::size_t summed = sumColumn.empty() ? cols.size() : columnAt(table, cols, sumColumn);
+    std::map<std::pair<bool, std::string>, RowGroup> groups;
+    scanRowsWhere(table, cols, where, 0, [&](const Cell *cells) {
+        RowGroup key = groupOf(cells[at], cols[at].kind);
+        RowGroup &g = groups[{!key.null, key.key}];
+        if (g.rows == 0)
+            g = std::move(key);
+        ++g.rows;
+        if (summed == cols.size())
+            ++g.sum;
+        else if (cells[summed].type == Cell::Integer)
+            g.sum += cells[summed].i;
+    });
+    std::vector<RowGroup> out;
+    out.reserve(groups.size());
+    for (auto &[k, g] : groups)
+        out.push_back(std::move(g));
+    orderGroups(out, largest);
+    return out;
 }
 
 void Engine::scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -470,6 +586,35 @@ public:
         if (rc != SQLITE_ROW)
             check(rc);
         return static_cast<std::size_t>(sqlite3_column_int64(st.get(), 0));
+    }
+
+    std::vector<RowGroup>
+    countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::vector<RowMatch> &where, const std::string &groupColumn,
+                     const std::string &sumColumn, std::size_t largest) override
+    {
+        // One grouped query over the rows the conditions' index finds, in the order of the
+        // grouping column, so that its index (when the conditions leave it free) gives the
+        // groups in order without sorting. Only the groups are handed out.
+        const ColumnDef &key = cols[columnAt(table, cols, groupColumn)];
+        const std::string sum =
+            sumColumn.empty()
+                ? std::string("count(*)")
+                : "coalesce(sum(" + quoteId(cols[columnAt(table, cols, sumColumn)].name) + "), 0)";
+        std::vector<Value> params;
+        const std::string sql = "SELECT " + quoteId(key.name) + ", count(*), " + sum + " FROM " +
+                                quoteId(table) + whereClause(where, params) + " GROUP BY 1 " +
+                                "ORDER BY 1";
+        StmtUse st(prepare(sql), m_active);
+        for (std::size_t i = 0; i < params.size(); ++i)
+            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        GroupCollector groups(key.kind, largest);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
+            groups.add(columnCell(st.get(), 0), sqlite3_column_int64(st.get(), 1),
+                       sqlite3_column_int64(st.get(), 2));
+        check(rc);
+        return groups.take();
     }
 
     void scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,

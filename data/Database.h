@@ -59,6 +59,41 @@ struct RowMatch
 /// Whether `order` (stored value against the condition's value) satisfies `op`.
 bool rowMatchHolds(RowMatch::Op op, int order);
 
+/// One group of rows counted by the engine (Engine::countGroupsWhere).
+struct RowGroup
+{
+    std::string key;   // the grouping column's stored text (date-times as ISO-8601 text)
+    bool null = false; // the rows whose grouping column is null (never for a text column)
+    std::int64_t rows = 0;
+    std::int64_t sum = 0; // the summed column over those rows, a null as 0; `rows` without one
+};
+
+/// The group a stored cell of a column of `kind` falls in (Engine::countGroupsWhere's keys),
+/// without counts; and the engines' order of groups, cut to the `largest` (0: all of them).
+RowGroup groupOf(const Cell &key, FieldKind kind);
+void orderGroups(std::vector<RowGroup> &groups, std::size_t largest);
+
+/// Gathers the groups of an engine's grouped query as it hands them out in the order of their
+/// stored keys (byte order, null first): a text column's null group joins the empty text's,
+/// and with `largest` only the largest groups are kept as they come, so that memory follows
+/// `largest`, not the number of groups.
+class GroupCollector
+{
+public:
+    GroupCollector(FieldKind kind, std::size_t largest) : m_kind(kind), m_largest(largest) {}
+    void add(const Cell &key, std::int64_t rows, std::int64_t sum);
+    /// The groups as Engine::countGroupsWhere returns them.
+    std::vector<RowGroup> take();
+
+private:
+    void offer(RowGroup &&g);
+    FieldKind m_kind;
+    std::size_t m_largest;
+    bool m_hasPending = false;
+    RowGroup m_pending;
+    std::vector<RowGroup> m_out;
+};
+
 /// What the table objects need of a storage engine. Every failure throws DataError.
 class Engine
 {
@@ -91,6 +126,23 @@ public:
     /// them as they are scanned; an engine counts in the index that answers the conditions.
     virtual std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                        const std::vector<RowMatch> &where);
+    /// The rows of scanRowsWhere(`where`, no limit) for a result of any size: the engine holds
+    /// a batch of rows at a time, never the whole result (an export writes them as they come).
+    /// The default is scanRowsWhere.
+    virtual void streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                 const std::vector<RowMatch> &where, const CellSink &sink);
+    /// The rows scanRowsWhere would hand out for `where`, grouped by the stored value of
+    /// `groupColumn` (one of `cols`; a text column's null joins the empty text, as filters read
+    /// it; another column's null is a group of its own), each group with its row count and the
+    /// sum of the integer column `sumColumn` (one of `cols`; empty: the rows are counted). With
+    /// `largest` 0 every group comes, in the order of its key (byte order, the null group
+    /// first); otherwise only the `largest` groups of the largest sums, ties in the order of
+    /// their keys. The default scans and counts in memory; an engine groups in one query that
+    /// the conditions' index answers, so that only the groups leave it.
+    virtual std::vector<RowGroup>
+    countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::vector<RowMatch> &where, const std::string &groupColumn,
+                     const std::string &sumColumn, std::size_t largest);
     /// The rows whose text column `column` (one of `cols`) begins with `prefix`, byte for byte,
     /// ordered by that column in byte order, rows of equal text by the auto-number among `cols`
     /// when there is one; at most `limit` rows, 0 meaning no limit. A stored null begins with no

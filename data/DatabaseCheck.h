@@ -26,7 +26,8 @@ enum class IntegrityDepth {
 };
 
 /// What the integrity check said other than "ok"; empty when the check passes.
-std::vector<std::string> integrityProblems(sqlite3 *db, IntegrityDepth depth = IntegrityDepth::Full);
+std::vector<std::string> integrityProblems(sqlite3 *db,
+                                           IntegrityDepth depth = IntegrityDepth::Full);
 
 struct SchemaComparison
 {

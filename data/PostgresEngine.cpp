@@ -461,14 +461,17 @@ struct PostgresEngine::Impl
 
     // Hands every row of a query to `row`, a batch at a time through a cursor, so a million
     // rows never sit in one result.
+    // `wholeResult`: every row will be read, so the plan is chosen for the whole result (a
+    // cursor's default favours the first rows: a long walk of the key's index, filtering).
     void eachRow(const std::string &select, Params &p,
-                 const std::function<void(PGresult *, int)> &row)
+                 const std::function<void(PGresult *, int)> &row, bool wholeResult = false)
     {
         ensureConnected();
         const bool own = depth == 0;
         // A read that runs away is cut off rather than freezing the workstation.
         if (own)
-            simple("BEGIN; SET LOCAL statement_timeout TO " + std::string(kReadTimeout));
+            simple("BEGIN; SET LOCAL statement_timeout TO " + std::string(kReadTimeout) +
+                   (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
         try {
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
@@ -811,6 +814,57 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
     // A lookup: one prepared statement, its few rows in one result.
     Result r = d->run(select, p);
     hand.all(r.get());
+}
+
+void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                     const std::vector<RowMatch> &where, const CellSink &sink)
+{
+    // Through a cursor, a batch of rows at a time, as a whole table is read.
+    Params p(where.size() * 2);
+    std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) +
+                         whereClause(table, cols, where, p);
+    if (const ColumnDef *key = keyOf(cols))
+        select += " ORDER BY " + quoteId(key->name);
+    RowHand hand(cols, sink);
+    d->eachRow(
+        select, p, [&](PGresult *r, int row) { hand(r, row); }, !where.empty());
+}
+
+std::vector<RowGroup>
+PostgresEngine::countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                 const std::vector<RowMatch> &where, const std::string &groupColumn,
+                                 const std::string &sumColumn, std::size_t largest)
+{
+    const auto find = [&](const std::string &name) -> const ColumnDef & {
+        auto def = std::find_if(cols.begin(), cols.end(),
+                                [&](const ColumnDef &c) { return c.name == name; });
+        if (def == cols.end())
+            throw DataError("Coluna '" + name + "' fora das colunas lidas de '" + table + "'");
+        return *def;
+    };
+    // One grouped query over the rows the conditions' index finds, in the order of the
+    // grouping column (byte order, the null group first, as the embedded file orders them).
+    const ColumnDef &key = find(groupColumn);
+    const std::string sum = sumColumn.empty()
+                                ? std::string("count(*)")
+                                : "coalesce(sum(" + quoteId(find(sumColumn).name) + "), 0)";
+    Params p(where.size() * 2);
+    const std::string select = "SELECT " + quoteId(key.name) + ", count(*), " + sum + " FROM " +
+                               quoteId(table) + whereClause(table, cols, where, p) +
+                               " GROUP BY 1 ORDER BY 1 NULLS FIRST";
+    // Through a cursor: a log's consulted parties may be a million groups.
+    GroupCollector groups(key.kind, largest);
+    std::string scratch;
+    d->eachRow(
+        select, p,
+        [&](PGresult *r, int i) {
+            groups.add(cellFromText(PQgetvalue(r, i, 0),
+                                    static_cast<std::size_t>(PQgetlength(r, i, 0)),
+                                    PQgetisnull(r, i, 0), key.kind, scratch),
+                       std::atoll(PQgetvalue(r, i, 1)), std::atoll(PQgetvalue(r, i, 2)));
+        },
+        true);
+    return groups.take();
 }
 
 void PostgresEngine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,

@@ -34,6 +34,12 @@ public:
     void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
                        const std::string &keyColumn, std::int64_t after, std::size_t limit,
                        const CellSink &sink) override;
+    void streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                         const std::vector<RowMatch> &where, const CellSink &sink) override;
+    std::vector<RowGroup>
+    countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::vector<RowMatch> &where, const std::string &groupColumn,
+                     const std::string &sumColumn, std::size_t largest) override;
     std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where) override;
     void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,

@@ -15,7 +15,21 @@
 #include <memory>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace caldrin {
+
+/// Hands the memory freed so far back to the system. glibc keeps freed heap memory for later
+/// allocations, and a large set of rows, allocated among the program's other objects, leaves
+/// its pages resident once the rows are dropped: called after dropping one.
+inline void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 class RowStore
 {

@@ -81,10 +81,12 @@
 #pragma once
 
 #include "data/DataError.h"
+#include "data/Database.h"
 #include "data/Field.h"
 #include "data/Value.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -216,6 +218,18 @@ public:
     /// Reads batches until one more visible row is held or the table ends. Notifies nothing:
     /// rows held stay where they were, the new ones come after them.
     void readMore();
+
+    /// The engine's conditions that select, among the rows stored now, exactly those the
+    /// filter in force passes: every clause one the engine answers on a lookup column (an
+    /// equality or a range on a text column, either on a date-time column, as above); an empty
+    /// list when no filter is in force. None when a clause is one only the rows held can
+    /// evaluate (<>, a number or yes/no column, a column the database does not index), or the
+    /// object is closed. What counts or writes every visible row (the statistics chart and
+    /// export) asks the engine with them instead of reading the rows into the object.
+    std::optional<std::vector<RowMatch>> engineConditions() const;
+    /// The columns named, each once, as the engine reads them (name, kind, width), then the
+    /// table's auto-number when it is not among them; DataError for a column the object lacks.
+    std::vector<ColumnDef> engineColumns(const std::vector<std::string> &columns) const;
 
     /// Bytes held for the rows (and indexes), for the benchmark's memory figure.
     std::size_t memoryUsage() const;

@@ -178,6 +178,8 @@ struct Table::Impl
     void readRest();
     bool lookupColumn(const std::string &column) const;
     std::optional<RowMatch> engineMatch(int col, const std::string &text, bool prefix) const;
+    /// One filter clause as the engine's condition, when the engine answers it exactly.
+    std::optional<RowMatch> clauseMatch(const Filter::Clause &c) const;
     std::vector<RowMatch> filterQuery() const;
     void scanMatching(const std::vector<RowMatch> &where, RowStore &fresh,
                       std::vector<RowStore::Ref> &freshRows);

@@ -249,35 +249,42 @@ std::optional<RowMatch> Table::Impl::engineMatch(int col, const std::string &tex
     return RowMatch{f.name(), Value::integer(v), false};
 }
 
-// The conditions of the filter in force that the engine can answer, on lookup columns: an
-// equality on a text column; a range (<, <=, >, >=) on a text column; an equality or a range on
-// a date-time column, its date read as the filter reads it. Empty when the filter is off or has
-// none (then the rows are filtered in memory). Number columns compare numerically ('057' = 57)
-// and <> is no lookup: both are left to memory.
+// A clause the engine answers on a lookup column: an equality or a range (<, <=, >, >=) on a
+// text column, either on a date-time column, its date read as the filter reads it. Number
+// columns compare numerically ('057' = 57) and <> is no lookup: both are left to memory.
+std::optional<RowMatch> Table::Impl::clauseMatch(const Filter::Clause &c) const
+{
+    const int col = fieldIndex(c.column);
+    if (c.op == Filter::Op::Ne || col < 0)
+        return std::nullopt;
+    const Field &f = fields[static_cast<std::size_t>(col)];
+    if (!lookupColumn(f.name()) || f.secret())
+        return std::nullopt;
+    const RowMatch::Op op = c.op == Filter::Op::Lt   ? RowMatch::Op::Less
+                            : c.op == Filter::Op::Le ? RowMatch::Op::AtMost
+                            : c.op == Filter::Op::Gt ? RowMatch::Op::Greater
+                            : c.op == Filter::Op::Ge ? RowMatch::Op::AtLeast
+                                                     : RowMatch::Op::Equal;
+    if (f.kind() == FieldKind::DateTime) {
+        if (const auto d = Filter::dateOf(c.value, tableCurrentYear()))
+            return RowMatch{f.name(), Value::dateTime(*d), false, op};
+        return std::nullopt;
+    }
+    if (f.isTextual())
+        return RowMatch{f.name(), Value::text(c.value), false, op};
+    return std::nullopt;
+}
+
+// The conditions of the filter in force that the engine can answer. Empty when the filter is
+// off or has none (then the rows are filtered in memory).
 std::vector<RowMatch> Table::Impl::filterQuery() const
 {
     std::vector<RowMatch> where;
     if (lookupColumns.empty() || !filtered || !filter)
         return where;
-    for (const auto &c : filter->clauses()) {
-        const int col = fieldIndex(c.column);
-        if (c.op == Filter::Op::Ne || col < 0)
-            continue;
-        const Field &f = fields[static_cast<std::size_t>(col)];
-        if (!lookupColumn(f.name()) || f.secret())
-            continue;
-        const RowMatch::Op op = c.op == Filter::Op::Lt   ? RowMatch::Op::Less
-                                : c.op == Filter::Op::Le ? RowMatch::Op::AtMost
-                                : c.op == Filter::Op::Gt ? RowMatch::Op::Greater
-                                : c.op == Filter::Op::Ge ? RowMatch::Op::AtLeast
-                                                         : RowMatch::Op::Equal;
-        if (f.kind() == FieldKind::DateTime) {
-            if (const auto d = Filter::dateOf(c.value, tableCurrentYear()))
-                where.push_back(RowMatch{f.name(), Value::dateTime(*d), false, op});
-        } else if (f.isTextual()) {
-            where.push_back(RowMatch{f.name(), Value::text(c.value), false, op});
-        }
-    }
+    for (const auto &c : filter->clauses())
+        if (auto m = clauseMatch(c))
+            where.push_back(std::move(*m));
     return where;
 }
 
@@ -331,6 +338,9 @@ void Table::Impl::readForFilter()
 
 void Table::Impl::dropRows()
 {
+    // A long log's rows are hundreds of megabytes: given back to the system, not kept resident.
+    constexpr std::size_t kLarge = 16u << 20;
+    const bool large = store.bytes() + rows.capacity() * sizeof(RowStore::Ref) > kLarge;
     rows.clear();
     rows.shrink_to_fit();
     store.clear();
@@ -341,6 +351,8 @@ void Table::Impl::dropRows()
     tailUnread = false;
     lastQuery.clear();
     land(Landing::None);
+    if (large)
+        returnFreedMemory();
 }
 
 // The deferred read, run by whatever first needs every row; after batches, the rest.
@@ -575,6 +587,38 @@ void Table::readMore()
 std::string Table::rowText(int index, const std::string &column) const
 {
     return rowValue(index, column).asText();
+}
+
+std::optional<std::vector<RowMatch>> Table::engineConditions() const
+{
+    if (d->state == TableState::Closed)
+        return std::nullopt;
+    std::vector<RowMatch> where;
+    if (!d->filtered || !d->filter)
+        return where;
+    for (const auto &c : d->filter->clauses()) {
+        auto m = d->clauseMatch(c);
+        if (!m)
+            return std::nullopt;
+        where.push_back(std::move(*m));
+    }
+    return where;
+}
+
+std::vector<ColumnDef> Table::engineColumns(const std::vector<std::string> &columns) const
+{
+    d->loadFields();
+    std::vector<ColumnDef> out;
+    for (const auto &name : columns) {
+        const ColumnDef &def = d->defs[static_cast<std::size_t>(d->requireField(name))];
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const ColumnDef &c) { return c.name == def.name; }))
+            out.push_back(def);
+    }
+    if (d->keyIndex >= 0 &&
+        std::none_of(out.begin(), out.end(), [](const ColumnDef &c) { return c.autoNumber; }))
+        out.push_back(d->defs[static_cast<std::size_t>(d->keyIndex)]);
+    return out;
 }
 
 std::size_t Table::memoryUsage() const

@@ -489,22 +489,32 @@ StatisticsChart *StatisticsScreen::BdGraficoClick()
 void StatisticsScreen::BdExportarClick()
 {
     Table &t = statistics();
-    if (!t.active() || t.recordCount() == 0) {
+    if (!t.active()) {
         platform::msg(QString::fromUtf8("Nenhum registro no período."), platform::Icon::Information);
         return;
     }
-    // The chart drawn now, also when its window is not open, names the period of the files.
+    // The chart drawn now, also when its window is not open, names the period of the files;
+    // its count (the engine's, when it answers the filter) says whether there is anything.
     QPointer<StatisticsChart> chart =
         m_chart ? m_chart.data() : new StatisticsChart(t, m_layout, this);
     const bool ownChart = chart != m_chart;
+    if (m_chart)
+        m_chart->redraw();
     const Summary &summary = chart->summary();
+    if (summary.rows == 0) {
+        if (ownChart)
+            chart->deleteLater();
+        platform::msg(QString::fromUtf8("Nenhum registro no período."), platform::Icon::Information);
+        return;
+    }
     const QString folder = reportsFolder();
     const QString base = QDir(folder).filePath(exportBaseName(m_layout, summary.period));
     const QString csvPath = base + QStringLiteral(".csv");
     // Written under a temporary name and renamed when complete: no half file under the name.
     QSaveFile file(csvPath);
+    qint64 rows = -1;
     bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                   writeCsv(t, m_layout, file) && file.commit();
+                   (rows = writeCsv(t, m_layout, file)) >= 0 && file.commit();
     // Every client and operator named in it: private to the desk's operators.
     if (written) {
         try {
@@ -521,7 +531,7 @@ void StatisticsScreen::BdExportarClick()
                       platform::Icon::Warning);
     } else if (platform::msg(QStringLiteral("%1 registros exportados para:\r%2\r\rGravar também "
                                             "o gráfico em PNG?")
-                                 .arg(t.recordCount())
+                                 .arg(rows)
                                  .arg(QDir::toNativeSeparators(csvPath)),
                              platform::Icon::Question, platform::Yes | platform::No) ==
                platform::Yes) {

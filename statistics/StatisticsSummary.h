@@ -1,7 +1,8 @@
 // What the statistics chart and the export read from a statistics table object: the rows it
-// shows right now (its filter applied), counted per day and per group of the screen's key, and
-// written as a CSV file for a Brazilian spreadsheet. No widgets: the benchmark times exactly
-// what the screens run.
+// shows (its filter applied), counted per day and per group of the screen's key, and written
+// as a CSV file for a Brazilian spreadsheet; counted and read by the engine when it answers the
+// filter, so that a long log never passes through the table object. No widgets: the benchmark
+// times exactly what the screens run.
 #pragma once
 
 #include "data/Table.h"
@@ -57,8 +58,13 @@ constexpr int topGroups = 10;
 std::optional<Period> periodOfFilter(const std::string &filter, int currentYear);
 
 /// Counts the rows the table object shows. The period is the filter's when Filtrar set one,
-/// else from the first to the last day among the rows.
+/// else from the first to the last day among the rows. When the engine answers the whole
+/// filter (Table::engineConditions), the engine counts the rows stored now that the filter
+/// selects, in grouped queries, and no row is read into the table object; otherwise the rows
+/// the object holds are counted (summarizeHeldRows).
 Summary summarize(const Table &table, const StatisticsLayout &layout, int currentYear);
+/// The same counted over the rows the table object holds, one by one.
+Summary summarizeHeldRows(const Table &table, const StatisticsLayout &layout, int currentYear);
 
 /// The file name (without folder or extension) of an export: the screen and the period.
 QString exportBaseName(const StatisticsLayout &layout, const Period &period);
@@ -66,8 +72,13 @@ QString exportBaseName(const StatisticsLayout &layout, const Period &period);
 /// Writes the shown rows, the grid's shown columns in its order with their titles, as CSV:
 /// UTF-8 with BOM, ';' between fields, CRLF lines, dates dd/mm/yyyy, times hh:mm:ss, fields
 /// quoted when they hold ';', quotes or line breaks, inner quotes doubled. Text that a
-/// spreadsheet would run as a formula is written with a leading apostrophe. False when the
-/// device refuses the bytes.
-bool writeCsv(const Table &table, const StatisticsLayout &layout, QIODevice &out);
+/// spreadsheet would run as a formula is written with a leading apostrophe. When the engine
+/// answers the whole filter, the rows stored now that it selects go from the engine's query
+/// straight to the device, a batch at a time, never through the table object; otherwise the
+/// rows the object holds are written (writeHeldRowsCsv). Returns the rows written, or -1 when
+/// the device refuses the bytes.
+qint64 writeCsv(const Table &table, const StatisticsLayout &layout, QIODevice &out);
+/// The same written from the rows the table object holds.
+qint64 writeHeldRowsCsv(const Table &table, const StatisticsLayout &layout, QIODevice &out);
 
 } // namespace caldrin::statistics

@@ -453,8 +453,7 @@ TEST(AdminBackup, QuickCheckRefusesADamagedPageAndTheFullCheckAlsoAMismatchedInd
 
     // A page of the protest records overwritten, as a failing disk leaves it.
     {
-        const long long pageSize =
-            std::stoll(Sql(database(damaged)).scalar("PRAGMA page_size"));
+        const long long pageSize = std::stoll(Sql(database(damaged)).scalar("PRAGMA page_size"));
         const long long root = std::stoll(Sql(database(damaged))
                                               .scalar("SELECT rootpage FROM sqlite_master "
                                                       "WHERE name = 'tbl_Protesto'"));
