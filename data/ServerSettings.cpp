@@ -72,7 +72,7 @@ const std::vector<ServerSettingKey> &serverSettingKeys()
         {"sessao_minutos", "15", "minutos sem uso que encerram uma sessão"},
         {"tempo_limite_segundos", "10", "tempo máximo para ler ou escrever um pedido"},
         {"conexoes_banco", "4", "conexões com o banco de dados"},
-        {"threads", "8", "pedidos atendidos ao mesmo tempo"},
+        {"threads", "32", "pedidos atendidos ao mesmo tempo"},
     };
     return keys;
 }

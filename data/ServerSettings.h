@@ -24,7 +24,7 @@ struct ServerSettings
     int sessionMinutes = 15;           // sessao_minutos: a token unused this long expires
     int timeoutSeconds = 10;           // tempo_limite_segundos: reading or writing one request
     int connections = 4;               // conexoes_banco: database connections
-    int threads = 8;                   // threads: requests served at once
+    int threads = 32;                  // threads: requests served at once
 
     bool tls() const { return !certificate.empty() || !key.empty(); }
 };

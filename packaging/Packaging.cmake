@@ -1,4 +1,4 @@
-# What a desk installs: the two programs, the media, the desktop entry and icons, the manual
+# What a desk installs: the three programs, the media, the desktop entry and icons, the manual
 # pages, and the Debian package made from them by CPack (scripts/package).
 include(GNUInstallDirs)
 
@@ -52,7 +52,9 @@ add_custom_command(OUTPUT ${_manual}/index.html
   COMMENT "Manual do Operador (pictures of every screen)")
 add_custom_target(caldrin-manual-pages ALL DEPENDS ${_manual}/index.html)
 
-install(TARGETS caldrin caldrin-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS caldrin caldrin-admin caldrin-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# caldrin-server's unit, shipped disabled: no maintainer script enables or starts it.
+install(FILES packaging/caldrin-server.service DESTINATION /lib/systemd/system)
 install(FILES ${_guide} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${_manual}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/manual)
 install(FILES media/CALDRIN.wmv media/Lumetra.wmv media/Creditos.wmv media/Intro.wav

@@ -307,8 +307,13 @@ HttpServer::HttpServer(Service &service) : m_service(service)
     http.set_payload_max_length(maxBodyBytes);
     http.set_read_timeout(s.timeoutSeconds, 0);
     http.set_write_timeout(s.timeoutSeconds, 0);
+    // Headers and body go out in separate writes: without this, Nagle's wait against the
+    // peer's delayed acknowledgement adds 40 ms to every answer.
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_timeout(5);
-    http.set_keep_alive_max_count(1000);
+    // A keep-alive connection holds one of the threads: it is handed back after this many
+    // requests, so that waiting connections get their turn.
+    http.set_keep_alive_max_count(100);
 
     http.set_pre_routing_handler([&service](const httplib::Request &req, httplib::Response &res) {
         // The health check answers the desk's monitoring at any rate.

@@ -81,7 +81,11 @@ int main(int argc, char **argv)
         } else if ((a == "--home" || a == "--listen") && i + 1 < argc) {
             (a == "--home" ? args.home : args.listen) = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::cout << usage;
+            std::cout << usage << "\nservidor.conf (na pasta do CALDRIN), chave = valor:\n";
+            for (const ServerSettingKey &k : serverSettingKeys())
+                std::cout << "  " << k.name
+                          << " (padrão: " << (*k.defaultText ? k.defaultText : "nenhum") << ") "
+                          << k.meaning << "\n";
             return 0;
         } else if (a == "--version") {
             std::cout << "caldrin-server " << CALDRIN_VERSION << "\n";
@@ -93,10 +97,10 @@ int main(int argc, char **argv)
     }
     if (!args.home.empty())
         setenv("CALDRIN_HOME", args.home.c_str(), 1);
-    const std::string home = homeFolder();
-
+    std::string home;
     ServerSettings settings;
     try {
+        home = homeFolder();
         settings = readServerSettings(home);
     } catch (const DataError &e) {
         return fail(e.what());

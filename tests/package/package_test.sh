@@ -21,11 +21,12 @@ arch="$(dpkg --print-architecture)"
 deb="$work/out/caldrin_${version}_${arch}.deb"
 [[ -f "$deb" ]] || fail "no $deb (made: $(ls "$work/out"))"
 
-# Contents: the two programs and nothing else in /usr/bin, the media, the desktop entry, the
+# Contents: the three programs and nothing else in /usr/bin, caldrin-server's unit, the media, the desktop entry, the
 # icons, the manual pages; no libraries, tests or benchmarks.
 dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' > "$work/contents"
 expected=(
-    /usr/bin/caldrin /usr/bin/caldrin-admin
+    /usr/bin/caldrin /usr/bin/caldrin-admin /usr/bin/caldrin-server
+    /lib/systemd/system/caldrin-server.service
     /usr/share/caldrin/media/CALDRIN.wmv /usr/share/caldrin/media/Lumetra.wmv
     /usr/share/caldrin/media/Creditos.wmv /usr/share/caldrin/media/Intro.wav
     /usr/share/caldrin/media/Click.wav /usr/share/caldrin/media/Fundo.png
@@ -49,7 +50,7 @@ for f in "${expected[@]}"; do
     grep -qx "$f" "$work/contents" || fail "package lacks $f"
 done
 programs="$(grep -c '^/usr/bin/.' "$work/contents")"
-[[ "$programs" == 2 ]] || fail "expected 2 programs in /usr/bin, found $programs"
+[[ "$programs" == 3 ]] || fail "expected 3 programs in /usr/bin, found $programs"
 if grep -E '\.(a|so)$|_test|bench' "$work/contents"; then
     fail "build-only files in the package"
 fi
@@ -99,7 +100,13 @@ if command -v systemd-analyze > /dev/null; then
     cp "$examples/caldrin-backup.timer" "$work/"
     systemd-analyze verify "$work/caldrin-backup.service" "$work/caldrin-backup.timer" ||
         fail "systemd units"
+    # The server's unit, pointed at the throwaway root's binary and run as this account.
+    sed "s|/usr/bin/caldrin-server|$root/usr/bin/caldrin-server|; /^SupplementaryGroups=/d" \
+        "$root/lib/systemd/system/caldrin-server.service" > "$work/caldrin-server.service"
+    systemd-analyze verify "$work/caldrin-server.service" || fail "caldrin-server unit"
 fi
+grep -q '^WantedBy=multi-user.target' "$root/lib/systemd/system/caldrin-server.service" ||
+    fail "caldrin-server unit has no [Install] section"
 # What the installation makes: the group caldrin and the desk's shared folder, root:caldrin
 # 2770, and the machine's setting naming it; nothing enabled or started.
 control="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')"
@@ -129,6 +136,8 @@ done
 
 admin="$root/usr/bin/caldrin-admin"
 [[ "$("$admin" --version)" == "caldrin-admin $version" ]] || fail "caldrin-admin --version"
+[[ "$("$root/usr/bin/caldrin-server" --version)" == "caldrin-server $version" ]] ||
+    fail "caldrin-server --version"
 
 # The manual and --help come from one source: every usage line of --help is in the manual.
 for page in caldrin caldrin-admin; do
@@ -156,6 +165,8 @@ CALDRIN_ADMIN_PASSWORD='Pac#2026' "$admin" init --home "$home" --login ADMIN \
 cmp "$home/Medias/CALDRIN.wmv" "$root/usr/share/caldrin/media/CALDRIN.wmv" || fail "media"
 "$admin" check --home "$home" > "$work/check.log" 2>&1 ||
     { cat "$work/check.log"; fail "check from the installed binary"; }
+"$root/usr/bin/caldrin-server" --check --home "$home" > "$work/server-check.log" 2>&1 ||
+    { cat "$work/server-check.log"; fail "caldrin-server --check from the installed binary"; }
 
 "${dpkg_root[@]}" -r caldrin > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; fail "dpkg -r"; }
 [[ -f "$root/etc/caldrin/caldrin.conf" ]] || fail "the setting went with dpkg -r (a conffile)"

@@ -1,0 +1,453 @@
+// caldrin-bench-server: caldrin-server under load on loopback, by a bounded generator of its own
+// (one thread and one keep-alive connection per simulated client system), each request a
+// different document, registered and unregistered mixed. For each engine (SQLite; PostgreSQL
+// when CALDRIN_BENCH_PG names a server) and each connection count it prints consultations per
+// second, p50 and p99 latency, errors, the log rows written against the registered consultations
+// answered, and the server's resident memory after warm-up and at the end. In the same run, the
+// floor: the same lookups (the party, then the six registries by the number) and log inserts
+// (the two statistics rows in one transaction) made directly through the engine at the same
+// concurrency, and GET /saude for the HTTP cost alone. Then the ratios against the goals.
+//
+//   CALDRIN_BENCH_RECORDS=1000000       records of the seeded desk (clients: a tenth)
+//   CALDRIN_BENCH_CONNECTIONS=1,16,64   connection counts
+//   CALDRIN_BENCH_SECONDS=30            length of each run (a tenth more first, as warm-up)
+//   CALDRIN_BENCH_KEEP=DIR              keep and reuse the seeded home
+//   CALDRIN_BENCH_PG='host=… user=…'    also on a PostgreSQL server (database made and dropped)
+#include "bench/BenchSupport.h"
+
+#include "data/DocumentRules.h"
+#include "data/PostgresEngine.h"
+#include "data/Table.h"
+#include "data/Value.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace caldrin {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Desk
+{
+    std::string home;     // the SQLite home (seeded)
+    std::string conninfo; // the server's database, empty for SQLite
+    std::string code, password;
+    std::vector<std::string> documents; // registered and unregistered, mixed
+};
+
+struct Figures
+{
+    double perSecond = 0, p50 = 0, p99 = 0; // ms
+    long long answered = 0, registered = 0, errors = 0;
+    long long rows02 = 0, rows03 = 0;
+    double rssWarm = 0, rssEnd = 0;
+};
+
+std::vector<std::string> registeredDocuments(const std::string &db, std::size_t limit)
+{
+    sqlite3 *h = nullptr;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "SELECT CASE WHEN CPF <> '' THEN CPF ELSE CGC END FROM Tbl_Clientes "
+                       "WHERE CPF <> '' OR CGC <> '' ORDER BY random() LIMIT ?",
+                       -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, static_cast<sqlite3_int64>(limit));
+    std::vector<std::string> out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+// A valid CPF from random digits: with a tenth of a million parties among a thousand million
+// numbers, practically never registered.
+std::string randomCpf(std::mt19937_64 &random)
+{
+    std::string base;
+    for (int i = 0; i < 9; ++i)
+        base += static_cast<char>('0' + random() % 10);
+    return documents::masked(documents::Kind::Cpf,
+                             base + documents::checkDigits(documents::Kind::Cpf, base));
+}
+
+// The first "código X  senha Y" pair that seed printed is not kept; a client code and password
+// are set here instead, as the client screen stores them (the hash through the data layer).
+void addBenchClient(Desk &d)
+{
+    auto db = d.conninfo.empty() ? Database::openSqlite(databasePath(d.home))
+                                 : Database::openServer(d.conninfo);
+    Table t(*db, "TbCadCliente", "Tbl_Clientes");
+    t.setIndexedColumns({"User"});
+    t.setFilter("User='BENCH1'");
+    t.setFiltered(true);
+    t.open();
+    if (t.recordCount() == 0) {
+        t.append();
+        t.setText("Razao_Social", "CLIENTE DO BENCHMARK LTDA");
+        t.setText("User", "BENCH1");
+        t.setText("Senha", "BENCH1");
+        t.post();
+    }
+    t.close();
+    d.code = "BENCH1";
+    d.password = "BENCH1";
+}
+
+long long countRows(const Desk &d, const char *table)
+{
+    auto db = d.conninfo.empty() ? Database::openSqlite(databasePath(d.home))
+                                 : Database::openServer(d.conninfo);
+    return static_cast<long long>(
+        db->engine().countRowsWhere(table, {ColumnDef{"ID", FieldKind::AutoNumber, 0, true}}, {}));
+}
+
+double rssOf(int pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+class Server
+{
+public:
+    Server(const Desk &d, int connections)
+    {
+        std::ofstream(d.home + "/servidor.conf")
+            << "consultas_por_minuto = 1000000\npedidos_por_minuto = 1000000\n"
+            << "conexoes_banco = " << std::min(std::max(connections, 2), 32) << "\n"
+            << "threads = " << connections + 8 << "\n";
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], 1);
+            const std::string exe = CALDRIN_SERVER_EXE;
+            execl(exe.c_str(), exe.c_str(), "--home", d.home.c_str(), "--listen", "127.0.0.1:0",
+                  nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out[0]);
+        const std::size_t colon = line.rfind(':');
+        if (line.find("escutando") == std::string::npos || colon == std::string::npos)
+            throw std::runtime_error("caldrin-server did not start: " + line);
+        port = std::stoi(line.substr(colon + 1));
+    }
+    ~Server()
+    {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+    int pid() const { return m_pid; }
+    int port = 0;
+
+private:
+    int m_pid = -1;
+};
+
+double percentile(std::vector<double> &v, double p)
+{
+    if (v.empty())
+        return 0;
+    const auto at = static_cast<std::size_t>(p * double(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
+    return v[at];
+}
+
+/// `connections` threads each running `request(thread, i)` (true: answered as expected) for
+/// `seconds` after a warm-up; latencies in ms.
+template <class Request>
+Figures load(int connections, double seconds, const Request &request,
+             const std::function<void()> &afterWarmUp = {})
+{
+    std::atomic<int> phase = 0; // 0 warm-up, 1 measured, 2 done
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
+    std::atomic<long long> answered = 0, errors = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < connections; ++t)
+        threads.emplace_back([&, t] {
+            long long i = 0;
+            while (phase != 2) {
+                const auto start = SteadyClock::now();
+                const bool ok = request(t, i++);
+                const double ms =
+                    std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+                if (phase == 1) {
+                    latencies[static_cast<std::size_t>(t)].push_back(ms);
+                    (ok ? answered : errors)++;
+                }
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::max(1.0, seconds / 10)));
+    if (afterWarmUp)
+        afterWarmUp();
+    phase = 1;
+    const auto start = SteadyClock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    phase = 2;
+    const double took = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    for (std::thread &t : threads)
+        t.join();
+    std::vector<double> all;
+    for (auto &l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    Figures f;
+    f.answered = answered;
+    f.errors = errors;
+    f.perSecond = double(answered) / took;
+    f.p50 = percentile(all, 0.50);
+    f.p99 = percentile(all, 0.99);
+    return f;
+}
+
+std::string jsonBody(const std::string &document)
+{
+    return "{\"documento\": \"" + document + "\"}";
+}
+
+Figures apiRun(const Desk &d, int connections, double seconds)
+{
+    Server server(d, connections);
+    const long long before02 = countRows(d, "tbl_Estatisticas02");
+    const long long before03 = countRows(d, "tbl_Estatisticas03");
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    std::vector<std::string> tokens;
+    for (int t = 0; t < connections; ++t) {
+        clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port));
+        clients.back()->set_keep_alive(true);
+        clients.back()->set_tcp_nodelay(true);
+        clients.back()->set_read_timeout(60);
+        auto r = clients.back()->Post("/api/v1/sessoes",
+                                      "{\"codigo\": \"" + d.code + "\", \"senha\": \"" +
+                                          d.password + "\"}",
+                                      "application/json");
+        if (!r || r->status != 201)
+            throw std::runtime_error("no session: " + (r ? r->body : std::string("no answer")));
+        const std::string body = r->body;
+        const std::size_t at = body.find("\"token\":\"") + 9;
+        tokens.push_back(body.substr(at, 64));
+    }
+    // Registered answers of the whole run, warm-up included, against the log rows it wrote.
+    std::atomic<long long> registered = 0;
+    double rssWarm = 0;
+    Figures f = load(
+        connections, seconds,
+        [&](int t, long long i) {
+            const std::string &doc = d.documents[static_cast<std::size_t>(
+                (static_cast<long long>(t) * 7919 + i * connections) %
+                static_cast<long long>(d.documents.size()))];
+            auto r = clients[static_cast<std::size_t>(t)]->Post(
+                "/api/v1/consultas",
+                {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(t)]}}, jsonBody(doc),
+                "application/json");
+            const bool ok = r && r->status == 200;
+            if (ok && r->body.find("\"cadastrado\":true") != std::string::npos)
+                registered++;
+            return ok;
+        },
+        [&] { rssWarm = rssOf(server.pid()); });
+    f.rssWarm = rssWarm;
+    f.rssEnd = rssOf(server.pid());
+    clients.clear();
+    f.registered = registered;
+    f.rows02 = countRows(d, "tbl_Estatisticas02") - before02;
+    f.rows03 = countRows(d, "tbl_Estatisticas03") - before03;
+    return f;
+}
+
+Figures healthRun(const Desk &d, int connections, double seconds)
+{
+    Server server(d, connections);
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int t = 0; t < connections; ++t) {
+        clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port));
+        clients.back()->set_keep_alive(true);
+        clients.back()->set_tcp_nodelay(true);
+    }
+    return load(connections, seconds, [&](int t, long long) {
+        auto r = clients[static_cast<std::size_t>(t)]->Get("/saude");
+        return r && r->status == 200;
+    });
+}
+
+// The floor: what a consultation costs the engine alone, one connection per thread: the party
+// by its number, the six registries by the number and Descontinuar, and for a registered one
+// the two statistics rows in one transaction.
+Figures floorRun(const Desk &d, int connections, double seconds)
+{
+    std::vector<std::unique_ptr<Database>> dbs;
+    for (int t = 0; t < connections; ++t)
+        dbs.push_back(d.conninfo.empty() ? Database::openSqlite(databasePath(d.home))
+                                         : Database::openServer(d.conninfo));
+    const std::vector<ColumnDef> party = {{"Codigo_Cliente", FieldKind::AutoNumber, 0, true},
+                                          {"CPF", FieldKind::Text, 14},
+                                          {"CGC", FieldKind::Text, 18},
+                                          {"Razao_Social", FieldKind::Text, 120}};
+    const char *registries[] = {
+        "tbl_Cheques_Irregulares", "tbl_CSF",     "tbl_Falencia", "tbl_Protesto",
+        "tbl_Restricoes",          "tbl_Bloqueio"};
+    const std::vector<ColumnDef> log02 = {{"ID", FieldKind::AutoNumber, 0, true},
+                                          {"Data", FieldKind::DateTime},
+                                          {"Hora", FieldKind::DateTime},
+                                          {"Usuario", FieldKind::Text, 80},
+                                          {"Empresa", FieldKind::Text, 120},
+                                          {"Consultado", FieldKind::Text, 120},
+                                          {"Doc", FieldKind::Text, 4},
+                                          {"Numero", FieldKind::Text, 25}};
+    const std::vector<ColumnDef> log03 = {
+        {"ID", FieldKind::AutoNumber, 0, true}, {"Data", FieldKind::DateTime},
+        {"Codigo", FieldKind::Text, 30},        {"Empresa", FieldKind::Text, 120},
+        {"Usuario", FieldKind::Text, 80},       {"H_In", FieldKind::DateTime},
+        {"H_Fim", FieldKind::DateTime},         {"Duracao", FieldKind::DateTime}};
+    return load(connections, seconds, [&](int t, long long i) {
+        Engine &e = dbs[static_cast<std::size_t>(t)]->engine();
+        const std::string &doc = d.documents[static_cast<std::size_t>(
+            (static_cast<long long>(t) * 7919 + i * connections) %
+            static_cast<long long>(d.documents.size()))];
+        const char *column = doc.size() == 14 ? "CPF" : "CGC";
+        std::string name;
+        e.scanRowsWhere("Tbl_Clientes", party, {RowMatch{column, Value::text(doc)}}, 1,
+                        [&](const Cell *c) { name.assign(c[3].data ? c[3].data : "", c[3].size); });
+        for (const char *table : registries) {
+            const std::vector<ColumnDef> cols = {{"ID", FieldKind::AutoNumber, 0, true},
+                                                 {column, FieldKind::Text, 18},
+                                                 {"Descontinuar", FieldKind::Boolean}};
+            e.scanRowsWhere(table, cols,
+                            {RowMatch{column, Value::text(doc)},
+                             RowMatch{"Descontinuar", Value::boolean(false)}},
+                            0, [](const Cell *) {});
+        }
+        if (!name.empty()) {
+            const DateTime now = DateTime::localNow();
+            e.transaction([&] {
+                e.insert("tbl_Estatisticas02", log02,
+                         {Value(), Value::dateTime(now), Value::dateTime(now), Value::text("FLOOR"),
+                          Value::text("CLIENTE"), Value::text(name), Value::text("CPF"),
+                          Value::text(doc)});
+                e.insert("tbl_Estatisticas03", log03,
+                         {Value(), Value::dateTime(now), Value::text("BENCH1"),
+                          Value::text("CLIENTE"), Value::text("FLOOR"), Value::dateTime(now),
+                          Value::dateTime(now), Value::dateTime(now)});
+            });
+        }
+        return true;
+    });
+}
+
+void print(const char *what, int connections, const Figures &f)
+{
+    std::printf("%-10s %4d conn  %9.1f /s  p50 %8.2f ms  p99 %8.2f ms  errors %lld", what,
+                connections, f.perSecond, f.p50, f.p99, f.errors);
+    if (f.rows02 || f.registered)
+        std::printf("  registered %lld  rows02 %lld  rows03 %lld  RSS %.1f -> %.1f MB",
+                    f.registered, f.rows02, f.rows03, f.rssWarm, f.rssEnd);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+} // namespace caldrin
+
+int main()
+{
+    using namespace caldrin;
+    const long long records = bench::sizesFrom("CALDRIN_BENCH_RECORDS", "1000000").front();
+    const std::vector<long long> counts = bench::sizesFrom("CALDRIN_BENCH_CONNECTIONS", "1,16,64");
+    const double seconds = double(bench::sizesFrom("CALDRIN_BENCH_SECONDS", "30").front());
+
+    std::string madeFolder;
+    Desk lite;
+    lite.home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-server-", madeFolder);
+    addBenchClient(lite);
+    {
+        std::mt19937_64 random(42);
+        std::vector<std::string> docs = registeredDocuments(databasePath(lite.home), 20000);
+        const std::size_t registeredCount = docs.size();
+        for (std::size_t i = 0; i < registeredCount; ++i)
+            docs.push_back(randomCpf(random));
+        std::shuffle(docs.begin(), docs.end(), random);
+        lite.documents = std::move(docs);
+    }
+    std::vector<Desk> desks = {lite};
+    std::string serverAdmin, serverDb;
+    if (const char *pg = std::getenv("CALDRIN_BENCH_PG"); pg && *pg) {
+        serverAdmin = pg;
+        serverDb = "caldrin_bench_server_" + std::to_string(std::random_device{}());
+        PostgresEngine::connect(serverAdmin)
+            ->execute("CREATE DATABASE \"" + serverDb + "\" TEMPLATE template0");
+        Desk s = lite;
+        s.home = lite.home + "-pg";
+        std::filesystem::create_directories(s.home + "/BD");
+        std::filesystem::create_directories(s.home + "/Logs");
+        s.conninfo = serverAdmin + " dbname=" + serverDb;
+        bench::run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + lite.home + " --to '" +
+                   s.conninfo + "' > /dev/null");
+        std::filesystem::remove(connectionSettingPath(lite.home));
+        std::ofstream(connectionSettingPath(s.home)) << s.conninfo << "\n";
+        PostgresEngine::connect(s.conninfo)->execute("ANALYZE");
+        desks.push_back(s);
+    }
+
+    std::printf("caldrin-server under load: %lld records, %zu documents (half registered), "
+                "%.0f s a run\n",
+                records, lite.documents.size(), seconds);
+    struct Row
+    {
+        std::string engine;
+        int connections;
+        Figures api, floor, health;
+    };
+    std::vector<Row> rows;
+    for (const Desk &d : desks) {
+        const std::string engine = d.conninfo.empty() ? "SQLite" : "PostgreSQL";
+        std::printf("\n%s\n", engine.c_str());
+        for (const long long n : counts) {
+            const int c = static_cast<int>(n);
+            Row r{engine, c, apiRun(d, c, seconds), floorRun(d, c, seconds),
+                  healthRun(d, c, seconds)};
+            print("api", c, r.api);
+            print("floor", c, r.floor);
+            print("/saude", c, r.health);
+            rows.push_back(r);
+        }
+    }
+    std::printf(
+        "\nengine      conn   api/floor (goal >= 0.5 at 16 on PostgreSQL)  p99/p50 (goal < 10)  "
+        "errors  log rows - registered answers  RSS growth MB (goal < 20)\n");
+    for (const Row &r : rows)
+        std::printf("%-10s %5d   %6.2f   %6.2f   %6lld   %+lld / %+lld   %+.1f\n", r.engine.c_str(),
+                    r.connections, r.floor.perSecond > 0 ? r.api.perSecond / r.floor.perSecond : 0,
+                    r.api.p50 > 0 ? r.api.p99 / r.api.p50 : 0, r.api.errors,
+                    r.api.rows02 - r.api.registered, r.api.rows03 - r.api.registered,
+                    r.api.rssEnd - r.api.rssWarm);
+
+    if (!serverDb.empty())
+        PostgresEngine::connect(serverAdmin)
+            ->execute("DROP DATABASE IF EXISTS \"" + serverDb + "\" WITH (FORCE)");
+    if (!madeFolder.empty())
+        std::filesystem::remove_all(madeFolder);
+    return 0;
+}
