@@ -1,5 +1,6 @@
 // Data-layer benchmark over a tbl_CSF of 1,000,000 rows (or CALDRIN_BENCH_ROWS): opening a
-// table object, locate, filter, append+post and edit+post; against a bare sqlite3_step loop
+// table object, locate, filter, append+post and edit+post (each also without the audit trail,
+// for the trail's cost); against a bare sqlite3_step loop
 // reading the same rows into strings (the baseline) and a QSqlTableModel fetched to the last row
 // (the peer). Prints the ratios and the memory per row at the end.
 //
@@ -8,6 +9,7 @@
 // the table-object benchmarks run again on the server, and the figures are printed beside
 // SQLite's with their ratio. The database is dropped at the end.
 #include "bench/BenchSupport.h"
+#include "data/AuditTrail.h"
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
@@ -202,8 +204,26 @@ void BM_Peer_QSqlTableModelFetchAll(benchmark::State &state)
     QSqlDatabase::removeDatabase("peer");
 }
 
-Table &openTable(bool server)
+// The same table over a connection without the audit trail, for what the trail costs.
+struct Untrailed
 {
+    std::unique_ptr<Database> conn;
+    std::unique_ptr<Table> table;
+};
+Untrailed g_untrailed[2]; // [server]
+
+Table &openTable(bool server, bool trail = true)
+{
+    if (!trail) {
+        Untrailed &u = g_untrailed[server ? 1 : 0];
+        if (!u.table) {
+            u.conn = connect(server);
+            u.conn->removeChangeHook(audit::hookName);
+            u.table = std::make_unique<Table>(*u.conn, "TbCadCSF", "tbl_CSF");
+            u.table->open();
+        }
+        return *u.table;
+    }
     auto &conn = server ? g.serverConn : g.conn;
     auto &table = server ? g.serverTable : g.table;
     if (!table) {
@@ -251,9 +271,9 @@ void filterOverAllRows(benchmark::State &state, bool server)
     t.setFiltered(false);
 }
 
-void appendPost(benchmark::State &state, bool server)
+void appendPostWith(benchmark::State &state, bool server, bool trail)
 {
-    Table &t = openTable(server);
+    Table &t = openTable(server, trail);
     for (auto _ : state) {
         t.append();
         t.setText("CPF", "999.999.999-99");
@@ -264,9 +284,9 @@ void appendPost(benchmark::State &state, bool server)
     }
 }
 
-void editPost(benchmark::State &state, bool server)
+void editPostWith(benchmark::State &state, bool server, bool trail)
 {
-    Table &t = openTable(server);
+    Table &t = openTable(server, trail);
     t.first();
     int i = 0;
     for (auto _ : state) {
@@ -274,6 +294,23 @@ void editPost(benchmark::State &state, bool server)
         t.setText("Alinea", "ALINEA " + std::to_string(i++));
         t.post();
     }
+}
+
+void appendPost(benchmark::State &state, bool server)
+{
+    appendPostWith(state, server, true);
+}
+void appendPostNoAudit(benchmark::State &state, bool server)
+{
+    appendPostWith(state, server, false);
+}
+void editPost(benchmark::State &state, bool server)
+{
+    editPostWith(state, server, true);
+}
+void editPostNoAudit(benchmark::State &state, bool server)
+{
+    editPostWith(state, server, false);
 }
 
 // Keeps each benchmark's mean real time (ns) for the closing ratios.
@@ -302,9 +339,14 @@ const struct
     void (*run)(benchmark::State &, bool);
     int iterations; // 0: as many as Google Benchmark chooses
 } kOnBoth[] = {
-    {"OpenTableObject", openTableObject, 5}, {"LocateExact", locateExact, 0},
-    {"LocatePartial", locatePartial, 0},     {"FilterOverAllRows", filterOverAllRows, 0},
-    {"AppendPost", appendPost, 0},           {"EditPost", editPost, 0},
+    {"OpenTableObject", openTableObject, 5},
+    {"LocateExact", locateExact, 0},
+    {"LocatePartial", locatePartial, 0},
+    {"FilterOverAllRows", filterOverAllRows, 0},
+    {"AppendPost", appendPost, 0},
+    {"EditPost", editPost, 0},
+    {"AppendPostNoAudit", appendPostNoAudit, 0},
+    {"EditPostNoAudit", editPostNoAudit, 0},
 };
 
 void registerOn(bool server)
@@ -376,6 +418,18 @@ int main(int argc, char **argv)
         std::printf("memory per row:  %.1f bytes, raw text %.1f bytes per row: %.2fx (goal <= 2)\n",
                     perRow, textPerRow, perRow / textPerRow);
     }
+    // The audit trail's cost: the same posts with and without it, on each engine.
+    for (const char *engine : {"BM_", "PG_"}) {
+        for (const char *op : {"AppendPost", "EditPost"}) {
+            const double with = find(rec.ns, std::string(engine) + op);
+            const double without = find(rec.ns, std::string(engine) + op + "NoAudit");
+            if (with > 0 && without > 0)
+                std::printf("%s audit trail on %s: %.3f ms with, %.3f ms without: %.2fx (goal "
+                            "< 1.5)\n",
+                            engine[0] == 'B' ? "SQLite" : "PostgreSQL", op, with / 1e6,
+                            without / 1e6, with / without);
+        }
+    }
     if (!g.serverConninfo.empty()) {
         std::printf("\nPostgreSQL (%s) beside SQLite, ms per operation:\n",
                     describeConnection(g.serverConninfo).c_str());
@@ -389,6 +443,10 @@ int main(int argc, char **argv)
     }
     g.table.reset();
     g.conn.reset();
+    for (Untrailed &u : g_untrailed) {
+        u.table.reset();
+        u.conn.reset();
+    }
     g.serverTable.reset();
     g.serverConn.reset();
     if (!g.serverDb.empty()) {

@@ -1,6 +1,7 @@
 // The connection and its first engine: SQLite through the C API. Every identifier that reaches
 // SQL text is a table or column name from the schema, quoted; every value is a bound parameter.
 #include "data/Database.h"
+#include "data/AuditTrail.h"
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
@@ -1125,13 +1126,20 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
 Database::Database(std::unique_ptr<Engine> engine, std::string name)
     : m_engine(std::move(engine)), m_name(std::move(name))
 {
-    // Every connection, whoever opens it, keeps the rules that travel with a stored record.
+    // Every connection, whoever opens it, keeps the rules that travel with a stored record and
+    // the audit trail of every change.
     legal::keepLetterRows(*this);
+    audit::keepTrail(*this);
 }
 
 void Database::addChangeHook(ChangeHook hook)
 {
     m_hooks.push_back(std::move(hook));
+}
+
+void Database::removeChangeHook(const std::string &name)
+{
+    std::erase_if(m_hooks, [&](const ChangeHook &h) { return name == h.name; });
 }
 
 bool Database::hooked(const std::string &table) const

@@ -120,8 +120,8 @@ public:
     /// batch going on from the last key of the one before (the smallest int64: from the first
     /// row). The default runs scanRows.
     virtual void scanRowsAfter(const std::string &table, const std::vector<ColumnDef> &cols,
-                               const std::string &keyColumn, std::int64_t after,
-                               std::size_t limit, const CellSink &sink);
+                               const std::string &keyColumn, std::int64_t after, std::size_t limit,
+                               const CellSink &sink);
     /// How many rows scanRowsWhere would hand out for `where` (no limit). The default counts
     /// them as they are scanned; an engine counts in the index that answers the conditions.
     virtual std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -213,6 +213,7 @@ DateTime writerNow();
 /// rest inside the same transaction as the row (a failure there undoes the row too).
 struct ChangeHook
 {
+    const char *name;
     std::function<bool(const std::string &table)> wants;
     std::function<void(Database &db, const RowChange &change)> run;
 };
@@ -257,6 +258,8 @@ public:
     bool deleteRow(const std::string &table, const std::vector<ColumnDef> &cols,
                    const std::vector<Value> &before);
     void addChangeHook(ChangeHook hook);
+    /// Drops the hook of that name (the benchmarks measure what a hook costs).
+    void removeChangeHook(const std::string &name);
 
     /// DataError unless the database holds the program's schema version: a newer one names
     /// both versions, an older one also tells to run "caldrin-admin upgrade". `where` names the

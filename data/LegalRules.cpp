@@ -306,7 +306,8 @@ void recordStored(Database &db, const std::string &table, std::int64_t record, c
 
 void keepLetterRows(Database &db)
 {
-    db.addChangeHook({[](const std::string &table) { return registry(table) != nullptr; },
+    db.addChangeHook({"comunicados",
+                      [](const std::string &table) { return registry(table) != nullptr; },
                       [](Database &d, const RowChange &change) {
                           if (change.kind == RowChange::Kind::Insert)
                               recordStored(d, change.table, change.key, writerNow());

@@ -5,7 +5,7 @@
 -- The schema version below is the only place the number is kept: raise it by one whenever a
 -- table, column or index is added (caldrin-admin upgrade brings older databases to it).
 
-PRAGMA user_version = 5;
+PRAGMA user_version = 6;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -351,3 +351,35 @@ CREATE TABLE "tbl_Consultas_Servidor" (
 CREATE INDEX "IX_tbl_Consultas_Servidor_Estatistica" ON "tbl_Consultas_Servidor" ("Estatistica");
 CREATE INDEX "IX_tbl_Consultas_Servidor_Chave" ON "tbl_Consultas_Servidor" ("Chave");
 CREATE INDEX "IX_tbl_Consultas_Servidor_Codigo" ON "tbl_Consultas_Servidor" ("Codigo", "Data");
+
+-- The audit trail: every insert, change, discontinuation and deletion of the six registries,
+-- the clients, the operator accounts and the legal settings, written in the change's own
+-- transaction (data/AuditTrail): who (Usuario, Estacao), when, which record, the values before
+-- and after ("Coluna=valor" lines, never a password or its hash), and a SHA-256 (Hash) over the
+-- previous entry's hash (Anterior) and this entry's columns.
+CREATE TABLE "Tbl_Auditoria" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Data" DATETIME,
+  "Usuario" VARCHAR(15),
+  "Estacao" VARCHAR(60),
+  "Tabela" VARCHAR(30),
+  "Registro" INTEGER,
+  "Operacao" VARCHAR(20),
+  "Antes" MEMO TEXT,
+  "Depois" MEMO TEXT,
+  "Anterior" VARCHAR(64),
+  "Hash" VARCHAR(64)
+);
+
+CREATE INDEX "IX_Tbl_Auditoria_Registro" ON "Tbl_Auditoria" ("Tabela", "Registro");
+CREATE INDEX "IX_Tbl_Auditoria_Usuario" ON "Tbl_Auditoria" ("Usuario");
+CREATE INDEX "IX_Tbl_Auditoria_Data" ON "Tbl_Auditoria" ("Data");
+
+-- The trail's head: one row with the last entry's number and hash, updated with every entry
+-- (where unchanged, so two workstations never append after the same entry), so that the last
+-- entries cannot be removed unseen.
+CREATE TABLE "Tbl_Auditoria_Topo" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Ultimo" INTEGER,
+  "Hash" VARCHAR(64)
+);

@@ -5,6 +5,7 @@
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
+#include "shell/Screens.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -85,8 +86,8 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
 
     TxtOBSCadCliente = addObservationMemo(pg, 7, "TxtOBSCadCliente");
 
-    const CodePassword cp = addCodePasswordGroup(personal, "TxtCodCodSenCadCliente", "User",
-                                                 "TxtSenCodSenCadCliente");
+    const CodePassword cp =
+        addCodePasswordGroup(personal, "TxtCodCodSenCadCliente", "User", "TxtSenCodSenCadCliente");
     TxtCodCodSenCadCliente = cp.code;
     TxtSenCodSenCadCliente = cp.password;
     BdcGerarCodSen = cp.generator;
@@ -127,7 +128,11 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     BdcSite->setObjectName("BdcSite");
     BdcSite->setAutoDefault(false);
     ag->addWidget(BdcSite, 5, 3);
-    ag->setRowStretch(6, 1);
+    BdcAuditoria = new QPushButton("A&uditoria", address);
+    BdcAuditoria->setObjectName("BdcAuditoria");
+    BdcAuditoria->setAutoDefault(false);
+    ag->addWidget(BdcAuditoria, 6, 3);
+    ag->setRowStretch(7, 1);
 
     PageControl1->setCurrentIndex(0);
 
@@ -150,6 +155,7 @@ TFrmCadCliente::TFrmCadCliente(QWidget *parent)
     on(BdcGerarCodSen, &QPushButton::clicked, &TFrmCadCliente::BdcGerarCodSenClick);
     on(BdcEMail, &QPushButton::clicked, &TFrmCadCliente::BdcEMailClick);
     on(BdcSite, &QPushButton::clicked, &TFrmCadCliente::BdcSiteClick);
+    on(BdcAuditoria, &QPushButton::clicked, &TFrmCadCliente::BdcAuditoriaClick);
 
     Params p;
     p.novoFocus = TxtLocTipoCadCliente;
@@ -329,6 +335,15 @@ void TFrmCadCliente::BdcEMailClick()
 void TFrmCadCliente::BdcSiteClick()
 {
     platform::services().shell->browse(TxtSiteCadCliente->fieldText());
+}
+
+void TFrmCadCliente::BdcAuditoriaClick()
+{
+    // The client shown, once stored; before that, every client's trail.
+    Table &t = table();
+    const bool stored = t.active() && !t.isEmpty() && t.state() != TableState::Insert;
+    shell::openAuditFor(QString::fromStdString(t.tableName()),
+                        stored ? t.value("Codigo_Cliente").asInteger() : 0);
 }
 
 } // namespace caldrin::registrations

@@ -24,6 +24,8 @@ public slots:
     void BdcGerarCodSenClick();
     void BdcEMailClick();
     void BdcSiteClick();
+    /// Opens "Auditoria" on the client shown (operators of level "AVANÇADO" only).
+    void BdcAuditoriaClick();
 
 protected:
     void writeNovoValues() override;
@@ -51,7 +53,7 @@ private:
     controls::DBEdit *TxtEndCadCliente, *TxtCidadeCadCliente, *TxtCEPCadCliente, *TxtFoneCadCliente,
         *TxtFaxCadCliente, *TxtEMailCadCliente, *TxtSiteCadCliente;
     controls::DBComboBox *TxtLocUFCadCliente;
-    QPushButton *BdcEMail, *BdcSite;
+    QPushButton *BdcEMail, *BdcSite, *BdcAuditoria;
 };
 
 } // namespace caldrin::registrations

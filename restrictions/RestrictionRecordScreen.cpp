@@ -348,6 +348,9 @@ void RestrictionRecordScreen::buildForm()
     on(m_salvar, &QAction::triggered, [this] { SalvarClick(); });
     on(m_alterar, &QAction::triggered, [this] { AlterarClick(); });
     on(m_cancelar, &QAction::triggered, [this] { CancelarClick(); });
+    m_popup->addSeparator();
+    on(addItem("Auditoria", shell::auditoriaKeys), &QAction::triggered,
+       [this] { AuditoriaClick(); });
     setScreenMenu(m_popup);
 }
 
@@ -481,6 +484,15 @@ void RestrictionRecordScreen::SalvarClick()
         offerCorrections();
     m_table->close();
     close();
+}
+
+void RestrictionRecordScreen::AuditoriaClick()
+{
+    // The record shown, once stored; before that, the registry's whole trail.
+    const bool stored =
+        m_table->active() && !m_table->isEmpty() && m_table->state() != TableState::Insert;
+    shell::openAuditFor(QString::fromStdString(m_table->tableName()),
+                        stored ? m_table->value("ID").asInteger() : 0);
 }
 
 void RestrictionRecordScreen::noteShownRecords()

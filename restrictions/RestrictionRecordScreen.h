@@ -43,6 +43,8 @@ public:
     void SalvarClick();
     void AlterarClick();
     void CancelarClick();
+    /// Opens "Auditoria" on the record shown (operators of level "AVANÇADO" only).
+    void AuditoriaClick();
     void BdcEnviarEmailClick();
     void TxtLocBancoCadCSFExit();
 

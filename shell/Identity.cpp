@@ -37,6 +37,15 @@ void setIdentity(const Identity &id)
         g_listener(g_identity);
 }
 
+bool advancedAccess()
+{
+    if (g_identity.access == QStringLiteral("AVANÇADO"))
+        return true;
+    platform::msg("Você não tem permissão para acessar este formulário!!!",
+                  platform::Icon::Information);
+    return false;
+}
+
 void setIdentityListener(std::function<void(const Identity &)> listener)
 {
     g_listener = std::move(listener);

@@ -16,4 +16,9 @@ struct Identity
 const Identity &identity();
 void setIdentity(const Identity &id);
 
+/// True for an operator of level "AVANÇADO"; anyone else is told "Você não tem permissão para
+/// acessar este formulário!!!" and gets false (the gate of the accounts, the legal settings and
+/// the audit trail).
+bool advancedAccess();
+
 } // namespace caldrin::shell

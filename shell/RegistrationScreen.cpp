@@ -4,8 +4,8 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,7 +280,7 @@ controls::DBEdit *RegistrationScreen::boundEdit(const char *name, const char *co
 }
 
 controls::DBMemo *RegistrationScreen::addObservationMemo(QGridLayout *grid, int row,
-                                                        const char *name)
+                                                         const char *name)
 {
     auto *memo = new controls::DBMemo(this);
     memo->setObjectName(name);

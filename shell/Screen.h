@@ -28,6 +28,8 @@ inline const char *const novoKeys = "Ctrl+N";
 inline const char *const salvarKeys = "Ctrl+S";
 inline const char *const alterarKeys = "Ctrl+T";
 inline const char *const cancelarKeys = "Ctrl+L";
+/// The audit trail of the record shown ("Auditoria").
+inline const char *const auditoriaKeys = "Ctrl+Shift+A";
 
 class Screen : public QWidget
 {

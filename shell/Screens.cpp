@@ -1,6 +1,8 @@
 // The screen catalogue, log-off, the shell-open routine and the program's way out.
 #include "shell/Screens.h"
 
+#include "shell/Identity.h"
+
 #include "data/Database.h"
 #include "platform/Platform.h"
 #include "shell/Screen.h"
@@ -56,6 +58,19 @@ Screen *openScreen(const QString &action)
     if (s)
         s->showModal();
     return s;
+}
+
+void openAuditFor(const QString &table, qint64 record)
+{
+    if (!advancedAccess())
+        return;
+    Screen *s = createScreen(QStringLiteral("Auditoria"));
+    if (!s)
+        return;
+    // Read by the screen when it shows, so that no screen of another subsystem includes it.
+    s->setProperty("auditTable", table);
+    s->setProperty("auditRecord", record);
+    s->showModal();
 }
 
 void logoff()

@@ -22,6 +22,11 @@ Screen *openScreen(const QString &action);
 /// Creates a fresh instance without showing it.
 Screen *createScreen(const QString &action);
 
+/// Opens the "Auditoria" screen for operators of level "AVANÇADO" (others are told they may
+/// not), showing the entries of record `record` of `table`, or every entry when `table` is
+/// empty.
+void openAuditFor(const QString &table, qint64 record);
+
 /// Log-off: hides the main window and shows a fresh login window.
 void logoff();
 

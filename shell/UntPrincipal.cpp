@@ -44,6 +44,7 @@ struct MenuItem
 const MenuItem kMenu[] = {
     {"&Arquivo", "&Conf. Sistema", "ConfSis", nullptr},
     {nullptr, "&Parâmetros Legais", "ParLegais", nullptr},
+    {nullptr, "A&uditoria", "Auditoria", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, "&BackUp", "BackUp", nullptr},
     {nullptr, nullptr, nullptr, nullptr},
@@ -228,6 +229,7 @@ void TFrmPrincipal::buildMenu()
     onAction("EncerrarSistema", &TFrmPrincipal::EncerrarSistemaExecute);
     onAction("CadUsu", &TFrmPrincipal::CadUsuExecute);
     onAction("ParLegais", &TFrmPrincipal::ParLegaisExecute);
+    on(action("Auditoria"), &QAction::triggered, [] { openAuditFor({}, 0); });
     onAction("ConsBaseDados", &TFrmPrincipal::ConsBaseDadosExecute);
     onAction("Ajuda", &TFrmPrincipal::AjudaExecute);
     onAction("About", &TFrmPrincipal::AboutExecute);
@@ -340,14 +342,6 @@ void TFrmPrincipal::BackUpExecute()
 void TFrmPrincipal::LogoffExecute()
 {
     logoff();
-}
-
-bool TFrmPrincipal::advancedAccess()
-{
-    if (identity().access == QStringLiteral("AVANÇADO"))
-        return true;
-    platform::msg("Você não tem permissão para acessar este formulário!!!", Icon::Information);
-    return false;
 }
 
 void TFrmPrincipal::CadUsuExecute()

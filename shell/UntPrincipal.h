@@ -54,7 +54,6 @@ private:
     void buildMenu();
     void confirmExit();
     /// The access gate: true for level "AVANÇADO", else the refusal message.
-    bool advancedAccess();
 
     QMenuBar *BarradeMenu = nullptr;
     QLabel *Fundo = nullptr;

@@ -86,6 +86,7 @@ int runUpgrade(const std::vector<std::string> &args);
 int runBackup(const std::vector<std::string> &args);
 int runRestore(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
+int runAudit(const std::vector<std::string> &args);
 
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid and the registry
 /// records whose client code names a registration of another number; true when none.

@@ -49,7 +49,7 @@ const HelpPage &adminHelp()
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
             "com dados de demonstração, verifica um banco existente e o leva à versão do esquema "
             "do programa, grava e restaura cópias de segurança. Toda opção leva um valor, como "
-            "--home PASTA ou --home=PASTA, menos o --documents de check.";
+            "--home PASTA ou --home=PASTA, menos o --documents de check e o --verify de audit.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D] [--server CONEXÃO]",
@@ -230,6 +230,25 @@ const HelpPage &adminHelp()
              "destinatário de uma carta), para comparar com o papel. Termina com 1 e "
              "\"Código de autenticidade não confere.\" quando o código não confere.",
              {{"--home PASTA", "a pasta do CALDRIN."}}},
+            {"audit",
+             "[--verify] [--record T:N] [--operator L] [--from D] [--to D]",
+             "lista a trilha de auditoria por registro, operador e período; --verify confere\n"
+             "a cadeia de SHA-256 e aponta a primeira entrada adulterada.",
+             "Cada inclusão, alteração, descontinuação e exclusão nos seis cadastros de "
+             "restrição, nos clientes, nos usuários e nos parâmetros legais fica registrada na "
+             "mesma transação, com o operador, a estação, a hora, a tabela, o registro e os "
+             "valores antes e depois (nunca uma senha nem o seu hash). Sem opções lista todas as "
+             "entradas, das mais antigas às mais novas; as opções filtram. Com --verify lê a "
+             "trilha inteira e confere o SHA-256 de cada entrada sobre a anterior e o topo da "
+             "trilha: termina com 0 e mostra a última entrada e o seu hash (anote-os para "
+             "comparar depois), ou com 1 e o número da primeira entrada alterada, removida ou "
+             "inserida depois.",
+             {{"--record T:N", "as entradas do registro N da tabela T, por exemplo tbl_CSF:12."},
+              {"--operator L", "as entradas do operador de login L."},
+              {"--from D", "desde o dia D (dd/mm/aaaa)."},
+              {"--to D", "até o dia D (dd/mm/aaaa), inclusive."},
+              {"--verify", "confere a cadeia da trilha em vez de listar."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
         };
         p.environment = homeEnvironment;
         p.environment.push_back(

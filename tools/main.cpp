@@ -171,7 +171,7 @@ const std::vector<std::pair<std::string, Runner>> &subcommands()
         {"init", runInit},       {"join", runJoin},     {"seed", runSeed},
         {"check", runCheck},     {"legal", runLegal},   {"legal-hidden", runLegalHidden},
         {"upgrade", runUpgrade}, {"copy", runCopy},     {"backup", runBackup},
-        {"restore", runRestore}, {"verify", runVerify},
+        {"restore", runRestore}, {"verify", runVerify}, {"audit", runAudit},
     };
     return table;
 }
@@ -203,6 +203,8 @@ int main(int argc, char **argv)
     }
     const std::string command = args.front();
     args.erase(args.begin());
+    // What this command changes through the data layer is logged as its own.
+    caldrin::setWriter({"caldrin-admin", {}, {}});
     try {
         for (const auto &[name, run] : subcommands()) {
             if (name != command)

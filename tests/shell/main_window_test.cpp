@@ -97,11 +97,12 @@ TEST_F(MainWindowTest, WholeMenuWithAcceleratorsAndKeys)
             entries << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         entries << QStringLiteral("|");
     }
-    EXPECT_EQ(entries.join(' '),
-              "ConfSis ParLegais - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular "
-              "CadCSF CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq "
-              "ComunicadosPendentes - CadUsu - | ConsBaseDados Estatisticas ExtratoConsultado "
-              "VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
+    EXPECT_EQ(
+        entries.join(' '),
+        "ConfSis ParLegais Auditoria - BackUp - Logoff EncerrarSistema | CadBanco CadCheqIrregular "
+        "CadCSF CadCliente CadFalCon CadFuncionario CadProtesto CadRestCom CadTeleBloq "
+        "ComunicadosPendentes - CadUsu - | ConsBaseDados Estatisticas ExtratoConsultado "
+        "VerificarAutenticidade | MenuMSG Enviar | Ajuda - About |");
 
     struct Item
     {

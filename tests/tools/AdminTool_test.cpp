@@ -1,10 +1,12 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
+#include "data/AuditTrail.h"
 #include "data/Authenticity.h"
 #include "data/Database.h"
 #include "data/HomeLock.h"
 #include "data/LegalRules.h"
 #include "data/PostgresEngine.h"
 #include "data/Secret.h"
+#include "data/Table.h"
 #include "data/UntModuloDados.h"
 #include "support/data/AdminRun.h"
 #include "support/data/TempDatabase.h"
@@ -881,7 +883,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     const std::string before = dumpRows(Sql(file));
     const std::set<std::string> upgradeMade = {"Tbl_Relatorios",        "Tbl_ChaveBalcao",
                                                "tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
-                                               "tbl_Comunicados",       "tbl_Consultas_Servidor"};
+                                               "tbl_Comunicados",       "tbl_Consultas_Servidor",
+                                               "Tbl_Auditoria",         "Tbl_Auditoria_Topo"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
@@ -901,8 +904,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
         // the legal settings, their log and the letters, empty.
         EXPECT_EQ(dumpRows(db, upgradeMade), before);
         EXPECT_EQ(db.count("Tbl_Relatorios"), 0);
-        for (const char *t :
-             {"tbl_Parametros_Legais", "tbl_Parametros_Legais_Log", "tbl_Comunicados"})
+        for (const char *t : {"tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
+                              "tbl_Comunicados", "Tbl_Auditoria", "Tbl_Auditoria_Topo"})
             EXPECT_EQ(db.count(t), 0) << t;
         EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || length(Chave) FROM Tbl_ChaveBalcao"),
                   "1 32");
@@ -1250,6 +1253,102 @@ TEST_F(AdminServer, VerifyAnswersFromTheServerWithWhatTheDocumentStated)
           "Destinatário: JOSÉ DA SILVA", "Registro: Protestos nº 12", "Valor: R$ 1.234,56"})
         EXPECT_NE(ok.out.find(line), std::string::npos) << line << "\n" << ok.out;
     EXPECT_EQ(ok.out.find("Cliente:"), std::string::npos) << ok.out;
+}
+
+namespace {
+
+/// A record stored and changed through the table objects by MARIA, then the trail as
+/// caldrin-admin audit prints it.
+void changeARecord(caldrin::Database &db)
+{
+    caldrin::setWriter({"MARIA", "ESTACAO-3", [] {
+                            return caldrin::DateTime{2026, 12, 20, 9, 30};
+                        }});
+    caldrin::Table t(db, "TbCadCSF", "tbl_CSF");
+    t.open();
+    t.append();
+    t.setText("CPF", "123.456.789-09");
+    t.setText("Conta", "1111-1");
+    t.post();
+    t.edit();
+    t.setText("Conta", "2222-2");
+    t.post();
+    t.close();
+    caldrin::setWriter({});
+}
+
+void expectAuditListsAndVerifies(const std::string &home,
+                                 const std::function<void(const std::string &)> &exec)
+{
+    Result all = admin({"audit", "--home", home});
+    ASSERT_EQ(all.status, 0) << all.err;
+    for (const char *line :
+         {"20/12/2026 09:30:00  MARIA @ ESTACAO-3  tbl_CSF 1  INCLUSÃO", "    CPF=123.456.789-09",
+          "tbl_CSF 1  ALTERAÇÃO\n  antes:\n    Conta=1111-1\n  depois:\n    Conta=2222-2\n"})
+        EXPECT_NE(all.out.find(line), std::string::npos) << line << "\n" << all.out;
+    struct Filter
+    {
+        std::vector<std::string> args;
+        const char *count;
+    };
+    for (const Filter &f :
+         {Filter{{"--record", "tbl_CSF:1"}, "2 entrada(s)"},
+          Filter{{"--record", "tbl_CSF:2"}, "0 entrada(s)"},
+          Filter{{"--operator", "MARIA"}, "2 entrada(s)"},
+          Filter{{"--operator", "JOAO"}, "0 entrada(s)"},
+          Filter{{"--from", "20/12/2026", "--to", "20/12/2026"}, "2 entrada(s)"},
+          Filter{{"--from", "21/12/2026", "--to", "31/12/2026"}, "0 entrada(s)"}}) {
+        std::vector<std::string> args{"audit", "--home", home};
+        args.insert(args.end(), f.args.begin(), f.args.end());
+        Result r = admin(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(f.count), std::string::npos) << f.args[1] << "\n" << r.out;
+    }
+    EXPECT_EQ(admin({"audit", "--home", home, "--record", "tbl_Outra:1"}).status, 2);
+    EXPECT_EQ(admin({"audit", "--home", home, "--from", "31/02/2026"}).status, 2);
+
+    Result ok = admin({"audit", "--verify", "--home", home});
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_EQ(ok.out.rfind("Trilha de auditoria: ok (", 0), 0u) << ok.out;
+    EXPECT_NE(ok.out.find(", SHA-256 "), std::string::npos) << ok.out;
+    exec("UPDATE \"Tbl_Auditoria\" SET \"Depois\" = 'Conta=1111-1' WHERE \"Operacao\" = "
+         "'ALTERAÇÃO'");
+    Result bad = admin({"audit", "--verify", "--home", home});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out.rfind("Trilha de auditoria: FALHOU na entrada nº ", 0), 0u) << bad.out;
+    EXPECT_NE(bad.out.find(": o seu conteúdo foi alterado depois de gravado\n"), std::string::npos)
+        << bad.out;
+}
+
+} // namespace
+
+TEST(AdminAudit, ListsTheTrailByRecordOperatorAndPeriodAndNamesAnAlteredEntry)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    {
+        auto db = caldrin::Database::openSqlite(file.string());
+        changeARecord(*db);
+    }
+    expectAuditListsAndVerifies(tmp.path().string(),
+                                [&](const std::string &sql) { Sql(file).exec(sql); });
+}
+
+TEST_F(AdminServer, AuditListsAndVerifiesTheServersTrail)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    auto exec = [&](const std::string &sql) {
+        caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
+    };
+    changeARecord(*caldrin::Database::openServer(server.conninfo()));
+    expectAuditListsAndVerifies(tmp.path().string(), exec);
 }
 
 TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
