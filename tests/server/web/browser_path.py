@@ -17,7 +17,7 @@ import urllib.parse
 import urllib.request
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import TimeoutException, WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -67,11 +67,18 @@ def browser():
 
 
 d = browser()
-wait = WebDriverWait(d, 10)
+# While a page is being replaced, ChromeDriver may answer for the old one with a stale element
+# or "Node with given id does not belong to the document": a wait reads again until it holds.
+wait = WebDriverWait(d, 10, ignored_exceptions=(WebDriverException,))
 axe_source = open(case["axe"], encoding="utf-8").read() if javascript else ""
 
 
 def main_text():
+    for _ in range(50):
+        try:
+            return d.find_element(By.TAG_NAME, "main").text
+        except WebDriverException:  # the page was being replaced; read the new one
+            time.sleep(0.1)
     return d.find_element(By.TAG_NAME, "main").text
 
 
