@@ -274,6 +274,8 @@ void filterOverAllRows(benchmark::State &state, bool server)
 void appendPostWith(benchmark::State &state, bool server, bool trail)
 {
     Table &t = openTable(server, trail);
+    // Every row read before timing: the first append reads the rest of the table.
+    t.last();
     for (auto _ : state) {
         t.append();
         t.setText("CPF", "999.999.999-99");
