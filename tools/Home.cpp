@@ -120,6 +120,21 @@ void NewHome::writeConnectionSetting(const std::string &conninfo)
     caldrin::makeFilePrivate(setting);
 }
 
+void requireNoDesk(const fs::path &home)
+{
+    const fs::path db = caldrin::databasePath(home.string());
+    const fs::path setting = caldrin::connectionSettingPath(home.string());
+    std::error_code ec;
+    if (fs::exists(home, ec) && !fs::is_directory(home, ec))
+        throw Failure("Não é uma pasta: " + shown(home));
+    if (fs::exists(setting, ec))
+        throw Failure("Esta pasta já está ligada a um servidor e não será alterada: " +
+                      shown(setting));
+    if (fs::exists(db, ec))
+        throw Failure("O banco de dados já existe e não será alterado: " + shown(db) +
+                      "\nPara levá-lo a um servidor use caldrin-admin copy --to CONEXÃO.");
+}
+
 void requireSafeConnection(const std::string &conninfo)
 {
     if (conninfo.empty())

@@ -50,6 +50,10 @@ struct ServerProbe
 };
 ServerProbe probeServer(const std::string &conninfo);
 
+/// Failure when `home` is a file, or already holds a database or a server setting: init and
+/// join never touch an existing desk.
+void requireNoDesk(const std::filesystem::path &home);
+
 /// Failure unless `conninfo` is a connection string without a password (the setting is read by
 /// every operator of the desk).
 void requireSafeConnection(const std::string &conninfo);

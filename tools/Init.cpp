@@ -158,13 +158,7 @@ int runInit(const std::vector<std::string> &args)
     const fs::path home = homeFrom(opts);
     const fs::path db = caldrin::databasePath(home.string());
     const fs::path setting = caldrin::connectionSettingPath(home.string());
-    std::error_code ec;
-    if (fs::exists(home, ec) && !fs::is_directory(home, ec))
-        throw Failure("Não é uma pasta: " + shown(home));
-    if (fs::exists(db, ec))
-        throw Failure("O banco de dados já existe e não será alterado: " + shown(db));
-    if (fs::exists(setting, ec))
-        throw Failure("A configuração de conexão já existe e não será alterada: " + shown(setting));
+    requireNoDesk(home);
     const bool onServer = opts.has("server");
     const std::string conninfo = opts.get("server");
     if (onServer) {

@@ -21,17 +21,8 @@ int runJoin(const std::vector<std::string> &args)
     const std::string conninfo = opts.get("server");
     requireSafeConnection(conninfo);
     const fs::path home = homeFrom(opts);
-    const fs::path db = caldrin::databasePath(home.string());
     const fs::path setting = caldrin::connectionSettingPath(home.string());
-    std::error_code ec;
-    if (fs::exists(home, ec) && !fs::is_directory(home, ec))
-        throw Failure("Não é uma pasta: " + shown(home));
-    if (fs::exists(setting, ec))
-        throw Failure("Esta pasta já está ligada a um servidor e não será alterada: " +
-                      shown(setting));
-    if (fs::exists(db, ec))
-        throw Failure("Esta pasta já tem um banco de dados e não será alterada: " + shown(db) +
-                      "\nPara levá-lo ao servidor use caldrin-admin copy --to CONEXÃO.");
+    requireNoDesk(home);
 
     const ServerProbe probe = probeServer(conninfo);
     const int want = caldrin::schemaVersion();

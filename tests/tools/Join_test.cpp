@@ -65,7 +65,7 @@ TEST_F(AdminServer, JoinBringsASecondWorkstationToTheSameDesk)
     const std::string before = slurp(local / "BD" / "Caldrin.db");
     Result overLocal = admin({"join", "--server", server.conninfo(), "--home", local.string()});
     EXPECT_EQ(overLocal.status, 1);
-    EXPECT_NE(overLocal.err.find("já tem um banco de dados"), std::string::npos) << overLocal.err;
+    EXPECT_NE(overLocal.err.find("O banco de dados já existe e não será alterado"), std::string::npos) << overLocal.err;
     EXPECT_FALSE(fs::exists(local / "BD" / "conexao.conf"));
     EXPECT_EQ(slurp(local / "BD" / "Caldrin.db"), before);
 }
