@@ -91,8 +91,8 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     if (!existingHome.empty()) {
         d->home = existingHome;
     } else {
-        d->home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-",
-                                    d->madeFolder);
+        d->home =
+            bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-", d->madeFolder);
     }
     d->db = databasePath(d->home);
 
@@ -144,7 +144,7 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;
     bench::run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + d.home + " --to '" + conninfo +
-        "' > /dev/null");
+               "' > /dev/null");
     // The home stays the SQLite desk: the bench keeps the server's connection string itself.
     std::filesystem::remove(connectionSettingPath(d.home));
     PostgresEngine::connect(conninfo)->execute("ANALYZE");
