@@ -25,6 +25,7 @@
 #include "data/UntModuloDados.h"
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -58,9 +59,12 @@ struct Desk
     long long rows = 0; // rows of the seven tables
     int shownCpf = 0;
     double activationMb = 0;
+    // Round trips to the server per lookup of the registered CPF (the same party again, and a
+    // party whose letters are not known yet).
+    double tripsAgain = 0, tripsNew = 0;
     std::unique_ptr<TModuloDados> dm;
     // The same desk on a server: its database there, and the SQLite desk it was copied from.
-    std::string serverAdmin, serverDb;
+    std::string serverAdmin, serverDb, conninfo;
     Desk *copiedFrom = nullptr;
     const char *prefix() const { return copiedFrom ? "PG_" : ""; }
 };
@@ -143,6 +147,7 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;
+    s->conninfo = conninfo;
     bench::run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + d.home + " --to '" + conninfo +
                "' > /dev/null");
     // The home stays the SQLite desk: the bench keeps the server's connection string itself.
@@ -231,6 +236,75 @@ private:
     std::vector<sqlite3_stmt *> m_st;
 };
 
+// The same seven queries on the server through libpq, prepared, the rows read as text: one
+// round trip each (as psql runs them one after another), or all in one pipeline.
+class ServerQueries
+{
+public:
+    explicit ServerQueries(const Desk &d) : m_conn(PQconnectdb(d.conninfo.c_str()))
+    {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            throw std::runtime_error(PQerrorMessage(m_conn));
+        add("SELECT * FROM \"Tbl_Clientes\" WHERE \"CPF\" = $1");
+        for (const char *t : kRegistries)
+            add(std::string("SELECT * FROM \"") + t +
+                "\" WHERE \"CPF\" = $1 AND \"Descontinuar\" = false");
+    }
+    ~ServerQueries() { PQfinish(m_conn); }
+    int run(const std::string &cpf, bool pipelined, std::vector<std::string> &cells)
+    {
+        cells.clear();
+        const char *param = cpf.c_str();
+        int rows = 0;
+        const auto take = [&](PGresult *r) {
+            if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                throw std::runtime_error(PQresultErrorMessage(r));
+            for (int i = 0; i < PQntuples(r); ++i, ++rows)
+                for (int c = 0; c < PQnfields(r); ++c)
+                    cells.emplace_back(PQgetvalue(r, i, c), std::size_t(PQgetlength(r, i, c)));
+            PQclear(r);
+        };
+        if (!pipelined) {
+            for (std::size_t q = 0; q < m_count; ++q)
+                take(PQexecPrepared(m_conn, ("q" + std::to_string(q)).c_str(), 1, &param, nullptr,
+                                    nullptr, 0));
+            return rows - 1;
+        }
+        PQenterPipelineMode(m_conn);
+        for (std::size_t q = 0; q < m_count; ++q)
+            PQsendQueryPrepared(m_conn, ("q" + std::to_string(q)).c_str(), 1, &param, nullptr,
+                                nullptr, 0);
+        PQpipelineSync(m_conn);
+        for (std::size_t q = 0; q < m_count; ++q) {
+            take(PQgetResult(m_conn));
+            while (PGresult *end = PQgetResult(m_conn))
+                PQclear(end);
+        }
+        PQclear(PQgetResult(m_conn)); // the sync
+        PQexitPipelineMode(m_conn);
+        return rows - 1;
+    }
+
+private:
+    void add(const std::string &sql)
+    {
+        PQclear(
+            PQprepare(m_conn, ("q" + std::to_string(m_count++)).c_str(), sql.c_str(), 1, nullptr));
+    }
+    PGconn *m_conn;
+    std::size_t m_count = 0;
+};
+
+void serverQueriesBench(benchmark::State &state, Desk *d, bool pipelined)
+{
+    ServerQueries q(*d);
+    std::vector<std::string> cells;
+    int rows = 0;
+    for (auto _ : state)
+        rows = q.run(d->registeredCpf, pipelined, cells);
+    state.counters["records_shown"] = rows;
+}
+
 void bareScanBench(benchmark::State &state, Desk *d)
 {
     std::size_t bytes = 0;
@@ -274,21 +348,39 @@ void activationBench(benchmark::State &state, Desk *d)
 }
 
 // As the screen looks a document up: the client identified (located by its code) first.
+std::uint64_t roundTrips(Desk *d)
+{
+    auto *server = dynamic_cast<PostgresEngine *>(&d->dm->CALDRIN().engine());
+    return server ? server->roundTrips() : 0;
+}
+
+// `newParty`: the letters of the party's records are not known yet, as on the first lookup of
+// a document (the same party again finds them known).
 void lookupBench(benchmark::State &state, Desk *d, consultation::DocKind kind,
-                 const std::string &number, bool registered)
+                 const std::string &number, bool registered, bool newParty)
 {
     consultation::openConsultationTables(*d->dm);
     int shown = 0;
+    std::uint64_t trips = 0, lookups = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (Table *t : consultation::registriesInFilterOrder(*d->dm))
             t->setFiltered(false);
         d->dm->TbCadCliente.locate("User", d->clientCode);
+        if (newParty)
+            legal::NoticeBook::invalidate();
+        const std::uint64_t before = roundTrips(d);
         state.ResumeTiming();
         const auto found = consultation::lookUpDocument(*d->dm, kind, number);
+        state.PauseTiming();
+        trips += roundTrips(d) - before;
+        ++lookups;
+        state.ResumeTiming();
         if (found.registered != registered)
             state.SkipWithError("wrong lookup result");
     }
+    if (registered && kind == consultation::DocKind::CPF && lookups)
+        (newParty ? d->tripsNew : d->tripsAgain) = double(trips) / double(lookups);
     for (Table *t : consultation::registriesInFilterOrder(*d->dm))
         shown += t->recordCount();
     state.counters["records_shown"] = shown;
@@ -343,17 +435,26 @@ void registerDesk(Desk *d)
            20);
         ms(benchmark::RegisterBenchmark((p + "Part_TodaysCount" + n).c_str(), todaysCountBench, d),
            20);
+        ms(benchmark::RegisterBenchmark((p + "Baseline_SevenQueriesOneTripEach" + n).c_str(),
+                                        serverQueriesBench, d, false),
+           200);
+        ms(benchmark::RegisterBenchmark((p + "Baseline_SevenQueriesPipelined" + n).c_str(),
+                                        serverQueriesBench, d, true),
+           200);
         ms(benchmark::RegisterBenchmark((p + "Lookup_RegisteredCpf" + n).c_str(), lookupBench, d,
-                                        DocKind::CPF, d->registeredCpf, true),
+                                        DocKind::CPF, d->registeredCpf, true, false),
+           100);
+        ms(benchmark::RegisterBenchmark((p + "Lookup_RegisteredCpfNewParty" + n).c_str(),
+                                        lookupBench, d, DocKind::CPF, d->registeredCpf, true, true),
            100);
         ms(benchmark::RegisterBenchmark((p + "Lookup_UnregisteredCpf" + n).c_str(), lookupBench, d,
-                                        DocKind::CPF, d->unregisteredCpf, false),
+                                        DocKind::CPF, d->unregisteredCpf, false, false),
            100);
         ms(benchmark::RegisterBenchmark((p + "Lookup_RegisteredCnpj" + n).c_str(), lookupBench, d,
-                                        DocKind::CGC, d->registeredCnpj, true),
+                                        DocKind::CGC, d->registeredCnpj, true, false),
            100);
         ms(benchmark::RegisterBenchmark((p + "Lookup_UnregisteredCnpj" + n).c_str(), lookupBench, d,
-                                        DocKind::CGC, d->unregisteredCnpj, false),
+                                        DocKind::CGC, d->unregisteredCnpj, false, false),
            100);
         ms(benchmark::RegisterBenchmark((p + "Closing" + n).c_str(), closingBench, d), 20);
         return;
@@ -368,16 +469,16 @@ void registerDesk(Desk *d)
                                     indexedQueryBench, d),
        200);
     ms(benchmark::RegisterBenchmark(("Lookup_RegisteredCpf" + n).c_str(), lookupBench, d,
-                                    DocKind::CPF, d->registeredCpf, true),
+                                    DocKind::CPF, d->registeredCpf, true, false),
        100);
     ms(benchmark::RegisterBenchmark(("Lookup_UnregisteredCpf" + n).c_str(), lookupBench, d,
-                                    DocKind::CPF, d->unregisteredCpf, false),
+                                    DocKind::CPF, d->unregisteredCpf, false, false),
        100);
     ms(benchmark::RegisterBenchmark(("Lookup_RegisteredCnpj" + n).c_str(), lookupBench, d,
-                                    DocKind::CGC, d->registeredCnpj, true),
+                                    DocKind::CGC, d->registeredCnpj, true, false),
        100);
     ms(benchmark::RegisterBenchmark(("Lookup_UnregisteredCnpj" + n).c_str(), lookupBench, d,
-                                    DocKind::CGC, d->unregisteredCnpj, false),
+                                    DocKind::CGC, d->unregisteredCnpj, false, false),
        100);
     ms(benchmark::RegisterBenchmark(("Closing" + n).c_str(), closingBench, d), 20);
 }
@@ -482,6 +583,24 @@ int main(int argc, char **argv)
         both("closing", "Closing", "");
         std::printf("  activation adds %.1f MB resident on PostgreSQL, %.1f MB on SQLite\n",
                     d->activationMb, d->copiedFrom->activationMb);
+        // The floor: the seven indexed queries by libpq, one round trip each as psql runs
+        // them; a desk's LAN adds about 0.5 ms to every round trip.
+        const double lookup = find(rec.ms, "PG_Lookup_RegisteredCpf" + n),
+                     fresh = find(rec.ms, "PG_Lookup_RegisteredCpfNewParty" + n),
+                     each = find(rec.ms, "PG_Baseline_SevenQueriesOneTripEach" + n),
+                     piped = find(rec.ms, "PG_Baseline_SevenQueriesPipelined" + n);
+        constexpr double lan = 0.5;
+        std::printf("  registered CPF on the server: lookup %.3f ms in %.1f round trips (a new "
+                    "party %.3f ms in %.1f); the seven queries by libpq %.3f ms one trip each, "
+                    "%.3f ms pipelined\n",
+                    lookup, d->tripsAgain, fresh, d->tripsNew, each, piped);
+        std::printf("  lookup / the seven queries one trip each (the psql floor): %.2f (goal <= "
+                    "1.5); / pipelined: %.2f\n",
+                    each > 0 ? lookup / each : 0.0, piped > 0 ? lookup / piped : 0.0);
+        std::printf("  with %.1f ms a round trip (a desk's LAN): lookup %.2f ms, a new party "
+                    "%.2f ms; the seven queries %.2f ms one trip each, %.2f ms pipelined\n",
+                    lan, lookup + lan * d->tripsAgain, fresh + lan * d->tripsNew, each + 7 * lan,
+                    piped + lan);
     }
     for (auto &d : g_desks) {
         d->dm.reset();

@@ -65,11 +65,48 @@ const char *nothingOnRecordText(DocKind kind)
                                 : "Nada consta para este CGC/CNPJ consultado!!!";
 }
 
+namespace {
+
+/// What was asked ahead is dropped when the lookup ends, however it ends.
+class AskedAhead
+{
+public:
+    explicit AskedAhead(Engine &engine) : m_engine(engine) {}
+    ~AskedAhead() { m_engine.dropPrefetched(); }
+    AskedAhead(const AskedAhead &) = delete;
+    AskedAhead &operator=(const AskedAhead &) = delete;
+
+private:
+    Engine &m_engine;
+};
+
+/// The six registries' searches for the document, and the legal settings', into `reads`.
+void registryReads(TModuloDados &dm, const std::string &filter, std::vector<RowRead> &reads)
+{
+    for (Table *t : registriesInFilterOrder(dm))
+        if (auto r = t->engineReadForFilter(filter))
+            reads.push_back(std::move(*r));
+    reads.push_back(legal::settingsRead(dm.CALDRIN()));
+}
+
+} // namespace
+
 DocumentLookup lookUpDocument(TModuloDados &dm, DocKind kind, const std::string &number,
                               const DateTime &today)
 {
     const char *column = documentColumn(kind);
     Table &parties = dm.TbCadCliente;
+    // On a server every search is a round trip over the desk's network: the party's, the six
+    // registries' and the settings' go together first, and the calls below meet their answers.
+    Engine &engine = dm.CALDRIN().engine();
+    const AskedAhead ahead(engine);
+    if (engine.asksAhead()) {
+        std::vector<RowRead> reads;
+        if (auto r = parties.engineReadForLocate(column, number))
+            reads.push_back(std::move(*r));
+        registryReads(dm, documentFilter(kind, number), reads);
+        engine.prefetchRowsWhere(reads);
+    }
     // Exactly: a "begins with" search could stop at a longer stored text and miss the party.
     // An exact locate that succeeds leaves a current record holding the number, and one that
     // fails leaves a record that does not, so its result is the comparison.
@@ -96,6 +133,13 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
     // The text is set before the switch: turning filtering on first would apply the previous
     // consultation's filter once more for nothing.
     const std::string filter = documentFilter(kind, number);
+    Engine &engine = dm.CALDRIN().engine();
+    const AskedAhead ahead(engine);
+    if (engine.asksAhead()) {
+        std::vector<RowRead> reads; // nothing to ask when lookUpDocument already asked them
+        registryReads(dm, filter, reads);
+        engine.prefetchRowsWhere(reads);
+    }
     for (Table *t : registriesInFilterOrder(dm)) {
         const bool same = t->active() && t->filtered() && t->filter() == filter;
         t->setFilter(filter);
@@ -109,6 +153,17 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
     // table objects afterwards (grids, printing, deleting a line) meets only the shown ones.
     const legal::Settings settings = legal::readSettings(dm.CALDRIN());
     const legal::NoticeBook *book = nullptr;
+    // The letters of every record shown, asked together: the lookup's second round trip.
+    if (engine.asksAhead()) {
+        std::vector<std::pair<std::string, std::int64_t>> records;
+        for (Table *t : registriesInFilterOrder(dm))
+            for (int i = 0; i < t->recordCount(); ++i)
+                records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
+        if (!records.empty()) {
+            book = &legal::NoticeBook::of(dm.CALDRIN());
+            book->prefetch(records);
+        }
+    }
     for (Table *t : registriesInFilterOrder(dm)) {
         std::string hidden;
         for (int i = 0; i < t->recordCount(); ++i) {

@@ -149,6 +149,10 @@ std::size_t Engine::countRowsWhere(const std::string &table, const std::vector<C
     return n;
 }
 
+void Engine::prefetchRowsWhere(const std::vector<RowRead> &) {}
+
+void Engine::dropPrefetched() {}
+
 void Engine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                              const std::vector<RowMatch> &where, const CellSink &sink)
 {

@@ -59,6 +59,15 @@ struct RowMatch
 /// Whether `order` (stored value against the condition's value) satisfies `op`.
 bool rowMatchHolds(RowMatch::Op op, int order);
 
+/// One row search of Engine::scanRowsWhere as a value, asked ahead (Engine::prefetchRowsWhere).
+struct RowRead
+{
+    std::string table;
+    std::vector<ColumnDef> cols;
+    std::vector<RowMatch> where;
+    std::size_t limit = 0;
+};
+
 /// One group of rows counted by the engine (Engine::countGroupsWhere).
 struct RowGroup
 {
@@ -126,6 +135,15 @@ public:
     /// them as they are scanned; an engine counts in the index that answers the conditions.
     virtual std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                        const std::vector<RowMatch> &where);
+    /// Row searches asked ahead of the scanRowsWhere calls that will make them (the same table,
+    /// columns, conditions and limit): an engine across a network sends them together, in one
+    /// round trip, and answers those calls from what came back (the rows as they were when
+    /// asked) until dropPrefetched() or a write. Each call adds to what was asked before. The
+    /// default does nothing: every call then asks for itself.
+    virtual void prefetchRowsWhere(const std::vector<RowRead> &reads);
+    virtual void dropPrefetched();
+    /// True when prefetchRowsWhere saves anything (each search is a round trip otherwise).
+    virtual bool asksAhead() const { return false; }
     /// The rows of scanRowsWhere(`where`, no limit) for a result of any size: the engine holds
     /// a batch of rows at a time, never the whole result (an export writes them as they come).
     /// The default is scanRowsWhere.

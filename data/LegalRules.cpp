@@ -57,16 +57,27 @@ std::string letterFilter(const std::string &table, std::int64_t record)
 
 } // namespace
 
+RowRead settingsRead(Database &db)
+{
+    // The first row by its number, as a table object over the table shows it first.
+    return RowRead{kSettingsTable, db.engine().columns(kSettingsTable), {}, 1};
+}
+
 Settings readSettings(Database &db)
 {
-    Table t(db, "TbParametrosLegais", kSettingsTable);
-    t.open();
+    // Straight from the engine (one search, which a lookup can ask ahead with its others).
+    const RowRead read = settingsRead(db);
     Settings s;
-    if (!t.isEmpty()) {
-        s.hideAfterFiveYears = t.value("Ocultar_5_Anos").asBoolean();
-        s.noticeDays = static_cast<int>(t.value("Prazo_Comunicacao").asInteger());
-    }
-    t.close();
+    db.engine().scanRowsWhere(read.table, read.cols, read.where, read.limit,
+                              [&](const Cell *cells) {
+                                  for (std::size_t i = 0; i < read.cols.size(); ++i) {
+                                      const Value v = cellToValue(cells[i], read.cols[i].kind);
+                                      if (read.cols[i].name == "Ocultar_5_Anos")
+                                          s.hideAfterFiveYears = v.asBoolean();
+                                      else if (read.cols[i].name == "Prazo_Comunicacao")
+                                          s.noticeDays = static_cast<int>(v.asInteger());
+                                  }
+                              });
     return s;
 }
 
@@ -247,6 +258,36 @@ void NoticeBook::invalidate()
     cachedBook().reset();
 }
 
+RowRead NoticeBook::letterRead(const std::string &table, std::int64_t record) const
+{
+    Engine &engine = m_db.engine();
+    std::vector<ColumnDef> cols;
+    // The searched columns are read too: every engine asks them among the columns read.
+    const std::vector<ColumnDef> all = engine.columns(kNoticeTable);
+    for (const char *name :
+         {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"})
+        for (const ColumnDef &c : all)
+            if (c.name == name)
+                cols.push_back(c);
+    return RowRead{kNoticeTable,
+                   cols,
+                   {RowMatch{"Registro", Value::text(table), false},
+                    RowMatch{"Numero", Value::integer(record), false}},
+                   1};
+}
+
+void NoticeBook::prefetch(const std::vector<std::pair<std::string, std::int64_t>> &records) const
+{
+    std::vector<RowRead> reads;
+    for (const auto &[table, record] : records) {
+        const int reg = registryIndex(table);
+        if (reg >= 0 && !m_notices.count(noticeKey(static_cast<std::size_t>(reg), record)))
+            reads.push_back(letterRead(table, record));
+    }
+    if (!reads.empty())
+        m_db.engine().prefetchRowsWhere(reads);
+}
+
 const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const
 {
     const int reg = registryIndex(table);
@@ -255,29 +296,18 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     const std::uint64_t key = noticeKey(static_cast<std::size_t>(reg), record);
     auto it = m_notices.find(key);
     if (it == m_notices.end()) {
-        Engine &engine = m_db.engine();
-        std::vector<ColumnDef> cols;
-        // The searched columns are read too: every engine asks them among the columns read.
-        for (const char *name :
-             {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"}) {
-            for (const ColumnDef &c : engine.columns(kNoticeTable)) {
-                if (c.name == name)
-                    cols.push_back(c);
-            }
-        }
+        const RowRead read = letterRead(table, record);
+        const auto &cols = read.cols;
         std::optional<Notice> found;
-        engine.scanRowsWhere(kNoticeTable, cols,
-                             {RowMatch{"Registro", Value::text(table), false},
-                              RowMatch{"Numero", Value::integer(record), false}},
-                             1, [&](const Cell *cells) {
-                                 Notice n;
-                                 n.id = cellToValue(cells[0], cols[0].kind).asInteger();
-                                 n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
-                                 n.days = static_cast<int>(
-                                     cellToValue(cells[2], cols[2].kind).asInteger());
-                                 n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
-                                 found = n;
-                             });
+        m_db.engine().scanRowsWhere(
+            read.table, cols, read.where, read.limit, [&](const Cell *cells) {
+                Notice n;
+                n.id = cellToValue(cells[0], cols[0].kind).asInteger();
+                n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
+                n.days = static_cast<int>(cellToValue(cells[2], cols[2].kind).asInteger());
+                n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
+                found = n;
+            });
         it = m_notices.emplace(key, found).first;
     }
     return it->second ? &*it->second : nullptr;

@@ -31,6 +31,8 @@ struct Settings
 inline constexpr int maxNoticeDays = 999;
 
 Settings readSettings(Database &db);
+/// The engine search readSettings makes (the settings' row), to be asked ahead with others.
+RowRead settingsRead(Database &db);
 /// Stores the settings (inserting the row when there is none) and logs each changed setting
 /// with the operator and `when` in tbl_Parametros_Legais_Log, all in one transaction.
 void saveSettings(Database &db, const Settings &settings, const std::string &login,
@@ -115,8 +117,12 @@ public:
 
     /// Null when the record has no letter row.
     const Notice *find(const std::string &table, std::int64_t record) const;
+    /// Asks the engine ahead for the letters of the records (registry table, ID) not known
+    /// yet, all at once (Engine::prefetchRowsWhere), before find() meets them one by one.
+    void prefetch(const std::vector<std::pair<std::string, std::int64_t>> &records) const;
 
 private:
+    RowRead letterRead(const std::string &table, std::int64_t record) const;
     Database &m_db;
     mutable std::unordered_map<std::uint64_t, std::optional<Notice>> m_notices;
 };

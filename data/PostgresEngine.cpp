@@ -209,6 +209,21 @@ public:
     void addText(const std::string &s) { pushText(s); }
 
     int count() const { return static_cast<int>(m_values.size()); }
+    /// Every parameter as one text, its kind first: what tells two statements' values apart.
+    std::vector<std::string> key() const
+    {
+        std::vector<std::string> out;
+        for (std::size_t i = 0, t = 0; i < m_values.size(); ++i) {
+            if (m_isText[i])
+                out.push_back("T" + m_text[t++]);
+            else if (!m_values[i])
+                out.push_back("N");
+            else
+                out.push_back("B" +
+                              std::string(m_values[i], static_cast<std::size_t>(m_lengths[i])));
+        }
+        return out;
+    }
     const char *const *values()
     {
         // Text values live in a deque-like store that never moves: point at them now.
@@ -354,6 +369,30 @@ struct PostgresEngine::Impl
     std::string conninfo;
     std::string server;
     std::unordered_map<std::string, std::string> prepared;  // SQL -> statement name
+    std::size_t pipelined = 0; // statements prepared in a pipeline, named p1, p2...
+    std::uint64_t roundTrips = 0;
+    // The tables' columns, asked once: the program refuses a schema other than its own, and
+    // DDL (execute) forgets them.
+    std::unordered_map<std::string, std::vector<ColumnDef>> columnsOf;
+    // Answers of prefetchRowsWhere: a statement's text and parameters, and its rows.
+    struct Prefetched
+    {
+        std::string sql;
+        std::vector<std::string> params;
+        Result rows;
+    };
+    std::vector<Prefetched> prefetched;
+
+    PGresult *prefetchedFor(const std::string &sql, const Params &p) const
+    {
+        if (prefetched.empty())
+            return nullptr;
+        const auto key = p.key();
+        for (const auto &f : prefetched)
+            if (f.sql == sql && f.params == key)
+                return f.rows.get();
+        return nullptr;
+    }
     std::unordered_map<std::string, std::string> sequences; // table -> its auto-number sequence
     int depth = 0;
 
@@ -407,6 +446,7 @@ struct PostgresEngine::Impl
             failLost("connection lost inside a transaction: " + connectionError());
         PQreset(conn.get());
         prepared.clear();
+        prefetched.clear();
         if (PQstatus(conn.get()) != CONNECTION_OK)
             failLost("no connection: " + connectionError());
         setUpSession();
@@ -446,9 +486,11 @@ struct PostgresEngine::Impl
         auto it = prepared.find(sql);
         if (it == prepared.end()) {
             const std::string name = "s" + std::to_string(prepared.size() + 1);
+            ++roundTrips;
             check(PQprepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
             it = prepared.emplace(sql, name).first;
         }
+        ++roundTrips;
         return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(),
                                     p.lengths(), p.formats(), 0));
     }
@@ -456,6 +498,7 @@ struct PostgresEngine::Impl
     Result simple(const std::string &sql)
     {
         ensureConnected();
+        ++roundTrips;
         return check(PQexec(conn.get(), sql.c_str()));
     }
 
@@ -473,6 +516,7 @@ struct PostgresEngine::Impl
             simple("BEGIN; SET LOCAL statement_timeout TO " + std::string(kReadTimeout) +
                    (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
         try {
+            ++roundTrips;
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
                                p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
@@ -617,6 +661,8 @@ const std::string &PostgresEngine::server() const
 
 std::vector<ColumnDef> PostgresEngine::columns(const std::string &table)
 {
+    if (auto known = d->columnsOf.find(table); known != d->columnsOf.end())
+        return known->second;
     Params p(1);
     p.addText(quoteId(table));
     Result r = d->run("SELECT a.attname, t.typname, a.atttypmod, a.attidentity <> '' "
@@ -660,6 +706,7 @@ std::vector<ColumnDef> PostgresEngine::columns(const std::string &table)
     if (out.empty())
         throw DataError("Tabela '" + table + "' não encontrada no banco de dados do servidor '" +
                         d->server + "'");
+    d->columnsOf[table] = out;
     return out;
 }
 
@@ -793,27 +840,142 @@ std::string whereClause(const std::string &table, const std::vector<ColumnDef> &
 
 } // namespace
 
-void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
-                                   const std::vector<RowMatch> &where, std::size_t limit,
-                                   const CellSink &sink)
+namespace {
+
+/// The statement of a row search; `lookup` false for a scan of every row, read through a
+/// cursor.
+std::string rowsWhereSelect(const std::string &table, const std::vector<ColumnDef> &cols,
+                            const std::vector<RowMatch> &where, std::size_t limit, Params &p,
+                            bool &lookup)
 {
     // Text columns compare in byte order (COLLATE "C" in the schema), so a prefix is a range
     // the column's index answers. Values are parameters; the text holds only quoted names.
-    Params p(where.size() * 2);
     const std::string conditions = whereClause(table, cols, where, p);
     std::string select = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + conditions;
     if (const ColumnDef *key = keyOf(cols))
         select += " ORDER BY " + quoteId(key->name);
     if (limit)
         select += " LIMIT " + std::to_string(limit);
+    lookup = !conditions.empty() || limit;
+    return select;
+}
+
+} // namespace
+
+void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
+                                   const std::vector<RowMatch> &where, std::size_t limit,
+                                   const CellSink &sink)
+{
+    Params p(where.size() * 2);
+    bool lookup = false;
+    const std::string select = rowsWhereSelect(table, cols, where, limit, p, lookup);
     RowHand hand(cols, sink);
-    if (conditions.empty() && !limit) {
+    if (!lookup) {
         d->eachRow(select, p, [&](PGresult *r, int row) { hand(r, row); });
+        return;
+    }
+    if (PGresult *asked = d->prefetchedFor(select, p)) {
+        hand.all(asked);
         return;
     }
     // A lookup: one prepared statement, its few rows in one result.
     Result r = d->run(select, p);
     hand.all(r.get());
+}
+
+void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
+{
+    if (d->depth > 0)
+        return;
+    struct Ask
+    {
+        std::string sql;
+        Params p{0};
+        std::string name;
+        bool prepare = false;
+    };
+    std::vector<Ask> asks;
+    for (const RowRead &r : reads) {
+        Ask a;
+        a.p = Params(r.where.size() * 2);
+        bool lookup = false;
+        a.sql = rowsWhereSelect(r.table, r.cols, r.where, r.limit, a.p, lookup);
+        if (lookup && !d->prefetchedFor(a.sql, a.p))
+            asks.push_back(std::move(a));
+    }
+    if (asks.empty())
+        return;
+    d->ensureConnected();
+    // Statements not prepared yet are prepared in the same trip, under names of their own: a
+    // pipeline that fails leaves no name that a later prepare could meet.
+    std::unordered_map<std::string, std::string> fresh;
+    for (Ask &a : asks) {
+        if (auto it = d->prepared.find(a.sql); it != d->prepared.end()) {
+            a.name = it->second;
+        } else if (auto f = fresh.find(a.sql); f != fresh.end()) {
+            a.name = f->second;
+        } else {
+            a.name = "p" + std::to_string(++d->pipelined);
+            a.prepare = true;
+            fresh.emplace(a.sql, a.name);
+        }
+    }
+    PGconn *c = d->conn.get();
+    if (PQenterPipelineMode(c) != 1)
+        return;
+    bool ok = true;
+    for (Ask &a : asks) {
+        if (a.prepare)
+            ok = ok && PQsendPrepare(c, a.name.c_str(), a.sql.c_str(), 0, nullptr) == 1;
+        ok = ok && PQsendQueryPrepared(c, a.name.c_str(), a.p.count(), a.p.values(), a.p.lengths(),
+                                       a.p.formats(), 0) == 1;
+    }
+    ok = ok && PQpipelineSync(c) == 1;
+    ++d->roundTrips;
+    // Every statement's result in order, up to the sync's; the nulls between them end each.
+    std::vector<Result> results;
+    for (std::size_t nulls = 0; ok;) {
+        PGresult *raw = PQgetResult(c);
+        if (!raw) {
+            if (PQstatus(c) != CONNECTION_OK || ++nulls > 2 * asks.size() + 2)
+                ok = false;
+            continue;
+        }
+        if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+            PQclear(raw);
+            break;
+        }
+        results.emplace_back(raw);
+    }
+    PQexitPipelineMode(c);
+    std::vector<Impl::Prefetched> answers;
+    std::size_t at = 0;
+    for (Ask &a : asks) {
+        if (!ok)
+            break;
+        if (a.prepare)
+            ok = at < results.size() && PQresultStatus(results[at++].get()) == PGRES_COMMAND_OK;
+        ok = ok && at < results.size() && PQresultStatus(results[at].get()) == PGRES_TUPLES_OK;
+        if (ok)
+            answers.push_back({a.sql, a.p.key(), std::move(results[at++])});
+    }
+    // A statement refused here is asked again by its own call, which reports it.
+    if (!ok)
+        return;
+    for (auto &[sql, name] : fresh)
+        d->prepared.emplace(sql, name);
+    for (auto &answer : answers)
+        d->prefetched.push_back(std::move(answer));
+}
+
+void PostgresEngine::dropPrefetched()
+{
+    d->prefetched.clear();
+}
+
+std::uint64_t PostgresEngine::roundTrips() const
+{
+    return d->roundTrips;
 }
 
 void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -969,6 +1131,7 @@ bool PostgresEngine::readRow(const std::string &table, const std::vector<ColumnD
 std::int64_t PostgresEngine::insert(const std::string &table, const std::vector<ColumnDef> &cols,
                                     const std::vector<Value> &row)
 {
+    d->prefetched.clear(); // what was asked ahead may no longer be what is stored
     const ColumnDef *key = keyOf(cols);
     std::int64_t id = 0;
     if (key) {
@@ -1032,6 +1195,7 @@ bool PostgresEngine::updateWhereUnchanged(const std::string &table,
                                           const std::vector<Value> &before,
                                           const std::vector<Value> &after)
 {
+    d->prefetched.clear();
     const ColumnDef *key = keyOf(cols);
     const std::int64_t id =
         key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
@@ -1069,6 +1233,7 @@ bool PostgresEngine::deleteWhereUnchanged(const std::string &table,
                                           const std::vector<ColumnDef> &cols,
                                           const std::vector<Value> &before)
 {
+    d->prefetched.clear();
     const ColumnDef *key = keyOf(cols);
     const std::int64_t id =
         key ? before[static_cast<std::size_t>(key - cols.data())].asInteger() : 0;
@@ -1092,6 +1257,7 @@ bool PostgresEngine::deleteWhereUnchanged(const std::string &table,
 
 void PostgresEngine::transaction(const std::function<void()> &work)
 {
+    d->prefetched.clear();
     // Nested calls become savepoints of the outer transaction.
     const bool outer = d->depth == 0;
     d->simple(outer ? "BEGIN" : "SAVEPOINT nested");
@@ -1176,6 +1342,9 @@ std::string PostgresEngine::integrityCheck()
 
 void PostgresEngine::execute(const std::string &sql)
 {
+    // SQL text may change tables (the tools' DDL): their columns are asked again.
+    d->columnsOf.clear();
+    d->prefetched.clear();
     d->simple(sql);
 }
 

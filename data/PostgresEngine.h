@@ -36,6 +36,15 @@ public:
                        const CellSink &sink) override;
     void streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                          const std::vector<RowMatch> &where, const CellSink &sink) override;
+    /// The searches go in one pipeline (libpq's pipeline mode): one round trip for all of them,
+    /// the statements not prepared yet prepared in the same trip. Inside a transaction nothing
+    /// is asked ahead (a failed statement would abort it).
+    void prefetchRowsWhere(const std::vector<RowRead> &reads) override;
+    void dropPrefetched() override;
+    bool asksAhead() const override { return true; }
+    /// The round trips to the server so far (each statement, prepare, fetch or pipeline), for
+    /// the benchmarks' figure of what a desk's network adds.
+    std::uint64_t roundTrips() const;
     std::vector<RowGroup>
     countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                      const std::vector<RowMatch> &where, const std::string &groupColumn,

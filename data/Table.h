@@ -231,6 +231,16 @@ public:
     /// table's auto-number when it is not among them; DataError for a column the object lacks.
     std::vector<ColumnDef> engineColumns(const std::vector<std::string> &columns) const;
 
+    /// The engine search this open lookup table object would make on being given `expression`
+    /// as its filter with filtering on; none when it would ask the engine nothing. With
+    /// engineReadForLocate, what lets a caller ask several objects' searches at once
+    /// (Engine::prefetchRowsWhere) just before making them.
+    std::optional<RowRead> engineReadForFilter(const std::string &expression) const;
+    /// The engine search an exact locate of `text` in `column` would make now; none when the
+    /// object would search the rows it holds.
+    std::optional<RowRead> engineReadForLocate(const std::string &column,
+                                               const std::string &text) const;
+
     /// Bytes held for the rows (and indexes), for the benchmark's memory figure.
     std::size_t memoryUsage() const;
 

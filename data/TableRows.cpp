@@ -605,6 +605,36 @@ std::optional<std::vector<RowMatch>> Table::engineConditions() const
     return where;
 }
 
+std::optional<RowRead> Table::engineReadForFilter(const std::string &expression) const
+{
+    if (d->state == TableState::Closed || d->lookupColumns.empty() || expression.empty())
+        return std::nullopt;
+    // As refilter() asks: the filter's clauses the engine answers, over every column read.
+    const Filter f = Filter::parse(expression, d->name);
+    std::vector<RowMatch> where;
+    for (const auto &c : f.clauses())
+        if (auto m = d->clauseMatch(c))
+            where.push_back(std::move(*m));
+    if (where.empty())
+        return std::nullopt;
+    return RowRead{d->tableName, d->defs, std::move(where), 0};
+}
+
+std::optional<RowRead> Table::engineReadForLocate(const std::string &column,
+                                                  const std::string &text) const
+{
+    // As locateByEngine() asks.
+    if (d->state == TableState::Closed || (d->rowsRead && !d->partial && !d->tailUnread))
+        return std::nullopt;
+    const int col = d->fieldIndex(column);
+    if (col < 0)
+        return std::nullopt;
+    auto m = d->engineMatch(col, text, false);
+    if (!m)
+        return std::nullopt;
+    return RowRead{d->tableName, d->defs, {std::move(*m)}, 0};
+}
+
 std::vector<ColumnDef> Table::engineColumns(const std::vector<std::string> &columns) const
 {
     d->loadFields();

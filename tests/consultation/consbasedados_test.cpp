@@ -8,6 +8,7 @@
 #include "consultation/UntConsBaseDados.h"
 #include "data/Authenticity.h"
 #include "data/LegalRules.h"
+#include "data/PostgresEngine.h"
 #include "data/controls/DataControls.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
@@ -484,6 +485,70 @@ TEST_P(ConsultationTest, RecordsPastTheLegalTermOrAwaitingTheirNoticeAreLeftOut)
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 1, 0), at(10, 1, 5));
     EXPECT_EQ(gridColumn("DbConsCheqSFundo", "Conta"), (QStringList{"1111-1", "2222-2", "5555-5"}));
     EXPECT_EQ(gridColumn("DbConsTeleBloq", "Tipo"), QStringList{});
+    legal::NoticeBook::invalidate();
+}
+
+// On a server every search is a round trip over the desk's network: the lookup asks the
+// party's, the six registries' and the settings' searches together, then the letters of the
+// records found; what it shows is what each search alone shows, and a record stored meanwhile
+// shows at the next lookup.
+TEST_P(ConsultationTest, ALookupAsksTheServerInTwoRoundTripsAndShowsWhatEachSearchShows)
+{
+    // A debt past five years, and a tele-bloqueio record awaiting its letter: both left out.
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Conta\", \"Data_Debito\", \"Descontinuar\") "
+              "VALUES ('123.456.789-09', '5555-5', '2021-12-19 00:00:00', FALSE)");
+    home.exec("INSERT INTO \"tbl_Comunicados\" (\"Registro\", \"Numero\", \"Data_Gravacao\", "
+              "\"Prazo\") SELECT 'tbl_Bloqueio', \"ID\", '2026-12-18 10:00:00', 10 FROM "
+              "\"tbl_Bloqueio\"");
+    consultation::openConsultationTables(*dm);
+    auto *server = dynamic_cast<PostgresEngine *>(&dm->CALDRIN().engine());
+    const auto trips = [&] { return server ? server->roundTrips() : 0; };
+    const auto shown = [&] {
+        std::string out;
+        for (Table *t : consultation::registriesInFilterOrder(*dm))
+            for (int i = 0; i < t->recordCount(); ++i)
+                out += t->tableName() + ":" + t->rowText(i, "CPF") + " ";
+        return out;
+    };
+    const std::string expected = "tbl_Cheques_Irregulares:123.456.789-09 "
+                                 "tbl_CSF:123.456.789-09 tbl_CSF:123.456.789-09 ";
+    const DateTime today{2026, 12, 20};
+    // The first lookup of the program's run also asks the columns of the settings and the
+    // letters, once; after it, a party whose letters are not known yet.
+    consultation::lookUpDocument(*dm, consultation::DocKind::CPF, cpfP.toStdString(), today);
+    legal::NoticeBook::invalidate();
+
+    struct Step
+    {
+        const char *what;
+        std::uint64_t trips; // at most, on the server
+    };
+    for (const Step &step : {Step{"a new party: the letters of its records are asked too", 2},
+                             Step{"the same party again: its letters are known", 1}}) {
+        SCOPED_TRACE(step.what);
+        const std::uint64_t before = trips();
+        const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF,
+                                                        cpfP.toStdString(), today);
+        EXPECT_TRUE(found.registered);
+        EXPECT_EQ(found.name, nameP.toStdString());
+        if (server) {
+            EXPECT_LE(trips() - before, step.trips);
+        }
+        EXPECT_EQ(shown(), expected);
+        EXPECT_EQ(dm->TbCadCSF.rowText(1, "Conta"), "2222-2");
+    }
+    // Stored by another workstation after the lookups: the next one shows it.
+    home.exec("INSERT INTO \"tbl_Falencia\" (\"CPF\", \"Vara\", \"Descontinuar\") VALUES "
+              "('123.456.789-09', '2A VARA', FALSE)");
+    consultation::lookUpDocument(*dm, consultation::DocKind::CPF, cpfP.toStdString(), today);
+    EXPECT_EQ(shown(), "tbl_Cheques_Irregulares:123.456.789-09 tbl_Falencia:123.456.789-09 "
+                       "tbl_CSF:123.456.789-09 tbl_CSF:123.456.789-09 ");
+    // An unregistered party, and a number no registry holds: nothing asked ahead is left over.
+    EXPECT_FALSE(
+        consultation::lookUpDocument(*dm, consultation::DocKind::CPF, "111.444.777-35", today)
+            .registered);
+    EXPECT_EQ(dm->TbCadCSF.recordCount(), 1);
+    consultation::closeConsultationTables(*dm);
     legal::NoticeBook::invalidate();
 }
 
