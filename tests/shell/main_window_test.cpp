@@ -1,5 +1,6 @@
 // The main window: menu, access gate, exit, log-off, backup, help, clock, About and the
 // default error box.
+#include "app/AllScreens.h"
 #include "data/Backup.h"
 #include "data/BackupCipher.h"
 #include "data/UntModuloDados.h"
@@ -379,6 +380,30 @@ TEST_F(MainWindowTest, TheDesksOwnHelpDocumentWithoutAHandlerShowsResult31AndGoe
     EXPECT_EQ(fake.messages[0].caption, kTitle);
     EXPECT_EQ(programEndRequests, 0);
     EXPECT_TRUE(m->isVisible());
+}
+
+TEST_F(MainWindowTest, EveryScreenTheMenuOpensHasItsPageInTheManual)
+{
+    // A screen added to the catalogue needs its text in docs/manual/telas/ and its line in
+    // tools/manual/ManualPages.cpp; otherwise its F1 falls back to the index.
+    registerAllScreens();
+    const QString manual = shell::manualFolder();
+    ASSERT_FALSE(manual.isEmpty());
+    TFrmPrincipal *m = showMain();
+    int screens = 0;
+    for (QAction *a : m->findChildren<QAction *>()) {
+        if (a->objectName().isEmpty() || !shell::hasScreen(a->objectName()))
+            continue;
+        shell::Screen *s = shell::createScreen(a->objectName());
+        ASSERT_TRUE(s) << a->objectName().toStdString();
+        const QString page = manual + "/" + s->objectName() + ".html";
+        EXPECT_TRUE(QFileInfo::exists(page))
+            << a->objectName().toStdString() << " opens " << s->objectName().toStdString()
+            << ", which has no page in the manual";
+        delete s;
+        ++screens;
+    }
+    EXPECT_GE(screens, 20);
 }
 
 TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheScreenInFront)
