@@ -2,6 +2,7 @@
 
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
+#include "platform/FileDialogs.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 
@@ -25,6 +26,7 @@ TFrmSis *FrmSis = nullptr;
 std::function<QString(QWidget *)> TFrmSis::chooseLogoFile = [](QWidget *parent) {
     QFileDialog dialog(parent);
     dialog.setObjectName("BuscaFoto");
+    platform::portugueseFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const QStringList filters{"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)"};
     dialog.setNameFilters(filters);

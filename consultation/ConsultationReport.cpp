@@ -85,6 +85,9 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
                   c.clientCode.trimmed().isEmpty()
                       ? c.clientName
                       : c.clientCode + QStringLiteral(" - ") + c.clientName);
+    doc->setSubject(c.partyName + QStringLiteral(" - ") +
+                    (c.kind == DocKind::CPF ? QStringLiteral("CPF ") : QStringLiteral("CNPJ ")) +
+                    c.number);
     doc->addField(QStringLiteral("Consultado"), c.partyName);
     doc->addField(c.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
                   c.number);

@@ -114,6 +114,9 @@ std::unique_ptr<reports::ReportDocument> statementDocument(const Statement &s,
 {
     auto doc =
         std::make_unique<reports::ReportDocument>(header, QStringLiteral("Extrato do Consultado"));
+    doc->setSubject(s.name + QStringLiteral(" - ") +
+                    (s.kind == DocKind::CPF ? QStringLiteral("CPF ") : QStringLiteral("CNPJ ")) +
+                    s.number);
     doc->addField(QStringLiteral("Consultado"), s.name);
     doc->addField(s.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
                   s.number);

@@ -5,6 +5,8 @@
 #include "consultation/ResultGrids.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
+#include "reports/Delivery.h"
+#include "reports/ReportDocument.h"
 #include "shell/DocumentCheck.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
@@ -143,7 +145,10 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     addField(ig, 1, "Senha", TxtSenhaConsBaseDado);
     addField(ig, 2, "Nome", TxtNomeX);
     ig->setColumnStretch(2, 1);
-    body->addWidget(ident);
+    // The two groups side by side: on a 1024x768 screen the height goes to the results.
+    auto *groups = new QHBoxLayout;
+    groups->addWidget(ident, 1);
+    body->addLayout(groups);
 
     // Group of the consulted party.
     auto *party = new QGroupBox("Qual Campo Filtrar?  -   Dados do Consultado", this);
@@ -172,12 +177,13 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     addField(pg, 1, "CGC/CNPJ", TxtCGCConsBaseDado);
     addField(pg, 2, "Nome", TxtNomeY);
     pg->setColumnStretch(2, 1);
-    body->addWidget(party);
+    groups->addWidget(party, 1);
 
     // The six result pairs.
     GbResultado = new QGroupBox("Resultado da Consulta", this);
     GbResultado->setObjectName("GbResultado");
-    auto *rl = new QVBoxLayout(GbResultado);
+    // Two columns of three, in reading order: each grid keeps several rows in view.
+    auto *rl = new QGridLayout(GbResultado);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const ResultGrid &g = resultGrids()[i];
         auto *label = new QLabel(QString::fromUtf8(g.label), GbResultado);
@@ -193,11 +199,12 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
         label->setBuddy(grid);
         label->hide();
         grid->hide();
-        rl->addWidget(label);
-        rl->addWidget(grid, 1);
+        const int row = 2 * static_cast<int>(i / 2), column = static_cast<int>(i % 2);
+        rl->addWidget(label, row, column);
+        rl->addWidget(grid, row + 1, column);
+        rl->setRowStretch(row + 1, 1);
         m_results[i] = {label, grid};
     }
-    rl->addStretch();
     body->addWidget(GbResultado, 1);
 
     LblStatus = new QLabel(this);
@@ -369,6 +376,8 @@ void TFrmConsBaseDados::ImprimirExecute()
     if (!Imprimir->isEnabled())
         return;
     TModuloDados &dm = *ModuloDados();
+    if (reports::refuseWithoutDeskHeader(reports::deskHeader(dm.TbSIS)))
+        return;
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         Table &t = dm.*resultGrids()[i].table;
         const auto &[filter, filtered] = m_resultFilters[i];

@@ -4,6 +4,8 @@
 #include "data/UntModuloDados.h"
 #include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "reports/Delivery.h"
+#include "reports/ReportDocument.h"
 #include "shell/DocumentCheck.h"
 
 #include <QGridLayout>
@@ -254,6 +256,8 @@ void TFrmExtratoConsultado::showStatement()
 void TFrmExtratoConsultado::BdcImprimirExtratoClick()
 {
     if (!m_statement.registered)
+        return;
+    if (reports::refuseWithoutDeskHeader(reports::deskHeader(ModuloDados()->TbSIS)))
         return;
     printStatement(*ModuloDados(), m_statement);
 }

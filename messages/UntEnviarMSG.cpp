@@ -161,7 +161,8 @@ void TFrmEnviarMSG::prepareAnswer(const QString &subject, const QString &sender)
     m_msg->setText("ASSUNTO", (QStringLiteral("Resp.: ") + subject).toStdString());
     m_msg->setText("DE", shell::identity().login.toStdString());
     m_msg->setText("PARA", sender.toStdString());
-    BdcEnviar->setText("Confirmar Resposta");
+    // Alt+E, as the compose screen's "&Enviar": typed as text, the key would land in the answer.
+    BdcEnviar->setText("Confirmar R&esposta");
 }
 
 void TFrmEnviarMSG::showBeside(QWidget *owner)

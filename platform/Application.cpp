@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace caldrin::platform {
@@ -20,6 +21,9 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("caldrin"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("caldrin")));
     installQtTranslation();
+    // Qt's own dates and names of file types (the file dialog's columns) in the Brazilian
+    // forms, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 }
 
 bool Application::installQtTranslation()

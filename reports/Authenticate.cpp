@@ -9,10 +9,11 @@ namespace caldrin::reports {
 
 QString howToCheckSentence(const QString &tradeName)
 {
-    const QString desk = tradeName.trimmed().isEmpty() ? QStringLiteral("o balcão emissor")
-                                                       : QStringLiteral("o balcão ") + tradeName;
+    // "ao balcão", contracted as written Portuguese has it.
+    const QString desk = tradeName.trimmed().isEmpty() ? QStringLiteral("ao balcão emissor")
+                                                       : QStringLiteral("ao balcão ") + tradeName;
     return QStringLiteral("Para conferir se este documento é autêntico e não foi alterado, "
-                          "informe este código a %1, que o confere em Consultas, Verificar "
+                          "informe este código %1, que o confere em Consultas, Verificar "
                           "Autenticidade, e responde com os dados registrados.")
                .arg(desk) +
            onlineCheckSentence(QString::fromStdString(publicCheckAddress(homeFolder())));

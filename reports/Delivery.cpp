@@ -11,6 +11,18 @@ namespace caldrin::reports {
 
 using platform::Icon;
 
+bool refuseWithoutDeskHeader(const DeskHeader &header)
+{
+    if (!header.tradeName.trimmed().isEmpty())
+        return false;
+    platform::msg(QStringLiteral("A T E N Ç Ã O...\rOs dados da empresa ainda não foram "
+                                 "cadastrados: o documento sairia sem o cabeçalho que diz quem o "
+                                 "emite.\rCadastre-os em Configurações do Sistema e gere o "
+                                 "documento de novo."),
+                  Icon::Warning);
+    return true;
+}
+
 QString reportPath(const QString &baseName)
 {
     const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
@@ -34,7 +46,7 @@ QString deliver(const ReportDocument &doc, const QString &baseName)
         QStringLiteral("Documento gravado em:\r%1").arg(path), Icon::Information,
         {QStringLiteral("Abrir"), QStringLiteral("Imprimir…"), QStringLiteral("Fechar")});
     if (choice == 0) {
-        shell::AbrirArquivo(path);
+        shell::openMadeDocument(path);
     } else if (choice == 1) {
         try {
             const bool printed = platform::services().printing->print(

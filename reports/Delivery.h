@@ -8,6 +8,11 @@
 namespace caldrin::reports {
 
 class ReportDocument;
+struct DeskHeader;
+
+/// A document without the desk's header (its settings not yet stored: no trade name) would
+/// say nothing of who issued it: the operator is told to fill the settings, and true comes back.
+bool refuseWithoutDeskHeader(const DeskHeader &header);
 
 /// <home>/Relatorios/<baseName>.pdf; "_2", "_3", ... before ".pdf" when the name is taken.
 QString reportPath(const QString &baseName);

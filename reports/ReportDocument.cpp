@@ -137,9 +137,9 @@ class Layout
 {
 public:
     Layout(QPaintDevice &device, const DeskHeader &header, const QString &title,
-           const QString &footerCode, const QString &footerSentence)
-        : m_device(device), m_header(header), m_title(title), m_code(footerCode),
-          m_sentence(footerSentence)
+           const QString &subject, const QString &footerCode, const QString &footerSentence)
+        : m_device(device), m_header(header), m_title(title), m_subject(subject),
+          m_code(footerCode), m_sentence(footerSentence)
     {
         m_unit = device.logicalDpiY() / 25.4;
         const double w = device.width(), h = device.height();
@@ -190,6 +190,8 @@ public:
     void heading(const HeadingBlock &b, double nextHeight)
     {
         const double lh = metrics(Heading).lineSpacing();
+        // The pages from here name this section in their running header.
+        m_section = b.text;
         // A heading never stands alone at the bottom of a page.
         need(mm(2) + lh + nextHeight);
         m_y += mm(2);
@@ -427,11 +429,23 @@ private:
 
     void runningHeader()
     {
+        // A later page says what it is on its own: the desk, the document, whom it is about
+        // and the section that goes on there.
         QString t = meaningful(m_header.tradeName);
         t += (t.isEmpty() ? QString() : QStringLiteral(" - ")) + m_title;
         const double lh = metrics(Small).lineSpacing();
         add(makeOp(Op::Text, QRectF(m_left, m_y, width(), lh), t, Small));
-        m_y += lh + mm(1);
+        m_y += lh;
+        QStringList about;
+        if (!m_subject.isEmpty())
+            about << m_subject;
+        if (!m_section.isEmpty())
+            about << m_section;
+        for (const QString &line : wrap(about.join(QStringLiteral(" - ")), Small, width())) {
+            add(makeOp(Op::Text, QRectF(m_left, m_y, width(), lh), line, Small));
+            m_y += lh;
+        }
+        m_y += mm(1);
         add(makeOp(Op::Line, QRectF(m_left, m_y, width(), 0)));
         m_y += mm(3);
     }
@@ -447,7 +461,8 @@ private:
 
     QPaintDevice &m_device;
     const DeskHeader &m_header;
-    QString m_title, m_code, m_sentence;
+    QString m_title, m_subject, m_code, m_sentence;
+    QString m_section; // the last heading placed
     std::vector<QFont> m_fonts;
     double m_unit = 1, m_left = 0, m_right = 0, m_pageBottom = 0, m_bottom = 0;
     double m_footerHeight = 0, m_top = 0, m_y = 0;
@@ -458,7 +473,7 @@ private:
 struct ReportDocument::Impl
 {
     DeskHeader header;
-    QString title;
+    QString title, subject;
     std::vector<Block> blocks;
     QString code, sentence;
 };
@@ -549,6 +564,8 @@ QString ReportDocument::contentDigest() const
                                    h.postalCode, h.phone, h.email, h.site});
     hash.addData(QCryptographicHash::hash(h.logo, QCryptographicHash::Sha256));
     put(QStringLiteral("title"), {d->title});
+    if (!d->subject.isEmpty())
+        put(QStringLiteral("subject"), {d->subject});
     for (const Block &b : d->blocks) {
         if (const auto *x = std::get_if<HeadingBlock>(&b))
             put(QStringLiteral("heading"), {x->text});
@@ -567,6 +584,11 @@ QString ReportDocument::contentDigest() const
     return QString::fromLatin1(hash.result().toHex());
 }
 
+void ReportDocument::setSubject(const QString &subject)
+{
+    d->subject = subject;
+}
+
 void ReportDocument::setFooter(const QString &code, const QString &sentence)
 {
     d->code = code;
@@ -575,7 +597,7 @@ void ReportDocument::setFooter(const QString &code, const QString &sentence)
 
 int ReportDocument::paint(QPagedPaintDevice &device) const
 {
-    Layout layout(device, d->header, d->title, d->code, d->sentence);
+    Layout layout(device, d->header, d->title, d->subject, d->code, d->sentence);
     for (std::size_t i = 0; i < d->blocks.size(); ++i) {
         const Block &b = d->blocks[i];
         if (const auto *x = std::get_if<HeadingBlock>(&b)) {

@@ -66,7 +66,11 @@ public:
     /// Vertical space of about one line.
     void addSpace();
 
-    /// Hex SHA-256 of the header, the title and every block added, in order.
+    /// Whom the document is about ("JOSÉ DA SILVA - CPF 123.456.789-09"): the pages after the
+    /// first carry it in their running header, with the section that goes on there.
+    void setSubject(const QString &subject);
+
+    /// Hex SHA-256 of the header, the title, the subject and every block added, in order.
     QString contentDigest() const;
 
     /// The footer of every page: "Código de autenticidade: <code>" and a sentence saying how to

@@ -75,6 +75,7 @@ RestrictionLocator::RestrictionLocator(const LocatorMember &member, QWidget *par
     setObjectName(member.screen);
     setWindowTitle(QString::fromUtf8(member.caption));
     setEscCloses(true);
+    setWidthFitsCaption(true); // the registry's long name, read whole
     setCentered(true);
 
     m_ds = new controls::DataSource(&ModuloDados()->TbCadResFiltro, this);

@@ -101,6 +101,8 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     setObjectName(member.screen);
     setWindowTitle(QString::fromUtf8(member.designCaption));
     setEscCloses(true);
+    // The locator captions the screens with the registry's long name: read whole.
+    setWidthFitsCaption(true);
     setCentered(true);
 
     TModuloDados *dm = ModuloDados();
@@ -354,17 +356,6 @@ void RestrictionRecordScreen::buildForm()
     setScreenMenu(m_popup);
 }
 
-void RestrictionRecordScreen::changeEvent(QEvent *e)
-{
-    shell::Screen::changeEvent(e);
-    // The locator captions the screen after building it: the caption is read whole.
-    if (e->type() == QEvent::WindowTitleChange) {
-        QFont title = font();
-        title.setBold(true);
-        setMinimumWidth(QFontMetrics(title).horizontalAdvance(windowTitle()) + 120);
-    }
-}
-
 void RestrictionRecordScreen::updateMenu()
 {
     const bool start = m_mode == Mode::Start;
@@ -548,7 +539,7 @@ void RestrictionRecordScreen::offerCorrections()
                 makeCorrections(dm, record, clients, platform::now(), shell::identity().login);
             platform::msg(QString::fromUtf8(msgCorrecoesGeradas).arg(paths.size()),
                           platform::Icon::Information);
-            shell::AbrirArquivo(shell::homeFile("Relatorios/Correcoes"));
+            shell::openMadeDocument(shell::homeFile("Relatorios/Correcoes"));
         } catch (const reports::ReportError &e) {
             platform::errorBox(QString::fromUtf8(e.what()));
         }

@@ -50,7 +50,6 @@ public:
 
 protected:
     void FormClose() override;
-    void changeEvent(QEvent *e) override;
 
 private:
     enum class Mode { Start, NewRecord, Discontinue };

@@ -48,7 +48,9 @@ TFrmComunicadosPendentes::TFrmComunicadosPendentes(QWidget *parent) : shell::Scr
     DbComunicados->setSelectionBehavior(QAbstractItemView::SelectRows);
     DbComunicados->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DbComunicados->verticalHeader()->hide();
-    DbComunicados->horizontalHeader()->setStretchLastSection(true);
+    // The columns fill the grid: each as wide as its texts, the name taking the rest.
+    DbComunicados->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    DbComunicados->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     top->addWidget(DbComunicados, 1);
 
     auto *bottom = new QHBoxLayout;
@@ -87,7 +89,6 @@ void TFrmComunicadosPendentes::reload()
         for (int c = 0; c < cells.size(); ++c)
             DbComunicados->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
-    DbComunicados->resizeColumnsToContents();
     LblTotal->setText(QString::fromUtf8("%1 comunicado(s) pendente(s)").arg(m_pending.size()));
     BdcGerar->setEnabled(!m_pending.isEmpty());
 }
@@ -113,7 +114,7 @@ void TFrmComunicadosPendentes::BdcGerarClick()
     reload();
     if (made > 0) {
         platform::msg(QString::fromUtf8(msgGerados).arg(made), platform::Icon::Information);
-        shell::AbrirArquivo(shell::homeFile("Relatorios/Comunicados"));
+        shell::openMadeDocument(shell::homeFile("Relatorios/Comunicados"));
     }
 }
 

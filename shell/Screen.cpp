@@ -5,9 +5,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +17,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace caldrin::shell {
 
@@ -82,6 +87,33 @@ void Screen::setHideOnClose(bool on)
     setAttribute(Qt::WA_DeleteOnClose, !on);
 }
 
+void Screen::setWidthFitsCaption(bool on)
+{
+    m_widthFitsCaption = on;
+    fitCaption();
+}
+
+void Screen::fitCaption()
+{
+    if (!m_widthFitsCaption)
+        return;
+    // The caption is drawn bold, beside the window's icon and its frame's ends.
+    QFont title = font();
+    title.setBold(true);
+    const int wide = QFontMetrics(title).horizontalAdvance(windowTitle()) + 120;
+    setMinimumWidth(wide);
+    // A window of fixed size takes its layout's size: the layout is told too.
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->addStrut(wide);
+}
+
+void Screen::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange)
+        fitCaption();
+}
+
 void Screen::setScreenMenu(QMenu *menu)
 {
     m_menu = menu;
@@ -119,6 +151,10 @@ void Screen::showEvent(QShowEvent *e)
             move(frame.topLeft());
         }
     }
+    fitCaption(); // the layout is there now
+    // Sizes chosen for a wide screen still fit a small one (1024x768), and a window centred
+    // over a smaller one does not start beyond the screen's edge.
+    fitOnScreen(this);
     FormShow();
     // A shown screen is the active one at once, so its activation work runs before the first
     // key; the window system's own activation, when it comes, is then not a second one.
@@ -155,6 +191,10 @@ bool Screen::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && isVisible())
         activated();
+    // The window manager frames the window after it is shown: with the frame known, the
+    // window is fitted again.
+    if (e->type() == QEvent::Move && isVisible())
+        fitOnScreen(this);
     return QWidget::event(e);
 }
 
@@ -209,6 +249,24 @@ bool Screen::handleKey(QWidget *target, QKeyEvent *e)
         }
     }
     return false;
+}
+
+void fitOnScreen(QWidget *w)
+{
+    QScreen *s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    const QMargins frame = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    const QSize room = area.marginsRemoved(frame).size();
+    if (w->width() > room.width() || w->height() > room.height())
+        w->resize(std::min(w->width(), room.width()), std::min(w->height(), room.height()));
+    const QRect f = w->frameGeometry();
+    const QPoint to(
+        std::clamp(f.left(), area.left(), std::max(area.left(), area.right() + 1 - f.width())),
+        std::clamp(f.top(), area.top(), std::max(area.top(), area.bottom() + 1 - f.height())));
+    if (to != f.topLeft())
+        w->move(to);
 }
 
 void focusShowingPage(QWidget *w, Qt::FocusReason reason)

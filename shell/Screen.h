@@ -51,6 +51,9 @@ public:
     void addEnterMovesFocus(QWidget *control);
     /// Hidden instead of deleted when closed (screens that keep their state between openings).
     void setHideOnClose(bool on);
+    /// At least as wide as its caption, which the window manager would otherwise cut ("CALDRIN
+    /// - F... /Concordata"); followed whenever the caption changes.
+    void setWidthFitsCaption(bool on);
     /// Centred on the desktop each time it is shown.
     void setCentered(bool on) { m_centered = on; }
 
@@ -96,6 +99,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool event(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
@@ -107,12 +111,18 @@ private:
     };
 
     void activated();
+    void fitCaption();
     bool handleKey(QWidget *target, QKeyEvent *e);
 
     bool m_escCloses = false;
     bool m_centered = false;
+    bool m_widthFitsCaption = false;
     QPointer<QMenu> m_menu;
 };
+
+/// Makes the window `w` fit the work area of its screen (smaller when it is larger) and moves
+/// it, frame included, wholly onto it; a window already inside stays where it is.
+void fitOnScreen(QWidget *w);
 
 /// Gives `w` the focus, first showing the tab page of every page control that holds it, so the
 /// keys that follow go where the operator sees the cursor.

@@ -117,15 +117,40 @@ QString shellErrorText(int result)
     }
 }
 
-int AbrirArquivo(const QString &path)
+namespace {
+
+/// The shell's refusal as the shell words it (nothing for a success or an unknown number).
+void showShellRefusal(int result)
 {
-    const int result = platform::services().shell->openFile(path);
-    if (result > 32)
-        return result;
-    const QString text = shellErrorText(result);
+    const QString text = result > 32 ? QString() : shellErrorText(result);
     if (!text.isEmpty())
         platform::services().dialogs->message(platform::applicationTitle(), text,
                                               platform::Icon::None, platform::Ok);
+}
+
+} // namespace
+
+int AbrirArquivo(const QString &path)
+{
+    const int result = platform::services().shell->openFile(path);
+    showShellRefusal(result);
+    return result;
+}
+
+int openMadeDocument(const QString &path)
+{
+    const int result = platform::services().shell->openFile(path);
+    if (result == 31) {
+        const bool folder = QFileInfo(path).isDir();
+        platform::msg(QString::fromUtf8(folder ? "Não há neste computador um programa para abrir "
+                                                 "a pasta. Ela está em:\r%1"
+                                               : "Não há neste computador um programa para abrir "
+                                                 "o documento. Ele está em:\r%1")
+                          .arg(QDir::toNativeSeparators(path)),
+                      platform::Icon::Information);
+        return result;
+    }
+    showShellRefusal(result);
     return result;
 }
 

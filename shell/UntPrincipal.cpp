@@ -179,6 +179,9 @@ TFrmPrincipal::TFrmPrincipal()
         m_panels[i] = new QLabel(QString::fromUtf8(kPanelTexts[i]), StatusBar);
         m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
         m_panels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // A framed label's own indent is half an "x" on each panel: at 1024 pixels the long
+        // date needs that room.
+        m_panels[i]->setIndent(2);
         // Narrow enough that the long date still fits on a 1024-pixel screen.
         m_panels[i]->setMinimumWidth(i % 2 ? 50 : 0);
         StatusBar->addWidget(m_panels[i], i == 9 ? 1 : 0);

@@ -3,6 +3,7 @@
 #include "data/controls/DataControls.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
+#include "shell/Screen.h"
 #include "shell/Screens.h"
 #include "statistics/StatisticsScreen.h" // StatisticsLayout
 
@@ -10,8 +11,10 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QKeyEvent>
@@ -21,8 +24,9 @@
 #include <QStackedBarSeries>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QValueAxis>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace caldrin::statistics {
 
@@ -55,11 +59,43 @@ QValueAxis *countAxis(qint64 largest)
     axis->setRange(0, std::max<qint64>(largest, 1));
     axis->applyNiceNumbers();
     axis->setMin(0);
+    // Whole numbers only: a small count gets one tick per unit, never "0 0 1 1".
+    if (axis->max() < 5)
+        axis->setTickCount(std::max(2, static_cast<int>(axis->max()) + 1));
     axis->setTitleText(QStringLiteral("Consultas"));
     return axis;
 }
 
+/// "jan/26": the month's short name without the abbreviation's full stop, and the year.
+QString monthLabel(const QDate &d)
+{
+    static const char *const names[] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                        "jul", "ago", "set", "out", "nov", "dez"};
+    return QStringLiteral("%1/%2")
+        .arg(QString::fromLatin1(names[d.month() - 1]))
+        .arg(d.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+/// Every step-th label kept, the others blank: an axis's categories must differ, so each blank
+/// is a different run of spaces.
+QStringList everyNth(const QStringList &labels, int step)
+{
+    QStringList out;
+    for (int i = 0; i < labels.size(); ++i)
+        out << (i % step == 0 ? labels[i] : QString(i, QLatin1Char(' ')));
+    return out;
+}
+
 } // namespace
+
+int labelEvery(int count, int labelSpace, int plotWidth)
+{
+    // A label needs its own room beside the bar's; what does not fit is left to the hover.
+    if (count <= 0 || labelSpace <= 0)
+        return 1;
+    const int fitting = std::max(1, plotWidth / labelSpace);
+    return std::max(1, (count + fitting - 1) / fitting);
+}
 
 QString reportsFolder()
 {
@@ -93,7 +129,8 @@ StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, Q
     m_groupsView = new QChartView(m_charts);
     m_groupsView->setObjectName("ChartGrupos");
     m_groupsView->setRenderHint(QPainter::Antialiasing);
-    row->addWidget(m_daysView, 1);
+    // The dates need the room: the days take two thirds.
+    row->addWidget(m_daysView, 2);
     row->addWidget(m_groupsView, 1);
     m_empty = new QLabel(QString::fromUtf8(kEmpty), m_pages);
     m_empty->setObjectName("LblSemRegistros");
@@ -122,10 +159,26 @@ StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, Q
     connect(m_source, &controls::DataSource::closed, this, [this] { scheduleRedraw(); });
 
     resize(1200, 500);
-    // Over the screen it belongs to, not wherever the window system puts new windows.
+    // Over the screen it belongs to, not wherever the window system puts new windows, and
+    // wholly on the desktop, narrower on a small one.
     if (parent)
         move(parent->frameGeometry().center() - rect().center());
+    shell::fitOnScreen(this);
     redraw();
+}
+
+void StatisticsChart::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    shell::fitOnScreen(this); // the frame is known now
+}
+
+void StatisticsChart::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // How many date labels fit follows the width.
+    if (isVisible())
+        scheduleRedraw();
 }
 
 void StatisticsChart::scheduleRedraw()
@@ -168,7 +221,7 @@ void StatisticsChart::drawDays()
         set->setColor(QColor(0x4f, 0x86, 0xc6));
         for (const DayCount &d : s.days) {
             *set << double(d.count);
-            categories << br.toString(d.day, QStringLiteral("MMM/yy"));
+            categories << monthLabel(d.day);
             largest = std::max(largest, d.count);
         }
         series->append(set);
@@ -186,10 +239,26 @@ void StatisticsChart::drawDays()
         series->append(weekdays);
         series->append(weekends);
     }
+    // Each bar tells its value under the mouse, labelled or not.
+    connect(series, &QAbstractBarSeries::hovered, this, [this](bool on, int index, QBarSet *) {
+        if (!on || index < 0 || index >= static_cast<int>(m_summary.days.size())) {
+            QToolTip::hideText();
+            return;
+        }
+        QToolTip::showText(QCursor::pos(), barText(index), m_daysView);
+    });
     chart->addSeries(series);
     auto *x = new QBarCategoryAxis;
-    x->append(categories);
-    x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
+    // Upright labels, as many as fit the plot: every day of a month, every n-th beyond.
+    const QFontMetrics fm(x->labelsFont());
+    const bool upright = categories.size() > 12;
+    const int space = upright ? fm.height() + 1 : fm.horizontalAdvance(categories.value(0)) + 12;
+    m_labelStep = labelEvery(static_cast<int>(categories.size()), space,
+                             // Before the first layout the view has no width of its own yet.
+                             std::max(100, std::max(m_daysView->width(), width() * 2 / 3) - 90));
+    x->append(everyNth(categories, m_labelStep));
+    x->setLabelsAngle(upright ? -90 : 0);
+    x->setTruncateLabels(false);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
     QValueAxis *y = countAxis(largest);
@@ -235,6 +304,15 @@ void StatisticsChart::drawGroups()
     delete old;
 }
 
+QString StatisticsChart::barText(int index) const
+{
+    const DayCount &d = m_summary.days.at(static_cast<std::size_t>(index));
+    const QString when = m_summary.byMonth ? monthLabel(d.day)
+                                           : brazil().toString(d.day, QStringLiteral("dd/MM/yyyy"));
+    return QStringLiteral("%1: %2 consulta%3")
+        .arg(when, brazil().toString(d.count), d.count == 1 ? QString() : QStringLiteral("s"));
+}
+
 QImage StatisticsChart::picture()
 {
     if (m_redrawPending)
@@ -257,6 +335,13 @@ bool StatisticsChart::savePng(const QString &path)
 
 void StatisticsChart::BdGravarPngClick()
 {
+    // Refused as Exportar refuses: an empty picture is no chart of anything.
+    if (m_redrawPending)
+        redraw();
+    if (m_summary.rows == 0) {
+        platform::msg(QString::fromUtf8(kEmpty), platform::Icon::Information);
+        return;
+    }
     const QString folder = reportsFolder();
     const QString path =
         QDir(folder).filePath(exportBaseName(m_layout, m_summary.period) +

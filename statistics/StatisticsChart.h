@@ -37,9 +37,15 @@ public:
     bool savePng(const QString &path);
 
     void BdGravarPngClick();
+    /// Every how many bars of the days chart a date is written (1: every bar).
+    int labelStep() const { return m_labelStep; }
+    /// What a bar of the days chart tells under the mouse: "20/12/2026: 3 consultas".
+    QString barText(int index) const;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void scheduleRedraw();
@@ -51,12 +57,17 @@ private:
     controls::DataSource *m_source = nullptr;
     Summary m_summary;
     bool m_redrawPending = false;
+    int m_labelStep = 1;
     QStackedWidget *m_pages = nullptr;
     QWidget *m_charts = nullptr;
     QLabel *m_empty = nullptr;
     QChartView *m_daysView = nullptr;
     QChartView *m_groupsView = nullptr;
 };
+
+/// Every how many of `count` bars a label of `labelSpace` pixels can be written along a plot
+/// `plotWidth` pixels wide (1: every one).
+int labelEvery(int count, int labelSpace, int plotWidth);
 
 /// `<home>/Relatorios/`, created private to the desk when missing; empty when it cannot be.
 QString reportsFolder();

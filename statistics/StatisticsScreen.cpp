@@ -5,18 +5,22 @@
 #include "statistics/StatisticsChart.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDate>
 #include <QDir>
-#include <QSaveFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace caldrin::statistics {
 
@@ -256,7 +260,9 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
         m_clientList->setListSource(m_dsClientes);
         m_clientList->setListField("Razao_Social");
         m_clientList->setKeyField("Razao_Social");
-        m_clientList->setMinimumWidth(220);
+        // Narrow enough for the whole filter row on a 1024-pixel screen; the list drops down
+        // as wide as its longest name.
+        m_clientList->setMinimumWidth(160);
         on(m_clientList, &controls::DBLookupComboBox::left,
            [this] { TxtLocEmpresaEstatisticasClienteExit(); });
         addField(m_lblCliente, m_clientList);
@@ -269,7 +275,7 @@ StatisticsScreen::StatisticsScreen(const StatisticsLayout &layout, QWidget *pare
     m_operatorList->setListSource(m_dsUsu);
     m_operatorList->setListField("Login");
     m_operatorList->setKeyField("Login");
-    m_operatorList->setMinimumWidth(140);
+    m_operatorList->setMinimumWidth(110);
     on(m_operatorList, &controls::DBLookupComboBox::left, [this] { operatorListExit(); });
     addField(m_lblUsuario, m_operatorList);
 
@@ -568,6 +574,7 @@ void StatisticsScreen::selectMode(Mode mode)
             w->setVisible(period);
         return;
     }
+    const Choice choice = std::exchange(m_choice, Choice::Other);
     // Focus first, so that no control loses the focus by being disabled.
     QWidget *focus = nullptr;
     switch (mode) {
@@ -586,7 +593,8 @@ void StatisticsScreen::selectMode(Mode mode)
     }
     if (focus) {
         focus->setEnabled(true);
-        focus->setFocus(Qt::OtherFocusReason);
+        if (choice != Choice::Arrows)
+            focus->setFocus(Qt::OtherFocusReason);
     }
     if (m_clientList)
         m_clientList->setEnabled(mode == Mode::Client);
@@ -596,8 +604,34 @@ void StatisticsScreen::selectMode(Mode mode)
     m_filtrar->setEnabled(period);
     if (m_codigo)
         m_codigo->setEnabled(mode == Mode::Number);
-    if (auto *list = qobject_cast<QComboBox *>(focus))
+    if (auto *list = qobject_cast<QComboBox *>(focus); list && choice == Choice::Click)
         list->showPopup();
+}
+
+bool StatisticsScreen::FormKeyPress(QKeyEvent *e)
+{
+    // An arrow on a mode button moves to the next one and selects it (as a click).
+    const bool arrow = e->key() == Qt::Key_Left || e->key() == Qt::Key_Right ||
+                       e->key() == Qt::Key_Up || e->key() == Qt::Key_Down;
+    if (arrow && std::find(m_modeButtons.begin(), m_modeButtons.end(),
+                           QApplication::focusWidget()) != m_modeButtons.end())
+        chooseBy(Choice::Arrows);
+    return false;
+}
+
+bool StatisticsScreen::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonRelease &&
+        std::find(m_modeButtons.begin(), m_modeButtons.end(), watched) != m_modeButtons.end())
+        chooseBy(Choice::Click);
+    return shell::Screen::eventFilter(watched, e);
+}
+
+void StatisticsScreen::chooseBy(Choice choice)
+{
+    // For the selection this event makes, if it makes one; forgotten after it.
+    m_choice = choice;
+    QTimer::singleShot(0, this, [this] { m_choice = Choice::Other; });
 }
 
 void StatisticsScreen::RadioButton1Click()

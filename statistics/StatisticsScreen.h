@@ -110,12 +110,19 @@ protected:
     void FormActivate() override;
     void FormClose() override;
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    bool FormKeyPress(QKeyEvent *e) override;
 
     /// Where a screen adds controls below the grid.
     QWidget *bottomArea() const { return m_bottom; }
 
 private:
+    // How the mode being selected was chosen: a click drops its list open; the arrows moving
+    // through the mode buttons only enable it (the focus stays on the buttons); activation
+    // and Space give the list the focus, closed.
+    enum class Choice { Other, Click, Arrows };
     void selectMode(Mode mode);
+    void chooseBy(Choice choice);
     void selectStartMode();
     void applyEquality(const char *column, const QString &text);
     QRadioButton *modeButton(Mode mode) const;
@@ -126,6 +133,7 @@ private:
 
     const StatisticsLayout &m_layout;
     bool m_closing = false;
+    Choice m_choice = Choice::Other;
     bool m_startPending = false; // the start mode waits for the screen to become active
 
     controls::DataSource *m_dsStatistics = nullptr;

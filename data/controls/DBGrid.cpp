@@ -8,8 +8,11 @@
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -209,13 +212,46 @@ void DBGrid::setColumnSamples(const QStringList &samples)
 
 void DBGrid::sizeColumns()
 {
+    // Each column as wide as its title, its typical value and the rows held (the first ones,
+    // so a long table costs no more), but never wider than the grid: a longer text is cut and
+    // shows whole as the cell's tooltip.
+    constexpr int rowsMeasured = 200;
     const QFontMetrics fm = fontMetrics();
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    const int widest =
+        std::max(80, viewport()->width() > 100 ? viewport()->width() - 8 : width() - 40);
+    const int rows = std::min(m_model->rowCount(), rowsMeasured);
     for (int i = 0; i < m_model->columnCount() && i < m_samples.size(); ++i) {
         int w = horizontalHeader()->sectionSizeHint(i);
         if (!m_samples[i].isEmpty())
             w = std::max(w, fm.horizontalAdvance(m_samples[i]) + 16);
-        setColumnWidth(i, w);
+        for (int r = 0; r < rows; ++r)
+            w = std::max(w, fm.horizontalAdvance(m_model->index(r, i).data().toString()) + padding);
+        setColumnWidth(i, std::min(w, std::max(widest, horizontalHeader()->sectionSizeHint(i))));
     }
+}
+
+void DBGrid::resizeEvent(QResizeEvent *e)
+{
+    QTableView::resizeEvent(e);
+    if (!m_samples.isEmpty())
+        sizeColumns();
+}
+
+bool DBGrid::viewportEvent(QEvent *e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(e);
+    // A cell too narrow for its text shows the whole text as its tooltip; a whole one none.
+    const auto *help = static_cast<QHelpEvent *>(e);
+    const QModelIndex at = indexAt(help->pos());
+    const QString text = at.data().toString();
+    const QRect cell = visualRect(at);
+    if (at.isValid() && fontMetrics().horizontalAdvance(text) + 8 > cell.width())
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 int DBGrid::rowCountShown() const

@@ -368,8 +368,10 @@ public:
     void setColumns(const QStringList &columns, const QStringList &titles = {});
     void setColumnHidden(const QString &column, bool hidden);
     using QTableView::setColumnHidden;
-    /// Sizes each shown column to its title and to a typical value (samples in column order;
-    /// an empty sample: the title alone), again whenever the rows are re-read.
+    /// Sizes each shown column to its title, a typical value (samples in column order; an
+    /// empty sample: the title alone) and the texts of the first rows held, at most the grid's
+    /// width, again whenever the rows are re-read or the grid resized. Any grid shows a cut
+    /// cell's whole text as its tooltip.
     void setColumnSamples(const QStringList &samples);
     void setCanDelete(bool on) { m_canDelete = on; }
     /// The grid shows the rows only once its lookup table object has read them for another
@@ -381,6 +383,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void followTable();

@@ -17,9 +17,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -389,15 +391,17 @@ TEST_P(ConsultationTest, NewAndRestartPutTheFocusIntoTheCode)
 // fields show typical values whole.
 TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
 {
-    home.exec("UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO DO BRASIL S.A.', "
-              "\"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
-              "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
+    // Longer than the columns' typical values: the columns take their contents.
+    home.exec(
+        "UPDATE \"tbl_Cheques_Irregulares\" SET \"Banco\" = 'BANCO COOPERATIVO SICREDI S.A.', "
+        "\"Alinea\" = '20 - FOLHA CANCELADA PELO CORRENTISTA', "
+        "\"Cidade\" = 'RIO DE JANEIRO/RJ'");
     home.exec("INSERT INTO \"tbl_Falencia\" (\"CPF\", \"Vara\", \"Natureza\", \"Cidade_uf\", "
               "\"Descontinuar\") VALUES ('123.456.789-09', 'VARA EMPRESARIAL', "
               "'CONCORDATA SUSPENSIVA', 'SÃO JOSÉ DOS CAMPOS/SP', FALSE)");
     home.exec("INSERT INTO \"tbl_Restricoes\" (\"CPF\", \"Empr_Negat\", \"Fone\", \"Email\", "
               "\"Descontinuar\") VALUES ('123.456.789-09', 'CRUZEIRO COMÉRCIO DE ALIMENTOS LTDA', "
-              "'(011) 4906-2949', 'cobranca@litoralcalcados.com.br', FALSE)");
+              "'(011) 4906-2949', 'cobranca.judicial@litoralcalcadosnordeste.com.br', FALSE)");
     auto *s = open();
     const QRect area = s->screen()->availableGeometry();
     EXPECT_TRUE(area.contains(s->frameGeometry()));
@@ -424,6 +428,14 @@ TEST_P(ConsultationTest, WindowFitsTheWorkAreaAndColumnsShowTypicalValues)
     }
     auto *cgc = w<QLineEdit>("TxtCGCConsBaseDado");
     EXPECT_GE(cgc->width(), cgc->fontMetrics().horizontalAdvance(cnpjC) + 8);
+    // On the 1024x768 screen every grid keeps at least three rows in view.
+    EXPECT_EQ(s->screen()->availableGeometry().size(), QSize(1024, 768));
+    for (const char *name : {"DbConsCheqIrregular", "DbConsCheqSFundo", "DbConsFalencia",
+                             "DBConsProtesto", "DbRestCom", "DbConsTeleBloq"}) {
+        auto *g = w<DBGrid>(name);
+        EXPECT_GE(g->viewport()->height(), 3 * g->verticalHeader()->defaultSectionSize())
+            << name << ": " << g->viewport()->height() << " pixels";
+    }
 }
 
 TEST_P(ConsultationTest, PasswordOfAnotherClientIsRefused)
@@ -1108,6 +1120,10 @@ TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
 
 TEST_P(ConsultationTest, APrintedReportsCodeAnswersWithTheRecordsItListed)
 {
+    // A desk with its settings stored: a report is made only with its header.
+    home.exec("INSERT INTO \"Tbl_Empresa\" (\"Nome_Fantasia\", \"Razao_Social\") VALUES "
+              "('BALCAO NORTE', 'BALCAO NORTE CREDITO LTDA')");
+    dm->TbSIS.close();
     open();
     ctrl(Qt::Key_R);
     identify(codeA, passwordA);
@@ -1307,7 +1323,37 @@ TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)
     EXPECT_TRUE(second.contains(QString::fromUtf8("Dt. Inclusão"))) << "headings repeated";
     EXPECT_TRUE(first.contains("CONTA-1000"));
     EXPECT_TRUE(second.contains("CONTA-1039"));
+    // The later page says what it is: the desk and document, the consulted party, the registry.
+    const QString head = second.section('\n', 0, 3).simplified();
+    EXPECT_TRUE(head.contains(QString::fromUtf8("BALCAO NORTE - Relatório de Consulta")))
+        << second.toStdString();
+    EXPECT_TRUE(head.contains(QString::fromUtf8("JOSÉ DA SILVA - CPF 123.456.789-09 - Cheques "
+                                                "sem Fundo")))
+        << second.toStdString();
+    // The footer's sentence, contracted.
+    EXPECT_TRUE(first.simplified().contains(QString::fromUtf8("informe este código ao balcão "
+                                                              "BALCAO NORTE")))
+        << first.toStdString();
+    EXPECT_FALSE(first.contains(QString::fromUtf8("a o balcão")));
     EXPECT_TRUE(fake.openedFiles.isEmpty());
+}
+
+// A desk whose settings were never stored has no header to print: Ctrl+P says so and makes no
+// headless document.
+TEST_F(ConsultationReportTest, WithoutTheDesksSettingsCtrlPWarnsAndMakesNothing)
+{
+    home.exec("DELETE FROM Tbl_Empresa");
+    dm->TbSIS.close();
+    consultP();
+    fake.messages.clear();
+    ctrl(Qt::Key_P);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_TRUE(fake.messages[0].text.contains(QString::fromUtf8("Configurações do Sistema")))
+        << fake.messages[0].text.toStdString();
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Warning);
+    EXPECT_TRUE(fake.choices.empty());
+    EXPECT_TRUE(QDir(reportFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(count("Tbl_Relatorios"), "0");
 }
 
 TEST_F(ConsultationReportTest, AFilterChangedByAScreenOpenedOverThisOneIsPutBackBeforePrinting)

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -218,6 +221,40 @@ TEST_F(ListsGridTest, GridFollowsTheCurrentRecordAndDeletesOnConfirmation)
 
     bancos.close();
     EXPECT_EQ(grid->rowCountShown(), 0);
+}
+
+// The columns take what the rows hold, within the grid's width; a cell still cut (a text wider
+// than the grid) shows its whole text as its tooltip, a whole one none.
+TEST_F(ListsGridTest, ColumnsTakeTheirContentsAndACutCellShowsItsTextAsTooltip)
+{
+    const QString longName = "BANCO COOPERATIVO DE CREDITO DOS PRODUTORES RURAIS E EMPRESARIOS";
+    home.exec("INSERT INTO tblBancos(Banco) VALUES('" + longName.toStdString() + "')");
+    bancos.close();
+    bancos.open();
+    auto *grid = add<DBGrid>();
+    grid->setDataSource(&dsBancos);
+    grid->setColumns({"Codigo", "Banco"}, {"Código", "Banco"});
+    grid->setColumnSamples({"000", "ITAU"}); // the sample is shorter than the rows
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QFontMetrics fm = grid->fontMetrics();
+    EXPECT_GE(grid->columnWidth(1), fm.horizontalAdvance("SANTANDER") + 8);
+    EXPECT_LE(grid->columnWidth(1), grid->viewport()->width()) << "wider than the grid";
+    EXPECT_LT(grid->columnWidth(1), fm.horizontalAdvance(longName)) << "the long name is cut";
+
+    const auto tooltipAt = [grid](int row) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+                        grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(3), longName);
+    EXPECT_EQ(tooltipAt(2), ""); // SANTANDER shows whole
+    QToolTip::hideText();
 }
 
 TEST_F(ListsGridTest, GridOverAHundredThousandRowsShowsAtOnce)

@@ -592,7 +592,15 @@ TEST_F(MessagesTest, TheAnswerTakesTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), get<controls::DBMemo>(a, "TxtMSGEnvioMSG"));
     QTest::keyClicks(QApplication::focusWidget(), "ok");
     EXPECT_EQ(get<controls::DBMemo>(a, "TxtMSGEnvioMSG")->toPlainText(), QStringLiteral("OK"));
-    a->close();
+    // Alt+E confirms the answer, as on the compose screen, and types no "E" into it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    QTest::qWait(200); // a shortcut presses the button for a moment
+    EXPECT_EQ(fake.texts(), QStringList{kSent});
+    EXPECT_EQ(home.scalar("SELECT MSG FROM Tb_MSG WHERE ASSUNTO = 'Resp.: PRAZO'"), "OK");
+    settleEvents();
+    a = dynamic_cast<TFrmEnviarMSG *>(topLevel("FrmEnviarMSG"));
+    if (a)
+        a->close();
     m->close();
     settleEvents();
 }
@@ -611,7 +619,8 @@ TEST_F(MessagesTest, AnAnswerBesideTheMailboxAndAnAnswerToIt)
     EXPECT_EQ(a->windowTitle(), QStringLiteral("CALDRIN - Responder Menssagem"));
     EXPECT_EQ(get<QLabel>(a, "LblTitulo1")->text(), QStringLiteral("Responder Menssagem"));
     EXPECT_EQ(get<QLabel>(a, "LblTitulo2")->text(), QStringLiteral("Responder Menssagem"));
-    EXPECT_EQ(get<QPushButton>(a, "BdcEnviar")->text(), QStringLiteral("Confirmar Resposta"));
+    // Shown "Confirmar Resposta", Alt+E as on the compose screen's "&Enviar".
+    EXPECT_EQ(get<QPushButton>(a, "BdcEnviar")->text(), QStringLiteral("Confirmar R&esposta"));
     EXPECT_FALSE(get<controls::DBLookupComboBox>(a, "TxtLocParaEnvioMSG")->isEnabled());
     EXPECT_TRUE(get<controls::DBEdit>(a, "TxtParaEnvioMSG")->isVisible());
     EXPECT_EQ(shown(a, "TxtParaEnvioMSG"), QStringLiteral("ADMIN"));

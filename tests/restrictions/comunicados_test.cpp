@@ -60,6 +60,16 @@ TEST_F(PendingLettersTest, ListsTheLettersStillOwedAndMakesThemAllInOneRun)
                            "Protestos | 1 | 12.345.678/0001-95 | EMPRESA XYZ LTDA | 19/12/2026 "
                            "| 10"}));
     EXPECT_EQ(get<QLabel>(s, "LblTotal")->text(), "2 comunicado(s) pendente(s)");
+    // The columns fill the grid, each wide enough for its texts.
+    int total = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        total += grid->columnWidth(c);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            EXPECT_GE(grid->columnWidth(c),
+                      grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()))
+                << r << "," << c;
+    }
+    EXPECT_EQ(total, grid->viewport()->width());
 
     fake.answers = {platform::No};
     QTest::mouseClick(get<QPushButton>(s, "BdcGerar"), Qt::LeftButton);

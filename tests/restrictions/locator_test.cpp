@@ -2,6 +2,8 @@
 // edit, Limpar, when Cadastrar and Excluir may be pressed, and leaving with Esc.
 #include "tests/restrictions/RestrictionDriver.h"
 
+#include <QFontMetrics>
+
 #include "data/controls/DataControls.h"
 
 #include <QClipboard>
@@ -145,6 +147,24 @@ TEST_F(Locator, EveryLocatorFindsAnAlphanumericCnpjTypedInSmallLetters)
         QTest::keyClick(loc, Qt::Key_Escape);
         settleEvents();
         EXPECT_TRUE(loc.isNull() || !loc->isVisible());
+    }
+}
+
+// The window manager cuts a caption wider than the window ("CALDRIN - F... /Concordata"):
+// every locator is as wide as its caption.
+TEST_F(Locator, EveryLocatorIsAsWideAsItsCaption)
+{
+    for (Registry r : restrictions::allRegistries) {
+        SCOPED_TRACE(locatorMember(r).screen);
+        QPointer<RestrictionLocator> loc = openLocator(r);
+        ASSERT_NE(loc, nullptr);
+        settleEvents();
+        QFont bold = loc->font();
+        bold.setBold(true);
+        EXPECT_GE(loc->width(), QFontMetrics(bold).horizontalAdvance(loc->windowTitle()) + 100)
+            << loc->windowTitle().toStdString();
+        QTest::keyClick(loc, Qt::Key_Escape);
+        settleEvents();
     }
 }
 

@@ -13,11 +13,13 @@
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -440,6 +442,29 @@ TEST_F(MainWindowTest, F1OpensTheManualsPageOfTheScreenInFront)
     EXPECT_TRUE(fake.messages[0].text.startsWith("Não foi possível abrir o Manual do Operador"))
         << fake.messages[0].text.toStdString();
     EXPECT_FALSE(fake.messages[0].text.contains("specified file"));
+}
+
+// A report or folder the program made, with no program to open it (no PDF viewer, no file
+// manager): said in Portuguese, with where it is.
+TEST(ShellOpen, ADocumentWithNothingToOpenItSaysWhereItIs)
+{
+    FakePlatform fake;
+    const QTemporaryDir dir;
+    const QString file = dir.filePath("Consulta.pdf");
+    QFile(file).open(QIODevice::WriteOnly);
+    fake.shellResults = {31, 31, 42};
+    EXPECT_EQ(shell::openMadeDocument(file), 31);
+    EXPECT_EQ(shell::openMadeDocument(dir.path()), 31);
+    EXPECT_EQ(shell::openMadeDocument(file), 42);
+    ASSERT_EQ(fake.messages.size(), 2u);
+    EXPECT_EQ(fake.messages[0].text, QString::fromUtf8("Não há neste computador um programa para "
+                                                       "abrir o documento. Ele está em:\r") +
+                                         file);
+    EXPECT_EQ(fake.messages[1].text, QString::fromUtf8("Não há neste computador um programa para "
+                                                       "abrir a pasta. Ela está em:\r") +
+                                         dir.path());
+    EXPECT_EQ(fake.messages[0].icon, Icon::Information);
+    EXPECT_FALSE(fake.messages[0].text.contains("application"));
 }
 
 TEST(ShellOpen, ResultsMapToTheirTexts)

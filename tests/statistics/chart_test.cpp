@@ -17,7 +17,11 @@
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QStackedBarSeries>
+#include <QToolTip>
+#include <QValueAxis>
 
 using namespace caldrin;
 using namespace caldrin::test;
@@ -187,6 +191,12 @@ TEST_F(ChartTest, AnEmptyPeriodShowsItsTextAndExportsNothing)
     QTest::mouseClick(get<QPushButton>(s, "BdExportar"), Qt::LeftButton);
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text, QString::fromUtf8("Nenhum registro no período."));
+    // Gravar PNG refuses the same way: a picture of nothing is no chart.
+    fake.messages.clear();
+    QTest::mouseClick(get<QPushButton>(c, "BdGravarPng"), Qt::LeftButton);
+    ASSERT_EQ(fake.messages.size(), 1u);
+    EXPECT_EQ(fake.messages[0].text, QString::fromUtf8("Nenhum registro no período."));
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Information);
     EXPECT_TRUE(QDir(exported("")).entryList(QDir::Files).isEmpty());
 
     // Rows again: the charts come back in place of the text.
@@ -194,6 +204,71 @@ TEST_F(ChartTest, AnEmptyPeriodShowsItsTextAndExportsNothing)
     settleEvents();
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(c->daysView()->isVisible());
+}
+
+// A month of days is labelled day by day, two years by month as "jan/26" with as many labels
+// as fit; every bar tells its value under the mouse; the window and its value axis are on the
+// 1024x768 screen.
+TEST_F(ChartTest, DatesAreLabelledAsTheyFitAndEveryBarTellsItsValue)
+{
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+              "INSERT INTO tbl_Estatisticas (Data, Usuario, Qtd) SELECT "
+              "datetime('2026-10-01', '+' || i || ' days'), 'JOAO', i + 1 FROM n");
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 23) "
+              "INSERT INTO tbl_Estatisticas (Data, Usuario, Qtd) SELECT "
+              "datetime('2024-01-15', '+' || i || ' months'), 'MARIA', 1 FROM n");
+    TFrmEstatisticas *s = openByOperator();
+    ASSERT_TRUE(s);
+    QTest::mouseClick(get<QRadioButton>(s, "RadioButton2"), Qt::LeftButton);
+    filterPeriod(s, "011026", "311026");
+    StatisticsChart *c = openChart(s);
+    ASSERT_TRUE(c);
+    settleEvents();
+    const QRect area = c->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(c->frameGeometry())) << "the chart runs off the screen";
+    const QStringList month = QString::fromStdString(days(c)).section(" / ", 0, 0).split('|');
+    ASSERT_EQ(month.size(), 31);
+    EXPECT_EQ(c->labelStep(), 1);
+    EXPECT_EQ(month.front(), "01/10");
+    EXPECT_EQ(month.back(), "31/10");
+    EXPECT_EQ(c->barText(4), "05/10/2026: 5 consultas");
+    // The value axis is inside the window.
+    QChart *chart = c->daysView()->chart();
+    EXPECT_GT(chart->plotArea().left(), 20);
+    EXPECT_FALSE(chart->axes(Qt::Vertical).isEmpty());
+
+    // Under the mouse a bar shows its value.
+    auto *series = qobject_cast<QStackedBarSeries *>(chart->series().value(0));
+    ASSERT_TRUE(series);
+    emit series->hovered(true, 9, series->barSets()[0]);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "10/10/2026: 10 consultas");
+    emit series->hovered(false, 9, series->barSets()[0]);
+
+    for (const char *edit : {"MaskDatIni", "MaskDatFim"})
+        get<QLineEdit>(s, edit)->selectAll(); // typed over
+    filterPeriod(s, "010124", "311225");
+    settleEvents();
+    const QStringList labels =
+        QString::fromStdString(categories(c->daysView()->chart(), Qt::Horizontal)).split('|');
+    ASSERT_EQ(labels.size(), 24);
+    EXPECT_EQ(labels.front(), "jan/24");
+    EXPECT_TRUE(labels.contains("jan/25") || c->labelStep() > 1);
+    EXPECT_EQ(labels.filter(QRegularExpression("^[a-z]{3}/2[45]$")).size(),
+              (24 + c->labelStep() - 1) / c->labelStep());
+    EXPECT_EQ(c->barText(23), "dez/25: 1 consulta");
+    // The value axis of a count of one reads 0 and 1, not 0 0 0 1 1 1.
+    auto *value = qobject_cast<QValueAxis *>(c->daysView()->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->tickCount(), 2);
+}
+
+TEST(ChartLabels, AsManyAsFitTheirRoom)
+{
+    EXPECT_EQ(statistics::labelEvery(31, 17, 600), 1);
+    EXPECT_EQ(statistics::labelEvery(31, 17, 300), 2);
+    EXPECT_EQ(statistics::labelEvery(365, 17, 600), 11);
+    EXPECT_EQ(statistics::labelEvery(0, 17, 600), 1);
 }
 
 TEST_F(ChartTest, ExportWritesTheShownColumnsAsASpreadsheetReadsThem)

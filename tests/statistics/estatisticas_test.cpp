@@ -262,9 +262,9 @@ TEST_P(OtherScreenModes, ModesEnableOneFilterAndFocusIt)
         expected << m;
     EXPECT_EQ(buttons, expected);
 
-    // Activation selected the first mode: its list dropped down and focused.
+    // Activation selected the first mode: its list focused, still closed.
     EXPECT_TRUE(get<QRadioButton>(s, c.clientMode)->isChecked());
-    EXPECT_TRUE(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->view()->isVisible());
+    EXPECT_FALSE(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->view()->isVisible());
     EXPECT_EQ(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente")->count(), 3);
     EXPECT_EQ(offered(s, "TxtLocUsuEstatisticasCliente"), c.selection[0].first);
     EXPECT_EQ(focused(s), c.selection[0].second);
@@ -509,9 +509,9 @@ TEST_F(StatisticsTest, TwoDigitYearsFallInTheHundredYearsFrom80YearsBack)
 }
 
 // Opened from the by-operator screen's button as the window system shows it (no activation
-// forced): the new screen becomes the active one, so that after the dropped-down list is closed
-// the keys go to it and leaving the list filters.
-TEST_F(StatisticsTest, TheByClientScreenTakesTheKeysAfterItsListDropsDown)
+// forced): the new screen becomes the active one, so that the keys go to its list (focused,
+// closed) and leaving the list filters.
+TEST_F(StatisticsTest, TheByClientScreenTakesTheKeysInItsList)
 {
     TFrmEstatisticas *op = openByOperator();
     ASSERT_TRUE(op);
@@ -521,8 +521,7 @@ TEST_F(StatisticsTest, TheByClientScreenTakesTheKeysAfterItsListDropsDown)
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activeWindow(), s);
     auto *list = get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente");
-    ASSERT_TRUE(list->view()->isVisible());
-    QTest::keyClick(list->view(), Qt::Key_Escape);
+    EXPECT_FALSE(list->view()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), list);
     // The operator types into the focused control: D chooses D'AVILA, Tab leaves the list.
     QTest::keyClicks(QApplication::focusWidget(), "D");
@@ -531,13 +530,46 @@ TEST_F(StatisticsTest, TheByClientScreenTakesTheKeysAfterItsListDropsDown)
     EXPECT_EQ(QApplication::focusWidget(), get<QWidget>(s, "DBGridEstatisticas"));
 }
 
+// The keyboard walks through the modes with the arrows: each mode's filter is enabled, the
+// focus stays on the buttons and no list drops down over them; a click drops its list.
+TEST_F(StatisticsTest, ArrowsThroughTheModesDropNoListAndAClickDoes)
+{
+    statistics::StatisticsScreen *s = openOther(false);
+    ASSERT_TRUE(s);
+    auto *clients = get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente");
+    auto *operators = get<QComboBox>(s, "TxtLocUsuEstatisticasCliente");
+    EXPECT_FALSE(clients->view()->isVisible());
+    // Leaving the list filters and goes to the grid; from there back to the modes.
+    EXPECT_EQ(QApplication::focusWidget(), clients);
+    QTest::keyClick(clients, Qt::Key_Tab);
+    EXPECT_EQ(focused(s), "DBGridEstatisticas");
+    get<QWidget>(s, "RadioButton3")->setFocus(Qt::BacktabFocusReason); // the chosen mode
+    const auto anyDropped = [&] {
+        return clients->view()->isVisible() || operators->view()->isVisible();
+    };
+    QStringList walked;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        auto *rb = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+        ASSERT_TRUE(rb) << "the focus left the mode buttons";
+        EXPECT_TRUE(rb->isChecked());
+        EXPECT_FALSE(anyDropped()) << rb->objectName().toStdString();
+        walked << rb->objectName();
+    }
+    EXPECT_EQ(walked, (QStringList{"RadioButton1", "RadioButton2", "RadioButton4"}));
+    EXPECT_TRUE(get<QWidget>(s, "TxtCodigo")->isEnabled()); // the mode reached is in force
+    QTest::mouseClick(get<QRadioButton>(s, "RadioButton3"), Qt::LeftButton);
+    EXPECT_TRUE(clients->view()->isVisible());
+    EXPECT_EQ(s->focusWidget(), clients);
+    clients->hidePopup();
+}
+
 TEST_F(StatisticsTest, ClientFilterQuotesTheNameAndAnOperatorReplacesIt)
 {
     statistics::StatisticsScreen *s = openOther(true);
     ASSERT_TRUE(s);
     EXPECT_EQ(column(s, "Empresa"), "ALFA COMERCIO LTDA|ALFA COMERCIO LTDA|BETA S/A|D'AVILA LTDA");
-    // Leaving the dropped-down list without choosing filters on an empty name.
-    closePopup(s, "TxtLocEmpresaEstatisticasCliente");
+    // Leaving the list without choosing filters on an empty name.
     QTest::keyClick(get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente"), Qt::Key_Tab);
     EXPECT_EQ(column(s, "Empresa"), "");
     EXPECT_EQ(focused(s), "DBGridEstatisticas");
@@ -721,7 +753,6 @@ TEST_F(StatisticsTest, TheOperatorListWorksAgainAfterTheByClientScreen)
     ASSERT_TRUE(client);
     auto *op = qobject_cast<TFrmEstatisticas *>(topLevel("FrmEstatisticas"));
     ASSERT_TRUE(op);
-    closePopup(client, "TxtLocEmpresaEstatisticasCliente");
     QTest::keyClick(client, Qt::Key_Escape);
     settleEvents();
     ASSERT_FALSE(topLevel("FrmEstatisticasCliente"));
@@ -844,6 +875,9 @@ TEST_F(StatisticsTest, EveryModeShowsItsControlsAndTheGridUncut)
         auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
         ASSERT_TRUE(g);
         if (c.which > 0) {
+            // A click drops the list down (the first mode is chosen already: another first).
+            clickMode(s, "RadioButton1");
+            clickMode(s, "RadioButton3");
             auto *list = get<QComboBox>(s, "TxtLocEmpresaEstatisticasCliente");
             QWidget *popup = list->view()->window();
             ASSERT_TRUE(popup->isVisible());

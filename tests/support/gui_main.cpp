@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -12,6 +13,14 @@ int main(int argc, char **argv)
     // Test discovery runs the executable without CTest's environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The headless screen is the smallest a desk uses, 1024x768: every window must fit it.
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/caldrin-screen-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "1024x768", "x": 0, "y": 0, "width": 1024,
+            "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
     caldrin::platform::Application::prepareEnvironment();
     testing::InitGoogleTest(&argc, argv);
     caldrin::platform::Application app(argc, argv);
