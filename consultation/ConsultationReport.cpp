@@ -117,11 +117,12 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     return doc;
 }
 
-std::unique_ptr<reports::ReportDocument>
-authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
-                                const QString &operatorLogin, const QDateTime &made)
+namespace {
+
+// What Tbl_Relatorios keeps of the report of `c`.
+ReportFacts consultationFacts(TModuloDados &dm, const ShownConsultation &c,
+                              const QString &operatorLogin, const QDateTime &made)
 {
-    auto doc = consultationReport(dm, c, operatorLogin, made);
     ReportFacts facts;
     facts.kind = kindConsultation;
     facts.statistic = c.statistic;
@@ -137,15 +138,29 @@ authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
     when.second = c.time.second;
     facts.consulted = when;
     facts.stated = statedRecords(dm);
-    reports::authenticate(*doc, dm.CALDRIN(), facts);
+    return facts;
+}
+
+} // namespace
+
+std::unique_ptr<reports::ReportDocument>
+authenticatedConsultationReport(TModuloDados &dm, const ShownConsultation &c,
+                                const QString &operatorLogin, const QDateTime &made)
+{
+    auto doc = consultationReport(dm, c, operatorLogin, made);
+    reports::authenticate(*doc, dm.CALDRIN(), consultationFacts(dm, c, operatorLogin, made));
     return doc;
 }
 
 QString printConsultation(TModuloDados &dm, const ShownConsultation &c)
 {
+    // The code is committed with the saved file, never without it.
     const QDateTime made = platform::now();
-    const auto doc = authenticatedConsultationReport(dm, c, shell::identity().login, made);
-    return reports::deliver(*doc, reportBaseName(QStringLiteral("Consulta"), made, c.number));
+    const QString login = shell::identity().login;
+    const auto doc = consultationReport(dm, c, login, made);
+    return reports::deliverAuthenticated(
+        *doc, dm.CALDRIN(), consultationFacts(dm, c, login, made),
+        reportBaseName(QStringLiteral("Consulta"), made, c.number));
 }
 
 } // namespace caldrin::consultation

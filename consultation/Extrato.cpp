@@ -169,8 +169,8 @@ QString printStatement(TModuloDados &dm, const Statement &s)
     }
     facts.stated.emplace_back(s.consultations.title.toStdString(),
                               std::to_string(s.consultations.rows.size()));
-    reports::authenticate(*doc, dm.CALDRIN(), facts);
-    return reports::deliver(*doc, reportBaseName(QStringLiteral("Extrato"), made, s.number));
+    return reports::deliverAuthenticated(*doc, dm.CALDRIN(), facts,
+                                         reportBaseName(QStringLiteral("Extrato"), made, s.number));
 }
 
 } // namespace caldrin::consultation

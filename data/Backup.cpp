@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DatabaseCheck.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
 #include <sqlite3.h>
@@ -238,6 +239,12 @@ CopyCheck checkDatabaseCopy(const std::string &file, IntegrityDepth depth)
             for (const auto &u : schema.unknown)
                 result.problems.push_back(u + " desconhecida do CALDRIN");
         } else {
+            // A unique index upgrade left for later (its values repeat) is no fault of the copy:
+            // the rows are all there, and upgrade makes the index once they are resolved.
+            const std::string missing = "falta o índice ";
+            std::erase_if(schema.problems, [&](const std::string &p) {
+                return p.rfind(missing, 0) == 0 && isSchemaUniqueIndex(p.substr(missing.size()));
+            });
             result.problems = std::move(schema.problems);
             result.newer = std::move(schema.unknown);
         }

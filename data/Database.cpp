@@ -1108,10 +1108,16 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
             }
         }
         for (const auto &o : wanted) {
-            if (o.type == "index" && !present(o)) {
-                engine.exec(o.sql);
-                report.created.push_back("índice " + o.name);
+            if (o.type != "index" || present(o))
+                continue;
+            // A unique index over values that already repeat waits until they are resolved.
+            const auto repeated = repeatedUniqueValues(*database, o.sql);
+            if (!repeated.empty()) {
+                report.deferred.push_back(deferredIndexLine(o.name, o.sql, repeated));
+                continue;
             }
+            engine.exec(o.sql);
+            report.created.push_back("índice " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)
@@ -1308,6 +1314,29 @@ std::unique_ptr<Database> Database::openSqlite(const std::string &path, bool che
     return database;
 }
 
+std::unique_ptr<Database> Database::openSqliteForReading(const std::string &path, bool checkVersion)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw DataError(connectionError(path, "o arquivo não existe"));
+    sqlite3 *raw = nullptr;
+    try {
+        raw = openSqliteReadOnly(path);
+    } catch (const DataError &e) {
+        throw connectionFailure(e, path);
+    }
+    DbHandle db(raw);
+    try {
+        requireCaldrinTables(raw, path);
+    } catch (const DataError &e) {
+        throw connectionFailure(e, path);
+    }
+    auto database = std::make_unique<Database>(std::make_unique<SqliteEngine>(std::move(db), path));
+    if (checkVersion)
+        database->requireCurrentSchema(path);
+    return database;
+}
+
 void Database::createSqlite(const std::string &path, const std::string &schemaSql)
 {
     std::error_code ec;
@@ -1386,6 +1415,12 @@ std::string readConnectionSetting(const std::string &path)
         throw DataError("CALDRIN: Não foi possível ler a configuração de conexão '" + path + "'");
     std::string conninfo;
     for (std::string line; std::getline(in, line);) {
+        // NUL bytes and every kind of blank count as nothing: a setting of only those is empty,
+        // never libpq's defaults.
+        std::replace_if(
+            line.begin(), line.end(),
+            [](char c) { return c == '\0' || c == '\v' || c == '\f' || c == '\t' || c == '\r'; },
+            ' ');
         const std::string_view text = trimmed(line);
         if (text.empty() || text.front() == '#')
             continue;

@@ -245,6 +245,11 @@ public:
     /// a missing file is DataError, and so is a schema version other than the program's
     /// (checkVersion false is for caldrin-admin upgrade and check, which look at old files).
     static std::unique_ptr<Database> openSqlite(const std::string &path, bool checkVersion = true);
+    /// Opens an existing SQLite file for reading only (also a file or folder this account may
+    /// not write, as caldrin-admin verify and legal-hidden meet it); every write is refused by
+    /// SQLite. The schema version is checked as openSqlite checks it.
+    static std::unique_ptr<Database> openSqliteForReading(const std::string &path,
+                                                          bool checkVersion = true);
     /// Creates a new SQLite file from schema.sql (for caldrin-admin init and test fixtures);
     /// DataError when the file exists.
     static void createSqlite(const std::string &path, const std::string &schemaSql);

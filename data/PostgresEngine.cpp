@@ -1675,10 +1675,16 @@ UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostU
             }
         }
         for (const auto &o : wanted) {
-            if (o.kind == ServerObject::Index && !exists(o.name)) {
-                server.execute(o.sql);
-                report.created.push_back("índice " + o.name);
+            if (o.kind != ServerObject::Index || exists(o.name))
+                continue;
+            // A unique index over values that already repeat waits until they are resolved.
+            const auto repeated = repeatedUniqueValues(*database, o.sql);
+            if (!repeated.empty()) {
+                report.deferred.push_back(deferredIndexLine(o.name, o.sql, repeated));
+                continue;
             }
+            server.execute(o.sql);
+            report.created.push_back("índice " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)

@@ -11,8 +11,9 @@ bool createPrivateFolder(const std::filesystem::path &folder)
     namespace fs = std::filesystem;
     if (fs::is_directory(folder))
         return false;
-    if (folder.has_parent_path() && !folder.parent_path().empty())
-        fs::create_directories(folder.parent_path());
+    // Every folder made on the way is private too (Relatorios/ made for Relatorios/Correcoes/).
+    if (folder.has_parent_path() && !folder.parent_path().empty() && folder.parent_path() != folder)
+        createPrivateFolder(folder.parent_path());
     const bool created = fs::create_directory(folder);
 #ifndef _WIN32
     // A folder made inside a set-group-ID folder (the desk's shared home) inherits the bit, so

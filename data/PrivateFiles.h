@@ -11,8 +11,8 @@ namespace caldrin {
 inline constexpr auto kPrivateFolderMode = std::filesystem::perms(0770);
 inline constexpr auto kPrivateFileMode = std::filesystem::perms(0660);
 
-/// Creates the folder (and missing parents) when absent; the folder itself, when created here,
-/// gets the private mode. True when it was created. Throws std::filesystem::filesystem_error.
+/// Creates the folder (and missing parents) when absent; every folder created here gets the
+/// private mode. True when the folder itself was created. Throws std::filesystem::filesystem_error.
 bool createPrivateFolder(const std::filesystem::path &folder);
 /// Gives an existing file the private file mode.
 void makeFilePrivate(const std::filesystem::path &file);

@@ -39,7 +39,28 @@ struct UpgradeReport
     int toVersion = 0;
     std::vector<std::string> created; // "tabela X", "índice Y", "coluna T.C"
     std::vector<std::string> steps;   // the steps run
+    /// Unique indexes left out because rows already repeat their values: one line each,
+    /// naming the index and the repeated values; upgrade creates them once those are resolved.
+    std::vector<std::string> deferred;
 };
+
+/// For a schema statement creating a unique index: the repeated values (non-empty, in byte
+/// order) its column holds now, which would make the index fail; empty otherwise. Read through
+/// the engine, so it is the same on every engine.
+std::vector<std::string> repeatedUniqueValues(Database &db, const std::string &createIndexSql);
+/// For a unique index of schema.sql named `index` that `db` lacks because its column repeats
+/// values: the report line deferredIndexLine gives; empty for any other index or when nothing
+/// repeats (then the index is simply missing).
+std::string deferredUniqueIndex(Database &db, const std::string &index);
+/// True when schema.sql declares `index` as a unique index (one upgrade may leave for later).
+bool isSchemaUniqueIndex(const std::string &index);
+/// Takes out of `problems` (a schema comparison's, "falta o índice X") the unique indexes that
+/// are missing only because their column repeats values, and returns their report lines: what
+/// upgrade left for later is the desk's to resolve, not a fault of the database.
+std::vector<std::string> setAsideDeferredIndexes(Database &db, std::vector<std::string> &problems);
+/// The report line for a unique index left out over `repeated`.
+std::string deferredIndexLine(const std::string &index, const std::string &createIndexSql,
+                              const std::vector<std::string> &repeated);
 
 /// Brings the SQLite file at `path` to the schema of schemaSql(), in one transaction: creates
 /// every table and index the file lacks, adds missing columns (ALTER TABLE ADD COLUMN), never

@@ -12,6 +12,16 @@ FailureKind sqliteFailureKind(int rc, int systemErrno)
 {
     if (systemErrno == ENOSPC)
         return FailureKind::DiskFull;
+    switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return FailureKind::Duplicate;
+    case SQLITE_CONSTRAINT_NOTNULL:
+    case SQLITE_CONSTRAINT_CHECK:
+        return FailureKind::Invalid;
+    default:
+        break;
+    }
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

@@ -246,6 +246,11 @@ CREATE INDEX "IX_Tbl_Clientes_User" ON "Tbl_Clientes" ("User");
 CREATE INDEX "IX_Tbl_Clientes_CPF" ON "Tbl_Clientes" ("CPF");
 CREATE INDEX "IX_Tbl_Clientes_CGC" ON "Tbl_Clientes" ("CGC");
 CREATE INDEX "IX_Tbl_Clientes_Razao_Social" ON "Tbl_Clientes" ("Razao_Social");
+-- One client per CPF, per CNPJ and per consultation code, also when two workstations store the
+-- same one at once; the empty values (a company has no CPF, a party no code) repeat freely.
+CREATE UNIQUE INDEX "UX_Tbl_Clientes_CPF" ON "Tbl_Clientes" ("CPF") WHERE "CPF" <> '';
+CREATE UNIQUE INDEX "UX_Tbl_Clientes_CGC" ON "Tbl_Clientes" ("CGC") WHERE "CGC" <> '';
+CREATE UNIQUE INDEX "UX_Tbl_Clientes_User" ON "Tbl_Clientes" ("User") WHERE "User" <> '';
 CREATE INDEX "IX_tbl_CSF_CPF" ON "tbl_CSF" ("CPF", "Descontinuar");
 CREATE INDEX "IX_tbl_CSF_CGC" ON "tbl_CSF" ("CGC", "Descontinuar");
 CREATE INDEX "IX_tbl_Cheques_Irregulares_CPF" ON "tbl_Cheques_Irregulares" ("CPF", "Descontinuar");

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cstdio>
 #include <mutex>
 
 namespace caldrin::platform {
@@ -49,6 +50,20 @@ void rotate(const QString &path)
     QFile::rename(path, path + QLatin1String(".1"));
 }
 
+// A log that cannot be written costs its lines, not the program's work; the administrator is
+// told so once on standard error, as there is no log to tell it in. Called under append's lock.
+void unwritable(const QString &path, const QString &why)
+{
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
+    std::fprintf(stderr,
+                 "CALDRIN: não foi possível gravar o registro de falhas %s (%s); o programa "
+                 "continua sem ele.\n",
+                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(why));
+}
+
 void append(const QString &text, const QString &technical)
 {
     // caldrin-server writes from several threads; the rotation must not run twice at once.
@@ -57,19 +72,24 @@ void append(const QString &text, const QString &technical)
     const QString path = logPath();
     const QFileInfo folder(QFileInfo(path).absolutePath());
     // A missing home folder is not made here: only init makes one.
-    if (!QFileInfo(folder.absolutePath()).isDir())
+    if (!QFileInfo(folder.absolutePath()).isDir()) {
+        unwritable(path, QStringLiteral("a pasta do CALDRIN não existe"));
         return;
+    }
     try {
         createPrivateFolder(folder.absoluteFilePath().toStdString());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        unwritable(path, QString::fromLocal8Bit(e.what()));
         return;
     }
     if (QFileInfo(path).size() >= settings().limit)
         rotate(path);
     QFile file(path);
     const bool created = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        unwritable(path, file.errorString());
         return;
+    }
     if (created) {
         try {
             makeFilePrivate(path.toStdString());
@@ -84,7 +104,9 @@ void append(const QString &text, const QString &technical)
     if (!technical.isEmpty())
         line += QStringLiteral(" | ") + oneLine(technical);
     // One write per line: O_APPEND keeps the lines of several workstations whole.
-    file.write((line + QLatin1Char('\n')).toUtf8());
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        unwritable(path, file.errorString());
 }
 
 } // namespace

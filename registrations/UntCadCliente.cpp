@@ -2,6 +2,7 @@
 
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
+#include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 #include "shell/Screens.h"
@@ -262,15 +263,15 @@ void TFrmCadCliente::TxtLocClienteExit()
     applyPersonCompanyLayout();
 }
 
-bool TFrmCadCliente::codeOfAnotherClient(const QString &code)
+bool TFrmCadCliente::heldByAnotherClient(const char *column, const std::string &value)
 {
     // A second view over the table, asked now, also sees clients stored elsewhere since
-    // TbCadCliente was opened; the engine answers from the code's index, so the cost does not
+    // TbCadCliente was opened; the engine answers from the column's index, so the cost does not
     // grow with the clients registered.
     Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
-                  {"Codigo_Cliente", "User"});
-    clients.setIndexedColumns({"User"});
-    clients.setFilter(equalsFilter("User", code.toStdString()));
+                  {"Codigo_Cliente", column});
+    clients.setIndexedColumns({column});
+    clients.setFilter(equalsFilter(column, value));
     clients.setFiltered(true);
     clients.open();
     const Value self = table().value("Codigo_Cliente");
@@ -281,13 +282,45 @@ bool TFrmCadCliente::codeOfAnotherClient(const QString &code)
     return false;
 }
 
+bool TFrmCadCliente::explainRefusedSave(const DataError &e)
+{
+    // The unique indexes refuse a number or code that another workstation stored meanwhile;
+    // which one it was is asked of the table, not read out of the engine's words.
+    if (e.kind() != FailureKind::Duplicate)
+        return false;
+    struct Unique
+    {
+        const char *column;
+        const char *message;
+        QWidget *field;
+    };
+    const Unique uniques[] = {
+        {"CPF", "Já existe outro cliente cadastrado com este CPF!!!", TxtCPFCadCliente},
+        {"CGC", "Já existe outro cliente cadastrado com este CNPJ!!!", TxtCNPJCadCliente},
+        {"User",
+         "Este código de consulta já pertence a outro cliente!!!\rGere outro código e grave de "
+         "novo.",
+         BdcGerarCodSen},
+    };
+    for (const Unique &u : uniques) {
+        const std::string value = table().text(u.column);
+        if (value.empty() || !heldByAnotherClient(u.column, value))
+            continue;
+        platform::logFailure(e);
+        platform::msg(QString::fromUtf8(u.message), platform::Icon::Information);
+        shell::focusShowingPage(u.field);
+        return true;
+    }
+    return false;
+}
+
 void TFrmCadCliente::BdcGerarCodSenClick()
 {
     // A consultation code identifies one client, so a code another client holds is drawn again.
     QString code;
     do {
         code = drawDigits(6);
-    } while (codeOfAnotherClient(code));
+    } while (heldByAnotherClient("User", code.toStdString()));
     table().setText("User", "");
     table().setText("User", code.toStdString());
     table().setText("Senha", "");

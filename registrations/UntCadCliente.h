@@ -31,6 +31,7 @@ protected:
     void writeNovoValues() override;
     /// Refuses a CPF or CNPJ that is typed but not valid.
     bool prepareSave() override;
+    bool explainRefusedSave(const DataError &e) override;
     bool FormKeyPress(QKeyEvent *e) override;
 
 private:
@@ -38,7 +39,8 @@ private:
     /// The number edits of the layout shown, with the kind of number each holds.
     std::vector<std::pair<controls::DBEdit *, documents::Kind>> shownNumberEdits() const;
     /// Whether another stored client holds the consultation code, asked of the table now.
-    bool codeOfAnotherClient(const QString &code);
+    /// True when a client other than the current record holds `value` in `column` now.
+    bool heldByAnotherClient(const char *column, const std::string &value);
 
     QTabWidget *PageControl1;
     QLabel *LblRS;

@@ -1,9 +1,12 @@
 #include "reports/Delivery.h"
 
+#include "data/Database.h"
 #include "platform/Platform.h"
+#include "reports/Authenticate.h"
 #include "reports/ReportDocument.h"
 #include "shell/Screens.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 
@@ -32,15 +35,10 @@ QString reportPath(const QString &baseName)
     return path;
 }
 
-QString deliver(const ReportDocument &doc, const QString &baseName)
+namespace {
+
+void offer(const ReportDocument &doc, const QString &path)
 {
-    const QString path = reportPath(baseName);
-    try {
-        saveFile(doc.toPdf(), path);
-    } catch (const ReportError &e) {
-        platform::msg(QString::fromUtf8(e.what()), Icon::Information);
-        return {};
-    }
     const int choice = platform::services().dialogs->choose(
         QString::fromLatin1(platform::messageCaption),
         QStringLiteral("Documento gravado em:\r%1").arg(path), Icon::Information,
@@ -63,6 +61,51 @@ QString deliver(const ReportDocument &doc, const QString &baseName)
                           Icon::Information);
         }
     }
+}
+
+} // namespace
+
+QString deliver(const ReportDocument &doc, const QString &baseName)
+{
+    const QString path = reportPath(baseName);
+    try {
+        saveFile(doc.toPdf(), path);
+    } catch (const ReportError &e) {
+        platform::msg(QString::fromUtf8(e.what()), Icon::Information);
+        return {};
+    }
+    offer(doc, path);
+    return path;
+}
+
+void logWithFiles(Database &db, const std::function<void(QStringList &saved)> &work)
+{
+    QStringList saved;
+    try {
+        db.engine().transaction([&] { work(saved); });
+    } catch (...) {
+        for (const QString &path : saved)
+            QFile::remove(path);
+        throw;
+    }
+}
+
+QString deliverAuthenticated(ReportDocument &doc, Database &db, const ReportFacts &facts,
+                             const QString &baseName)
+{
+    QString path;
+    try {
+        logWithFiles(db, [&](QStringList &saved) {
+            authenticate(doc, db, facts);
+            path = reportPath(baseName);
+            saveFile(doc.toPdf(), path);
+            saved << path;
+        });
+    } catch (const ReportError &e) {
+        platform::msg(QString::fromUtf8(e.what()), Icon::Information);
+        return {};
+    }
+    offer(doc, path);
     return path;
 }
 

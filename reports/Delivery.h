@@ -3,7 +3,16 @@
 // failure is told in a message box and loses nothing that was already done.
 #pragma once
 
+#include "data/Authenticity.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace caldrin {
+class Database;
+}
 
 namespace caldrin::reports {
 
@@ -21,5 +30,17 @@ QString reportPath(const QString &baseName);
 /// "Imprimir…" shows the print dialog, "Fechar" leaves it saved. Returns the saved file, or
 /// empty when it could not be saved (the message names the folder or the file).
 QString deliver(const ReportDocument &doc, const QString &baseName);
+
+/// Runs `work` in one transaction of `db`; `work` logs documents' codes (authenticate) and
+/// saves their files, adding each saved file to `saved`. The codes are committed only with
+/// the files they stand for: when `work` throws, the log is rolled back and the files it saved
+/// are removed; when the commit fails, the files are removed too. The error goes on.
+void logWithFiles(Database &db, const std::function<void(QStringList &saved)> &work);
+
+/// authenticate() and deliver() as one step under logWithFiles: a document that cannot be
+/// saved leaves no code behind (its message is shown, empty is returned); the saved one is
+/// then offered as deliver() offers it.
+QString deliverAuthenticated(ReportDocument &doc, Database &db, const ReportFacts &facts,
+                             const QString &baseName);
 
 } // namespace caldrin::reports

@@ -376,10 +376,15 @@ std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
 QString makeLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTime &now,
                    const QString &login)
 {
-    const auto doc = letterDocument(dm, record, now, login);
-    const QString path = reports::reportPath(letterBaseName(record));
-    reports::saveFile(doc->toPdf(), path);
-    stampLetter(dm, record, now, login);
+    // The letter's code, its file and its stamp: all three or none.
+    QString path;
+    reports::logWithFiles(dm.CALDRIN(), [&](QStringList &saved) {
+        const auto doc = letterDocument(dm, record, now, login);
+        path = reports::reportPath(letterBaseName(record));
+        reports::saveFile(doc->toPdf(), path);
+        saved << path;
+        stampLetter(dm, record, now, login);
+    });
     return path;
 }
 
@@ -435,46 +440,53 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
     const QString partyName =
         found ? QString::fromStdString(parties.text("Razao_Social")) : QString();
     const reports::DeskHeader header = reports::deskHeader(dm.TbSIS);
+    // Every letter's code is committed with its file, or none of them is.
     QStringList paths;
-    for (const ClientConsultations &c : clients) {
-        QString address;
-        if (parties.locate("Razao_Social", c.client.toStdString()))
-            address = clientAddress(parties);
-        reports::ReportDocument doc(header, QString::fromUtf8("Comunicação de Correção"));
-        doc.addField("Data", longDate(dayOf(now.date())));
-        doc.addField(QString::fromUtf8("Destinatário"), c.client);
-        if (!address.isEmpty())
-            doc.addField(QString::fromUtf8("Endereço"), address);
-        doc.addSpace();
-        doc.addParagraph(
-            QString::fromUtf8(
-                "Prezados Senhores,\nEm cumprimento ao artigo 43, § 3º, do Código de Defesa do "
-                "Consumidor (Lei nº 8.078/1990), comunicamos que o registro abaixo, informado a V. "
-                "Sas. nas consultas relacionadas, foi corrigido: em %1 deixou de constar do nosso "
-                "cadastro de proteção ao crédito. Pedimos que a informação recebida seja "
-                "desconsiderada.")
-                .arg(longDate(dayOf(now.date()))));
-        doc.addHeading("Consultado");
-        doc.addField("Nome", partyName);
-        doc.addField(record.company ? "CNPJ" : "CPF", record.document);
-        addRecordSection(doc, record);
-        doc.addHeading(QString::fromUtf8("Consultas em que o registro foi informado"));
-        QList<QStringList> rows;
-        for (const QDateTime &w : c.when)
-            rows.append({longDate(dayOf(w.date())), w.time().toString("HH:mm:ss")});
-        doc.addTable({"Data", "Hora"}, rows);
-        reports::authenticate(
-            doc, dm.CALDRIN(),
-            facts(kindCorrection, record, partyName, c.client,
-                  address.isEmpty() ? QString::fromUtf8("não informado") : address, now, login));
-        const QString path = reports::reportPath(
-            QString("Correcoes/Correcao-%1-%2-%3")
-                .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
-                .arg(record.id)
-                .arg(safeName(c.client)));
-        reports::saveFile(doc.toPdf(), path);
-        paths << path;
-    }
+    reports::logWithFiles(dm.CALDRIN(), [&](QStringList &saved) {
+        for (const ClientConsultations &c : clients) {
+            QString address;
+            if (parties.locate("Razao_Social", c.client.toStdString()))
+                address = clientAddress(parties);
+            reports::ReportDocument doc(header, QString::fromUtf8("Comunicação de Correção"));
+            doc.addField("Data", longDate(dayOf(now.date())));
+            doc.addField(QString::fromUtf8("Destinatário"), c.client);
+            if (!address.isEmpty())
+                doc.addField(QString::fromUtf8("Endereço"), address);
+            doc.addSpace();
+            doc.addParagraph(
+                QString::fromUtf8(
+                    "Prezados Senhores,\nEm cumprimento ao artigo 43, § 3º, do Código de Defesa do "
+                    "Consumidor (Lei nº 8.078/1990), comunicamos que o registro abaixo, informado "
+                    "a V. "
+                    "Sas. nas consultas relacionadas, foi corrigido: em %1 deixou de constar do "
+                    "nosso "
+                    "cadastro de proteção ao crédito. Pedimos que a informação recebida seja "
+                    "desconsiderada.")
+                    .arg(longDate(dayOf(now.date()))));
+            doc.addHeading("Consultado");
+            doc.addField("Nome", partyName);
+            doc.addField(record.company ? "CNPJ" : "CPF", record.document);
+            addRecordSection(doc, record);
+            doc.addHeading(QString::fromUtf8("Consultas em que o registro foi informado"));
+            QList<QStringList> rows;
+            for (const QDateTime &w : c.when)
+                rows.append({longDate(dayOf(w.date())), w.time().toString("HH:mm:ss")});
+            doc.addTable({"Data", "Hora"}, rows);
+            reports::authenticate(
+                doc, dm.CALDRIN(),
+                facts(kindCorrection, record, partyName, c.client,
+                      address.isEmpty() ? QString::fromUtf8("não informado") : address, now,
+                      login));
+            const QString path = reports::reportPath(
+                QString("Correcoes/Correcao-%1-%2-%3")
+                    .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
+                    .arg(record.id)
+                    .arg(safeName(c.client)));
+            reports::saveFile(doc.toPdf(), path);
+            saved << path;
+        }
+        paths = saved;
+    });
     parties.close();
     return paths;
 }

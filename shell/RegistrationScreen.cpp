@@ -172,7 +172,13 @@ void RegistrationScreen::BdcSalvarClick()
     }
     if (!prepareSave())
         return;
-    m_table.post();
+    try {
+        m_table.post();
+    } catch (const DataError &e) {
+        if (!explainRefusedSave(e))
+            throw;
+        return;
+    }
     platform::msg(m_params.successMessage, Icon::Warning);
     m_table.close();
     enterState(State::Idle);

@@ -4,6 +4,8 @@
 // Cancelar. A screen builds its fields, then hands its parameters to configure().
 #pragma once
 
+#include "data/DataError.h"
+
 #include "data/DocumentRules.h"
 #include "data/controls/DataControls.h"
 #include "shell/Screen.h"
@@ -90,6 +92,9 @@ protected:
     virtual void writeNovoValues() {}
     /// After the required texts passed, before the post; false stops Salvar.
     virtual bool prepareSave() { return true; }
+    /// Salvar's post refused by the database: true when the screen told the operator in its
+    /// own words (the change stays pending); false leaves the error to the default error box.
+    virtual bool explainRefusedSave(const DataError &) { return false; }
     /// After a record is known to be chosen, before the confirmation; false stops Excluir.
     virtual bool mayDelete() { return true; }
 

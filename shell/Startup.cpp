@@ -55,8 +55,9 @@ std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Databa
     case HomeLock::Result::Taken:
         break;
     case HomeLock::Result::Busy:
-        throw std::runtime_error("O banco de dados está sendo restaurado (caldrin-admin restore). "
-                                 "Abra o programa de novo quando a restauração terminar.");
+        throw std::runtime_error("O banco de dados está sendo restaurado ou atualizado pelo "
+                                 "caldrin-admin (restore, upgrade ou copy). Abra o programa de "
+                                 "novo quando o comando terminar.");
     case HomeLock::Result::Failed:
         std::fprintf(stderr, "CALDRIN: sem a trava da pasta: %s\n",
                      program->homeLock.error().c_str());

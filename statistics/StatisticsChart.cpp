@@ -1,5 +1,6 @@
 #include "statistics/StatisticsChart.h"
 
+#include "data/PrivateFiles.h"
 #include "data/controls/DataControls.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
@@ -14,6 +15,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
@@ -100,15 +102,12 @@ int labelEvery(int count, int labelSpace, int plotWidth)
 QString reportsFolder()
 {
     const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
-    QDir dir;
-    if (!dir.exists(folder)) {
-        if (!dir.mkpath(folder))
-            return {};
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                          QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    try {
+        createPrivateFolder(std::filesystem::path(folder.toStdU16String()));
+    } catch (const std::filesystem::filesystem_error &) {
+        return {};
     }
-    return folder;
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 StatisticsChart::StatisticsChart(Table &table, const StatisticsLayout &layout, QWidget *parent)
@@ -330,7 +329,16 @@ QImage StatisticsChart::picture()
 
 bool StatisticsChart::savePng(const QString &path)
 {
-    return picture().save(path, "PNG");
+    // Private to the desk's operators, as everything under the home folder.
+    if (!picture().save(path, "PNG"))
+        return false;
+    try {
+        makeFilePrivate(std::filesystem::path(path.toStdU16String()));
+    } catch (const std::filesystem::filesystem_error &) {
+        QFile::remove(path);
+        return false;
+    }
+    return true;
 }
 
 void StatisticsChart::BdGravarPngClick()

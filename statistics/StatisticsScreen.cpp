@@ -1,6 +1,7 @@
 #include "statistics/StatisticsScreen.h"
 
 #include "data/Filter.h"
+#include "data/PrivateFiles.h"
 #include "platform/Platform.h"
 #include "statistics/StatisticsChart.h"
 
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -517,8 +519,17 @@ void StatisticsScreen::BdExportarClick()
     // Written under a temporary name and renamed when complete: no half file under the name.
     QSaveFile file(csvPath);
     qint64 rows = -1;
-    const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) &&
-                         (rows = writeCsv(t, m_layout, file)) >= 0 && file.commit();
+    bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                   (rows = writeCsv(t, m_layout, file)) >= 0 && file.commit();
+    // Every client and operator named in it: private to the desk's operators.
+    if (written) {
+        try {
+            makeFilePrivate(std::filesystem::path(csvPath.toStdU16String()));
+        } catch (const std::filesystem::filesystem_error &) {
+            QFile::remove(csvPath);
+            written = false;
+        }
+    }
     if (!written) {
         file.cancelWriting();
         platform::msg(QStringLiteral("Não foi possível gravar o arquivo %1.\r%2")

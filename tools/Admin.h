@@ -2,6 +2,8 @@
 // the subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
+#include "data/HomeLock.h"
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,10 +54,21 @@ std::filesystem::path homeFrom(const Options &opts);
 std::filesystem::path existingDatabase(const Options &opts);
 /// The desk's database for the subcommands that read and write it through the data layer: the
 /// server the home's setting names, else the home's recognised SQLite file.
-std::unique_ptr<caldrin::Database> openDesk(const Options &opts);
+/// `Read`: the subcommand only reads, so a SQLite file this account may not write will do.
+enum class DeskAccess { ReadWrite, Read };
+std::unique_ptr<caldrin::Database> openDesk(const Options &opts,
+                                            DeskAccess access = DeskAccess::ReadWrite);
 /// The home's connection setting (BD/conexao.conf) when it has one: the desk's database is then
 /// on a server.
 std::optional<std::filesystem::path> serverSetting(const Options &opts);
+
+/// The home's lock (data/HomeLock.h) for a command that writes, held until the returned object
+/// goes. `Exclusive` for the commands that replace or reshape the whole database (restore,
+/// upgrade, copy): refused while the program or any other command has the home. `Shared` for
+/// those that add rows as the program does (seed, legal): refused while an exclusive command
+/// runs. `command` names the command in the refusal; nothing has been written when it comes.
+std::unique_ptr<caldrin::HomeLock> lockHome(const std::filesystem::path &home,
+                                            caldrin::HomeLock::Mode mode, const char *command);
 
 int runInit(const std::vector<std::string> &args);
 int runJoin(const std::vector<std::string> &args);

@@ -118,8 +118,8 @@ int runBackup(const std::vector<std::string> &args)
 
     HomeLock lock;
     if (lock.tryLock(database.string(), HomeLock::Mode::Shared) == HomeLock::Result::Busy)
-        throw Failure("O banco de dados está sendo restaurado (caldrin-admin restore); "
-                      "tente de novo quando a restauração terminar.");
+        throw Failure("O banco de dados está sendo restaurado ou atualizado pelo caldrin-admin "
+                      "(restore, upgrade ou copy); tente de novo quando o comando terminar.");
 
     const std::string destination = opts.has("to") ? opts.get("to") : newBackupPath(home.string());
 

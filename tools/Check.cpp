@@ -7,6 +7,7 @@
 #include "data/DatabaseCheck.h"
 #include "data/PostgresEngine.h"
 #include "data/PrivateFiles.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 
 #include <algorithm>
@@ -39,6 +40,58 @@ std::vector<std::string> openToEveryone(const std::filesystem::path &db)
     (void)db;
 #endif
     return found;
+}
+
+/// Every file and folder under the home that any account of this computer may read or write,
+/// with its mode, but the database's own files (openToEveryone names those).
+std::vector<std::string> homeOpenToEveryone(const std::filesystem::path &home)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+#ifndef _WIN32
+    const std::string db = caldrin::databasePath(home.string());
+    auto look = [&](const fs::path &p, const fs::file_status &status) {
+        const std::string name = p.string();
+        if (name == db || name == db + "-wal" || name == db + "-shm" || fs::is_symlink(status))
+            return;
+        const auto perms = status.permissions();
+        if ((perms & (fs::perms::others_read | fs::perms::others_write)) != fs::perms::none) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", unsigned(perms) & 07777u);
+            found.push_back(shown(p) + " (" + mode + ")");
+        }
+    };
+    std::error_code ec;
+    const fs::file_status top = fs::symlink_status(home, ec);
+    if (ec)
+        return found;
+    look(home, top);
+    for (fs::recursive_directory_iterator
+             it(home, fs::directory_options::skip_permission_denied, ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        std::error_code st;
+        const fs::file_status status = it->symlink_status(st);
+        if (!st)
+            look(it->path(), status);
+    }
+#else
+    (void)home;
+#endif
+    return found;
+}
+
+/// The warning for what homeOpenToEveryone finds (nothing when it finds nothing).
+void warnHomeOpenToEveryone(const std::filesystem::path &home)
+{
+    const auto open = homeOpenToEveryone(home);
+    if (open.empty())
+        return;
+    std::cout << "Aviso: qualquer conta deste computador pode ler estes arquivos da pasta do "
+                 "CALDRIN (cópias de segurança, relatórios, exportações):\n";
+    for (const auto &f : open)
+        std::cout << "  " << f << "\n";
+    std::cout << "  Restrinja ao grupo dos operadores: chmod 660 nos arquivos e 770 nas pastas.\n";
 }
 
 const char *kindName(caldrin::FieldKind k)
@@ -166,6 +219,7 @@ int runCheck(const std::vector<std::string> &args)
     Options opts(rest, {"home"});
     if (const auto setting = serverSetting(opts)) {
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
+        warnHomeOpenToEveryone(homeFrom(opts));
         int status = checkServer(conninfo);
         if (documents && !checkDocuments(*caldrin::Database::openServer(conninfo, false)))
             status = 1;
@@ -214,6 +268,12 @@ int runCheck(const std::vector<std::string> &args)
         std::cout << "Estrutura: FALHOU\n  " << e.what() << "\n";
         return 1;
     }
+    // A unique index upgrade left for later, over values that still repeat, is the desk's to
+    // resolve: a warning naming them, not a failure.
+    std::vector<std::string> pending;
+    if (!structure.problems.empty())
+        pending = caldrin::setAsideDeferredIndexes(
+            *caldrin::Database::openSqliteForReading(path.string(), false), structure.problems);
     if (structure.problems.empty()) {
         std::cout << "Estrutura: ok (" << structure.schemaTables << " tabelas)\n";
     } else {
@@ -222,6 +282,8 @@ int runCheck(const std::vector<std::string> &args)
         for (const auto &p : structure.problems)
             std::cout << "  " << p << "\n";
     }
+    for (const auto &p : pending)
+        std::cout << "Aviso: " << p << "\n";
     // The numbers are read through the data layer, as on a server; the file is only read.
     if (documents && !checkDocuments(*caldrin::Database::openSqlite(path.string(), false)))
         ok = false;
@@ -233,6 +295,7 @@ int runCheck(const std::vector<std::string> &args)
             std::cout << "  " << f << "\n";
         std::cout << "  Restrinja ao grupo dos operadores: chmod 660 " << shown(path) << "*\n";
     }
+    warnHomeOpenToEveryone(homeFrom(opts));
     if (!ok)
         std::cerr << "caldrin-admin check: o banco de dados " << shown(path)
                   << " não passou na verificação.\n";

@@ -163,6 +163,9 @@ int runCopy(const std::vector<std::string> &args)
         throw Failure("Esta pasta já usa um servidor (" + shown(*setting) + "); nada foi copiado.");
     const fs::path file = existingDatabase(opts);
     const fs::path setting = caldrin::connectionSettingPath(homeFrom(opts).string());
+    // Every workstation must be closed: what one wrote to the file during the copy would stay
+    // behind when the home turns to the server.
+    const auto lock = lockHome(homeFrom(opts), HomeLock::Mode::Exclusive, "copy");
 
     auto source = caldrin::Database::openSqlite(file.string());
     auto server = caldrin::PostgresEngine::connect(conninfo);

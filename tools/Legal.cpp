@@ -41,6 +41,9 @@ int runLegal(const std::vector<std::string> &args)
     const bool changeDays = opts.has("prazo");
     const int days = changeDays ? int(opts.number("prazo", legal::maxNoticeDays)) : 0;
     auto db = openDesk(opts);
+    const auto lock = changeHide || changeDays
+                          ? lockHome(homeFrom(opts), HomeLock::Mode::Shared, "legal")
+                          : nullptr;
     legal::Settings s = legal::readSettings(*db);
     if (changeHide || changeDays) {
         if (changeHide)
@@ -57,7 +60,8 @@ int runLegal(const std::vector<std::string> &args)
 int runLegalHidden(const std::vector<std::string> &args)
 {
     Options opts(args, {"home"});
-    auto db = openDesk(opts);
+    // Only read: a read-only file will do.
+    auto db = openDesk(opts, DeskAccess::Read);
     const legal::Settings settings = legal::readSettings(*db);
     const DateTime today = legal::localToday();
     std::cout << "Registros ocultados hoje (" << legal::longDate(today)

@@ -5,6 +5,7 @@
 
 #include "data/Database.h"
 #include "data/PostgresEngine.h"
+#include "data/PrivateFiles.h"
 #include "data/Table.h"
 
 #include <cstdlib>
@@ -134,6 +135,14 @@ void dumpServer(const std::string &conninfo, const std::string &destination)
     // pg_restore reading the dump's table of contents back is the check of the copy.
     if (status == 0)
         status = runTool({"pg_restore", "--list", temp.string()}, errors);
+    // Every CPF, the password hashes and the desk key are in it: private to the desk's group.
+    if (status == 0) {
+        fs::permissions(temp, caldrin::kPrivateFileMode, fs::perm_options::replace, ec);
+        if (ec) {
+            status = 1;
+            errors = ec.message();
+        }
+    }
     if (status == 0) {
         fs::rename(temp, target, ec);
         if (!ec)

@@ -796,10 +796,17 @@ int runSeed(const std::vector<std::string> &args)
     Options opts(args, {"clients", "records", "consultations", "seed", "home"});
     if (!opts.has("clients") || !opts.has("records"))
         throw UsageError("seed precisa de --clients N e --records M");
-    if (const auto setting = serverSetting(opts))
+    if (const auto setting = serverSetting(opts)) {
+        const auto lock = lockHome(homeFrom(opts), HomeLock::Mode::Shared, "seed");
         return seedServer(caldrin::readConnectionSetting(setting->string()),
                           [&](const fs::path &file) { return seedFile(opts, file); });
-    return seedFile(opts, existingDatabase(opts));
+    }
+    const fs::path database = existingDatabase(opts);
+    const auto lock = lockHome(homeFrom(opts), HomeLock::Mode::Shared, "seed");
+    // Written straight with SQLite's statements: a file of another schema version is refused
+    // first, as every other command refuses it.
+    caldrin::Database::openSqlite(database.string());
+    return seedFile(opts, database);
 }
 
 } // namespace caldrin::admin

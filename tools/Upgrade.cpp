@@ -9,15 +9,38 @@
 #include "data/Backup.h"
 
 #include "data/Database.h"
+#include "data/DatabaseCheck.h"
 #include "data/DocumentRewrite.h"
 #include "data/PostgresEngine.h"
 #include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "tools/Sqlite.h"
 
 #include <iostream>
 #include <optional>
 
 namespace caldrin::admin {
+
+namespace {
+
+// A damaged database is not written to: the failed integrity check, as check shows it.
+void refuseDamaged(const std::string &problems)
+{
+    if (problems.empty())
+        return;
+    std::string lines;
+    std::size_t start = 0;
+    while (start <= problems.size()) {
+        const std::size_t end = std::min(problems.find('\n', start), problems.size());
+        lines += "\n  " + problems.substr(start, end - start);
+        start = end + 1;
+    }
+    throw Failure("Integridade: FALHOU" + lines +
+                  "\nO banco de dados está danificado: restaure uma cópia de segurança "
+                  "(caldrin-admin restore); nada foi alterado.");
+}
+
+} // namespace
 
 int runUpgrade(const std::vector<std::string> &args)
 {
@@ -25,6 +48,20 @@ int runUpgrade(const std::vector<std::string> &args)
     const std::string home = homeFrom(opts).string();
     const auto setting = serverSetting(opts);
     const auto database = setting ? std::optional<std::filesystem::path>() : existingDatabase(opts);
+    // No workstation may run on a schema that changes under it, nor write while the copy of
+    // before is made; and a damaged database is not written to at all.
+    const auto lock = lockHome(home, HomeLock::Mode::Exclusive, "upgrade");
+    if (setting) {
+        refuseDamaged(
+            caldrin::PostgresEngine::connect(caldrin::readConnectionSetting(setting->string()))
+                ->integrityCheck());
+    } else {
+        Db file(database->string(), SQLITE_OPEN_READONLY);
+        std::string problems;
+        for (const auto &line : caldrin::integrityProblems(file.get()))
+            problems += (problems.empty() ? "" : "\n") + line;
+        refuseDamaged(problems);
+    }
     // The way back, made and checked before anything is written.
     std::string copy;
     try {
@@ -67,6 +104,8 @@ int runUpgrade(const std::vector<std::string> &args)
     }
     for (const auto &s : r.steps)
         std::cout << "Passo: " << s << "\n";
+    for (const auto &d : r.deferred)
+        std::cout << "Pendente: " << d << "\n";
     const caldrin::DocumentRewrite docs = caldrin::rewriteDocumentForms(*db);
     db.reset();
     std::cout << "CPF e CNPJ: " << docs.rewritten << " regravados na forma com pontuação\n";

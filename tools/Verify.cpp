@@ -1,8 +1,10 @@
 // caldrin-admin verify CODE: checks a printed document's authenticity code against the log and
-// the desk key, and tells what the document says, or that the code does not verify.
+// the desk key, and tells what the document says, or that the code does not verify. Exit
+// status 0, 1 or 2: verifies, does not verify, the database could not be read.
 #include "tools/Admin.h"
 
 #include "data/Authenticity.h"
+#include "data/DataError.h"
 #include "data/Database.h"
 
 #include <iostream>
@@ -26,8 +28,19 @@ int runVerify(const std::vector<std::string> &args)
     const Options opts(options, {"home"});
     if (code.empty())
         throw UsageError("Falta o código de autenticidade.");
-    const auto db = openDesk(opts);
-    const caldrin::Verification v = caldrin::verifyCode(*db, code);
+    // 0 the code verifies, 1 it does not, 2 the database could not be read: a script tells a
+    // forged document from a desk it cannot reach. Only read, so a read-only file will do.
+    caldrin::Verification v;
+    try {
+        const auto db = openDesk(opts, DeskAccess::Read);
+        v = caldrin::verifyCode(*db, code);
+    } catch (const Failure &e) {
+        std::cerr << "caldrin-admin verify: " << e.what() << "\n";
+        return 2;
+    } catch (const caldrin::DataError &e) {
+        std::cerr << "caldrin-admin verify: " << e.what() << "\n";
+        return 2;
+    }
     if (!v.valid) {
         std::cout << caldrin::codeMismatchText << "\n";
         return 1;

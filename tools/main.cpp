@@ -77,6 +77,37 @@ std::filesystem::path homeFrom(const Options &opts)
     return std::filesystem::path(caldrin::homeFolder());
 }
 
+std::unique_ptr<caldrin::HomeLock> lockHome(const std::filesystem::path &home,
+                                            caldrin::HomeLock::Mode mode, const char *command)
+{
+    auto lock = std::make_unique<caldrin::HomeLock>();
+    const std::string database = caldrin::databasePath(home.string());
+    const bool alone = mode == caldrin::HomeLock::Mode::Exclusive;
+    switch (lock->tryLock(database, mode)) {
+    case caldrin::HomeLock::Result::Taken:
+        break;
+    case caldrin::HomeLock::Result::Busy:
+        throw Failure(alone ? std::string("O CALDRIN está aberto com esta pasta em alguma estação, "
+                                          "ou outro comando do caldrin-admin trabalha nela. Feche "
+                                          "o programa em todas as estações e espere o outro "
+                                          "comando terminar antes de rodar ") +
+                                  command + "; nada foi alterado."
+                            : std::string("Outro comando do caldrin-admin (restore, upgrade ou "
+                                          "copy) trabalha nesta pasta; rode ") +
+                                  command + " de novo quando ele terminar; nada foi alterado.");
+    case caldrin::HomeLock::Result::Failed:
+        // Without the lock a command that needs the home alone cannot know it has it; one that
+        // shares it loses only that safeguard, as the program does.
+        if (alone)
+            throw Failure("Não foi possível verificar se o CALDRIN está aberto com esta pasta (" +
+                          lock->error() + "); nada foi alterado.");
+        std::cerr << "caldrin-admin " << command << ": sem a trava da pasta: " << lock->error()
+                  << "\n";
+        break;
+    }
+    return lock;
+}
+
 std::filesystem::path existingDatabase(const Options &opts)
 {
     namespace fs = std::filesystem;
@@ -108,11 +139,13 @@ std::filesystem::path existingDatabase(const Options &opts)
     return db;
 }
 
-std::unique_ptr<caldrin::Database> openDesk(const Options &opts)
+std::unique_ptr<caldrin::Database> openDesk(const Options &opts, DeskAccess access)
 {
     if (const auto setting = serverSetting(opts))
         return caldrin::Database::openServer(caldrin::readConnectionSetting(setting->string()));
-    return caldrin::Database::openSqlite(existingDatabase(opts).string());
+    const std::string file = existingDatabase(opts).string();
+    return access == DeskAccess::Read ? caldrin::Database::openSqliteForReading(file)
+                                      : caldrin::Database::openSqlite(file);
 }
 
 std::optional<std::filesystem::path> serverSetting(const Options &opts)

@@ -1299,10 +1299,14 @@ TEST_F(ConsultationReportTest, AFolderThatCannotBeMadeIsNamedAndNothingIsOpened)
               QString::fromUtf8("Não foi possível criar a pasta \"%1\".").arg(reportFolder()));
     EXPECT_TRUE(fake.choices.empty());
     EXPECT_TRUE(fake.openedFiles.isEmpty());
+    // No document, so no code: a code that verifies always stands for a file handed out.
+    EXPECT_EQ(count("Tbl_Relatorios"), "0");
     // The screen goes on: the result stays and can be printed once the folder is free.
     QFile::remove(reportFolder());
     ctrl(Qt::Key_P);
     EXPECT_EQ(fake.choices.size(), 1u);
+    EXPECT_EQ(count("Tbl_Relatorios"), "1");
+    EXPECT_EQ(QDir(reportFolder()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(ConsultationReportTest, AVeryLongRegistryGoesOnOnTheNextPage)

@@ -314,6 +314,8 @@ TEST_F(EditsTest, ANumberTypedOrPastedAsPrintedFillsTheDocumentMasks)
                       home.scalar(std::string("SELECT ") + c.column +
                                   " FROM Tbl_Clientes ORDER BY Codigo_Cliente DESC LIMIT 1")),
                   c.shown);
+        // One client per number: the next case stores the same one again.
+        clientes.remove();
         clientes.setEditMask(c.column, "");
     }
 }

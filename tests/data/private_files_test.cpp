@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 TEST(TemporaryFolder, EachIsANewEmptyFolderOfItsCreatorAlone)
@@ -30,3 +32,18 @@ TEST(TemporaryFolder, EachIsANewEmptyFolderOfItsCreatorAlone)
     EXPECT_THROW(caldrin::createTemporaryFolder("caldrin-x-", under / "missing"),
                  fs::filesystem_error);
 }
+
+#ifndef _WIN32
+TEST(PrivateFolder, EveryFolderMadeOnTheWayIsPrivateWhateverTheUmask)
+{
+    caldrin::test::TempHome home;
+    const fs::path deep = fs::path(home.home()) / "Relatorios" / "Correcoes" / "2026";
+    const mode_t before = umask(022);
+    const bool made = caldrin::createPrivateFolder(deep);
+    umask(before);
+    EXPECT_TRUE(made);
+    for (fs::path f = deep; f != fs::path(home.home()); f = f.parent_path())
+        EXPECT_EQ(fs::status(f).permissions(), caldrin::kPrivateFolderMode) << f;
+    EXPECT_FALSE(caldrin::createPrivateFolder(deep));
+}
+#endif

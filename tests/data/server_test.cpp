@@ -109,6 +109,9 @@ TEST_F(Server, TheHomesSettingChoosesTheServer)
     const std::vector<std::pair<std::string, std::string>> refused = {
         {server.conninfo() + " password=segredo", "não pode conter senha"},
         {"# nada\n\n", "está vazia"},
+        // Nothing but NUL bytes or blanks: empty too, never libpq's defaults.
+        {std::string("\0\0\0\n\0", 5), "está vazia"},
+        {" \t \r\n\v\f\n   \n", "está vazia"},
     };
     for (const auto &[text, reason] : refused) {
         std::ofstream(setting) << text;

@@ -28,8 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace caldrin;
 using namespace caldrin::platform;
@@ -540,4 +544,33 @@ TEST(FailureLog, IsRotatedBySizeKeepingThreeOlderFiles)
     EXPECT_TRUE(all.last().endsWith("falha número 39"));
     for (int i = 1; i < all.size(); ++i)
         EXPECT_LT(all[i - 1].right(2).toInt(), all[i].right(2).toInt());
+}
+
+// A log that cannot be written: the program says so once on standard error and goes on.
+TEST(FailureLog, ALogThatCannotBeWrittenIsToldOnceOnStandardErrorAndTheWorkGoesOn)
+{
+    LogHere log;
+    // Logs/ cannot be made: a file of that name is in the way.
+    QFile blocker(log.dir.filePath("Logs"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString captured = log.dir.filePath("stderr.txt");
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int into = ::open(captured.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    dup2(into, 2);
+    EXPECT_NO_THROW(logFailure(QStringLiteral("primeira falha")));
+    EXPECT_NO_THROW(logFailure(QStringLiteral("segunda falha")));
+    std::fflush(stderr);
+    dup2(saved, 2);
+    ::close(saved);
+    ::close(into);
+    QFile out(captured);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(out.readAll());
+    EXPECT_EQ(text.count(QStringLiteral("não foi possível gravar o registro de falhas")), 1)
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(log.path()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("o programa continua"))) << text.toStdString();
 }

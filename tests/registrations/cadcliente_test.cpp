@@ -417,12 +417,89 @@ TEST_F(ClientScreen, ANumberThatIsNotValidIsNeverStoredAndAStoredOneIsPointedOut
     press(s, "BdcSalvar");
     EXPECT_EQ(fake.lastText(), cpfInvalid);
     EXPECT_EQ(column("Endereco", "LEGADO"), "");
+    // Corrected to a number another client already holds: refused in the screen's words.
     retype(s, "TxtCPFCadCliente", "11144477735");
     press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Já existe outro cliente cadastrado com este CPF!!!");
+    EXPECT_EQ(column("CPF", "LEGADO"), "111.444.777-36");
+    retype(s, "TxtCPFCadCliente", "52998224725");
+    press(s, "BdcSalvar");
     EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
-    EXPECT_EQ(column("CPF", "LEGADO"), "111.444.777-35");
+    EXPECT_EQ(column("CPF", "LEGADO"), "529.982.247-25");
     EXPECT_EQ(column("Endereco", "LEGADO"), "RUA A");
 }
+
+} // namespace
+} // namespace caldrin::test
+
+namespace caldrin::test {
+namespace {
+
+class TwoStations : public ScreenTest, public ::testing::WithParamInterface<TestEngine>
+{
+protected:
+    TwoStations() : ScreenTest(GetParam()) {}
+    /// Another workstation stores a client with `column` = `value` through its own connection.
+    void storedElsewhere(const char *column, const std::string &value)
+    {
+        TModuloDados other(home.connect());
+        Table &t = other.TbCadCliente;
+        t.open();
+        t.append();
+        t.setText("Razao_Social", "DA OUTRA ESTACAO");
+        t.setText(column, value);
+        t.post();
+    }
+    std::string clientsWith(const char *column, const std::string &value)
+    {
+        return home.scalar(std::string("SELECT count(*) FROM \"Tbl_Clientes\" WHERE \"") + column +
+                           "\" = '" + value + "'");
+    }
+};
+
+// The screen stores without asking first, so two workstations may store the same number or
+// code at the same moment: the database's unique indexes refuse the second, and the screen
+// says so in its own words, keeping what was typed.
+TEST_P(TwoStations, ANumberOrCodeStoredMeanwhileElsewhereIsRefusedInTheScreensWords)
+{
+    shell::Screen *s = openActive("CadCliente");
+    ASSERT_TRUE(s);
+    press(s, "BdcNovo");
+    auto *type = get<QWidget>(s, "TxtLocTipoCadCliente");
+    type->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(type, Qt::Key_Down); // "PESSOA FÍSICA"
+    typeInto(s, "TxtRSCadCliente", "jose da silva");
+    typeInto(s, "TxtCPFCadCliente", "12345678909");
+    press(s, "BdcGerarCodSen");
+
+    storedElsewhere("CPF", "123.456.789-09");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Já existe outro cliente cadastrado com este CPF!!!");
+    EXPECT_EQ(clientsWith("CPF", "123.456.789-09"), "1");
+    EXPECT_EQ(shown(s, "TxtRSCadCliente"), "JOSE DA SILVA");
+
+    retype(s, "TxtCPFCadCliente", "52998224725");
+    const std::string code = shown(s, "TxtCodCodSenCadCliente").toStdString();
+    ASSERT_EQ(code.size(), 6u);
+    storedElsewhere("User", code);
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Este código de consulta já pertence a outro cliente!!!\r"
+                               "Gere outro código e grave de novo.");
+    EXPECT_EQ(clientsWith("User", code), "1");
+
+    press(s, "BdcGerarCodSen");
+    press(s, "BdcSalvar");
+    EXPECT_EQ(fake.lastText(), "Cliente cadastrado com sucesso!");
+    EXPECT_EQ(clientsWith("CPF", "529.982.247-25"), "1");
+    // Empty numbers and codes repeat freely: a company has no CPF, a party no code.
+    EXPECT_GE(
+        std::stoi(clientsWith("CGC", "")) +
+            std::stoi(home.scalar("SELECT count(*) FROM \"Tbl_Clientes\" WHERE \"CGC\" IS NULL")),
+        2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoStations, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
 
 } // namespace
 } // namespace caldrin::test

@@ -337,6 +337,8 @@ TEST_F(Locator, ACpfWithSomeDigitsIsRefusedWhateverWasErasedBefore)
 
 TEST_F(Locator, OfTwoClientsWithTheSameCpfTheFirstIsTaken)
 {
+    // A database whose repeated numbers kept upgrade from making the unique index.
+    home.exec("DROP INDEX \"UX_Tbl_Clientes_CPF\"");
     home.exec("INSERT INTO Tbl_Clientes (Data_Cad, CPF, Razao_Social) VALUES"
               " ('2020-05-05 00:00:00', '123.456.789-09', 'HOMONIMO')");
     RestrictionRecordScreen *s = handOver(Registry::TeleBloqueio, false);

@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLabel>
@@ -327,6 +328,13 @@ TEST_F(ChartTest, ExportOffersTheChartAsAPicture)
     EXPECT_EQ(fake.lastText(),
               QString::fromUtf8("Gráfico gravado em:\r") +
                   QDir::toNativeSeparators(exported(base + "-grafico.png")));
+    // Whatever the umask, only the desk's operators read what names clients and operators.
+    for (const QString &f : {exported(base + ".csv"), exported(base + "-grafico.png"),
+                             QFileInfo(exported(base + ".csv")).absolutePath()}) {
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        EXPECT_EQ(QFile::permissions(f) & others, QFileDevice::Permissions()) << f.toStdString();
+    }
 }
 
 TEST(StatisticsSummary, TenLargestGroupsAndLongPeriodsPerMonth)

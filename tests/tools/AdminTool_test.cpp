@@ -3,6 +3,7 @@
 #include "data/Authenticity.h"
 #include "data/BackupCipher.h"
 #include "data/Database.h"
+#include "data/HomeLock.h"
 #include "data/LegalRules.h"
 #include "data/PostgresEngine.h"
 #include "data/Secret.h"
@@ -682,6 +683,26 @@ TEST(AdminCheck, AHealthyDatabaseReadOnlyForTheUserPassesAndAWorldReadableOneIsW
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(db.string() + " (0644)"), std::string::npos) << r.out;
+    // The folders an older init left open are named too, and, once the folders are private,
+    // a report left readable.
+    EXPECT_NE(r.out.find((home / "BD").string() + " (0755)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(home.string() + " (0755)"), std::string::npos) << r.out;
+    fs::permissions(home, fs::perms(0770));
+    fs::permissions(db, fs::perms(0660));
+    fs::create_directories(home / "Relatorios");
+    fs::permissions(home / "Relatorios", fs::perms(0770));
+    std::ofstream(home / "Relatorios" / "Consulta.pdf") << "%PDF";
+    fs::permissions(home / "Relatorios" / "Consulta.pdf", fs::perms(0644));
+    const Result warned = admin({"check", "--home", home.string()});
+    EXPECT_EQ(warned.status, 0) << warned.out << warned.err;
+    EXPECT_NE(warned.out.find("Aviso: qualquer conta deste computador pode ler estes arquivos da "
+                              "pasta do CALDRIN"),
+              std::string::npos)
+        << warned.out;
+    EXPECT_NE(warned.out.find((home / "Relatorios" / "Consulta.pdf").string() + " (0644)"),
+              std::string::npos)
+        << warned.out;
+    EXPECT_EQ(warned.out.find("(0755)"), std::string::npos) << warned.out;
     EXPECT_EQ(slurp(db), before);
     EXPECT_EQ(listing(), filesBefore);
 }
@@ -804,6 +825,33 @@ TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
     EXPECT_EQ(admin({"verify", code, "--home", (b.path() / "home").string()}).status, 1);
 
     EXPECT_EQ(admin({"verify", "--home", home}).status, 2);
+
+    // verify and legal-hidden only read: a database this account may not write will do (as
+    // "nobody", the file and its folder read-only). The three answers keep their statuses.
+    const fs::path bd = dbA.parent_path();
+    Sql(dbA).exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    fs::permissions(a.path(), fs::perms(0755));
+    fs::permissions(a.path() / "home", fs::perms(0755));
+    fs::permissions(bd, fs::perms(0555));
+    fs::permissions(dbA, fs::perms(0444));
+    const Result readOnly = admin({"verify", code, "--home", home}, {}, true);
+    const Result readOnlyBad = admin({"verify", changed, "--home", home}, {}, true);
+    const Result hidden = admin({"legal-hidden", "--home", home}, {}, true);
+    fs::permissions(bd, fs::perms(0770));
+    fs::permissions(dbA, fs::perms(0660));
+    EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+    EXPECT_NE(readOnly.out.find("Código de autenticidade confere."), std::string::npos)
+        << readOnly.out;
+    EXPECT_EQ(readOnlyBad.status, 1) << readOnlyBad.err;
+    EXPECT_EQ(hidden.status, 0) << hidden.err;
+    EXPECT_NE(hidden.out.find("Registros ocultados hoje"), std::string::npos) << hidden.out;
+    // A database that cannot be read at all: 2, not "não confere".
+    fs::remove(dbA);
+    std::ofstream(dbA) << "not a database";
+    const Result unreadable = admin({"verify", code, "--home", home});
+    EXPECT_EQ(unreadable.status, 2) << unreadable.out;
+    EXPECT_EQ(unreadable.out.find("não confere"), std::string::npos) << unreadable.out;
+    EXPECT_NE(unreadable.err, "");
 }
 
 TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEveryRow)
@@ -1489,6 +1537,8 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
         std::regex_match(dumps[0].filename().string(), std::regex(R"(Caldrin-\d{8}-\d{6}\.dump)")))
         << dumps[0];
     EXPECT_EQ(slurp(dumps[0]).substr(0, 5), "PGDMP");
+    // Every CPF, the password hashes and the desk key are in it.
+    EXPECT_EQ(fs::status(dumps[0]).permissions(), fs::perms(0660));
 
     fs::create_directories(other / "BD");
     std::ofstream(other / "BD" / "conexao.conf") << target.conninfo() << "\n";
@@ -1507,4 +1557,181 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
         admin({"restore", (tmp.path() / "texto.dump").string(), "--home", other.string()});
     EXPECT_EQ(notADump.status, 1);
     EXPECT_NE(notADump.err.find("pg_dump"), std::string::npos) << notADump.err;
+}
+
+namespace {
+
+// A desk's clients as they stood before the unique indexes (schema version 3): two clients with
+// one CPF, empty numbers and codes on several. `exec` runs SQL on the desk's database,
+// `version3` marks it as of that version.
+void repeatedNumbersBeforeTheUniqueIndexes(const std::function<void(const std::string &)> &exec,
+                                           const std::string &version3)
+{
+    exec("DROP INDEX \"UX_Tbl_Clientes_CPF\"; DROP INDEX \"UX_Tbl_Clientes_CGC\"; "
+         "DROP INDEX \"UX_Tbl_Clientes_User\"");
+    exec(version3);
+    exec("INSERT INTO \"Tbl_Clientes\" (\"Razao_Social\", \"CPF\", \"CGC\", \"User\") VALUES "
+         "('JOSÉ', '123.456.789-09', '', '111111'), ('JOSÉ 2', '123.456.789-09', '', '222222'), "
+         "('ACME', '', '12.345.678/0001-95', ''), ('BETA', '', '11.222.333/0001-81', '')");
+}
+
+// Upgrade leaves the CPF's unique index out and names the repeated number, makes the others,
+// and makes the CPF's once the repetition is resolved.
+void expectDeferredThenMade(const fs::path &home,
+                            const std::function<void(const std::string &)> &exec)
+{
+    Result up = admin({"upgrade", "--home", home.string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("Pendente: índice UX_Tbl_Clientes_CPF não criado: Tbl_Clientes.CPF "
+                          "repete os valores 123.456.789-09; corrija os registros repetidos e "
+                          "rode caldrin-admin upgrade de novo"),
+              std::string::npos)
+        << up.out;
+    EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_CGC"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_User"), std::string::npos) << up.out;
+    exec("UPDATE \"Tbl_Clientes\" SET \"CPF\" = '529.982.247-25' WHERE \"Razao_Social\" = "
+         "'JOSÉ 2'");
+    up = admin({"upgrade", "--home", home.string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_CPF"), std::string::npos) << up.out;
+    EXPECT_EQ(up.out.find("Pendente"), std::string::npos) << up.out;
+    // From now on the database itself refuses a second client with that number.
+    caldrin::TModuloDados dm(caldrin::Database::openHome(home.string()));
+    caldrin::Table &t = dm.TbCadCliente;
+    t.open();
+    t.append();
+    t.setText("Razao_Social", "OUTRO");
+    t.setText("CPF", "123.456.789-09");
+    try {
+        t.post();
+        ADD_FAILURE() << "a second client with the same CPF was stored";
+    } catch (const caldrin::DataError &e) {
+        EXPECT_EQ(e.kind(), caldrin::FailureKind::Duplicate) << e.what();
+    }
+}
+
+} // namespace
+
+TEST(AdminUpgrade, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndNamesThem)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "caldrin";
+    ASSERT_EQ(initHome(home).status, 0);
+    auto exec = [&](const std::string &sql) { Sql(home / "BD" / "Caldrin.db").exec(sql); };
+    repeatedNumbersBeforeTheUniqueIndexes(exec, "PRAGMA user_version = 3");
+    expectDeferredThenMade(home, exec);
+}
+
+TEST_F(AdminServer, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndNamesThem)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
+                     "--department", "TI", "--server", server.conninfo()},
+                    password)
+                  .status,
+              0);
+    auto exec = [&](const std::string &sql) {
+        caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
+    };
+    repeatedNumbersBeforeTheUniqueIndexes(exec, "UPDATE \"caldrin_versao\" SET \"versao\" = 3");
+    expectDeferredThenMade(tmp.path(), exec);
+}
+
+// Every command that writes takes the home's lock: the ones that replace or reshape the
+// database alone, the ones that add rows beside the program; each refuses, having written
+// nothing, while a holder it cannot share the home with is there.
+TEST(AdminLock, EveryCommandThatWritesTakesTheHomeLockAndRefusesWhileAnotherHoldsIt)
+{
+    using caldrin::HomeLock;
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao";
+    ASSERT_EQ(initHome(home).status, 0);
+    const fs::path file = home / "BD" / "Caldrin.db";
+    struct Command
+    {
+        std::vector<std::string> args;
+        bool alone; // needs the home alone
+    };
+    const Command commands[] = {
+        {{"seed", "--clients", "5", "--records", "5"}, false},
+        {{"legal", "--prazo", "25"}, false},
+        {{"backup"}, false},
+        {{"upgrade"}, true},
+        {{"copy", "--to", "host=/nao/existe dbname=x"}, true},
+    };
+    auto state = [&] {
+        Sql db(file);
+        return db.scalar("SELECT count(*) FROM Tbl_Clientes") + "/" +
+               db.scalar("SELECT count(*) FROM tbl_Parametros_Legais_Log") + "/" +
+               db.scalar("PRAGMA user_version");
+    };
+    const std::string before = state();
+    for (const HomeLock::Mode held : {HomeLock::Mode::Exclusive, HomeLock::Mode::Shared}) {
+        // A restore in progress, or a workstation running the program.
+        HomeLock holder;
+        ASSERT_EQ(holder.tryLock(file.string(), held), HomeLock::Result::Taken);
+        for (const Command &c : commands) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--home", home.string()});
+            const bool refused = held == HomeLock::Mode::Exclusive || c.alone;
+            SCOPED_TRACE(c.args[0] + (held == HomeLock::Mode::Exclusive ? " during a restore"
+                                                                        : " beside the program"));
+            const Result r = admin(args);
+            if (!refused) {
+                EXPECT_EQ(r.status, 0) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            EXPECT_NE(
+                r.err.find(c.alone ? "Feche o programa em todas as estações" : "de novo quando"),
+                std::string::npos)
+                << r.err;
+            if (held == HomeLock::Mode::Exclusive) {
+                EXPECT_EQ(state(), before);
+            }
+        }
+    }
+    EXPECT_NE(state(), before); // seed and legal went through beside the program
+}
+
+TEST(AdminSeed, ADatabaseOfAnotherSchemaVersionIsRefusedBeforeAnythingIsWritten)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    Sql(file).exec("PRAGMA user_version = 99");
+    const Result r =
+        admin({"seed", "--clients", "5", "--records", "5", "--home", tmp.path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("está na versão 99, mais nova que a versão " +
+                         std::to_string(caldrin::schemaVersion())),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Sql(file).count("Tbl_Clientes"), 0);
+    EXPECT_EQ(Sql(file).count("tbl_CSF"), 0);
+}
+
+TEST(AdminUpgrade, ADamagedDatabaseIsRefusedWithTheChecksMessageAndLeftAsItWas)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    // An index whose entries no longer match its table, and a version behind, so that the
+    // upgrade would have work to do.
+    Sql(file).exec("INSERT INTO tbl_Protesto (CPF, Natureza) VALUES ('123.456.789-09', 'A'); "
+                   "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX "
+                   "\"IX_tbl_Protesto_CPF\" ON \"tbl_Protesto\" (\"Natureza\")' WHERE name = "
+                   "'IX_tbl_Protesto_CPF'; PRAGMA writable_schema = OFF; PRAGMA user_version = 1; "
+                   "PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::string before = slurp(file);
+    const Result check = admin({"check", "--home", tmp.path().string()});
+    ASSERT_EQ(check.status, 1);
+    const Result up = admin({"upgrade", "--home", tmp.path().string()});
+    EXPECT_EQ(up.status, 1) << up.out;
+    EXPECT_NE(up.err.find("Integridade: FALHOU"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("IX_tbl_Protesto_CPF"), std::string::npos) << up.err;
+    EXPECT_NE(up.err.find("nada foi alterado"), std::string::npos) << up.err;
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_EQ(Sql(file).scalar("PRAGMA user_version"), "1");
 }
