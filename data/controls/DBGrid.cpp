@@ -121,6 +121,7 @@ public:
 
 DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new Model(this))
 {
+    installGridAccessibility();
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -397,6 +397,10 @@ private:
     bool m_syncing = false;
 };
 
+/// Gives the grids their accessible table of the rows shown (once per program; DBGrid's
+/// constructor calls it).
+void installGridAccessibility();
+
 /// The previous / next navigator buttons of the record screens.
 class DBNavigatorButton : public QPushButton
 {

@@ -4,9 +4,11 @@
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QTemporaryDir>
@@ -277,6 +279,44 @@ TEST_F(ListsGridTest, GridOverAHundredThousandRowsShowsAtOnce)
     EXPECT_EQ(grid->currentIndex().row(), 100002);
     EXPECT_LT(ms, 1000) << "grid over 100,000 rows took " << ms << " ms";
     std::printf("grid over 100003 rows: %lld ms\n", static_cast<long long>(ms));
+}
+
+// A screen reader asks the grid for its table: it gets the rows shown, not the hundred
+// thousand the table object holds, and scrolling brings the next rows.
+TEST_F(ListsGridTest, TheAccessibleTableOfALongGridIsTheRowsShown)
+{
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+              "INSERT INTO tblBancos(Banco) SELECT 'BANCO ' || i FROM n");
+    bancos.close();
+    bancos.open();
+    auto *grid = add<DBGrid>();
+    grid->setDataSource(&dsBancos);
+    grid->setColumns({"Codigo", "Banco"});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(iface);
+    QAccessibleTableInterface *table = iface->tableInterface();
+    ASSERT_TRUE(table);
+    const int shown = table->rowCount();
+    const int perPage = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(shown, perPage);
+    EXPECT_LE(shown, perPage + 1);
+    EXPECT_EQ(table->columnCount(), 2);
+    EXPECT_EQ(iface->childCount(), shown * 2);
+    // Every child walked answers its text, as the rows show them.
+    QStringList names;
+    for (int i = 0; i < iface->childCount(); ++i)
+        names << iface->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names.value(1), "BRADESCO");
+    EXPECT_EQ(table->cellAt(0, 1)->role(), QAccessible::Cell);
+    EXPECT_EQ(table->cellAt(0, 1), iface->child(1)); // the same cell asked twice
+    EXPECT_EQ(table->columnDescription(1), "Banco");
+
+    bancos.last();
+    QApplication::processEvents();
+    EXPECT_EQ(table->cellAt(table->rowCount() - 1, 1)->text(QAccessible::Name), "BANCO 100000");
+    EXPECT_TRUE(table->isRowSelected(table->rowCount() - 1));
 }
 
 TEST_F(ListsGridTest, PictureBoxStoresALoadedPictureAsBitmapBytes)
