@@ -368,7 +368,7 @@ struct PostgresEngine::Impl
     Conn conn;
     std::string conninfo;
     std::string server;
-    std::unordered_map<std::string, std::string> prepared;  // SQL -> statement name
+    std::unordered_map<std::string, std::string> prepared; // SQL -> statement name
     std::size_t pipelined = 0; // statements prepared in a pipeline, named p1, p2...
     std::uint64_t roundTrips = 0;
     // The tables' columns, asked once: the program refuses a schema other than its own, and
@@ -395,6 +395,7 @@ struct PostgresEngine::Impl
     }
     std::unordered_map<std::string, std::string> sequences; // table -> its auto-number sequence
     int depth = 0;
+    bool endedByServer = false; // a FATAL notice came while idle: the session is over
 
     // A write whose outcome the lost connection hid.
     struct InDoubt
@@ -422,8 +423,18 @@ struct PostgresEngine::Impl
 
     void setUpSession()
     {
-        PQsetNoticeProcessor(
-            conn.get(), [](void *, const char *) {}, nullptr);
+        // Notices are not shown; only the server's last words before it ends the session are
+        // noted, as they come before the closed socket does.
+        endedByServer = false;
+        PQsetNoticeReceiver(
+            conn.get(),
+            [](void *self, const PGresult *notice) {
+                const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+                if (severity &&
+                    (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+                    static_cast<Impl *>(self)->endedByServer = true;
+            },
+            this);
         // A row or table another connection holds is given up after the time SQLite's busy
         // wait takes, with the same "ocupado" message, instead of waiting without a word.
         Result r(PQexec(conn.get(), ("SET client_encoding TO 'UTF8'; SET DateStyle TO 'ISO, YMD'; "
@@ -440,7 +451,18 @@ struct PostgresEngine::Impl
     // whose work went with the connection).
     void ensureConnected()
     {
-        if (PQstatus(conn.get()) == CONNECTION_OK)
+        // A session the server ended while this one was idle (a restart, a killed backend)
+        // shows only once its last words and the closed socket are read: read them now, so
+        // that the statement about to go is sent on a new connection, never into the closed
+        // one. Reading what is there costs no round trip.
+        if (depth == 0) {
+            for (int i = 0; i < 2 && PQstatus(conn.get()) == CONNECTION_OK; ++i) {
+                if (!PQconsumeInput(conn.get()))
+                    break;
+                PQisBusy(conn.get()); // parses it: a notice, or the end of the session
+            }
+        }
+        if (PQstatus(conn.get()) == CONNECTION_OK && !(depth == 0 && endedByServer))
             return;
         if (depth > 0)
             failLost("connection lost inside a transaction: " + connectionError());
@@ -480,7 +502,27 @@ struct PostgresEngine::Impl
         throw DataError(failureMessage(kind, "'" + server + "'"), kind, technical);
     }
 
+    // A read that lost its connection outside a transaction is made once more on a new one;
+    // it changed nothing, so nothing can be done twice.
+    template <class F> Result retryingRead(F &&call)
+    {
+        try {
+            return call();
+        } catch (const DataError &e) {
+            if (e.kind() != FailureKind::Lost || depth > 0)
+                throw;
+        }
+        return call();
+    }
+
     Result run(const std::string &sql, Params &p)
+    {
+        if (depth == 0 && sql.rfind("SELECT", 0) == 0)
+            return retryingRead([&] { return runOnce(sql, p); });
+        return runOnce(sql, p);
+    }
+
+    Result runOnce(const std::string &sql, Params &p)
     {
         ensureConnected();
         auto it = prepared.find(sql);
@@ -508,6 +550,26 @@ struct PostgresEngine::Impl
     // cursor's default favours the first rows: a long walk of the key's index, filtering).
     void eachRow(const std::string &select, Params &p,
                  const std::function<void(PGresult *, int)> &row, bool wholeResult = false)
+    {
+        // Retried on a new connection only while no row was handed out, so none comes twice.
+        bool handedOut = false;
+        const auto counted = [&](PGresult *r, int i) {
+            handedOut = true;
+            row(r, i);
+        };
+        if (depth > 0)
+            return eachRowOnce(select, p, counted, wholeResult);
+        try {
+            eachRowOnce(select, p, counted, wholeResult);
+        } catch (const DataError &e) {
+            if (e.kind() != FailureKind::Lost || handedOut)
+                throw;
+            eachRowOnce(select, p, counted, wholeResult);
+        }
+    }
+
+    void eachRowOnce(const std::string &select, Params &p,
+                     const std::function<void(PGresult *, int)> &row, bool wholeResult)
     {
         ensureConnected();
         const bool own = depth == 0;

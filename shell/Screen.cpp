@@ -155,10 +155,17 @@ void Screen::showEvent(QShowEvent *e)
     // Sizes chosen for a wide screen still fit a small one (1024x768), and a window centred
     // over a smaller one does not start beyond the screen's edge.
     fitOnScreen(this);
-    FormShow();
     // A shown screen is the active one at once, so its activation work runs before the first
     // key; the window system's own activation, when it comes, is then not a second one.
-    activated();
+    try {
+        FormShow();
+        activated();
+    } catch (...) {
+        // A screen whose opening failed is never left half-built: the operator reads why, and
+        // it closes once the showing is over.
+        platform::reportFailure(std::current_exception());
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void Screen::activated()

@@ -680,6 +680,21 @@ TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRi
     EXPECT_EQ(text("TxtContador"), "1");
 }
 
+TEST_P(ConsultationTest, AScreenWhoseOpeningFailsSaysSoAndClosesNeverHalfBuilt)
+{
+    // The log today's count is read from cannot be read (as a half-restored database leaves
+    // it): the screen must not open without its count.
+    home.exec("DROP TABLE \"tbl_Estatisticas03\"");
+    QPointer<QWidget> s = shell::createScreen("ConsBaseDados");
+    ASSERT_TRUE(s);
+    qobject_cast<shell::Screen *>(s.data())->showModal();
+    ASSERT_EQ(fake.messages.size(), 1u) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(fake.messages[0].icon, platform::Icon::Error);
+    settleEvents();
+    EXPECT_EQ(topLevel("FrmConsBaseDados"), nullptr);
+    EXPECT_TRUE(s.isNull());
+}
+
 TEST_P(ConsultationTest, UnregisteredCpfAndCnpjRecordNothing)
 {
     open();
@@ -1423,6 +1438,34 @@ TEST_P(ConsultationTest, RecordsAndPartiesStoredElsewhereAfterOpeningAreShownByT
 
 // Activation opens the registries (closing closes them) in one order and the lookup filters them
 // in another; each of the six has its place in both.
+class ConsultationOnServer : public ConsultationFixture
+{
+protected:
+    ConsultationOnServer() : ConsultationFixture(TestEngine::Postgres) {}
+};
+
+// The server ended the workstation's session while it was idle (pg_terminate_backend): Ctrl+B
+// opens the screen whole, its count read on a new session, and consults as ever.
+TEST_F(ConsultationOnServer, CtrlBAfterTheSessionWasEndedOpensWholeWithoutAWord)
+{
+    auto &engine = static_cast<PostgresEngine &>(dm->CALDRIN().engine());
+    const std::string pid = engine.query("SELECT pg_backend_pid()")[0][0];
+    home.exec("SELECT pg_terminate_backend(" + pid + ")");
+    for (int i = 0;
+         i < 200 && home.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+         ++i)
+        QTest::qWait(10);
+    open();
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(text("TxtContador"), "0");
+    ctrl(Qt::Key_R);
+    identify(codeA, passwordA);
+    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 5));
+    EXPECT_TRUE(fake.messages.empty()) << fake.texts().join(" / ").toStdString();
+    EXPECT_EQ(state().substr(5), shown);
+    EXPECT_EQ(count("tbl_Estatisticas02") + "/" + count("tbl_Estatisticas03"), "1/1");
+}
+
 TEST_F(ScreenTest, RegistriesAreOpenedAndFilteredEachInItsOrder)
 {
     const auto names = [](const auto &tables) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <random>
 
+#include <unistd.h>
+
 using namespace caldrin;
 
 namespace {
@@ -57,15 +59,15 @@ protected:
 TEST(PostgresFailureKinds, EachSqlStateHasTheKindWhoseMessageSaysWhatToDo)
 {
     const std::pair<const char *, FailureKind> cases[] = {
-        {"53100", FailureKind::DiskFull},  {"42501", FailureKind::Denied},
-        {"55P03", FailureKind::Busy},      {"57014", FailureKind::Busy},
-        {"40001", FailureKind::Busy},      {"40P01", FailureKind::Busy},
-        {"08006", FailureKind::Lost},      {"08003", FailureKind::Lost},
-        {"57P01", FailureKind::Lost},      {"23505", FailureKind::Duplicate},
-        {"23502", FailureKind::Invalid},   {"23514", FailureKind::Invalid},
-        {"22001", FailureKind::Invalid},   {"25006", FailureKind::ReadOnly},
-        {"XX001", FailureKind::Corrupt},   {"58030", FailureKind::Io},
-        {"28P01", FailureKind::Denied},    {"42P01", FailureKind::General},
+        {"53100", FailureKind::DiskFull}, {"42501", FailureKind::Denied},
+        {"55P03", FailureKind::Busy},     {"57014", FailureKind::Busy},
+        {"40001", FailureKind::Busy},     {"40P01", FailureKind::Busy},
+        {"08006", FailureKind::Lost},     {"08003", FailureKind::Lost},
+        {"57P01", FailureKind::Lost},     {"23505", FailureKind::Duplicate},
+        {"23502", FailureKind::Invalid},  {"23514", FailureKind::Invalid},
+        {"22001", FailureKind::Invalid},  {"25006", FailureKind::ReadOnly},
+        {"XX001", FailureKind::Corrupt},  {"58030", FailureKind::Io},
+        {"28P01", FailureKind::Denied},   {"42P01", FailureKind::General},
         {"", FailureKind::General},
     };
     for (const auto &[state, kind] : cases)
@@ -153,4 +155,68 @@ TEST_F(ServerFailures, ARowAnotherConnectionHoldsIsGivenUpAfterTheBusyWaitWithTh
     PQclear(PQexec(other.get(), "ROLLBACK"));
     t.post();
     EXPECT_EQ(home.scalar("SELECT \"Banco\" FROM \"tblBancos\""), "ITAU NOVO");
+}
+
+namespace {
+
+// Ends the table object's server session from another connection, as an administrator's
+// pg_terminate_backend does, and waits until it is gone.
+void killSession(const test::TempHome &home, TModuloDados &dm)
+{
+    auto &engine = static_cast<PostgresEngine &>(dm.CALDRIN().engine());
+    const std::string pid = engine.query("SELECT pg_backend_pid()")[0][0];
+    home.exec("SELECT pg_terminate_backend(" + pid + ")");
+    for (int i = 0;
+         i < 200 && home.scalar("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid) != "0";
+         ++i)
+        usleep(10000);
+}
+
+} // namespace
+
+TEST_F(ServerFailures, AKilledSessionIsTakenUpAgainByTheNextReadAndTheNextWrite)
+{
+    TModuloDados dm(home.connect());
+    Table &t = dm.CadBanco;
+    // A read after the kill: answered on a new connection, without a word to the operator.
+    killSession(home, dm);
+    EXPECT_NO_THROW(t.open());
+    EXPECT_EQ(t.recordCount(), 1);
+    // A write after the kill never reached the old session: sent on the new one, stored once.
+    killSession(home, dm);
+    t.append();
+    t.setText("Banco", "DEPOIS");
+    EXPECT_NO_THROW(t.post());
+    killSession(home, dm);
+    t.first();
+    t.edit();
+    t.setText("Banco", "ITAU DE NOVO");
+    EXPECT_NO_THROW(t.post());
+    killSession(home, dm);
+    EXPECT_NO_THROW(t.refresh());
+    EXPECT_EQ(home.scalar("SELECT string_agg(\"Banco\", ',' ORDER BY \"Codigo\") FROM "
+                          "\"tblBancos\""),
+              "ITAU DE NOVO,DEPOIS");
+}
+
+TEST(ServerRestart, ARestartWhileTheWorkstationWasIdleTroublesNoOne)
+{
+    if (test::testServer().empty() && !test::testServerRequired())
+        GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+    test::PrivateServer pg;
+    pg.createDatabase(true);
+    TModuloDados dm(Database::openServer(pg.conninfo()));
+    Table &t = dm.CadBanco;
+    t.open();
+    pg.stop();
+    pg.start();
+    t.append();
+    t.setText("Banco", "DEPOIS DO REINICIO");
+    EXPECT_NO_THROW(t.post());
+    pg.stop();
+    pg.start();
+    t.close();
+    EXPECT_NO_THROW(t.open());
+    EXPECT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.text("Banco"), "DEPOIS DO REINICIO");
 }
