@@ -16,7 +16,10 @@
 // CALDRIN_BENCH_PG names a PostgreSQL server (a libpq connection string whose database may make
 // databases): each desk is copied there (caldrin-admin copy) into a database of the run's own,
 // the screen's benchmarks run again on the server, and the figures are printed beside SQLite's
-// with their ratio. The databases are dropped at the end.
+// with their ratio; beside the server's lookup, the round trips it took (counted by the engine),
+// the same seven indexed queries by libpq one round trip each (the floor, as psql runs them)
+// and in one pipeline, and each figure again with 0.5 ms added per round trip, as a desk's
+// network adds it. The databases are dropped at the end.
 #include "bench/BenchSupport.h"
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"

@@ -3,6 +3,7 @@
 // auto-numbers, the counts are compared, and only then the home's connection setting is written.
 // The SQLite file is left as it was.
 #include "tools/Admin.h"
+#include "tools/Home.h"
 
 #include "data/CellCodec.h"
 #include "data/Database.h"
@@ -11,7 +12,6 @@
 #include "data/Table.h"
 #include "tools/Sqlite.h"
 
-#include <fstream>
 #include <iostream>
 #include <map>
 
@@ -179,7 +179,8 @@ int runCopy(const std::vector<std::string> &args)
     std::vector<std::pair<std::string, std::int64_t>> counts;
     server->transaction([&] {
         // The indexes after the rows: one sort each instead of an update per row.
-        server->execute(caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::Tables));
+        server->execute(
+            caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::Tables));
         for (const auto &table : tables) {
             const std::int64_t copied = pushRows(source->engine(), *server, table, -1);
             const auto stored = server->query("SELECT count(*) FROM \"" + table + "\"");
@@ -193,14 +194,11 @@ int runCopy(const std::vector<std::string> &args)
             throw Failure("A versão do esquema no servidor não confere.");
     });
 
-    std::ofstream out(setting);
-    out << "# Servidor do banco de dados do CALDRIN (texto de conexão do libpq).\n"
-        << "# A senha não fica aqui: use o arquivo de senhas do PostgreSQL (~/.pgpass).\n"
-        << conninfo << "\n";
-    if (!out)
-        throw Failure("Cópia feita, mas não foi possível gravar " + shown(setting));
-    out.close();
-    caldrin::makeFilePrivate(setting);
+    try {
+        writeConnectionSetting(setting, conninfo);
+    } catch (const Failure &e) {
+        throw Failure(std::string("Cópia feita, mas: ") + e.what());
+    }
 
     std::int64_t total = 0;
     std::cout << "Copiado de " << shown(file) << " para o servidor " << server->server() << ":\n";

@@ -106,18 +106,23 @@ void NewHome::copyMedia(const fs::path &media)
     }
 }
 
-void NewHome::writeConnectionSetting(const std::string &conninfo)
+void writeConnectionSetting(const fs::path &setting, const std::string &conninfo)
 {
-    const fs::path setting = caldrin::connectionSettingPath(m_home.string());
-    m_made.push_back(setting);
     std::ofstream out(setting);
     out << "# Servidor do banco de dados do CALDRIN (texto de conexão do libpq).\n"
         << "# A senha não fica aqui: use o arquivo de senhas do PostgreSQL (~/.pgpass).\n"
         << conninfo << "\n";
+    out.close();
     if (!out)
         throw Failure("Não foi possível gravar " + shown(setting));
-    out.close();
     caldrin::makeFilePrivate(setting);
+}
+
+void NewHome::writeConnectionSetting(const std::string &conninfo)
+{
+    const fs::path setting = caldrin::connectionSettingPath(m_home.string());
+    m_made.push_back(setting);
+    caldrin::admin::writeConnectionSetting(setting, conninfo);
 }
 
 void requireNoDesk(const fs::path &home)

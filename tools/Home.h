@@ -38,6 +38,10 @@ private:
     bool m_kept = false;
 };
 
+/// Writes the connection setting `setting` (private) naming the server `conninfo`, with the
+/// comment that says where the password goes; Failure when it cannot.
+void writeConnectionSetting(const std::filesystem::path &setting, const std::string &conninfo);
+
 enum class ServerDesk { Empty, Foreign, Caldrin };
 
 /// What the server database `conninfo` holds, read before anything is written.
