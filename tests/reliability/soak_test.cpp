@@ -31,7 +31,9 @@ int envInt(const char *name, int fallback)
     return v && *v ? std::atoi(v) : fallback;
 }
 
-constexpr int kCounters = 12;
+// Enough counters that a long run (8 processes for a minute on a server: some 400 000
+// increments) stays within Qtd's small-integer range, few enough that they are contended.
+constexpr int kCounters = 48;
 
 [[noreturn]] void worker(const test::TempHome &home, int who, double seconds, int out)
 {
