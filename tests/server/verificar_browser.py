@@ -13,9 +13,9 @@ import sys
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 
@@ -30,6 +30,25 @@ def browser():
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def replaced(element):
+    """True once the page that held the element is gone. While a form's answer replaces the page,
+    ChromeDriver may report the old node as not belonging to the document rather than as stale:
+    both mean it was replaced."""
+    def gone(_):
+        try:
+            element.is_enabled()
+            return False
+        except WebDriverException:
+            return True
+    return gone
+
+
+def answer(driver):
+    """The answer's text, read once the new page is there."""
+    wait = WebDriverWait(driver, 10, ignored_exceptions=(WebDriverException,))
+    return wait.until(lambda d: d.find_element(By.ID, "resultado"))
 
 
 def main():
@@ -49,8 +68,8 @@ def main():
         # A valid code, typed and sent with Enter.
         field.send_keys(code.lower())
         field.send_keys(Keys.ENTER)
-        WebDriverWait(driver, 10).until(expected_conditions.staleness_of(field))
-        shown = driver.find_element(By.ID, "resultado")
+        WebDriverWait(driver, 10).until(replaced(field))
+        shown = answer(driver)
         result = shown.text
         text = driver.find_element(By.TAG_NAME, "main").text
         if result != "Código confere":
@@ -68,8 +87,8 @@ def main():
         if button.tag_name != "button" or button.text != "Conferir":
             faults.append(f"Tab from the field reaches {button.tag_name} {button.text!r}")
         button.send_keys(Keys.SPACE)
-        WebDriverWait(driver, 10).until(expected_conditions.staleness_of(shown))
-        result = driver.find_element(By.ID, "resultado").text
+        WebDriverWait(driver, 10).until(replaced(shown))
+        result = answer(driver).text
         if result != "Código não confere":
             faults.append(f"invalid code answered {result!r}")
         if "ABCD-EFGH-JKLM-NPQR-STUV" != driver.find_element(By.ID, "codigo").get_attribute("value"):
