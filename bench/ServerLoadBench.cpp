@@ -15,6 +15,7 @@
 //   CALDRIN_BENCH_PG='host=… user=…'    also on a PostgreSQL server (database made and dropped)
 #include "bench/BenchSupport.h"
 
+#include "data/DataError.h"
 #include "data/DocumentRules.h"
 #include "data/PostgresEngine.h"
 #include "data/Table.h"
@@ -192,7 +193,14 @@ Figures load(int connections, double seconds, const Request &request,
             long long i = 0;
             while (phase != 2) {
                 const auto start = SteadyClock::now();
-                const bool ok = request(t, i++);
+                bool ok = false;
+                // A refusal of the engine (SQLite's busy wait running out) is an error of the
+                // run, not its end.
+                try {
+                    ok = request(t, i++);
+                } catch (const DataError &) {
+                    ok = false;
+                }
                 const double ms =
                     std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
                 if (phase == 1) {

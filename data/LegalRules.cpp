@@ -260,17 +260,19 @@ void NoticeBook::invalidate()
 
 RowRead NoticeBook::letterRead(const std::string &table, std::int64_t record) const
 {
-    Engine &engine = m_db.engine();
-    std::vector<ColumnDef> cols;
-    // The searched columns are read too: every engine asks them among the columns read.
-    const std::vector<ColumnDef> all = engine.columns(kNoticeTable);
-    for (const char *name :
-         {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"})
-        for (const ColumnDef &c : all)
-            if (c.name == name)
-                cols.push_back(c);
+    // The table's columns are asked once per book: on a server each question is a round trip,
+    // and a consultation looks up one letter per record shown.
+    if (m_columns.empty()) {
+        // The searched columns are read too: every engine asks them among the columns read.
+        const std::vector<ColumnDef> all = m_db.engine().columns(kNoticeTable);
+        for (const char *name :
+             {"ID", "Data_Gravacao", "Prazo", "Data_Comunicado", "Registro", "Numero"})
+            for (const ColumnDef &c : all)
+                if (c.name == name)
+                    m_columns.push_back(c);
+    }
     return RowRead{kNoticeTable,
-                   cols,
+                   m_columns,
                    {RowMatch{"Registro", Value::text(table), false},
                     RowMatch{"Numero", Value::integer(record), false}},
                    1};

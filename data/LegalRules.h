@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace caldrin {
 class Table;
@@ -125,6 +126,7 @@ private:
     RowRead letterRead(const std::string &table, std::int64_t record) const;
     Database &m_db;
     mutable std::unordered_map<std::uint64_t, std::optional<Notice>> m_notices;
+    mutable std::vector<ColumnDef> m_columns; // of tbl_Comunicados, read at the first lookup
 };
 
 /// Writes the letter row of a record just stored: stored `when`, the settings' notice period,

@@ -7,8 +7,10 @@
 #include "support/server/ServerFixture.h"
 
 #include "data/DocumentRules.h"
+#include "data/controls/DataControls.h"
 
 #include <QJsonArray>
+#include <QPushButton>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -557,6 +559,43 @@ TEST_P(ServerTest, ASlowClientIsCutOffAndOthersAreServedMeanwhile)
     EXPECT_GE(seconds, 0.9);
     EXPECT_LT(seconds, 4.0);
     EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+}
+
+TEST_P(ServerTest, TheServersConsultationsShowOnTheThreeStatisticsScreens)
+{
+    ASSERT_TRUE(start());
+    auto r = consult(cpfP);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    ASSERT_EQ(server->stop(), 0);
+    // As the workstation finds the log: its objects opened afresh.
+    dm->TbEstatistica03.close();
+    const auto column = [](QWidget *s, const char *name) {
+        auto *g = get<controls::DBGrid>(s, "DBGridEstatisticas");
+        QStringList out;
+        for (int row = 0; g && row < g->rowCountShown(); ++row)
+            out << g->cellText(row, name);
+        return out.join('|').toStdString();
+    };
+    QWidget *byOperator = shell::openScreen("Estatisticas");
+    ASSERT_NE(byOperator, nullptr);
+    QApplication::setActiveWindow(byOperator);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(byOperator));
+    EXPECT_EQ(column(byOperator, "Usuario"), "SERVIDOR");
+    EXPECT_EQ(column(byOperator, "Qtd"), "1");
+    for (const auto &[button, screen] : {std::pair{"BdcConsCliente", "FrmEstatisticasCliente"},
+                                         std::pair{"ConsCPFCGC", "FrmEstatisticasAcessi"}}) {
+        SCOPED_TRACE(screen);
+        QTest::mouseClick(get<QPushButton>(byOperator, button), Qt::LeftButton);
+        QWidget *s = topLevel(screen);
+        ASSERT_NE(s, nullptr);
+        QApplication::setActiveWindow(s);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+        EXPECT_EQ(column(s, "Usuario"), "SERVIDOR");
+        EXPECT_EQ(column(s, "Empresa"), nameA);
+        s->close();
+    }
+    byOperator->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerTest, ::testing::ValuesIn(bothEngines()),
