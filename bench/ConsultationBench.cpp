@@ -98,8 +98,8 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     if (!existingHome.empty()) {
         d->home = existingHome;
     } else {
-        d->home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-",
-                                    d->madeFolder);
+        d->home =
+            bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-", d->madeFolder);
     }
     d->db = databasePath(d->home);
 
@@ -152,7 +152,7 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     const std::string conninfo = admin + " dbname=" + s->serverDb;
     s->conninfo = conninfo;
     bench::run(std::string(CALDRIN_ADMIN_EXE) + " copy --home " + d.home + " --to '" + conninfo +
-        "' > /dev/null");
+               "' > /dev/null");
     // The home stays the SQLite desk: the bench keeps the server's connection string itself.
     std::filesystem::remove(connectionSettingPath(d.home));
     PostgresEngine::connect(conninfo)->execute("ANALYZE");

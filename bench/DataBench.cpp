@@ -204,26 +204,8 @@ void BM_Peer_QSqlTableModelFetchAll(benchmark::State &state)
     QSqlDatabase::removeDatabase("peer");
 }
 
-// The same table over a connection without the audit trail, for what the trail costs.
-struct Untrailed
+Table &openTable(bool server)
 {
-    std::unique_ptr<Database> conn;
-    std::unique_ptr<Table> table;
-};
-Untrailed g_untrailed[2]; // [server]
-
-Table &openTable(bool server, bool trail = true)
-{
-    if (!trail) {
-        Untrailed &u = g_untrailed[server ? 1 : 0];
-        if (!u.table) {
-            u.conn = connect(server);
-            u.conn->removeChangeHook(audit::hookName);
-            u.table = std::make_unique<Table>(*u.conn, "TbCadCSF", "tbl_CSF");
-            u.table->open();
-        }
-        return *u.table;
-    }
     auto &conn = server ? g.serverConn : g.conn;
     auto &table = server ? g.serverTable : g.table;
     if (!table) {
@@ -271,9 +253,33 @@ void filterOverAllRows(benchmark::State &state, bool server)
     t.setFiltered(false);
 }
 
+/// Without the audit trail: the same connection and table object with the trail's hook taken
+/// off for the benchmark's length, so that only the trail differs.
+class WithoutTrail
+{
+public:
+    WithoutTrail(bool server, bool trail)
+        : m_db(trail ? nullptr : (server ? g.serverConn : g.conn).get())
+    {
+        if (m_db)
+            m_db->removeChangeHook(audit::hookName);
+    }
+    ~WithoutTrail()
+    {
+        if (m_db)
+            audit::keepTrail(*m_db);
+    }
+
+private:
+    Database *m_db;
+};
+
 void appendPostWith(benchmark::State &state, bool server, bool trail)
 {
-    Table &t = openTable(server, trail);
+    Table &t = openTable(server);
+    const WithoutTrail off(server, trail);
+    // Every row read before timing: the first append reads the rest of the table.
+    t.last();
     for (auto _ : state) {
         t.append();
         t.setText("CPF", "999.999.999-99");
@@ -286,7 +292,8 @@ void appendPostWith(benchmark::State &state, bool server, bool trail)
 
 void editPostWith(benchmark::State &state, bool server, bool trail)
 {
-    Table &t = openTable(server, trail);
+    Table &t = openTable(server);
+    const WithoutTrail off(server, trail);
     t.first();
     int i = 0;
     for (auto _ : state) {
@@ -443,10 +450,6 @@ int main(int argc, char **argv)
     }
     g.table.reset();
     g.conn.reset();
-    for (Untrailed &u : g_untrailed) {
-        u.table.reset();
-        u.conn.reset();
-    }
     g.serverTable.reset();
     g.serverConn.reset();
     if (!g.serverDb.empty()) {

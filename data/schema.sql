@@ -5,7 +5,7 @@
 -- The schema version below is the only place the number is kept: raise it by one whenever a
 -- table, column or index is added (caldrin-admin upgrade brings older databases to it).
 
-PRAGMA user_version = 6;
+PRAGMA user_version = 7;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -382,4 +382,15 @@ CREATE TABLE "Tbl_Auditoria_Topo" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "Ultimo" INTEGER,
   "Hash" VARCHAR(64)
+);
+
+-- The desk's backup key: only the public half (X25519) and how the private half is derived
+-- from the backup passphrase (Argon2id salt and limits). Copies are encrypted to it; the
+-- passphrase, kept on paper, opens them (data/BackupCipher).
+CREATE TABLE "Tbl_ChaveBackup" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Chave_Publica" BLOB,
+  "Sal" BLOB,
+  "Ops" INTEGER,
+  "Mem" INTEGER
 );

@@ -3,8 +3,10 @@
 #include "shell/OperatorManual.h"
 
 #include "data/Backup.h"
+#include "data/BackupCipher.h"
 #include "data/Database.h"
 #include "data/Table.h"
+#include "data/UntModuloDados.h"
 #include "platform/Formats.h"
 #include "shell/Identity.h"
 #include "shell/IdentityListener.h"
@@ -24,6 +26,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace caldrin::shell {
 
@@ -78,10 +82,12 @@ const char *const kPanelTexts[TFrmPrincipal::panelCount] = {
     "Usuário:",         "", "Departamento:",    "", "Acesso:", "",
     "Hora do Sistema:", "", "Data do Sistema:", ""};
 
-/// The built-in backup of the home's database into its Backup folder, with a progress dialog;
-/// returns where the copy is. DataError says why it failed; then no copy was written.
-QString backUpDatabase(QWidget *parent)
+/// The built-in backup of the home's database into its Backup folder, with a progress dialog,
+/// encrypted when the desk has a backup key (`encrypted` says so); returns where the copy is.
+/// DataError says why it failed; then no copy was written.
+QString backUpDatabase(QWidget *parent, bool &encrypted)
 {
+    encrypted = false;
     const std::string home = homeFolder();
     // Apart from the copies that caldrin-admin backup --keep counts and removes.
     const std::string destination = newBackupPath(home, ".db", kMenuBackupPrefix);
@@ -105,6 +111,20 @@ QString backUpDatabase(QWidget *parent)
                       progress.setLabelText(QStringLiteral("Verificando a cópia de segurança..."));
                       QCoreApplication::processEvents();
                   }});
+    // Encrypted to the desk's backup key once it has one; no copy in the clear is left where
+    // an encrypted one was due.
+    if (const auto key = readBackupKey(ModuloDados()->CALDRIN())) {
+        try {
+            progress.setLabelText(QStringLiteral("Criptografando a cópia de segurança..."));
+            QCoreApplication::processEvents();
+            encryptInPlace(destination, *key);
+        } catch (...) {
+            std::error_code ec;
+            std::filesystem::remove(destination, ec);
+            throw;
+        }
+        encrypted = true;
+    }
     return QString::fromStdString(destination);
 }
 
@@ -329,8 +349,9 @@ void TFrmPrincipal::BackUpExecute()
                       Icon::Question, platform::Yes | platform::No) != platform::Yes)
         return;
     QString copy;
+    bool encrypted = false;
     try {
-        copy = backUpDatabase(this);
+        copy = backUpDatabase(this, encrypted);
     } catch (const DataError &e) {
         // The operator stays in the program and may try again; nothing that looks like a
         // backup was written.
@@ -339,7 +360,12 @@ void TFrmPrincipal::BackUpExecute()
                       Icon::Error);
         return;
     }
-    platform::msg("Cópia de segurança gravada em " + copy, Icon::Information);
+    platform::msg("Cópia de segurança gravada em " + copy +
+                      (encrypted ? QStringLiteral(" (criptografada).")
+                                 : QStringLiteral(".\rAviso: a cópia não está criptografada; o "
+                                                  "administrador define a frase-senha das "
+                                                  "cópias com caldrin-admin backup-key.")),
+                  Icon::Information);
 }
 
 void TFrmPrincipal::LogoffExecute()

@@ -87,10 +87,25 @@ int runBackup(const std::vector<std::string> &args);
 int runRestore(const std::vector<std::string> &args);
 int runVerify(const std::vector<std::string> &args);
 int runAudit(const std::vector<std::string> &args);
+int runBackupKey(const std::vector<std::string> &args);
 
 /// check --documents: lists the stored CPF and CNPJ numbers that are not valid and the registry
 /// records whose client code names a registration of another number; true when none.
 bool checkDocuments(Database &db);
+
+/// The backup passphrase: the first line of --passphrase-file, else asked on the terminal
+/// (twice when `twice`); Failure when neither is there or it is empty.
+std::string readPassphrase(const Options &opts, bool twice);
+/// Encrypts the finished copy at `copy` to the desk's backup key; true when it did. Without a
+/// key (and without `unencrypted`) it warns that the copy is not encrypted.
+bool encryptCopy(Database &db, const std::string &copy, bool unencrypted);
+
+/// Whether stdin is a terminal (questions can be asked).
+bool terminal();
+/// Asks on the terminal (stderr) and reads one line.
+std::string ask(const std::string &prompt);
+/// The same with the terminal's echo off (passwords and passphrases).
+std::string askHidden(const std::string &prompt);
 
 /// Path text for messages.
 inline std::string shown(const std::filesystem::path &p)

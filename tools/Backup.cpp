@@ -2,14 +2,17 @@
 // posting, into <home>/Backup/Caldrin-AAAAMMDD-HHMMSS.db or the file --to names; --keep N then
 // removes all but the N newest copies of that folder. The copy is checked with the quick
 // integrity check and the schema comparison; --verificar-tudo runs the full integrity check.
+// Once the desk has a backup key the copy is then encrypted to it (--sem-criptografia: not).
 #include "tools/Admin.h"
 
 #include "tools/Postgres.h"
 
 #include "data/Backup.h"
+#include "data/BackupCipher.h"
 #include "data/Database.h"
 #include "data/HomeLock.h"
 
+#include <functional>
 #include <iostream>
 
 #ifdef _WIN32
@@ -56,12 +59,27 @@ private:
 };
 
 /// Says where the copy is, then removes the copies beyond the `keep` newest (0: none).
-void reportCopy(const std::string &destination, const fs::path &home, long long keep)
+void reportCopy(const std::string &destination, const fs::path &home, long long keep,
+                bool encrypted)
 {
-    std::cout << "Cópia de segurança gravada em " << destination << " (verificada)\n";
+    std::cout << "Cópia de segurança gravada em " << destination
+              << (encrypted ? " (verificada, criptografada)\n" : " (verificada)\n");
     if (keep > 0)
         for (const auto &old : pruneBackups(backupFolder(home.string()), std::size_t(keep)))
             std::cout << "Cópia antiga removida: " << old << "\n";
+}
+
+/// Runs the copy's encryption; on a failure no copy in the clear is left where an encrypted one
+/// was due.
+bool sealed(const std::string &destination, const std::function<bool()> &encrypt)
+{
+    try {
+        return encrypt();
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(destination, ec);
+        throw;
+    }
 }
 
 } // namespace
@@ -71,6 +89,7 @@ int runBackup(const std::vector<std::string> &args)
     // A switch without a value, as check's --documents.
     std::vector<std::string> rest = args;
     const bool fullCheck = std::erase(rest, std::string("--verificar-tudo")) > 0;
+    const bool unencrypted = std::erase(rest, std::string("--sem-criptografia")) > 0;
     Options opts(rest, {"home", "to", "keep"});
     long long keep = 0;
     if (opts.has("keep")) {
@@ -89,7 +108,10 @@ int runBackup(const std::vector<std::string> &args)
         const std::string destination =
             opts.has("to") ? opts.get("to") : newBackupPath(home.string(), ".dump");
         dumpServer(conninfo, destination);
-        reportCopy(destination, home, keep);
+        const bool encrypted = sealed(destination, [&] {
+            return encryptCopy(*caldrin::Database::openServer(conninfo), destination, unencrypted);
+        });
+        reportCopy(destination, home, keep, encrypted);
         return 0;
     }
     const fs::path database = existingDatabase(opts);
@@ -106,7 +128,11 @@ int runBackup(const std::vector<std::string> &args)
                  {[&](long long done, long long total) { line.update(done, total); },
                   [&] { line.checking(); }},
                  fullCheck ? IntegrityDepth::Full : IntegrityDepth::Quick);
-    reportCopy(destination, home, keep);
+    const bool encrypted = sealed(destination, [&] {
+        return encryptCopy(*caldrin::Database::openSqlite(database.string()), destination,
+                           unencrypted);
+    });
+    reportCopy(destination, home, keep, encrypted);
     return 0;
 }
 

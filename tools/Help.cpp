@@ -49,7 +49,8 @@ const HelpPage &adminHelp()
             "caldrin-admin cria a pasta do CALDRIN com o seu banco de dados, preenche um banco "
             "com dados de demonstração, verifica um banco existente e o leva à versão do esquema "
             "do programa, grava e restaura cópias de segurança. Toda opção leva um valor, como "
-            "--home PASTA ou --home=PASTA, menos o --documents de check e o --verify de audit.";
+            "--home PASTA ou --home=PASTA, menos as chaves sem valor: --documents de check, "
+            "--verify de audit, --verificar-tudo e --sem-criptografia de backup.";
         p.commands = {
             {"init",
              "[--home PASTA] [--login L --name N --department D] [--server CONEXÃO]",
@@ -183,7 +184,7 @@ const HelpPage &adminHelp()
              {{"--to CONEXÃO", "o texto de conexão do libpq do servidor, sem senha."},
               {"--home PASTA", "a pasta do CALDRIN."}}},
             {"backup",
-             "[--home PASTA] [--to ARQUIVO | --keep N] [--verificar-tudo]",
+             "[--to ARQUIVO | --keep N] [--verificar-tudo] [--sem-criptografia]",
              "grava uma cópia verificada do banco em uso em PASTA/Backup (ou em --to);\n"
              "--keep N apaga as cópias dessa pasta além das N mais novas.",
              "Grava uma cópia do banco de dados enquanto as estações continuam trabalhando: a "
@@ -199,7 +200,11 @@ const HelpPage &adminHelp()
              "custom) para Backup/Caldrin-AAAAMMDD-HHMMSS.dump; sem o pg_dump e o pg_restore "
              "(pacote postgresql-client), ou com uma versão deles mais antiga que a do "
              "servidor, recusa dizendo o que instalar. As cópias do menu Arquivo / BackUp "
-             "(Caldrin-menu-…) e as de antes de um upgrade não entram na conta de --keep.",
+             "(Caldrin-menu-…) e as de antes de um upgrade não entram na conta de --keep.\n\n"
+             "Depois de caldrin-admin backup-key, toda cópia (esta, a do menu e a do timer "
+             "noturno) é criptografada para a chave pública da mesa: fazer a cópia não pede "
+             "frase-senha, e só a frase-senha a abre. Sem chave definida, a cópia sai aberta "
+             "com um aviso.",
              {{"--home PASTA", "a pasta do CALDRIN."},
               {"--to ARQUIVO", "grava a cópia nesse arquivo (nunca por cima de um existente)."},
               {"--keep N",
@@ -207,17 +212,35 @@ const HelpPage &adminHelp()
                "arquivos da pasta ficam."},
               {"--verificar-tudo",
                "verifica a cópia com a verificação de integridade completa (integrity_check) "
-               "em vez da rápida."}}},
+               "em vez da rápida."},
+              {"--sem-criptografia",
+               "grava a cópia aberta, sem criptografia, de propósito (sem o aviso)."}}},
             {"restore",
-             "ARQUIVO [--home PASTA]",
+             "ARQUIVO [--home PASTA] [--passphrase-file ARQUIVO]",
              "põe a cópia ARQUIVO no lugar do banco de dados (o atual é guardado em BD/);\n"
              "recusa enquanto o programa estiver aberto com esta pasta.",
              "Verifica a cópia (um arquivo truncado, que não é um banco do CALDRIN ou que vem "
              "de uma versão mais nova do programa é recusado), guarda o banco atual como "
              "BD/Caldrin-anterior-AAAAMMDD-HHMMSS.db e põe a cópia no lugar. Recusa enquanto o "
              "programa estiver aberto com esta pasta em qualquer estação. Numa pasta que usa um "
-             "servidor, roda pg_restore numa só transação num banco de dados vazio.",
-             {{"--home PASTA", "a pasta do CALDRIN."}}},
+             "servidor, roda pg_restore numa só transação num banco de dados vazio.\n\n"
+             "Uma cópia criptografada pede a frase-senha das cópias (no terminal, sem eco, ou "
+             "em --passphrase-file); uma frase-senha errada é recusada sem mudar nada. As cópias "
+             "abertas, feitas antes da chave, são restauradas como antes.",
+             {{"--home PASTA", "a pasta do CALDRIN."},
+              {"--passphrase-file ARQUIVO",
+               "lê a frase-senha da primeira linha do arquivo em vez de perguntá-la."}}},
+            {"backup-key",
+             "[--passphrase-file ARQUIVO] [--home PASTA]",
+             "define a frase-senha das cópias de segurança; guarda só a chave pública.",
+             "Pergunta a frase-senha duas vezes no terminal (sem eco), ou a lê de "
+             "--passphrase-file, e guarda no banco só a chave pública derivada dela (Argon2id, "
+             "X25519), com o sal: as cópias seguintes são criptografadas para essa chave sem "
+             "precisar da frase-senha, e nada no computador as abre. Guarde a frase-senha em "
+             "papel: sem ela nenhuma cópia criptografada é restaurada. Definida de novo, vale "
+             "para as cópias seguintes; as anteriores continuam pedindo a antiga.",
+             {{"--passphrase-file ARQUIVO", "lê a frase-senha da primeira linha do arquivo."},
+              {"--home PASTA", "a pasta do CALDRIN."}}},
             {"verify",
              "CÓDIGO [--home PASTA]",
              "confere o código de autenticidade de um documento impresso.",

@@ -31,7 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace caldrin::admin {
-namespace {
 
 bool terminal()
 {
@@ -79,6 +78,8 @@ std::string askHidden(const std::string &prompt)
     std::cerr << "\n";
     return line;
 }
+
+namespace {
 
 /// One operator field: the option, else the terminal; upper case, as the account screen's
 /// entry edits store it; within the column's width.

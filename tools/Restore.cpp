@@ -1,12 +1,15 @@
 // caldrin-admin restore FILE: puts a backup copy in place of the home's database. Refused while
 // any workstation runs the program against that home (the home's lock), and for a file that is
 // not a sound copy of a CALDRIN database or comes from a later version. The database it
-// replaces is kept in BD/ under a dated name, with its WAL files.
+// replaces is kept in BD/ under a dated name, with its WAL files. An encrypted copy needs the
+// desk's backup passphrase; one made before the desk had a key restores as it is.
 #include "tools/Admin.h"
 
 #include "tools/Postgres.h"
 
 #include "data/Backup.h"
+#include "data/BackupCipher.h"
+#include "data/DataError.h"
 #include "data/Database.h"
 #include "data/HomeLock.h"
 #include "data/PrivateFiles.h"
@@ -56,6 +59,42 @@ bool moveDatabase(const fs::path &from, const fs::path &to, std::error_code &ec)
     return true;
 }
 
+/// The plain form of the copy to restore: the file itself, or its decryption.
+class OpenedCopy
+{
+public:
+    OpenedCopy(const fs::path &home, const std::string &file, const Options &opts) : m_path(file)
+    {
+        if (!caldrin::isEncryptedBackup(file))
+            return;
+        const std::string passphrase = readPassphrase(opts, false);
+        const fs::path folder = home / "BD";
+        caldrin::createPrivateFolder(folder);
+        m_plain = folder / ".copia-aberta";
+        std::error_code ec;
+        fs::remove(m_plain, ec); // left by a restore that was killed
+        try {
+            caldrin::decryptBackup(file, m_plain.string(), passphrase);
+        } catch (const caldrin::DataError &e) {
+            throw Failure(std::string(e.what()) + "; nada foi alterado.");
+        }
+        m_path = m_plain.string();
+    }
+    ~OpenedCopy()
+    {
+        std::error_code ec;
+        if (!m_plain.empty())
+            fs::remove(m_plain, ec);
+    }
+    OpenedCopy(const OpenedCopy &) = delete;
+    OpenedCopy &operator=(const OpenedCopy &) = delete;
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+    fs::path m_plain;
+};
+
 } // namespace
 
 int runRestore(const std::vector<std::string> &args)
@@ -74,7 +113,7 @@ int runRestore(const std::vector<std::string> &args)
             throw UsageError("Argumento inesperado: " + args[i]);
         }
     }
-    Options opts(options, {"home"});
+    Options opts(options, {"home", "passphrase-file"});
     if (file.empty())
         throw UsageError("Falta o arquivo da cópia a restaurar");
 
@@ -84,8 +123,12 @@ int runRestore(const std::vector<std::string> &args)
         throw Failure("Pasta não encontrada: " + shown(home));
     if (!fs::is_regular_file(file, ec))
         throw Failure("Arquivo não encontrado: " + file);
+    // An encrypted copy is opened with the passphrase into a private file of the home, removed
+    // whatever happens; a copy made before the desk had a key is restored as it is.
+    const OpenedCopy opened(home, file, opts);
+    const std::string &source = opened.path();
     if (const auto setting = serverSetting(opts)) {
-        restoreServer(file, caldrin::readConnectionSetting(setting->string()));
+        restoreServer(source, caldrin::readConnectionSetting(setting->string()));
         std::cout << "Banco de dados do servidor restaurado de " << file << "\n";
         return 0;
     }
@@ -114,7 +157,7 @@ int runRestore(const std::vector<std::string> &args)
     }
 
     // A file from outside gets the full check; the staged copy of it then the quick one.
-    const CopyCheck check = checkDatabaseCopy(file, IntegrityDepth::Full);
+    const CopyCheck check = checkDatabaseCopy(source, IntegrityDepth::Full);
     if (!check.problems.empty())
         throw Failure(file + " não é uma cópia íntegra do banco de dados do CALDRIN: " +
                       joined(check.problems) + "; nada foi alterado.");
@@ -125,7 +168,7 @@ int runRestore(const std::vector<std::string> &args)
     // The copy is staged beside the database first, so that the swap below is two renames.
     const fs::path staged = folder / ".Caldrin.db.restaurando";
     fs::remove(staged, ec); // left by a restore that was killed; the lock says none runs now
-    caldrin::copyDatabase(file, staged.string());
+    caldrin::copyDatabase(source, staged.string());
 
     fs::path aside;
     if (fs::exists(database, ec)) {

@@ -168,10 +168,19 @@ const std::vector<std::pair<std::string, Runner>> &subcommands()
 {
     using namespace caldrin::admin;
     static const std::vector<std::pair<std::string, Runner>> table = {
-        {"init", runInit},       {"join", runJoin},     {"seed", runSeed},
-        {"check", runCheck},     {"legal", runLegal},   {"legal-hidden", runLegalHidden},
-        {"upgrade", runUpgrade}, {"copy", runCopy},     {"backup", runBackup},
-        {"restore", runRestore}, {"verify", runVerify}, {"audit", runAudit},
+        {"init", runInit},
+        {"join", runJoin},
+        {"seed", runSeed},
+        {"check", runCheck},
+        {"legal", runLegal},
+        {"legal-hidden", runLegalHidden},
+        {"upgrade", runUpgrade},
+        {"copy", runCopy},
+        {"backup", runBackup},
+        {"restore", runRestore},
+        {"verify", runVerify},
+        {"audit", runAudit},
+        {"backup-key", runBackupKey},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 // default error box.
 #include "app/AllScreens.h"
 #include "data/Backup.h"
+#include "data/BackupCipher.h"
 #include "data/UntModuloDados.h"
 #include "shell/Identity.h"
 #include "shell/OperatorManual.h"
@@ -293,8 +294,13 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
     EXPECT_EQ(programEndRequests, 0);
     EXPECT_TRUE(m->isVisible());
 
-    const std::string copy =
-        fake.messages[1].text.mid(QString("Cópia de segurança gravada em ").size()).toStdString();
+    const std::string copy = fake.messages[1]
+                                 .text.mid(QString("Cópia de segurança gravada em ").size())
+                                 .section(QStringLiteral(".\r"), 0, 0)
+                                 .toStdString();
+    // The desk has no backup key yet: the operator is told the copy is not encrypted.
+    EXPECT_TRUE(
+        fake.messages[1].text.contains(QString::fromUtf8("Aviso: a cópia não está criptografada")));
     ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
     EXPECT_TRUE(std::regex_match(std::filesystem::path(copy).filename().string(),
                                  std::regex(R"(Caldrin-menu-\d{8}-\d{6}\.db)")))
@@ -313,6 +319,36 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
     EXPECT_EQ(sqlite3_column_int(st, 0), 1);
     sqlite3_finalize(st);
     sqlite3_close(db);
+}
+
+TEST_F(MainWindowTest, OnceTheDeskHasABackupKeyTheMenusCopyIsEncryptedToIt)
+{
+    home.exec("INSERT INTO Tbl_Clientes (CPF, Razao_Social) VALUES ('123.456.789-09', "
+              "'FULANO DA SILVA SAURO')");
+    saveBackupKey(dm->CALDRIN(), makeBackupKey("cavalo correto bateria grampo"));
+    TFrmPrincipal *m = showMain();
+    fake.answers = {platform::Yes};
+    m->action("BackUp")->trigger();
+    ASSERT_EQ(fake.messages.size(), 2u);
+    const QString prefix = "Cópia de segurança gravada em ";
+    ASSERT_TRUE(fake.messages[1].text.endsWith(" (criptografada)."))
+        << fake.messages[1].text.toStdString();
+    const std::string copy = fake.messages[1]
+                                 .text.mid(prefix.size())
+                                 .chopped(QString(" (criptografada).").size())
+                                 .toStdString();
+    ASSERT_TRUE(std::filesystem::is_regular_file(copy)) << copy;
+    EXPECT_TRUE(isEncryptedBackup(copy));
+    std::ifstream in(copy, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("123.456.789-09"), std::string::npos);
+    EXPECT_EQ(bytes.find("FULANO DA SILVA"), std::string::npos);
+    // Only the passphrase opens it, into the same database.
+    const std::string opened = home.home() + "/aberta.db";
+    EXPECT_THROW(decryptBackup(copy, opened, "outra frase qualquer"), DataError);
+    EXPECT_FALSE(std::filesystem::exists(opened));
+    decryptBackup(copy, opened, "cavalo correto bateria grampo");
+    EXPECT_TRUE(checkDatabaseCopy(opened).ok());
 }
 
 TEST_F(MainWindowTest, BackupThatCannotBeWrittenSaysWhyAndTheProgramGoesOn)

@@ -1,6 +1,7 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
 #include "data/AuditTrail.h"
 #include "data/Authenticity.h"
+#include "data/BackupCipher.h"
 #include "data/Database.h"
 #include "data/HomeLock.h"
 #include "data/LegalRules.h"
@@ -884,7 +885,8 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     const std::set<std::string> upgradeMade = {"Tbl_Relatorios",        "Tbl_ChaveBalcao",
                                                "tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
                                                "tbl_Comunicados",       "tbl_Consultas_Servidor",
-                                               "Tbl_Auditoria",         "Tbl_Auditoria_Topo"};
+                                               "Tbl_Auditoria",         "Tbl_Auditoria_Topo",
+                                               "Tbl_ChaveBackup"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
@@ -904,8 +906,9 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
         // the legal settings, their log and the letters, empty.
         EXPECT_EQ(dumpRows(db, upgradeMade), before);
         EXPECT_EQ(db.count("Tbl_Relatorios"), 0);
-        for (const char *t : {"tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
-                              "tbl_Comunicados", "Tbl_Auditoria", "Tbl_Auditoria_Topo"})
+        for (const char *t :
+             {"tbl_Parametros_Legais", "tbl_Parametros_Legais_Log", "tbl_Comunicados",
+              "Tbl_Auditoria", "Tbl_Auditoria_Topo", "Tbl_ChaveBackup"})
             EXPECT_EQ(db.count(t), 0) << t;
         EXPECT_EQ(db.scalar("SELECT count(*) || ' ' || length(Chave) FROM Tbl_ChaveBalcao"),
                   "1 32");
@@ -967,15 +970,16 @@ TEST(AdminUpgrade, ADatabaseNewerThanTheProgramIsRefusedAndLeftAlone)
     TempDir tmp;
     ASSERT_EQ(initHome(tmp.path()).status, 0);
     const fs::path file = tmp.path() / "BD" / "Caldrin.db";
-    Sql(file).exec("PRAGMA user_version = 7; DROP INDEX IX_Tbl_Clientes_CPF");
+    const std::string newer = std::to_string(caldrin::schemaVersion() + 1);
+    Sql(file).exec("PRAGMA user_version = " + newer + "; DROP INDEX IX_Tbl_Clientes_CPF");
     Result up = admin({"upgrade", "--home", tmp.path().string()});
     EXPECT_EQ(up.status, 1);
-    EXPECT_NE(
-        up.err.find("versão 7, mais nova que a versão " + std::to_string(caldrin::schemaVersion())),
-        std::string::npos)
+    EXPECT_NE(up.err.find("versão " + newer + ", mais nova que a versão " +
+                          std::to_string(caldrin::schemaVersion())),
+              std::string::npos)
         << up.err;
     Sql db(file);
-    EXPECT_EQ(db.scalar("PRAGMA user_version"), "7");
+    EXPECT_EQ(db.scalar("PRAGMA user_version"), newer);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'IX_Tbl_Clientes_CPF'"),
               "0");
     Result check = admin({"check", "--home", tmp.path().string()});
@@ -1349,6 +1353,166 @@ TEST_F(AdminServer, AuditListsAndVerifiesTheServersTrail)
     };
     changeARecord(*caldrin::Database::openServer(server.conninfo()));
     expectAuditListsAndVerifies(tmp.path().string(), exec);
+}
+
+namespace {
+
+const std::string kPassphrase = "cavalo correto bateria grampo";
+
+/// A file holding `text` as its first line.
+fs::path passphraseFile(const fs::path &dir, const std::string &name, const std::string &text)
+{
+    const fs::path p = dir / name;
+    std::ofstream(p) << text << "\n";
+    return p;
+}
+
+/// No CPF, name or password hash of the desk is in `copy`'s bytes.
+void expectNothingReadable(const fs::path &copy, const std::vector<std::string> &secrets)
+{
+    const std::string bytes = slurp(copy);
+    ASSERT_GT(bytes.size(), 1000u);
+    for (const std::string &s : secrets) {
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(bytes.find(s), std::string::npos) << s;
+    }
+}
+
+} // namespace
+
+TEST(AdminBackupKey, CopiesAreEncryptedToTheDesksKeyAndOnlyThePassphraseOpensThem)
+{
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao";
+    ASSERT_EQ(initHome(home).status, 0);
+    ASSERT_EQ(admin({"seed", "--home", home.string(), "--clients", "50", "--records", "80"}).status,
+              0);
+    const fs::path file = home / "BD" / "Caldrin.db";
+    std::vector<std::string> secrets;
+    {
+        Sql db(file);
+        secrets = {db.scalar("SELECT CPF FROM Tbl_Clientes WHERE CPF <> '' LIMIT 1"),
+                   db.scalar("SELECT Razao_Social FROM Tbl_Clientes LIMIT 1"),
+                   db.scalar("SELECT Senha FROM TbUsu LIMIT 1")};
+    }
+
+    // Before a key: a copy in the clear, with a warning; --sem-criptografia, without it.
+    Result open =
+        admin({"backup", "--home", home.string(), "--to", (tmp.path() / "a.db").string()});
+    ASSERT_EQ(open.status, 0) << open.err;
+    EXPECT_NE(open.err.find("Aviso: a cópia não está criptografada"), std::string::npos)
+        << open.err;
+    EXPECT_NE(slurp(tmp.path() / "a.db").find(secrets[0]), std::string::npos);
+
+    const fs::path right = passphraseFile(tmp.path(), "frase", kPassphrase);
+    const fs::path wrong = passphraseFile(tmp.path(), "errada", "cavalo correto bateria grampO");
+    Result shortOne = admin({"backup-key", "--home", home.string(), "--passphrase-file",
+                             passphraseFile(tmp.path(), "curta", "curta").string()});
+    EXPECT_EQ(shortOne.status, 1);
+    Result key =
+        admin({"backup-key", "--home", home.string(), "--passphrase-file", right.string()});
+    ASSERT_EQ(key.status, 0) << key.err;
+    // Only the public key and its salt are kept: the passphrase is nowhere in the database.
+    EXPECT_EQ(slurp(file).find(kPassphrase), std::string::npos);
+    EXPECT_EQ(Sql(file).scalar("SELECT length(Chave_Publica) || ' ' || length(Sal) FROM "
+                               "Tbl_ChaveBackup"),
+              "32 16");
+
+    Result sealed = admin({"backup", "--home", home.string()});
+    ASSERT_EQ(sealed.status, 0) << sealed.err;
+    EXPECT_NE(sealed.out.find("(verificada, criptografada)"), std::string::npos) << sealed.out;
+    EXPECT_EQ(sealed.err, "");
+    std::vector<fs::path> copies;
+    for (const auto &e : fs::directory_iterator(home / "Backup"))
+        copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(caldrin::isEncryptedBackup(copies[0].string()));
+    expectNothingReadable(copies[0], secrets);
+    Result plain = admin({"backup", "--home", home.string(), "--sem-criptografia", "--to",
+                          (tmp.path() / "b.db").string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    EXPECT_FALSE(caldrin::isEncryptedBackup((tmp.path() / "b.db").string()));
+
+    // A wrong passphrase, or none without a terminal: refused, nothing changed.
+    Sql(file).exec("INSERT INTO tblBancos (Banco) VALUES ('DEPOIS DA COPIA')");
+    const std::string before = slurp(file);
+    Result refused = admin({"restore", copies[0].string(), "--home", home.string(),
+                            "--passphrase-file", wrong.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("A frase-senha não abre esta cópia; nada foi alterado."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(admin({"restore", copies[0].string(), "--home", home.string()}).status, 0);
+    EXPECT_EQ(slurp(file), before);
+    EXPECT_FALSE(fs::exists(home / "BD" / ".copia-aberta"));
+
+    Result restored = admin({"restore", copies[0].string(), "--home", home.string(),
+                             "--passphrase-file", right.string()});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(Sql(file).scalar("SELECT count(*) FROM tblBancos WHERE Banco = 'DEPOIS DA COPIA'"),
+              "0");
+    EXPECT_EQ(Sql(file).scalar("SELECT count(*) FROM Tbl_Clientes"), "50");
+    EXPECT_FALSE(fs::exists(home / "BD" / ".copia-aberta"));
+    // A copy made before the key restores as it always did.
+    Result old = admin({"restore", (tmp.path() / "a.db").string(), "--home", home.string()});
+    EXPECT_EQ(old.status, 0) << old.err;
+
+    // A copy cut short or altered never restores.
+    const std::string bytes = slurp(copies[0]);
+    std::ofstream(tmp.path() / "cortada.db", std::ios::binary) << bytes.substr(0, bytes.size() - 9);
+    std::string flipped = bytes;
+    flipped[bytes.size() / 2] = char(flipped[bytes.size() / 2] ^ 1);
+    std::ofstream(tmp.path() / "alterada.db", std::ios::binary) << flipped;
+    for (const char *bad : {"cortada.db", "alterada.db"}) {
+        Result r = admin({"restore", (tmp.path() / bad).string(), "--home", home.string(),
+                          "--passphrase-file", right.string()});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_NE(r.err.find("nada foi alterado"), std::string::npos) << bad << ": " << r.err;
+    }
+}
+
+TEST_F(AdminServer, TheServersDumpIsEncryptedAndRestoresWithThePassphrase)
+{
+    ServerDatabase source, target;
+    TempDir tmp;
+    const fs::path home = tmp.path() / "balcao", other = tmp.path() / "outro";
+    ASSERT_EQ(admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "Maria Souza",
+                     "--department", "TI", "--server", source.conninfo()},
+                    password)
+                  .status,
+              0);
+    caldrin::PostgresEngine::connect(source.conninfo())
+        ->execute("INSERT INTO \"Tbl_Clientes\" (\"CPF\", \"Razao_Social\") VALUES "
+                  "('123.456.789-09', 'FULANO DA SILVA SAURO')");
+    const fs::path right = passphraseFile(tmp.path(), "frase", kPassphrase);
+    ASSERT_EQ(
+        admin({"backup-key", "--home", home.string(), "--passphrase-file", right.string()}).status,
+        0);
+    Result backup = admin({"backup", "--home", home.string()});
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    std::vector<fs::path> dumps;
+    for (const auto &e : fs::directory_iterator(home / "Backup"))
+        dumps.push_back(e.path());
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_TRUE(caldrin::isEncryptedBackup(dumps[0].string()));
+    expectNothingReadable(dumps[0], {"123.456.789-09", "FULANO DA SILVA SAURO",
+                                     source.rows("SELECT \"Senha\" FROM \"TbUsu\"")[0][0]});
+
+    fs::create_directories(other / "BD");
+    std::ofstream(other / "BD" / "conexao.conf") << target.conninfo() << "\n";
+    Result refused =
+        admin({"restore", dumps[0].string(), "--home", other.string(), "--passphrase-file",
+               passphraseFile(tmp.path(), "errada", "outra frase qualquer").string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("A frase-senha não abre esta cópia"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(target.rows("SELECT 1 FROM pg_tables WHERE tablename = 'TbUsu'").empty());
+    Result restore = admin({"restore", dumps[0].string(), "--home", other.string(),
+                            "--passphrase-file", right.string()});
+    ASSERT_EQ(restore.status, 0) << restore.err;
+    const std::string clients = "SELECT \"CPF\", \"Razao_Social\" FROM \"Tbl_Clientes\"";
+    EXPECT_EQ(target.rows(clients), source.rows(clients));
 }
 
 TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)

@@ -60,7 +60,7 @@ std::vector<std::string> backupsIn(const fs::path &folder)
 fs::path reportedCopy(const Result &r)
 {
     std::smatch m;
-    static const std::regex line("Cópia de segurança gravada em (.*) \\(verificada\\)");
+    static const std::regex line("Cópia de segurança gravada em (.*) \\(verificada[^)]*\\)");
     return std::regex_search(r.out, m, line) ? fs::path(m[1].str()) : fs::path();
 }
 
