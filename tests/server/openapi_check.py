@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks answers caldrin-server really gave against docs/api/openapi.yaml.
 
-Usage: openapi_check.py SPEC SAMPLES
+Usage: openapi_check.py OPENAPI_FILE SAMPLES
 SAMPLES is a JSON list of {"method", "path" (the template as the file writes it), "status",
 "content_type", "headers" (name -> value, lower-case names), "body" (text)}. Every answer must be
 documented for its path, method and status, with its content type, required headers and a body
@@ -15,10 +15,10 @@ import jsonschema
 import yaml
 
 
-def follow(spec, node):
+def follow(api, node):
     """A $ref of the file itself, followed until a node without one."""
     while isinstance(node, dict) and "$ref" in node:
-        target = spec
+        target = api
         for part in node["$ref"].lstrip("#/").split("/"):
             target = target[part]
         node = target
@@ -26,14 +26,14 @@ def follow(spec, node):
 
 
 def main():
-    spec = yaml.safe_load(open(sys.argv[1], encoding="utf-8"))
+    api = yaml.safe_load(open(sys.argv[1], encoding="utf-8"))
     samples = json.load(open(sys.argv[2], encoding="utf-8"))
-    resolver = jsonschema.RefResolver.from_schema(spec)
+    resolver = jsonschema.RefResolver.from_schema(api)
     faults = []
     met = set()
     for s in samples:
         where = f'{s["method"]} {s["path"]} {s["status"]}'
-        operation = spec["paths"].get(s["path"], {}).get(s["method"].lower())
+        operation = api["paths"].get(s["path"], {}).get(s["method"].lower())
         if operation is None:
             faults.append(f"{where}: operation not in the file")
             continue
@@ -42,7 +42,7 @@ def main():
         if response is None:
             faults.append(f"{where}: status not documented")
             continue
-        response = follow(spec, response)
+        response = follow(api, response)
         for name, header in response.get("headers", {}).items():
             if header.get("required") and name.lower() not in s["headers"]:
                 faults.append(f"{where}: header {name} missing")
@@ -67,7 +67,7 @@ def main():
             jsonschema.Draft7Validator(schema, resolver=resolver).validate(body)
         except jsonschema.ValidationError as e:
             faults.append(f"{where}: {e.message} at {list(e.absolute_path)}")
-    for path, item in spec["paths"].items():
+    for path, item in api["paths"].items():
         for method in item:
             if (path, method) not in met:
                 faults.append(f"{method.upper()} {path}: never met by the test")
