@@ -1140,11 +1140,7 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
 {
     ServerDatabase server;
     TempDir tmp;
-    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
-                     "--department", "TI", "--server", server.conninfo()},
-                    password)
-                  .status,
-              0);
+    ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
     // A database of before: a column, an index and the version missing.
     caldrin::PostgresEngine::connect(server.conninfo())
         ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"; DROP INDEX \"IX_tbl_CSF_CPF\"; "
@@ -1177,11 +1173,7 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
 {
     ServerDatabase server;
     TempDir tmp;
-    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
-                     "--department", "TI", "--server", server.conninfo()},
-                    password)
-                  .status,
-              0);
+    ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
     auto registries = [&] {
         long long n = 0;
         for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
@@ -1233,11 +1225,7 @@ TEST_F(AdminServer, VerifyAnswersFromTheServerWithWhatTheDocumentStated)
 {
     ServerDatabase server;
     TempDir tmp;
-    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
-                     "--department", "TI", "--server", server.conninfo()},
-                    password)
-                  .status,
-              0);
+    ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
     caldrin::ReportFacts f;
     f.kind = caldrin::kindNotice;
     f.made = caldrin::DateTime{2026, 12, 20, 9, 15, 0};
@@ -1343,11 +1331,7 @@ TEST_F(AdminServer, AuditListsAndVerifiesTheServersTrail)
 {
     ServerDatabase server;
     TempDir tmp;
-    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
-                     "--department", "TI", "--server", server.conninfo()},
-                    password)
-                  .status,
-              0);
+    ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
     auto exec = [&](const std::string &sql) {
         caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
     };
@@ -1626,11 +1610,7 @@ TEST_F(AdminServer, AUniqueIndexOverRepeatedNumbersWaitsUntilTheyAreResolvedAndN
 {
     ServerDatabase server;
     TempDir tmp;
-    ASSERT_EQ(admin({"init", "--home", tmp.path().string(), "--login", "ADMIN", "--name", "N",
-                     "--department", "TI", "--server", server.conninfo()},
-                    password)
-                  .status,
-              0);
+    ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
     auto exec = [&](const std::string &sql) {
         caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
     };

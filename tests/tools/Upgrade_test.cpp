@@ -107,11 +107,7 @@ TEST_F(AdminServer, BackupAndUpgradeNeedTheServersClientProgramsAndSaySoWhenThey
     ServerDatabase server;
     TempDir tmp;
     const fs::path home = tmp.path() / "caldrin";
-    ASSERT_EQ(admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "N",
-                     "--department", "TI", "--server", server.conninfo()},
-                    password)
-                  .status,
-              0);
+    ASSERT_EQ(initServerHome(home, server).status, 0);
     server.exec("UPDATE caldrin_versao SET versao = versao - 1");
     struct Case
     {

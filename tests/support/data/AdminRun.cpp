@@ -145,6 +145,13 @@ Result initHome(const fs::path &home)
                  password);
 }
 
+Result initServerHome(const fs::path &home, const ServerDatabase &server)
+{
+    return admin({"init", "--home", home.string(), "--login", "ADMIN", "--name", "N",
+                  "--department", "TI", "--server", server.conninfo()},
+                 password);
+}
+
 Sql::Sql(const fs::path &file)
 {
     if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)

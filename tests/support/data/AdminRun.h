@@ -80,6 +80,9 @@ extern const std::map<std::string, std::string> password;
 /// caldrin-admin init of `home` with operator ADMIN.
 Result initHome(const fs::path &home);
 
+/// caldrin-admin init of `home` on `server` with operator ADMIN.
+Result initServerHome(const fs::path &home, const ServerDatabase &server);
+
 /// SQL straight on a database file.
 class Sql
 {
