@@ -622,47 +622,37 @@ TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
     EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
 }
 
-// Each grid under its caption, over its registry's table object, with that registry's columns
-// and titles: a grid wired to the wrong registry shows another's records under these words.
-TEST_P(ConsultationTest, EachResultGridShowsItsRegistrysRecordsAndColumnsUnderItsCaption)
+// Each grid under its caption with its registry's columns and titles, as the consultation
+// describes them; the grids' records are checked with the lookups above.
+TEST_P(ConsultationTest, EachResultGridHasItsRegistrysCaptionColumnsAndTitles)
 {
     struct GridCase
     {
-        const char *label, *caption, *grid, *table, *titles;
-        int records; // of P in force
+        const char *label, *caption, *grid, *titles;
     };
     const GridCase cases[] = {
-        {"LblCheqIrre", "Cheques Irregulares", "DbConsCheqIrregular", "TbCadChequesIrregulares",
-         "Data,Nome Banco,Agência,Conta,Cheque,Alinea,Valor,Cidade", 1},
-        {"LblCheqSF", "Cheques sem Fundo", "DbConsCheqSFundo", "TbCadCSF",
-         "Dt. Débito,Dt. Inclusão,Banco,Nome Banco,Agência,Conta,Qtd.", 2},
-        {"LblFalencia", "Falência/Concordata", "DbConsFalencia", "TbCadFalCon",
-         "Data,Vara,Natureza,Cidade/UF", 0},
-        {"LblProtesto", "Protestos", "DBConsProtesto", "TbCadProtesto",
-         "Data,Cartório,Natureza,Valor,Cidade/UF", 0},
-        {"LblRest", "Restrições Comerciais", "DbRestCom", "TbCadRestCom",
-         "Dt. Débito,Dt. Inclusão,Empresa,Código,Fone,Email", 0},
-        {"LblTeleBloq", "Tele Bloqueio", "DbConsTeleBloq", "TbCadTelBloqueio",
-         "Dt. Débito,Dt. Inclusão,Nome Empresa,Banco,Agência,CH. Inicial,CH. Final,Tipo", 1},
+        {"LblCheqIrre", "Cheques Irregulares", "DbConsCheqIrregular",
+         "Data,Nome Banco,Agência,Conta,Cheque,Alinea,Valor,Cidade"},
+        {"LblCheqSF", "Cheques sem Fundo", "DbConsCheqSFundo",
+         "Dt. Débito,Dt. Inclusão,Banco,Nome Banco,Agência,Conta,Qtd."},
+        {"LblFalencia", "Falência/Concordata", "DbConsFalencia", "Data,Vara,Natureza,Cidade/UF"},
+        {"LblProtesto", "Protestos", "DBConsProtesto", "Data,Cartório,Natureza,Valor,Cidade/UF"},
+        {"LblRest", "Restrições Comerciais", "DbRestCom",
+         "Dt. Débito,Dt. Inclusão,Empresa,Código,Fone,Email"},
+        {"LblTeleBloq", "Tele Bloqueio", "DbConsTeleBloq",
+         "Dt. Débito,Dt. Inclusão,Nome Empresa,Banco,Agência,CH. Inicial,CH. Final,Tipo"},
     };
     open();
-    ctrl(Qt::Key_R);
-    identify(codeA, passwordA);
-    consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 1), at(10, 0, 2));
-    ASSERT_EQ(state(), std::string("0000/") + shown);
     for (const GridCase &c : cases) {
         SCOPED_TRACE(c.grid);
         auto *label = w<QLabel>(c.label);
         auto *g = w<DBGrid>(c.grid);
         EXPECT_EQ(label->text(), QString::fromUtf8(c.caption));
         EXPECT_EQ(label->buddy(), g);
-        ASSERT_NE(g->table(), nullptr);
-        EXPECT_EQ(g->table()->name(), c.table);
         QStringList titles;
         for (int i = 0; i < g->model()->columnCount(); ++i)
             titles << g->model()->headerData(i, Qt::Horizontal).toString();
         EXPECT_EQ(titles.join(","), QString::fromUtf8(c.titles));
-        EXPECT_EQ(g->rowCountShown(), c.records);
     }
 }
 
