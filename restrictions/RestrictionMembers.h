@@ -4,9 +4,9 @@
 // members from here, and the registries' own facts (table, table object) from the catalogue.
 #pragma once
 
+#include "controls/DataControls.h"
 #include "data/Registries.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 
 #include <QStringList>
 

@@ -4,7 +4,7 @@
 
 #include <QFontMetrics>
 
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

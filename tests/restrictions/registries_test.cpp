@@ -3,8 +3,8 @@
 // one suite run over the six members.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "data/LegalRules.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
+#include "rules/LegalRules.h"
 #include "support/gui/PdfText.h"
 
 #include <QAbstractButton>
