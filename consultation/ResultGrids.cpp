@@ -15,28 +15,31 @@ const std::array<ResultGrid, 6> &resultGrids()
     return grids;
 }
 
-QStringList gridColumns(const RegistryEntry &r)
+namespace {
+
+template <class Part> QStringList eachColumn(const RegistryEntry &r, Part part)
 {
     QStringList out;
     for (const GridColumn &c : r.grid)
-        out << QString::fromUtf8(c.column);
+        out << QString::fromUtf8(part(c));
     return out;
+}
+
+} // namespace
+
+QStringList gridColumns(const RegistryEntry &r)
+{
+    return eachColumn(r, [](const GridColumn &c) { return c.column; });
 }
 
 QStringList gridTitles(const RegistryEntry &r)
 {
-    QStringList out;
-    for (const GridColumn &c : r.grid)
-        out << QString::fromUtf8(c.shownTitle());
-    return out;
+    return eachColumn(r, [](const GridColumn &c) { return c.shownTitle(); });
 }
 
 QStringList gridSamples(const RegistryEntry &r)
 {
-    QStringList out;
-    for (const GridColumn &c : r.grid)
-        out << QString::fromUtf8(c.sample);
-    return out;
+    return eachColumn(r, [](const GridColumn &c) { return c.sample; });
 }
 
 } // namespace caldrin::consultation
