@@ -150,8 +150,7 @@ int main(int argc, char **argv)
         });
         server::HttpServer http(service);
         server::registerApi(http.routes(), service);
-        server::registerVerification(http.routes(), service);
-        web::registerClientPages(http.routes(), service);
+        web::registerClientPages(http, service);
         const int port = http.bind(settings.address, settings.port);
         const std::string address =
             std::string(http.tls() ? "https" : "http") + "://" +

@@ -168,6 +168,12 @@ TEST_P(ServerTest, RefusalsAreInPortugueseLogNothingAndLeakNoEngineText)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
     EXPECT_EQ(erro(unknown), "Endereço não encontrado.");
+    // An address that is no page, asked by a browser: a page, in the desk's look.
+    auto noPage = http->Get("/nada-aqui");
+    ASSERT_TRUE(noPage);
+    EXPECT_EQ(noPage->status, 404);
+    expectDeskPage(noPage, "Página não encontrada", "CALDRIN");
+    EXPECT_NE(noPage->body.find("Endereço não encontrado."), std::string::npos);
     EXPECT_EQ(count("tbl_CSF"), "2");
     EXPECT_EQ(count("tbl_Estatisticas02"), "0");
     EXPECT_EQ(count("tbl_Estatisticas03"), "0");
@@ -259,8 +265,9 @@ TEST_P(ServerTest, WrongCodeOrPasswordAlikeFiveFailuresLockTheCodeSessionsAndRat
     EXPECT_EQ(erro(after), "Sessão inválida ou expirada. Entre de novo.");
 }
 
-TEST_P(ServerTest, TheRateOfOneAddressIsLimited)
+TEST_P(ServerTest, TheRateOfOneAddressIsLimitedWithAPageForBrowsersAndJsonForTheApi)
 {
+    nameTheDesk("BALCÃO CENTRAL");
     ASSERT_TRUE(start("pedidos_por_minuto = 5\nverificacoes_por_minuto = 100\n"));
     int answered = 0, lastStatus = 0;
     std::string retryAfter;
@@ -274,10 +281,44 @@ TEST_P(ServerTest, TheRateOfOneAddressIsLimited)
     EXPECT_EQ(answered, 5);
     EXPECT_EQ(lastStatus, 429);
     EXPECT_GE(std::atoi(retryAfter.c_str()), 1);
-    // The health check is not counted.
+
+    // Over the rate, a browser gets a page in the desk's look; the API and a client asking for
+    // JSON get JSON.
+    struct Ask
+    {
+        const char *path;
+        bool page;
+        httplib::Headers headers;
+    };
+    for (const Ask &a :
+         {Ask{"/entrar", true, {{"Accept", "text/html,*/*"}}}, Ask{"/", true, {}},
+          Ask{"/verificar?codigo=ABCD", true, {}}, Ask{"/minhas-consultas", true, {}},
+          Ask{"/verificar/ABCD", false, {{"Accept", json}}},
+          Ask{"/api/v1/consultas", false, {{"Accept", "text/html"}}}}) {
+        SCOPED_TRACE(a.path);
+        auto r = http->Get(a.path, a.headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 429);
+        EXPECT_GE(std::atoi(r->get_header_value("Retry-After").c_str()), 1);
+        if (a.page) {
+            expectDeskPage(r, "Muitos pedidos", "BALCÃO CENTRAL");
+            EXPECT_NE(
+                r->body.find("Muitos pedidos deste endereço em pouco tempo. Tente de novo em " +
+                             r->get_header_value("Retry-After") + " segundo"),
+                std::string::npos)
+                << r->body;
+        } else {
+            EXPECT_EQ(erro(r), "Muitos pedidos. Tente novamente em instantes.");
+        }
+    }
+    // Neither the health check nor the pages' style sheet is counted: the refusal keeps its look.
     auto saude = http->Get("/saude");
     ASSERT_TRUE(saude);
     EXPECT_EQ(saude->status, 200);
+    auto style = http->Get("/static/caldrin.css");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->status, 200);
+    EXPECT_EQ(style->get_header_value("Content-Type"), "text/css; charset=utf-8");
 }
 
 TEST_P(ServerTest, ARepeatWithTheSameIdempotencyKeyAnswersTheSameConsultation)
@@ -396,6 +437,7 @@ TEST_P(ServerTest, TheReportIsTheClientsAndItsCodeChecksOnThePublicPage)
     EXPECT_EQ(lines["Protestos"], "Nada consta");
     auto page = http->Get("/verificar?codigo=" + code);
     ASSERT_TRUE(page);
+    expectDeskPage(page, "Verificar autenticidade", "CALDRIN");
     EXPECT_NE(page->body.find("Código confere"), std::string::npos);
     EXPECT_NE(page->body.find("***.456.789-**"), std::string::npos);
     EXPECT_EQ(page->body.find("SILVA"), std::string::npos);
