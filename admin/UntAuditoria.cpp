@@ -1,10 +1,10 @@
 #include "admin/UntAuditoria.h"
 
-#include "data/AuditTrail.h"
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"
+#include "rules/AuditTrail.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "admin/UntParLegais.h"
 
-#include "data/LegalRules.h"
 #include "data/UntModuloDados.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"
+#include "rules/LegalRules.h"
 #include "shell/Identity.h"
 
 #include <QCheckBox>

@@ -597,48 +597,10 @@ void RestrictionRecordScreen::FormClose()
     m_table->close();
 }
 
-TFrmCadCheqIrregulares::TFrmCadCheqIrregulares(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::ChequesIrregulares), parent)
-{
-}
-TFrmCadCSF::TFrmCadCSF(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::CSF), parent)
-{
-}
-TFrmCadFalCon::TFrmCadFalCon(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::FalCon), parent)
-{
-}
-TFrmCadProtesto::TFrmCadProtesto(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::Protesto), parent)
-{
-}
-TFrmCadRestCom::TFrmCadRestCom(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::RestCom), parent)
-{
-}
-TFrmCadTeleBloqueio::TFrmCadTeleBloqueio(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::TeleBloqueio), parent)
-{
-}
 
 RestrictionRecordScreen *createRecordScreen(Registry r)
 {
-    switch (r) {
-    case Registry::ChequesIrregulares:
-        return new TFrmCadCheqIrregulares;
-    case Registry::CSF:
-        return new TFrmCadCSF;
-    case Registry::FalCon:
-        return new TFrmCadFalCon;
-    case Registry::Protesto:
-        return new TFrmCadProtesto;
-    case Registry::RestCom:
-        return new TFrmCadRestCom;
-    case Registry::TeleBloqueio:
-        return new TFrmCadTeleBloqueio;
-    }
-    return nullptr;
+    return new RestrictionRecordScreen(recordMember(r));
 }
 
 } // namespace caldrin::restrictions
