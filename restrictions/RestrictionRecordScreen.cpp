@@ -99,7 +99,7 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     setCentered(true);
 
     TModuloDados *dm = ModuloDados();
-    Table &moduleTable = dm->*member.table;
+    Table &moduleTable = dm->*member.table();
     // A working object of the screen's own, with the module object's name (errors read the
     // same) and its column masks.
     m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
@@ -452,7 +452,7 @@ void RestrictionRecordScreen::SalvarClick()
     m_table->post();
     // Readers of the module's object (the consultation's grids) meet the stored record, as
     // they would after reopening it.
-    Table &module = ModuloDados()->*m_member.table;
+    Table &module = ModuloDados()->*m_member.table();
     if (module.state() == TableState::Browse) {
         module.close();
         module.open();
