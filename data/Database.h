@@ -196,6 +196,11 @@ public:
     virtual void transaction(const std::function<void()> &work) = 0;
     /// Runs the integrity check; empty text when it passes.
     virtual std::string integrityCheck() = 0;
+
+    /// The SQL statements this engine has run so far (each query, write, cursor fetch, and a
+    /// transaction's begin and end; each statement of a pipeline), counted as they start: what
+    /// the benchmarks and tests measure a consultation by. An engine without SQL counts none.
+    virtual std::uint64_t statements() const { return 0; }
 };
 
 class Database;

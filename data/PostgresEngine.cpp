@@ -371,6 +371,14 @@ struct PostgresEngine::Impl
     std::unordered_map<std::string, std::string> prepared; // SQL -> statement name
     std::size_t pipelined = 0; // statements prepared in a pipeline, named p1, p2...
     std::uint64_t roundTrips = 0;
+    std::uint64_t statements = 0;
+    // A text of statements as one call sends it: each ';' ends one (the engine's own texts
+    // quote none).
+    void sent(const std::string &sql)
+    {
+        statements += 1 + static_cast<std::uint64_t>(
+                              std::count(sql.begin(), sql.end() - (sql.ends_with(';') ? 1 : 0), ';'));
+    }
     // The tables' columns, asked once: the program refuses a schema other than its own, and
     // DDL (execute) forgets them.
     std::unordered_map<std::string, std::vector<ColumnDef>> columnsOf;
@@ -533,6 +541,7 @@ struct PostgresEngine::Impl
             it = prepared.emplace(sql, name).first;
         }
         ++roundTrips;
+        ++statements;
         return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(),
                                     p.lengths(), p.formats(), 0));
     }
@@ -541,6 +550,7 @@ struct PostgresEngine::Impl
     {
         ensureConnected();
         ++roundTrips;
+        sent(sql);
         return check(PQexec(conn.get(), sql.c_str()));
     }
 
@@ -579,6 +589,7 @@ struct PostgresEngine::Impl
                    (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
         try {
             ++roundTrips;
+            ++statements;
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
                                p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
@@ -593,8 +604,10 @@ struct PostgresEngine::Impl
             }
             simple(own ? "COMMIT" : "CLOSE caldrin_scan");
         } catch (...) {
-            if (!lost())
+            if (!lost()) {
+                ++statements;
                 PQclear(PQexec(conn.get(), own ? "ROLLBACK" : "CLOSE caldrin_scan"));
+            }
             throw;
         }
     }
@@ -992,6 +1005,7 @@ void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
         ok = ok && PQsendQueryPrepared(c, a.name.c_str(), a.p.count(), a.p.values(), a.p.lengths(),
                                        a.p.formats(), 0) == 1;
     }
+    d->statements += asks.size();
     ok = ok && PQpipelineSync(c) == 1;
     ++d->roundTrips;
     // Every statement's result in order, up to the sync's; the nulls between them end each.
@@ -1038,6 +1052,11 @@ void PostgresEngine::dropPrefetched()
 std::uint64_t PostgresEngine::roundTrips() const
 {
     return d->roundTrips;
+}
+
+std::uint64_t PostgresEngine::statements() const
+{
+    return d->statements;
 }
 
 void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -1328,18 +1347,22 @@ void PostgresEngine::transaction(const std::function<void()> &work)
         work();
     } catch (...) {
         --d->depth;
-        if (!d->lost())
-            PQclear(PQexec(d->conn.get(),
-                           outer ? "ROLLBACK"
-                                 : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
+        if (!d->lost()) {
+            const char *undo =
+                outer ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested";
+            d->sent(undo);
+            PQclear(PQexec(d->conn.get(), undo));
+        }
         throw;
     }
     --d->depth;
     try {
         d->simple(outer ? "COMMIT" : "RELEASE SAVEPOINT nested");
     } catch (...) {
-        if (outer && !d->lost())
+        if (outer && !d->lost()) {
+            ++d->statements;
             PQclear(PQexec(d->conn.get(), "ROLLBACK"));
+        }
         throw;
     }
 }
