@@ -420,8 +420,9 @@ std::uint64_t statements(Desk *d)
 // identified first): statements and time per lookup.
 void distinctBench(benchmark::State &state, Desk *d, int kind)
 {
-    const std::vector<std::string> &parties =
-        kind == 0 ? d->withRecords : kind == 1 ? d->withoutRecords : d->unregistered;
+    const std::vector<std::string> &parties = kind == 0   ? d->withRecords
+                                              : kind == 1 ? d->withoutRecords
+                                                          : d->unregistered;
     consultation::openConsultationTables(*d->dm);
     Desk::Distinct &out = d->distinct[kind];
     out = {};

@@ -54,9 +54,10 @@ const char *documentColumn(DocKind kind)
     return kind == DocKind::CPF ? "CPF" : "CGC";
 }
 
-std::string documentFilter(DocKind kind, const std::string &number)
+Filter documentFilter(DocKind kind, const std::string &number)
 {
-    return equalsFilter(documentColumn(kind), number) + "and Descontinuar='False'";
+    return Filter::of(
+        {Filter::equals(documentColumn(kind), number), Filter::equals("Descontinuar", "False")});
 }
 
 const char *nothingOnRecordText(DocKind kind)
@@ -81,7 +82,7 @@ private:
 };
 
 /// The six registries' searches for the document, and the legal settings', into `reads`.
-void registryReads(TModuloDados &dm, const std::string &filter, std::vector<RowRead> &reads)
+void registryReads(TModuloDados &dm, const Filter &filter, std::vector<RowRead> &reads)
 {
     for (Table *t : registriesInFilterOrder(dm))
         if (auto r = t->engineReadForFilter(filter))
@@ -132,7 +133,7 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
 {
     // The text is set before the switch: turning filtering on first would apply the previous
     // consultation's filter once more for nothing.
-    const std::string filter = documentFilter(kind, number);
+    const Filter filter = documentFilter(kind, number);
     Engine &engine = dm.CALDRIN().engine();
     const AskedAhead ahead(engine);
     if (engine.asksAhead()) {
@@ -141,7 +142,9 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         engine.prefetchRowsWhere(reads);
     }
     for (Table *t : registriesInFilterOrder(dm)) {
-        const bool same = t->active() && t->filtered() && t->filter() == filter;
+        const bool same = t->active() && t->filtered() && t->filter() == filter.expression();
+        // Every record of the document is decided afresh, those kept out last time too.
+        t->setHiddenKeys({});
         t->setFilter(filter);
         t->setFiltered(true);
         // The same document again: the engine is asked once more, so records stored since
@@ -165,15 +168,14 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         }
     }
     for (Table *t : registriesInFilterOrder(dm)) {
-        std::string hidden;
+        std::vector<std::int64_t> hidden;
         for (int i = 0; i < t->recordCount(); ++i) {
             if (!book)
                 book = &legal::NoticeBook::of(dm.CALDRIN());
             if (!legal::decide(recordFacts(*t, i, *book), settings, today).shown())
-                hidden += "and ID<>'" + std::to_string(t->rowValue(i, "ID").asInteger()) + "'";
+                hidden.push_back(t->rowValue(i, "ID").asInteger());
         }
-        if (!hidden.empty())
-            t->setFilter(filter + hidden);
+        t->setHiddenKeys(std::move(hidden));
     }
 }
 

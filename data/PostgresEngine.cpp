@@ -376,8 +376,8 @@ struct PostgresEngine::Impl
     // quote none).
     void sent(const std::string &sql)
     {
-        statements += 1 + static_cast<std::uint64_t>(
-                              std::count(sql.begin(), sql.end() - (sql.ends_with(';') ? 1 : 0), ';'));
+        statements += 1 + static_cast<std::uint64_t>(std::count(
+                              sql.begin(), sql.end() - (sql.ends_with(';') ? 1 : 0), ';'));
     }
     // The tables' columns, asked once: the program refuses a schema other than its own, and
     // DDL (execute) forgets them.

@@ -53,8 +53,8 @@ public:
     std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where) override;
     void scanRowsByPrefix(const std::string &table, const std::vector<ColumnDef> &cols,
-                          const std::string &column, const std::string &prefix,
-                          std::size_t limit, const CellSink &sink) override;
+                          const std::string &column, const std::string &prefix, std::size_t limit,
+                          const CellSink &sink) override;
     /// Kept in the one-row table caldrin_versao (0 when there is none).
     int schemaVersion() override;
     void setSchemaVersion(int version);

@@ -1124,7 +1124,7 @@ TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
     dm->TbCadCSF.close();
     dm->TbCadCliente.close();
     consultation::openConsultationTables(*dm);
-    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'"),
+    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'").expression(),
               "CPF='1''or CPF<>'''and Descontinuar='False'");
     const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF, "1'or CPF<>'");
     EXPECT_TRUE(found.registered);
