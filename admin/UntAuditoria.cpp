@@ -1,9 +1,9 @@
 #include "admin/UntAuditoria.h"
 
-#include "data/AuditTrail.h"
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "rules/AuditTrail.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "admin/UntParLegais.h"
 
-#include "data/LegalRules.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
+#include "rules/LegalRules.h"
 #include "shell/Identity.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "admin/UntSis.h"
 
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "platform/FileDialogs.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"

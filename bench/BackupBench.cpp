@@ -8,6 +8,7 @@
 // menu's copy runs the same copyDatabase and encryption.
 // Every copy reads the database from the page cache: one warm-up copy runs before the timing.
 #include "bench/BenchSupport.h"
+#include "storage/Connect.h"
 
 #include <benchmark/benchmark.h>
 

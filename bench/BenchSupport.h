@@ -3,7 +3,8 @@
 #pragma once
 
 #include "data/Database.h"
-#include "data/PrivateFiles.h"
+#include "storage/Connect.h"
+#include "storage/PrivateFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -96,8 +97,7 @@ inline void seedHome(const std::string &admin, const std::string &home, long lon
     run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + home +
         " --login ADMIN --name BENCH --department BENCH > /dev/null");
     run(admin + " seed --home " + home + " --clients " + tenth + " --records " +
-        std::to_string(records) + " --consultations " + consultationsFor(records) +
-        " > /dev/null");
+        std::to_string(records) + " --consultations " + consultationsFor(records) + " > /dev/null");
 }
 
 /// A seeded desk of `records` restriction records. With CALDRIN_BENCH_KEEP=DIR it is

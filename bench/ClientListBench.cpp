@@ -9,11 +9,12 @@
 //
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/clients-N and reuses them next time.
 #include "bench/BenchSupport.h"
+#include "controls/DataControls.h"
 #include "data/Database.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "registrations/UntCadCliente.h"
 #include "statistics/UntEstatisticas.h"
+#include "storage/Connect.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -86,7 +87,7 @@ std::unique_ptr<Desk> prepareDesk(long long clients)
         d->home = d->madeFolder + "/home";
         seedHome(d->home, clients);
     }
-    d->dm = std::make_unique<TModuloDados>(databasePath(d->home));
+    d->dm = std::make_unique<TModuloDados>(openSqlite(databasePath(d->home)));
     return d;
 }
 

@@ -28,9 +28,10 @@
 #include "bench/BenchSupport.h"
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/UntModuloDados.h"
+#include "storage/Connect.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -180,7 +181,7 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     sqlite3_close_v2(db);
     if (d->registeredCpf.empty() || d->registeredCnpj.empty() || d->clientCode.empty())
         throw std::runtime_error("no registered CPF and CNPJ with records, or no client code");
-    d->dm = std::make_unique<TModuloDados>(d->db);
+    d->dm = std::make_unique<TModuloDados>(openSqlite(d->db));
     return d;
 }
 
@@ -211,7 +212,7 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     std::filesystem::remove(connectionSettingPath(d.home));
     PostgresEngine::connect(conninfo)->execute("ANALYZE");
     s->db = describeConnection(conninfo);
-    s->dm = std::make_unique<TModuloDados>(Database::openServer(conninfo));
+    s->dm = std::make_unique<TModuloDados>(openServer(conninfo));
     return s;
 }
 

@@ -9,11 +9,12 @@
 // the table-object benchmarks run again on the server, and the figures are printed beside
 // SQLite's with their ratio. The database is dropped at the end.
 #include "bench/BenchSupport.h"
-#include "data/AuditTrail.h"
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/Table.h"
+#include "rules/AuditTrail.h"
+#include "storage/Connect.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -73,7 +74,7 @@ void buildDatabase(int rows)
     g.home = createTemporaryFolder("caldrin-bench-").string();
     std::filesystem::create_directories(g.home + "/BD");
     g.db = databasePath(g.home);
-    Database::createSqlite(g.db, schemaSql());
+    createSqlite(g.db, schemaSql());
 
     sqlite3 *db = nullptr;
     check(sqlite3_open_v2(g.db.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
@@ -165,7 +166,7 @@ void BM_Baseline_SqliteStepIntoStrings(benchmark::State &state)
 
 std::unique_ptr<Database> connect(bool server)
 {
-    return server ? Database::openServer(g.serverConninfo) : Database::openSqlite(g.db);
+    return server ? openServer(g.serverConninfo) : openSqlite(g.db);
 }
 
 void openTableObject(benchmark::State &state, bool server)

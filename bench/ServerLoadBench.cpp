@@ -14,12 +14,13 @@
 //   CALDRIN_BENCH_KEEP=DIR              keep and reuse the seeded home
 //   CALDRIN_BENCH_PG='host=… user=…'    also on a PostgreSQL server (database made and dropped)
 #include "bench/BenchSupport.h"
+#include "storage/Connect.h"
 
 #include "data/DataError.h"
 #include "data/DocumentRules.h"
-#include "data/PostgresEngine.h"
 #include "data/Table.h"
 #include "data/Value.h"
+#include "storage/PostgresEngine.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -90,8 +91,7 @@ std::string randomCpf(std::mt19937_64 &random)
 // are set here instead, as the client screen stores them (the hash through the data layer).
 void addBenchClient(Desk &d)
 {
-    auto db = d.conninfo.empty() ? Database::openSqlite(databasePath(d.home))
-                                 : Database::openServer(d.conninfo);
+    auto db = d.conninfo.empty() ? openSqlite(databasePath(d.home)) : openServer(d.conninfo);
     Table t(*db, "TbCadCliente", "Tbl_Clientes");
     t.setIndexedColumns({"User"});
     t.setFilter("User='BENCH1'");
@@ -111,8 +111,7 @@ void addBenchClient(Desk &d)
 
 long long countRows(const Desk &d, const char *table)
 {
-    auto db = d.conninfo.empty() ? Database::openSqlite(databasePath(d.home))
-                                 : Database::openServer(d.conninfo);
+    auto db = d.conninfo.empty() ? openSqlite(databasePath(d.home)) : openServer(d.conninfo);
     return static_cast<long long>(
         db->engine().countRowsWhere(table, {ColumnDef{"ID", FieldKind::AutoNumber, 0, true}}, {}));
 }
@@ -308,8 +307,8 @@ Figures floorRun(const Desk &d, int connections, double seconds)
 {
     std::vector<std::unique_ptr<Database>> dbs;
     for (int t = 0; t < connections; ++t)
-        dbs.push_back(d.conninfo.empty() ? Database::openSqlite(databasePath(d.home))
-                                         : Database::openServer(d.conninfo));
+        dbs.push_back(d.conninfo.empty() ? openSqlite(databasePath(d.home))
+                                         : openServer(d.conninfo));
     const std::vector<ColumnDef> party = {{"Codigo_Cliente", FieldKind::AutoNumber, 0, true},
                                           {"CPF", FieldKind::Text, 14},
                                           {"CGC", FieldKind::Text, 18},

@@ -12,13 +12,14 @@
 // on the same engine. The resident memory each adds at its peak is printed beside it.
 #include "bench/BenchSupport.h"
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
 #include "statistics/StatisticsChart.h"
 #include "statistics/StatisticsScreen.h"
 #include "statistics/UntEstatisticas.h"
+#include "storage/Connect.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -136,7 +137,7 @@ std::unique_ptr<Log> sqliteLog(long long rows)
     g->home = g_folder + "/log-" + std::to_string(rows);
     std::filesystem::create_directories(g->home + "/BD");
     g->db = databasePath(g->home);
-    Database::createSqlite(g->db, schemaSql());
+    createSqlite(g->db, schemaSql());
     sqlite3 *db = nullptr;
     check(sqlite3_open_v2(g->db.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
     check(sqlite3_exec(db, "PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr), db,
@@ -158,7 +159,7 @@ std::unique_ptr<Log> sqliteLog(long long rows)
     sqlite3_finalize(st);
     check(sqlite3_exec(db, "COMMIT; ANALYZE", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close_v2(db);
-    g->module = std::make_unique<TModuloDados>(Database::openSqlite(g->db));
+    g->module = std::make_unique<TModuloDados>(openSqlite(g->db));
     return g;
 }
 
@@ -173,7 +174,7 @@ std::unique_ptr<Log> serverLog(long long rows, const std::string &admin)
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + g->serverDb +
                                             "\" TEMPLATE template0");
     g->conninfo = admin + " dbname=" + g->serverDb;
-    Database::createOnServer(g->conninfo, schemaSql());
+    createOnServer(g->conninfo, schemaSql());
     auto pg = PostgresEngine::connect(g->conninfo);
     const std::vector<std::string> names{"Data", "Codigo", "Empresa", "Usuario",
                                          "H_In", "H_Fim",  "Duracao"};
@@ -203,7 +204,7 @@ std::unique_ptr<Log> serverLog(long long rows, const std::string &admin)
     });
     pg->execute("VACUUM ANALYZE \"tbl_Estatisticas03\"");
     g->db = describeConnection(g->conninfo);
-    g->module = std::make_unique<TModuloDados>(Database::openServer(g->conninfo));
+    g->module = std::make_unique<TModuloDados>(openServer(g->conninfo));
     return g;
 }
 

@@ -3,8 +3,8 @@
 // count of today's consultations. No widgets here, so the benchmark runs it as the screen does.
 #pragma once
 
-#include "data/LegalRules.h"
 #include "data/UntModuloDados.h"
+#include "rules/LegalRules.h"
 
 #include <array>
 #include <string>

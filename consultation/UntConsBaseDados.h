@@ -5,8 +5,8 @@
 #pragma once
 
 #include "consultation/ConsultationReport.h"
+#include "controls/DataControls.h"
 #include "data/Value.h"
-#include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 
 #include <QAction>

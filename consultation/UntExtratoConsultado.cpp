@@ -1,8 +1,8 @@
 #include "consultation/UntExtratoConsultado.h"
 
+#include "controls/DataControls.h"
 #include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "platform/Platform.h"
 #include "reports/Delivery.h"
 #include "reports/ReportDocument.h"

@@ -1,9 +1,9 @@
 #include "consultation/UntVerificarAutenticidade.h"
 
-#include "data/Authenticity.h"
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "platform/Platform.h"
+#include "rules/Authenticity.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -77,6 +77,10 @@ struct RowGroup
     std::int64_t sum = 0; // the summed column over those rows, a null as 0; `rows` without one
 };
 
+/// The position of `column` among `cols`; DataError naming `table` when it is not there.
+std::size_t columnAt(const std::string &table, const std::vector<ColumnDef> &cols,
+                     const std::string &column);
+
 /// The group a stored cell of a column of `kind` falls in (Engine::countGroupsWhere's keys),
 /// without counts; and the engines' order of groups, cut to the `largest` (0: all of them).
 RowGroup groupOf(const Cell &key, FieldKind kind);
@@ -246,29 +250,6 @@ class Database
 public:
     explicit Database(std::unique_ptr<Engine> engine, std::string name = "CALDRIN");
     ~Database();
-    /// Opens an existing SQLite file (WAL, busy timeout, synchronous=FULL). Never creates one:
-    /// a missing file is DataError, and so is a schema version other than the program's
-    /// (checkVersion false is for caldrin-admin upgrade and check, which look at old files).
-    static std::unique_ptr<Database> openSqlite(const std::string &path, bool checkVersion = true);
-    /// Opens an existing SQLite file for reading only (also a file or folder this account may
-    /// not write, as caldrin-admin verify and legal-hidden meet it); every write is refused by
-    /// SQLite. The schema version is checked as openSqlite checks it.
-    static std::unique_ptr<Database> openSqliteForReading(const std::string &path,
-                                                          bool checkVersion = true);
-    /// Creates a new SQLite file from schema.sql (for caldrin-admin init and test fixtures);
-    /// DataError when the file exists.
-    static void createSqlite(const std::string &path, const std::string &schemaSql);
-    /// Connects to a database server with a libpq connection string; DataError naming the
-    /// server and the reason.
-    static std::unique_ptr<Database> openServer(const std::string &conninfo,
-                                                bool checkVersion = true);
-    /// Creates the schema in an empty database on a server (for caldrin-admin init --server and
-    /// test fixtures); DataError when one of its tables is already there.
-    static void createOnServer(const std::string &conninfo, const std::string &schemaSql);
-    /// The desk's database: the server named by the connection setting when the home folder
-    /// has one, else the SQLite file <home>/BD/Caldrin.db.
-    static std::unique_ptr<Database> openHome(const std::string &home);
-
     const std::string &name() const { return m_name; }
     Engine &engine() { return *m_engine; }
 
@@ -284,11 +265,6 @@ public:
     /// Drops the hook of that name (the benchmarks measure what a hook costs).
     void removeChangeHook(const std::string &name);
 
-    /// DataError unless the database holds the program's schema version: a newer one names
-    /// both versions, an older one also tells to run "caldrin-admin upgrade". `where` names the
-    /// database in the message. Every engine's opener calls it.
-    void requireCurrentSchema(const std::string &where);
-
 private:
     bool hooked(const std::string &table) const;
     void runHooks(const RowChange &change);
@@ -300,22 +276,5 @@ private:
 
 /// The computer's name, for the writer of a connection.
 std::string workstationName();
-
-/// The home folder: CALDRIN_HOME, else the machine's setting (/etc/caldrin/caldrin.conf), else
-/// C:\CALDRIN\ on Windows, else $XDG_DATA_HOME/caldrin (~/.local/share/caldrin). Always ends
-/// without a separator (see DeskHome.h).
-std::string homeFolder();
-/// <home>/BD/Caldrin.db
-std::string databasePath(const std::string &home);
-/// <home>/BD/conexao.conf: a libpq connection string (never a password) naming the server.
-std::string connectionSettingPath(const std::string &home);
-/// The connection string of a setting file: its lines without comments (#) and blank lines,
-/// joined. DataError when the file cannot be read, is empty or sets a password.
-std::string readConnectionSetting(const std::string &path);
-/// The text of schema.sql (compiled in).
-const std::string &schemaSql();
-/// The schema version that schema.sql declares (its "PRAGMA user_version = N;" line): the one
-/// place the number is kept.
-int schemaVersion();
 
 } // namespace caldrin

@@ -9,11 +9,6 @@ TModuloDados *g_module = nullptr;
 
 } // namespace
 
-TModuloDados::TModuloDados(const std::string &databaseFile)
-    : TModuloDados(Database::openSqlite(databaseFile))
-{
-}
-
 TModuloDados::TModuloDados(std::unique_ptr<Database> db)
     : m_db(std::move(db)), TbUsu(*m_db, "TbUsu", "TbUsu"), CadBanco(*m_db, "CadBanco", "tblBancos"),
       TbCadCliente(*m_db, "TbCadCliente", "Tbl_Clientes"),

@@ -16,10 +16,8 @@ class TModuloDados
     std::unique_ptr<Database> m_db;
 
 public:
-    /// Opens the database file and the three table objects open at start. Throws DataError
-    /// (missing file, missing table) and leaves nothing half-made.
-    explicit TModuloDados(const std::string &databaseFile);
-    /// Over an already open connection (tests).
+    /// Over an open connection (storage/Connect.h opens it), with the three table objects open
+    /// at start. Throws DataError (missing table) and leaves nothing half-made.
     explicit TModuloDados(std::unique_ptr<Database> db);
     ~TModuloDados(); // closes every table object, dropping pending changes
 

@@ -2,8 +2,8 @@
 // main window or an answer prepared by the reading screen.
 #pragma once
 
+#include "controls/DataControls.h"
 #include "data/Table.h"
-#include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // positioned on the chosen message, and for a received message offers the answer.
 #pragma once
 
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "shell/Screen.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 // table object of the screen's own on Tb_MSG; a double-click or Enter opens the reading screen.
 #pragma once
 
+#include "controls/DataControls.h"
 #include "data/Table.h"
-#include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 
 #include <QString>

@@ -1,9 +1,10 @@
 // The administrator's log of failures (see ErrorLog.h).
 #include "platform/ErrorLog.h"
+#include "storage/Connect.h"
 
 #include "data/DataError.h"
 #include "data/Database.h"
-#include "data/PrivateFiles.h"
+#include "storage/PrivateFiles.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,9 +1,10 @@
 #include "reports/Authenticate.h"
+#include "storage/Connect.h"
 
 #include "data/Database.h"
-#include "data/ServerSettings.h"
 #include "platform/Formats.h"
 #include "reports/ReportDocument.h"
+#include "storage/ServerSettings.h"
 
 namespace caldrin::reports {
 

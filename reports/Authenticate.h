@@ -1,9 +1,9 @@
 // Giving a document its authenticity code: the document's content digest and what it says are
-// logged (data/Authenticity), and the code goes into the footer of every page.
+// logged (rules/Authenticity), and the code goes into the footer of every page.
 #pragma once
 
-#include "data/Authenticity.h"
 #include "data/Value.h"
+#include "rules/Authenticity.h"
 
 #include <QDateTime>
 #include <QString>

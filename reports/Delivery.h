@@ -3,7 +3,7 @@
 // failure is told in a message box and loses nothing that was already done.
 #pragma once
 
-#include "data/Authenticity.h"
+#include "rules/Authenticity.h"
 
 #include <QString>
 #include <QStringList>

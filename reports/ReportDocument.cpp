@@ -2,8 +2,8 @@
 // is painted on (so printer and PDF measure the same way), then painted with the page count known.
 #include "reports/ReportDocument.h"
 
-#include "data/PrivateFiles.h"
 #include "data/Table.h"
+#include "storage/PrivateFiles.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

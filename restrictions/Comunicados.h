@@ -5,8 +5,8 @@
 // made with the reports' builder and saved under Relatorios/ in the home folder.
 #pragma once
 
-#include "data/LegalRules.h"
 #include "data/UntModuloDados.h"
+#include "rules/LegalRules.h"
 
 #include <QDateTime>
 #include <QList>

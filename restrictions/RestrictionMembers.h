@@ -3,8 +3,8 @@
 // everything that differs between the members from here.
 #pragma once
 
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 
 #include <QStringList>
 

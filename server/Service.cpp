@@ -1,4 +1,5 @@
 #include "server/Service.h"
+#include "storage/Connect.h"
 
 #include "consultation/ConsultationReport.h"
 #include "consultation/GravarEstatistica.h"
@@ -6,13 +7,13 @@
 #include "data/DataError.h"
 #include "data/DocumentRules.h"
 #include "data/Filter.h"
-#include "data/LegalRules.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/ReportDocument.h"
+#include "rules/LegalRules.h"
 
 #include <algorithm>
 
@@ -173,7 +174,7 @@ Service::Service(std::string home, ServerSettings settings)
 {
     for (int i = 0; i < m_settings.connections; ++i) {
         auto c = std::make_unique<Connection>();
-        c->dm = std::make_unique<TModuloDados>(Database::openHome(m_home));
+        c->dm = std::make_unique<TModuloDados>(openHome(m_home));
         consultation::openConsultationTables(*c->dm);
         c->link = std::make_unique<Table>(c->dm->CALDRIN(), "TbConsultasServidor", linkTable);
         c->link->setIndexedColumns({"Estatistica", "Chave", "Codigo", "Data"});

@@ -1,7 +1,7 @@
 // What caldrin-server does, apart from HTTP: the widget-free functions that the API, the public
 // check of codes and the clients' web pages all call. They work through the same rules and table
 // objects as the desk's screens (consultation/ConsultaBase, GravarEstatistica, the registries'
-// result grids, ConsultationReport, data/Authenticity), never through SQL of their own.
+// result grids, ConsultationReport, rules/Authenticity), never through SQL of their own.
 //
 // Threads: every function may be called from any of the server's threads at once. Each call
 // borrows one of the service's data modules (one database connection each, `conexoes_banco`),
@@ -22,10 +22,10 @@
 #pragma once
 
 #include "consultation/ConsultaBase.h"
-#include "data/Authenticity.h"
-#include "data/ServerSettings.h"
 #include "data/Value.h"
+#include "rules/Authenticity.h"
 #include "server/Limits.h"
+#include "storage/ServerSettings.h"
 
 #include <QByteArray>
 

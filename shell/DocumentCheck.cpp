@@ -1,6 +1,6 @@
 #include "shell/DocumentCheck.h"
 
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
 

@@ -6,8 +6,8 @@
 
 #include "data/DataError.h"
 
+#include "controls/DataControls.h"
 #include "data/DocumentRules.h"
-#include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 
 #include <QString>

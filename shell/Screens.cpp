@@ -1,5 +1,6 @@
 // The screen catalogue, log-off, the shell-open routine and the program's way out.
 #include "shell/Screens.h"
+#include "storage/Connect.h"
 
 #include "shell/Identity.h"
 

@@ -1,12 +1,13 @@
 // Program start-up.
 #include "shell/Startup.h"
+#include "storage/Connect.h"
 
-#include "data/DeskHome.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "shell/UntAbout.h"
 #include "shell/UntCALDRIN.h"
 #include "shell/UntPrincipal.h"
+#include "storage/DeskHome.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -38,8 +39,7 @@ Program::~Program()
 std::unique_ptr<Program> startProgram(const std::string &databaseFile,
                                       const std::function<void()> &registerScreens)
 {
-    return startProgram([&] { return Database::openSqlite(databaseFile); }, registerScreens,
-                        databaseFile);
+    return startProgram([&] { return openSqlite(databaseFile); }, registerScreens, databaseFile);
 }
 
 std::unique_ptr<Program> startProgram(const std::function<std::unique_ptr<Database>()> &connect,
@@ -86,8 +86,7 @@ std::unique_ptr<Program> startDesk(const std::function<void()> &registerScreens)
             return nullptr;
         }
         const std::string home = homeFolder();
-        return startProgram([&] { return Database::openHome(home); }, registerScreens,
-                            databasePath(home));
+        return startProgram([&] { return openHome(home); }, registerScreens, databasePath(home));
     } catch (const std::exception &e) {
         platform::logFailure(e);
         reportStartupFailure(QString::fromUtf8(e.what()));

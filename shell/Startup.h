@@ -2,8 +2,8 @@
 // run, and only then the splash on screen. Whatever stops start-up leaves no window behind.
 #pragma once
 
-#include "data/HomeLock.h"
 #include "data/UntModuloDados.h"
+#include "storage/HomeLock.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // operator; the stored value itself never reaches a control.
 #include "shell/UntLogin.h"
 
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"

@@ -1,9 +1,8 @@
 // The main window.
 #include "shell/UntPrincipal.h"
 #include "shell/OperatorManual.h"
+#include "storage/Connect.h"
 
-#include "data/Backup.h"
-#include "data/BackupCipher.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
@@ -12,6 +11,8 @@
 #include "shell/IdentityListener.h"
 #include "shell/Screens.h"
 #include "shell/UntAbout.h"
+#include "storage/Backup.h"
+#include "storage/BackupCipher.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 #include "statistics/StatisticsChart.h"
 
-#include "data/PrivateFiles.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
 #include "shell/Screen.h"
 #include "shell/Screens.h"
 #include "statistics/StatisticsScreen.h" // StatisticsLayout
+#include "storage/PrivateFiles.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -351,9 +351,8 @@ void StatisticsChart::BdGravarPngClick()
         return;
     }
     const QString folder = reportsFolder();
-    const QString path =
-        QDir(folder).filePath(exportBaseName(m_layout, m_summary.period) +
-                              QStringLiteral("-grafico.png"));
+    const QString path = QDir(folder).filePath(exportBaseName(m_layout, m_summary.period) +
+                                               QStringLiteral("-grafico.png"));
     if (folder.isEmpty() || !savePng(path)) {
         platform::msg(QStringLiteral("Não foi possível gravar o gráfico em %1.")
                           .arg(QDir::toNativeSeparators(path)),

@@ -1,9 +1,9 @@
 #include "statistics/StatisticsScreen.h"
 
 #include "data/Filter.h"
-#include "data/PrivateFiles.h"
 #include "platform/Platform.h"
 #include "statistics/StatisticsChart.h"
+#include "storage/PrivateFiles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -496,7 +496,8 @@ void StatisticsScreen::BdExportarClick()
 {
     Table &t = statistics();
     if (!t.active()) {
-        platform::msg(QString::fromUtf8("Nenhum registro no período."), platform::Icon::Information);
+        platform::msg(QString::fromUtf8("Nenhum registro no período."),
+                      platform::Icon::Information);
         return;
     }
     // The chart drawn now, also when its window is not open, names the period of the files;
@@ -510,7 +511,8 @@ void StatisticsScreen::BdExportarClick()
     if (summary.rows == 0) {
         if (ownChart)
             chart->deleteLater();
-        platform::msg(QString::fromUtf8("Nenhum registro no período."), platform::Icon::Information);
+        platform::msg(QString::fromUtf8("Nenhum registro no período."),
+                      platform::Icon::Information);
         return;
     }
     const QString folder = reportsFolder();
@@ -539,13 +541,13 @@ void StatisticsScreen::BdExportarClick()
                                             "o gráfico em PNG?")
                                  .arg(rows)
                                  .arg(QDir::toNativeSeparators(csvPath)),
-                             platform::Icon::Question, platform::Yes | platform::No) ==
-               platform::Yes) {
+                             platform::Icon::Question,
+                             platform::Yes | platform::No) == platform::Yes) {
         const QString pngPath = base + QStringLiteral("-grafico.png");
         if (chart && chart->savePng(pngPath))
-            platform::msg(QStringLiteral("Gráfico gravado em:\r%1")
-                              .arg(QDir::toNativeSeparators(pngPath)),
-                          platform::Icon::Information);
+            platform::msg(
+                QStringLiteral("Gráfico gravado em:\r%1").arg(QDir::toNativeSeparators(pngPath)),
+                platform::Icon::Information);
         else
             platform::msg(QStringLiteral("Não foi possível gravar o gráfico em %1.")
                               .arg(QDir::toNativeSeparators(pngPath)),
@@ -759,8 +761,8 @@ void StatisticsScreen::BdcFiltrarClick()
         return;
     }
     Table &t = statistics();
-    t.setFilter("Data>=" + quotedFilterText(ini.toStdString()) + "and Data<=" +
-                quotedFilterText(fim.toStdString()));
+    t.setFilter("Data>=" + quotedFilterText(ini.toStdString()) +
+                "and Data<=" + quotedFilterText(fim.toStdString()));
     t.setFiltered(true);
 }
 

@@ -4,8 +4,8 @@
 // grid columns, table objects, how modes show their controls) is one row of a table of layouts.
 #pragma once
 
+#include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
-#include "data/controls/DataControls.h"
 #include "shell/Screen.h"
 #include "statistics/StatisticsChart.h"
 

@@ -2,7 +2,7 @@
 // the subcommands: option parsing, the home folder and the failures they report.
 #pragma once
 
-#include "data/HomeLock.h"
+#include "storage/HomeLock.h"
 
 #include <filesystem>
 #include <functional>
@@ -62,7 +62,7 @@ std::unique_ptr<caldrin::Database> openDesk(const Options &opts,
 /// on a server.
 std::optional<std::filesystem::path> serverSetting(const Options &opts);
 
-/// The home's lock (data/HomeLock.h) for a command that writes, held until the returned object
+/// The home's lock (storage/HomeLock.h) for a command that writes, held until the returned object
 /// goes. `Exclusive` for the commands that replace or reshape the whole database (restore,
 /// upgrade, copy): refused while the program or any other command has the home. `Shared` for
 /// those that add rows as the program does (seed, legal): refused while an exclusive command

@@ -2,8 +2,8 @@
 // --verify, checks the whole chain and names the first entry that does not hold.
 #include "tools/Admin.h"
 
-#include "data/AuditTrail.h"
 #include "data/Database.h"
+#include "rules/AuditTrail.h"
 
 #include <cstdio>
 #include <iostream>

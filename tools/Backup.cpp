@@ -3,14 +3,15 @@
 // removes all but the N newest copies of that folder. The copy is checked with the quick
 // integrity check and the schema comparison; --verificar-tudo runs the full integrity check.
 // Once the desk has a backup key the copy is then encrypted to it (--sem-criptografia: not).
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 
 #include "tools/Postgres.h"
 
-#include "data/Backup.h"
-#include "data/BackupCipher.h"
 #include "data/Database.h"
-#include "data/HomeLock.h"
+#include "storage/Backup.h"
+#include "storage/BackupCipher.h"
+#include "storage/HomeLock.h"
 
 #include <functional>
 #include <iostream>
@@ -109,7 +110,7 @@ int runBackup(const std::vector<std::string> &args)
             opts.has("to") ? opts.get("to") : newBackupPath(home.string(), ".dump");
         dumpServer(conninfo, destination);
         const bool encrypted = sealed(destination, [&] {
-            return encryptCopy(*caldrin::Database::openServer(conninfo), destination, unencrypted);
+            return encryptCopy(*caldrin::openServer(conninfo), destination, unencrypted);
         });
         reportCopy(destination, home, keep, encrypted);
         return 0;
@@ -129,8 +130,7 @@ int runBackup(const std::vector<std::string> &args)
                   [&] { line.checking(); }},
                  fullCheck ? IntegrityDepth::Full : IntegrityDepth::Quick);
     const bool encrypted = sealed(destination, [&] {
-        return encryptCopy(*caldrin::Database::openSqlite(database.string()), destination,
-                           unencrypted);
+        return encryptCopy(*caldrin::openSqlite(database.string()), destination, unencrypted);
     });
     reportCopy(destination, home, keep, encrypted);
     return 0;

@@ -3,9 +3,9 @@
 // Also the passphrase's input, shared with restore, and the encryption of a finished copy.
 #include "tools/Admin.h"
 
-#include "data/BackupCipher.h"
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "storage/BackupCipher.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,15 @@
 // caldrin-admin check: SQLite's integrity check, the schema version, and the file's tables,
-// columns and indexes against the schema (data/DatabaseCheck); on a server, its own checks.
+// columns and indexes against the schema (storage/DatabaseCheck); on a server, its own checks.
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Sqlite.h"
 
 #include "data/Database.h"
-#include "data/DatabaseCheck.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
-#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "storage/DatabaseCheck.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
+#include "storage/SchemaUpgrade.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,7 +133,7 @@ std::string describe(const caldrin::ColumnDef &c)
 /// (kind and width, as the table objects read them) against the program's schema.
 int checkServer(const std::string &conninfo)
 {
-    auto server = caldrin::Database::openServer(conninfo, false);
+    auto server = caldrin::openServer(conninfo, false);
     bool ok = true;
     const std::string integrity = server->engine().integrityCheck();
     if (integrity.empty()) {
@@ -160,8 +161,8 @@ int checkServer(const std::string &conninfo)
     std::vector<std::string> problems;
     std::size_t tables = 0;
     try {
-        caldrin::Database::createSqlite(file, caldrin::schemaSql());
-        auto expected = caldrin::Database::openSqlite(file);
+        caldrin::createSqlite(file, caldrin::schemaSql());
+        auto expected = caldrin::openSqlite(file);
         Db names(file, SQLITE_OPEN_READONLY);
         Stmt st(names, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                        "'sqlite\\_%' ESCAPE '\\' ORDER BY name");
@@ -221,7 +222,7 @@ int runCheck(const std::vector<std::string> &args)
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
         warnHomeOpenToEveryone(homeFrom(opts));
         int status = checkServer(conninfo);
-        if (documents && !checkDocuments(*caldrin::Database::openServer(conninfo, false)))
+        if (documents && !checkDocuments(*caldrin::openServer(conninfo, false)))
             status = 1;
         return status;
     }
@@ -273,7 +274,7 @@ int runCheck(const std::vector<std::string> &args)
     std::vector<std::string> pending;
     if (!structure.problems.empty())
         pending = caldrin::setAsideDeferredIndexes(
-            *caldrin::Database::openSqliteForReading(path.string(), false), structure.problems);
+            *caldrin::openSqliteForReading(path.string(), false), structure.problems);
     if (structure.problems.empty()) {
         std::cout << "Estrutura: ok (" << structure.schemaTables << " tabelas)\n";
     } else {
@@ -285,7 +286,7 @@ int runCheck(const std::vector<std::string> &args)
     for (const auto &p : pending)
         std::cout << "Aviso: " << p << "\n";
     // The numbers are read through the data layer, as on a server; the file is only read.
-    if (documents && !checkDocuments(*caldrin::Database::openSqlite(path.string(), false)))
+    if (documents && !checkDocuments(*caldrin::openSqlite(path.string(), false)))
         ok = false;
     // Every CPF, name, record and password hash is in the file: a warning, not a failure, as
     // the data itself is sound.

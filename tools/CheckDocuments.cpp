@@ -10,7 +10,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DocumentRules.h"
-#include "data/LegalRules.h"
+#include "rules/LegalRules.h"
 
 #include <algorithm>
 #include <functional>
@@ -41,8 +41,7 @@ const char *reason(documents::Kind kind, const std::string &text)
 }
 
 /// The named columns of every row of `table`, as text (integers in decimal, null as "").
-void eachRow(caldrin::Database &db, const std::string &table,
-             const std::vector<std::string> &names,
+void eachRow(caldrin::Database &db, const std::string &table, const std::vector<std::string> &names,
              const std::function<void(const std::vector<std::string> &)> &fn)
 {
     const std::vector<caldrin::ColumnDef> all = db.engine().columns(table);
@@ -93,38 +92,39 @@ std::vector<std::string> codeMismatches(caldrin::Database &db, long long &checke
     std::vector<std::string> problems;
     try {
         eachRow(db, "Tbl_Clientes", {"Codigo_Cliente", "CPF", "CGC"},
-                [&](const std::vector<std::string> &r) { parties[r[0]] = {r[1], r[2]}; });
+                [&](const std::vector<std::string> &r) {
+                    parties[r[0]] = {r[1], r[2]};
+                });
     } catch (const caldrin::DataError &e) {
         problems.push_back(failureText("Tbl_Clientes", e));
         return problems;
     }
     for (const auto &reg : legal::registries()) {
         try {
-            eachRow(db, reg.table, {"ID", "Codigo_Cliente", "CPF", "CGC"},
-                    [&](const std::vector<std::string> &r) {
-                        const bool cpf = documents::status(documents::Kind::Cpf, r[2]) !=
-                                         documents::Status::Blank;
-                        const documents::Kind kind =
-                            cpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
-                        const std::string &number = cpf ? r[2] : r[3];
-                        if (r[1].empty() || r[1] == "0" ||
-                            documents::status(kind, number) == documents::Status::Blank)
-                            return;
-                        ++checked;
-                        const auto p = parties.find(r[1]);
-                        const std::string head = std::string(reg.table) + " registro " + r[0] +
-                                                 " " + documents::name(kind) + " \"" + number +
-                                                 "\": Codigo_Cliente " + r[1];
-                        if (p == parties.end()) {
-                            problems.push_back(head + " não existe; vale o número");
-                            return;
-                        }
-                        const std::string &theirs = cpf ? p->second.cpf : p->second.cgc;
-                        if (comparable(kind, theirs) != comparable(kind, number))
-                            problems.push_back(head + " é de outro cadastro (" +
-                                               documents::name(kind) + " \"" + theirs +
-                                               "\"); vale o número");
-                    });
+            eachRow(
+                db, reg.table, {"ID", "Codigo_Cliente", "CPF", "CGC"},
+                [&](const std::vector<std::string> &r) {
+                    const bool cpf =
+                        documents::status(documents::Kind::Cpf, r[2]) != documents::Status::Blank;
+                    const documents::Kind kind = cpf ? documents::Kind::Cpf : documents::Kind::Cnpj;
+                    const std::string &number = cpf ? r[2] : r[3];
+                    if (r[1].empty() || r[1] == "0" ||
+                        documents::status(kind, number) == documents::Status::Blank)
+                        return;
+                    ++checked;
+                    const auto p = parties.find(r[1]);
+                    const std::string head = std::string(reg.table) + " registro " + r[0] + " " +
+                                             documents::name(kind) + " \"" + number +
+                                             "\": Codigo_Cliente " + r[1];
+                    if (p == parties.end()) {
+                        problems.push_back(head + " não existe; vale o número");
+                        return;
+                    }
+                    const std::string &theirs = cpf ? p->second.cpf : p->second.cgc;
+                    if (comparable(kind, theirs) != comparable(kind, number))
+                        problems.push_back(head + " é de outro cadastro (" + documents::name(kind) +
+                                           " \"" + theirs + "\"); vale o número");
+                });
         } catch (const caldrin::DataError &e) {
             problems.push_back(failureText(reg.table, e));
         }
@@ -148,8 +148,8 @@ bool checkDocuments(caldrin::Database &db)
                 ++checked;
                 // A valid number in another form is missed by every search for the masked one.
                 if (s != documents::Status::Valid || documents::masked(c.kind, text) != text)
-                    problems.push_back(std::string(c.table) + " registro " + r[0] + " " +
-                                       c.column + " \"" + text + "\": " + reason(c.kind, text));
+                    problems.push_back(std::string(c.table) + " registro " + r[0] + " " + c.column +
+                                       " \"" + text + "\": " + reason(c.kind, text));
             });
         } catch (const caldrin::DataError &e) {
             // A table or column the database lacks is the structure check's finding; the

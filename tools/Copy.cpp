@@ -2,14 +2,15 @@
 // is made in the server's empty database, every table is copied row for row with its
 // auto-numbers, the counts are compared, and only then the home's connection setting is written.
 // The SQLite file is left as it was.
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Home.h"
 
 #include "data/CellCodec.h"
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/Table.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 #include "tools/Sqlite.h"
 
 #include <iostream>
@@ -69,7 +70,7 @@ std::string quotedName(const std::string &name)
 int seedServer(const std::string &conninfo,
                const std::function<int(const fs::path &file)> &seedFile)
 {
-    auto database = caldrin::Database::openServer(conninfo);
+    auto database = caldrin::openServer(conninfo);
     auto &server = static_cast<caldrin::PostgresEngine &>(database->engine());
     fs::path dir;
     try {
@@ -87,7 +88,7 @@ int seedServer(const std::string &conninfo,
         }
     } remove{dir};
     const fs::path file = dir / "semente.db";
-    caldrin::Database::createSqlite(file.string(), caldrin::schemaSql());
+    caldrin::createSqlite(file.string(), caldrin::schemaSql());
 
     // What the seeder reads (operators, banks, parties), under the server's numbers, and every
     // table's numbering continued after the server's highest number.
@@ -139,7 +140,7 @@ int seedServer(const std::string &conninfo,
     const int status = seedFile(file);
     if (status != 0)
         return status;
-    auto seeded = caldrin::Database::openSqlite(file.string());
+    auto seeded = caldrin::openSqlite(file.string());
     std::int64_t total = 0;
     server.transaction([&] {
         for (const auto &[table, after] : highest)
@@ -167,7 +168,7 @@ int runCopy(const std::vector<std::string> &args)
     // behind when the home turns to the server.
     const auto lock = lockHome(homeFrom(opts), HomeLock::Mode::Exclusive, "copy");
 
-    auto source = caldrin::Database::openSqlite(file.string());
+    auto source = caldrin::openSqlite(file.string());
     auto server = caldrin::PostgresEngine::connect(conninfo);
     const auto there = server->query("SELECT count(*) FROM pg_tables WHERE schemaname = "
                                      "current_schema()");

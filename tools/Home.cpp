@@ -1,11 +1,12 @@
 // A home folder made whole or not at all, and what a server holds (see Home.h).
 #include "tools/Home.h"
+#include "storage/Connect.h"
 
 #include "tools/Admin.h"
 
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 
 #include <algorithm>
 #include <fstream>

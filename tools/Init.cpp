@@ -2,6 +2,7 @@
 // and the first operator (access "AVANÇADO"), written through the table object so that its
 // password columns are stored as argon2id hashes. What it creates is private to the desk's
 // group (folders 0770, files 0660).
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Help.h"
 #include "tools/Home.h"
@@ -9,10 +10,10 @@
 #include "tools/Text.h"
 
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
 #include "data/Value.h"
+#include "storage/PostgresEngine.h"
+#include "storage/SchemaUpgrade.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -190,13 +191,13 @@ int runInit(const std::vector<std::string> &args)
     made.copyMedia(media);
 
     if (onServer)
-        caldrin::Database::createOnServer(conninfo, caldrin::schemaSql());
+        caldrin::createOnServer(conninfo, caldrin::schemaSql());
     else
-        caldrin::Database::createSqlite(db.string(), caldrin::schemaSql());
+        caldrin::createSqlite(db.string(), caldrin::schemaSql());
     try {
         {
-            auto database = onServer ? caldrin::Database::openServer(conninfo)
-                                     : caldrin::Database::openSqlite(db.string());
+            auto database =
+                onServer ? caldrin::openServer(conninfo) : caldrin::openSqlite(db.string());
             database->engine().transaction([&] { caldrin::runPostUpgradeSteps(*database); });
             caldrin::Table usu(*database, "TbUsu", "TbUsu");
             usu.open();

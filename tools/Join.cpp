@@ -1,11 +1,12 @@
 // caldrin-admin join: one more workstation of a desk whose database is already on a PostgreSQL
 // server. The server is looked at first (a CALDRIN database of this program's schema version);
 // only then the home folder is made, with its media and BD/conexao.conf.
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Home.h"
 
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
+#include "storage/PostgresEngine.h"
 
 #include <iostream>
 
@@ -58,7 +59,7 @@ int runJoin(const std::vector<std::string> &args)
     made.copyMedia(media);
     made.writeConnectionSetting(conninfo);
     // The setting just written opens, as the program will open it.
-    caldrin::Database::openServer(caldrin::readConnectionSetting(setting.string()));
+    caldrin::openServer(caldrin::readConnectionSetting(setting.string()));
     made.keep();
 
     std::cout << "Pasta do CALDRIN: " << shown(home) << "\n"

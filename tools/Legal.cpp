@@ -4,8 +4,8 @@
 #include "tools/Admin.h"
 
 #include "data/Database.h"
-#include "data/LegalRules.h"
 #include "data/Table.h"
+#include "rules/LegalRules.h"
 
 #include <iostream>
 

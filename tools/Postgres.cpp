@@ -1,12 +1,13 @@
 // pg_dump and pg_restore for a desk whose database is on a PostgreSQL server.
 #include "tools/Postgres.h"
+#include "storage/Connect.h"
 
 #include "tools/Admin.h"
 
 #include "data/Database.h"
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/Table.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -163,7 +164,7 @@ void restoreServer(const std::string &dump, const std::string &conninfo)
                              "custom); nada foi alterado.");
     bool empty = false;
     {
-        auto db = caldrin::Database::openServer(conninfo, false);
+        auto db = caldrin::openServer(conninfo, false);
         try {
             db->engine().columns("TbUsu");
         } catch (const caldrin::DataError &) {

@@ -3,16 +3,17 @@
 // not a sound copy of a CALDRIN database or comes from a later version. The database it
 // replaces is kept in BD/ under a dated name, with its WAL files. An encrypted copy needs the
 // desk's backup passphrase; one made before the desk had a key restores as it is.
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 
 #include "tools/Postgres.h"
 
-#include "data/Backup.h"
-#include "data/BackupCipher.h"
 #include "data/DataError.h"
 #include "data/Database.h"
-#include "data/HomeLock.h"
-#include "data/PrivateFiles.h"
+#include "storage/Backup.h"
+#include "storage/BackupCipher.h"
+#include "storage/HomeLock.h"
+#include "storage/PrivateFiles.h"
 
 #include <sqlite3.h>
 

@@ -4,6 +4,7 @@
 // dropped first and made again at the end, which is far quicker than keeping them up to date
 // row by row. The stored forms are the data layer's (ISO date-times, currency in
 // ten-thousandths, yes/no as 0/1, hashes in secret columns).
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Documents.h"
 #include "tools/Sqlite.h"
@@ -805,7 +806,7 @@ int runSeed(const std::vector<std::string> &args)
     const auto lock = lockHome(homeFrom(opts), HomeLock::Mode::Shared, "seed");
     // Written straight with SQLite's statements: a file of another schema version is refused
     // first, as every other command refuses it.
-    caldrin::Database::openSqlite(database.string());
+    caldrin::openSqlite(database.string());
     return seedFile(opts, database);
 }
 

@@ -5,7 +5,7 @@
 
 #include "tools/Admin.h"
 
-#include "data/SqliteFile.h"
+#include "storage/SqliteFile.h"
 
 #include <sqlite3.h>
 

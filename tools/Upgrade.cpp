@@ -3,17 +3,18 @@
 // in one transaction (missing tables, columns and indexes, then the post-upgrade steps), then
 // CPF and CNPJ numbers stored in another form brought to the masked one in a second, then the
 // check. Drops nothing, and changes nothing when run again.
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Postgres.h"
 
-#include "data/Backup.h"
+#include "storage/Backup.h"
 
 #include "data/Database.h"
-#include "data/DatabaseCheck.h"
-#include "data/DocumentRewrite.h"
-#include "data/PostgresEngine.h"
-#include "data/SchemaUpgrade.h"
 #include "data/Table.h"
+#include "rules/DocumentRewrite.h"
+#include "storage/DatabaseCheck.h"
+#include "storage/PostgresEngine.h"
+#include "storage/SchemaUpgrade.h"
 #include "tools/Sqlite.h"
 
 #include <iostream>
@@ -85,11 +86,11 @@ int runUpgrade(const std::vector<std::string> &args)
         const std::string conninfo = caldrin::readConnectionSetting(setting->string());
         r = caldrin::upgradeServer(conninfo, caldrin::postUpgradeSteps());
         std::cout << "Banco de dados: servidor " << caldrin::describeConnection(conninfo) << "\n";
-        db = caldrin::Database::openServer(conninfo);
+        db = caldrin::openServer(conninfo);
     } else {
         r = caldrin::upgradeSqlite(database->string());
         std::cout << "Banco de dados: " << shown(*database) << "\n";
-        db = caldrin::Database::openSqlite(database->string());
+        db = caldrin::openSqlite(database->string());
     }
     if (r.fromVersion == r.toVersion)
         std::cout << "Versão do esquema: " << r.toVersion << " (já era a atual)\n";

@@ -3,9 +3,9 @@
 // status 0, 1 or 2: verifies, does not verify, the database could not be read.
 #include "tools/Admin.h"
 
-#include "data/Authenticity.h"
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "rules/Authenticity.h"
 
 #include <iostream>
 

@@ -1,11 +1,12 @@
 // caldrin-admin: entry point, subcommand dispatch and the option parsing they share.
+#include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Help.h"
 
 #include "data/Database.h"
-#include "data/DeskHome.h"
-#include "data/SqliteFile.h"
 #include "data/Table.h"
+#include "storage/DeskHome.h"
+#include "storage/SqliteFile.h"
 
 #include <sqlite3.h>
 
@@ -142,10 +143,10 @@ std::filesystem::path existingDatabase(const Options &opts)
 std::unique_ptr<caldrin::Database> openDesk(const Options &opts, DeskAccess access)
 {
     if (const auto setting = serverSetting(opts))
-        return caldrin::Database::openServer(caldrin::readConnectionSetting(setting->string()));
+        return caldrin::openServer(caldrin::readConnectionSetting(setting->string()));
     const std::string file = existingDatabase(opts).string();
-    return access == DeskAccess::Read ? caldrin::Database::openSqliteForReading(file)
-                                      : caldrin::Database::openSqlite(file);
+    return access == DeskAccess::Read ? caldrin::openSqliteForReading(file)
+                                      : caldrin::openSqlite(file);
 }
 
 std::optional<std::filesystem::path> serverSetting(const Options &opts)

@@ -8,11 +8,12 @@
 // answered, the closing statistics record is written, and it exits 0.
 #include "data/DataError.h"
 #include "data/Database.h"
-#include "data/ServerSettings.h"
 #include "platform/ErrorLog.h"
 #include "server/HttpServer.h"
 #include "server/Service.h"
 #include "server/web/ClientPages.h"
+#include "storage/Connect.h"
+#include "storage/ServerSettings.h"
 
 #include <QGuiApplication>
 
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
         return 1;
     if (args.check) {
         try {
-            const auto db = Database::openHome(home);
+            const auto db = openHome(home);
             db->engine().schemaVersion();
         } catch (const DataError &e) {
             return fail(e.what());

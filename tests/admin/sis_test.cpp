@@ -1,7 +1,7 @@
 // The company settings screen: first run on an empty table, Save's test, Esc storing the pending
 // change, the logo stored as BMP bytes, and the e-mail and site buttons.
 #include "admin/UntSis.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "shell/Screens.h"
 #include "support/gui/ScreenFixture.h"
 
@@ -100,7 +100,8 @@ TEST_F(SisTest, RightClickOverEveryControlOpensTheScreensMenu)
     QStringList over;
     for (DBEdit *e : s->findChildren<DBEdit *>())
         over << e->objectName();
-    over << "DBImage" << "FrmSis";
+    over << "DBImage"
+         << "FrmSis";
     ASSERT_EQ(over.size(), 14);
     for (const QString &name : over) {
         QWidget *target = name == "FrmSis" ? s : get<QWidget>(s, name.toUtf8().constData());
@@ -279,8 +280,9 @@ TEST_F(SisTest, MailAndSiteButtons)
     // A stored address with mailto: fields never reaches the mail program.
     type(s, "TxtEmailSis", "contato@caldrin.com.br?attach=/etc/passwd");
     get<QPushButton>(s, "BdcEMailSis")->click();
-    EXPECT_EQ(fake.lastText(), "O endereço de e-mail não é válido!\rDigite somente o endereço, como "
-                                 "nome@empresa.com.br, sem espaços nem os caracteres ? & # %.");
+    EXPECT_EQ(fake.lastText(),
+              "O endereço de e-mail não é válido!\rDigite somente o endereço, como "
+              "nome@empresa.com.br, sem espaços nem os caracteres ? & # %.");
     EXPECT_EQ(fake.messages.back().icon, platform::Icon::Information);
     EXPECT_EQ(QApplication::focusWidget(), get<DBEdit>(s, "TxtEmailSis"));
     EXPECT_TRUE(fake.mailed.isEmpty());

@@ -3,8 +3,8 @@
 // refusal to delete the logged operator's own account.
 #include "support/gui/ScreenDriver.h"
 
+#include "controls/DataControls.h"
 #include "data/Table.h"
-#include "data/controls/DataControls.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
 #include "shell/UntLogin.h"

@@ -5,7 +5,7 @@
 #include "support/gui/ScreenDriver.h"
 
 #include "consultation/UntConsBaseDados.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 
 namespace caldrin::test {
 namespace {

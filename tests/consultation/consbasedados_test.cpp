@@ -6,13 +6,13 @@
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
-#include "data/Authenticity.h"
-#include "data/LegalRules.h"
-#include "data/PostgresEngine.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
+#include "rules/Authenticity.h"
+#include "rules/LegalRules.h"
 #include "shell/Screens.h"
+#include "storage/PostgresEngine.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "support/gui/PdfText.h"
 #include "support/gui/ScreenFixture.h"
 
-#include "data/Authenticity.h"
-#include "data/LegalRules.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
+#include "rules/Authenticity.h"
+#include "rules/LegalRules.h"
 #include "shell/Screens.h"
 
 #include <QApplication>

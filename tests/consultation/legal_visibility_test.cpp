@@ -5,7 +5,7 @@
 #include "support/gui/ScreenFixture.h"
 
 #include "consultation/ConsultaBase.h"
-#include "data/LegalRules.h"
+#include "rules/LegalRules.h"
 
 #include <optional>
 #include <ostream>

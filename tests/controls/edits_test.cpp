@@ -1,7 +1,8 @@
 // Bound edits, masked edits and memos typed into as an operator would, against real table objects.
+#include "controls/DataControls.h"
 #include "data/Database.h"
 #include "data/DocumentRules.h"
-#include "data/controls/DataControls.h"
+#include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
 
@@ -63,7 +64,7 @@ protected:
 
     test::TempHome home;
     test::FakePlatform fake;
-    std::unique_ptr<Database> db = Database::openSqlite(home.dbPath());
+    std::unique_ptr<Database> db = openSqlite(home.dbPath());
     Table bancos{*db, "CadBanco", "tblBancos"};
     Table clientes{*db, "TbCadCliente", "Tbl_Clientes"};
     DataSource dsBancos{&bancos};
@@ -144,8 +145,7 @@ TEST_F(EditsTest, WidthLimitAndLetterCaseCountCharactersNotBytes)
          QString::fromUtf8("joão@ação.com")},
         {"Cidade", CharCase::Normal, 0, QString::fromUtf8("Ré Ok"), QString::fromUtf8("Ré Ok")},
         // No capital of one character: kept as typed, one key one character.
-        {"Nome", CharCase::Upper, 0, QString::fromUtf8("straße ŉ"),
-         QString::fromUtf8("STRAßE ŉ")},
+        {"Nome", CharCase::Upper, 0, QString::fromUtf8("straße ŉ"), QString::fromUtf8("STRAßE ŉ")},
         {"UF", CharCase::Upper, 0, QString::fromUtf8("ßa"), QString::fromUtf8("ßA")},
         {"Nome", CharCase::Normal, 3, QString::fromUtf8("ÉÇÃOX"), QString::fromUtf8("ÉÇÃ")},
     };

@@ -1,7 +1,8 @@
 // When the edits and lists tell that the operator left them: focus moves as the operator makes
 // them (Tab, a click), and the ones that are not leaving (another window, the list's popup).
+#include "controls/DataControls.h"
 #include "data/Database.h"
-#include "data/controls/DataControls.h"
+#include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
 
@@ -84,7 +85,7 @@ protected:
 
     test::TempHome home;
     test::FakePlatform fake;
-    std::unique_ptr<Database> db = Database::openSqlite(home.dbPath());
+    std::unique_ptr<Database> db = openSqlite(home.dbPath());
     Table bancos{*db, "CadBanco", "tblBancos"};
     DataSource dsBancos{&bancos};
 };

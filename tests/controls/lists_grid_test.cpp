@@ -1,6 +1,7 @@
 // Lookup lists, check box, grid, picture box and navigators against real table objects.
+#include "controls/DataControls.h"
 #include "data/Database.h"
-#include "data/controls/DataControls.h"
+#include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
 
@@ -52,7 +53,7 @@ protected:
 
     test::TempHome home;
     test::FakePlatform fake;
-    std::unique_ptr<Database> db = Database::openSqlite(home.dbPath());
+    std::unique_ptr<Database> db = openSqlite(home.dbPath());
     Table bancos{*db, "CadBanco", "tblBancos"};
     Table csf{*db, "TbCadCSF", "tbl_CSF"};
     DataSource dsBancos{&bancos};

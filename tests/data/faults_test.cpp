@@ -2,6 +2,7 @@
 // engine's failures (busy, damaged, read-only, not a CALDRIN file) as the operator reads them.
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
+#include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(Limits, FilterComparesStoredIntegersBeyondTheCurrencyRangeExactly)
 TEST(Limits, AnAmountBeyondTheCurrencyColumnIsAnErrorNamingTheColumnNeverAWrappedNumber)
 {
     test::TempHome home;
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     Table &t = m.TbCadChequesIrregulares;
     t.open();
     t.append();
@@ -131,7 +132,7 @@ TEST(Limits, AnAmountBeyondTheCurrencyColumnIsAnErrorNamingTheColumnNeverAWrappe
 TEST(EngineFailures, ABusyDatabaseSaysSoInPortugueseAndTheChangeStaysPending)
 {
     test::TempHome home;
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     Table &t = m.CadBanco;
     t.open();
     t.append();
@@ -167,7 +168,7 @@ TEST(EngineFailures, ADamagedFileIsReportedAsDamagedWithWhatToDo)
         f.seekp(4096);
         f << std::string(size - 4096, '\xA5');
     }
-    const auto e = failureOf([&] { TModuloDados m(home.dbPath()); });
+    const auto e = failureOf([&] { TModuloDados m(openSqlite(home.dbPath())); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind(), FailureKind::Corrupt);
     EXPECT_NE(std::string(e->what()).find("O banco de dados está danificado: " + home.dbPath() +
@@ -186,13 +187,13 @@ TEST(EngineFailures, AnEmptyOrForeignFileIsRefusedBeforeAnythingIsWrittenToIt)
     {
         sqlite3 *db = nullptr;
         sqlite3_open(foreign.c_str(), &db);
-        sqlite3_exec(db, "CREATE TABLE notas (texto TEXT); INSERT INTO notas VALUES ('x')",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE notas (texto TEXT); INSERT INTO notas VALUES ('x')", nullptr,
+                     nullptr, nullptr);
         sqlite3_close(db);
     }
     for (const std::string &path : {empty, foreign}) {
         const std::string before = bytesOf(path);
-        const auto e = failureOf([&] { TModuloDados m(path); });
+        const auto e = failureOf([&] { TModuloDados m(openSqlite(path)); });
         ASSERT_TRUE(e) << path;
         EXPECT_EQ(e->kind(), FailureKind::NotDatabase);
         EXPECT_EQ(std::string(e->what()),
@@ -216,12 +217,12 @@ TEST(EngineFailures, ADatabaseTheAccountCannotWriteIsRefusedAtConnection)
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
-                               setuid(65534) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(2);
         std::string text = "no error";
         try {
-            TModuloDados m(home.dbPath());
+            TModuloDados m(openSqlite(home.dbPath()));
         } catch (const DataError &e) {
             text = e.what();
         }

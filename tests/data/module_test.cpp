@@ -1,6 +1,7 @@
 // The data module and the connection: table objects and their columns, what opens at start,
 // and the failures when the database file or a table opened at start is missing.
 #include "data/UntModuloDados.h"
+#include "storage/Connect.h"
 #include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
@@ -29,7 +30,7 @@ std::vector<std::string> names(const Table &t)
 TEST(Module, TableObjectsInOrderWithTheirColumns)
 {
     test::TempHome home;
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     setModuloDados(&m);
     EXPECT_EQ(ModuloDados(), &m);
     EXPECT_EQ(m.CALDRIN().name(), "CALDRIN");
@@ -74,7 +75,7 @@ TEST(Module, TableObjectsInOrderWithTheirColumns)
 TEST(Module, ColumnObjectsTakeKindWidthAndMask)
 {
     test::TempHome home;
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     struct Case
     {
         Table *table;
@@ -131,14 +132,14 @@ TEST(Module, AMissingDatabaseFileIsNeverCreated)
 {
     const std::string path =
         (std::filesystem::temp_directory_path() / "caldrin-nao-existe" / "Caldrin.db").string();
-    const std::string err = errorOf([&] { TModuloDados m(path); });
+    const std::string err = errorOf([&] { TModuloDados m(openSqlite(path)); });
     EXPECT_NE(err.find(path), std::string::npos) << err;
     EXPECT_EQ(err.rfind("CALDRIN: ", 0), 0u) << err;
     EXPECT_FALSE(std::filesystem::exists(path));
 
     test::TempHome home;
     const std::string other = home.home() + "/BD/Outro.db";
-    EXPECT_NE(errorOf([&] { Database::openSqlite(other); }), "");
+    EXPECT_NE(errorOf([&] { openSqlite(other); }), "");
     EXPECT_FALSE(std::filesystem::exists(other));
     // A file that is not a database is refused with its name.
     const std::string junk = home.home() + "/BD/Lixo.db";
@@ -149,10 +150,10 @@ TEST(Module, AMissingDatabaseFileIsNeverCreated)
             std::fputs("0123456789", f);
         std::fclose(f);
     }
-    const std::string junkErr = errorOf([&] { Database::openSqlite(junk); });
+    const std::string junkErr = errorOf([&] { openSqlite(junk); });
     EXPECT_NE(junkErr.find(junk), std::string::npos) << junkErr;
     // Creating refuses an existing file.
-    EXPECT_NE(errorOf([&] { Database::createSqlite(home.dbPath(), schemaSql()); }), "");
+    EXPECT_NE(errorOf([&] { createSqlite(home.dbPath(), schemaSql()); }), "");
     home.exec("INSERT INTO tblBancos (Banco) VALUES ('FICA')");
     EXPECT_EQ(home.scalar("SELECT Banco FROM tblBancos"), "FICA");
 }
@@ -162,7 +163,7 @@ TEST(Module, AMissingTableOpenedAtStartFailsAndLeavesNothingOpen)
     for (const char *table : {"tblBancos", "tbl_Estatisticas03", "Tbl_Empresa"}) {
         test::TempHome home;
         home.exec(std::string("DROP TABLE \"") + table + "\"");
-        const std::string err = errorOf([&] { TModuloDados m(home.dbPath()); });
+        const std::string err = errorOf([&] { TModuloDados m(openSqlite(home.dbPath())); });
         EXPECT_NE(err.find(table), std::string::npos) << err;
         // Leaving WAL needs every other connection closed.
         EXPECT_EQ(home.scalar("PRAGMA journal_mode=DELETE"), "delete") << table;
@@ -170,7 +171,7 @@ TEST(Module, AMissingTableOpenedAtStartFailsAndLeavesNothingOpen)
     // A table no one opens at start fails only when it is opened.
     test::TempHome home;
     home.exec("DROP TABLE Tb_MSG");
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     const std::string err = errorOf([&] { m.TbMSG.open(); });
     EXPECT_EQ(err.rfind("TbMSG: ", 0), 0u) << err;
     EXPECT_NE(err.find("Tb_MSG"), std::string::npos) << err;
@@ -180,7 +181,7 @@ TEST(Module, AMissingTableOpenedAtStartFailsAndLeavesNothingOpen)
 TEST(Module, ConnectionSettingsForSharedUse)
 {
     test::TempHome home;
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     EXPECT_EQ(home.scalar("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(m.CALDRIN().engine().integrityCheck(), "");
     // The schema is compiled in: every table of the file came from it.
@@ -198,7 +199,7 @@ TEST(Module, ConnectionSettingsForSharedUse)
 TEST(Module, EngineTransactionsCommitOrRollBackAsAWhole)
 {
     test::TempHome home;
-    TModuloDados m(home.dbPath());
+    TModuloDados m(openSqlite(home.dbPath()));
     Engine &e = m.CALDRIN().engine();
     const auto cols = e.columns("tblBancos");
     auto insert = [&](const char *name) {

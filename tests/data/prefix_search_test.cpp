@@ -6,6 +6,7 @@
 #include "data/PrefixRange.h"
 #include "data/Table.h"
 #include "data/TableSearch.h"
+#include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // and its settling, widths, dates, secrets, filters and locate, all over a real database file.
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
+#include "storage/Connect.h"
 #include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 
@@ -537,8 +538,7 @@ TEST_P(TableTest, PositioningFollowsTheRulesStepByStep)
         {"moveTo(0)", [&] { t.moveTo(0); }, 0, true, false, "A", false},
         {"edit", [&] { t.edit(); }, 0, true, false, "A", true},
         {"delete while editing", [&] { t.remove(); }, 0, true, false, "B", true},
-        {"locate found", [&] { EXPECT_TRUE(t.locate("Banco", "C")); }, 1, false, false, "C",
-         false},
+        {"locate found", [&] { EXPECT_TRUE(t.locate("Banco", "C")); }, 1, false, false, "C", false},
         {"locate not found", [&] { EXPECT_FALSE(t.locate("Banco", "Z")); }, 1, false, false, "C",
          false},
         {"append and post",
@@ -549,7 +549,8 @@ TEST_P(TableTest, PositioningFollowsTheRulesStepByStep)
          },
          2, false, false, "D", true},
         {"delete the last", [&] { t.remove(); }, 1, false, false, "C", false},
-        {"filter on", [&] {
+        {"filter on",
+         [&] {
              t.setFilter("Banco='C'");
              t.setFiltered(true);
          },
@@ -665,7 +666,7 @@ TEST_P(TableTest, MemoAndBytesKeepTheirContent)
 TEST(TableMemory, MemoryPerRowStaysCloseToTheText)
 {
     test::TempHome home;
-    TModuloDados module{home.dbPath()};
+    TModuloDados module{openSqlite(home.dbPath())};
     std::string sql = "INSERT INTO tbl_Estatisticas02 (Data, Hora, Usuario, Empresa, Consultado, "
                       "Doc, Numero) VALUES ";
     for (int i = 0; i < 20000; ++i) {

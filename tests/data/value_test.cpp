@@ -2,6 +2,7 @@
 // the UTF-8 helpers that count widths in characters.
 #include "data/Database.h"
 #include "data/Value.h"
+#include "storage/Connect.h"
 #include "support/data/Environment.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 // not at all.
 #include "consultation/ConsultaBase.h"
 #include "data/UntModuloDados.h"
+#include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -120,11 +121,25 @@ int xUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p)
     return lf(f)->real()->pMethods->xUnfetch(lf(f)->real(), o, p);
 }
 
-const sqlite3_io_methods kMethods = {
-    3,          xClose,       xRead,          xWrite,      xTruncate,
-    xSync,      xFileSize,    xLock,          xUnlock,     xCheckReservedLock,
-    xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock,
-    xShmBarrier, xShmUnmap,   xFetch,         xUnfetch};
+const sqlite3_io_methods kMethods = {3,
+                                     xClose,
+                                     xRead,
+                                     xWrite,
+                                     xTruncate,
+                                     xSync,
+                                     xFileSize,
+                                     xLock,
+                                     xUnlock,
+                                     xCheckReservedLock,
+                                     xFileControl,
+                                     xSectorSize,
+                                     xDeviceCharacteristics,
+                                     xShmMap,
+                                     xShmLock,
+                                     xShmBarrier,
+                                     xShmUnmap,
+                                     xFetch,
+                                     xUnfetch};
 
 int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *out)
 {
@@ -172,8 +187,7 @@ std::string failureOf(const std::function<void()> &op)
     return "";
 }
 
-const std::string kFull =
-    "Disco cheio: a gravação não foi feita; libere espaço e grave de novo.";
+const std::string kFull = "Disco cheio: a gravação não foi feita; libere espaço e grave de novo.";
 
 // The server's tables `tables` in a tablespace on a tmpfs of its own, `kib` KiB large; grow()
 // frees space. Skips the test where it cannot mount (not root, no mount permission).
@@ -293,7 +307,7 @@ TEST_F(FullDisk, APostOnAFullDiskFailsStaysPendingAndIsStoredOnceSpaceIsFreed)
     std::set<std::int64_t> returned;
     long long refusals = 0;
     {
-        TModuloDados m(home.dbPath());
+        TModuloDados m(openSqlite(home.dbPath()));
         Table &t = m.TbEstatistica02;
         t.open();
         // Budgets that run out in the middle of a WAL frame, at a frame boundary, after
@@ -333,11 +347,11 @@ TEST_F(FullDisk, APostOnAFullDiskFailsStaysPendingAndIsStoredOnceSpaceIsFreed)
         EXPECT_EQ(t.state(), TableState::Edit);
         g_budget = -1;
         t.post();
-        EXPECT_EQ(home.scalar("SELECT Usuario FROM tbl_Estatisticas02 WHERE ID = " +
-                              std::to_string(id)),
-                  "EDITADO");
+        EXPECT_EQ(
+            home.scalar("SELECT Usuario FROM tbl_Estatisticas02 WHERE ID = " + std::to_string(id)),
+            "EDITADO");
     }
-    auto db = Database::openSqlite(home.dbPath());
+    auto db = openSqlite(home.dbPath());
     EXPECT_EQ(db->engine().integrityCheck(), "");
     Table t(*db, "TbEstatistica02", "tbl_Estatisticas02");
     t.open();
@@ -360,7 +374,7 @@ TEST_F(FullDisk, TheConsultationLogOnAFullDiskIsStoredWholeOrNotAtAll)
     LogTally tally;
     int next = 0;
     {
-        TModuloDados m(home.dbPath());
+        TModuloDados m(openSqlite(home.dbPath()));
         for (const long long budget : {0LL, 100LL, 5000LL, 20000LL, 60000LL, 150000LL, 400000LL}) {
             SCOPED_TRACE(budget);
             g_budget = budget;
@@ -372,7 +386,7 @@ TEST_F(FullDisk, TheConsultationLogOnAFullDiskIsStoredWholeOrNotAtAll)
     }
     EXPECT_EQ(tally.refused, 7);
     EXPECT_EQ(tally.foreign, 0);
-    EXPECT_EQ(Database::openSqlite(home.dbPath())->engine().integrityCheck(), "");
+    EXPECT_EQ(openSqlite(home.dbPath())->engine().integrityCheck(), "");
     std::cout << "full disk consultation log (Sqlite): " << tally.returned << " logs returned, "
               << tally.refused << " refused, every one whole or absent, " << tally.foreign
               << " refusals not in Portuguese\n";

@@ -2,7 +2,7 @@
 // was not made) and the run that makes them all, each naming its party, and stamps them.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "data/LegalRules.h"
+#include "rules/LegalRules.h"
 #include "support/gui/PdfText.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include <QFontMetrics>
 
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -299,7 +299,12 @@ TEST_F(Locator, ACpfWithSomeDigitsIsRefusedWhateverWasErasedBefore)
     };
     const Case cases[] = {
         {"half typed", keys("1234567"), true},
-        {"typed and erased", [&](QLineEdit *e) { keys("123")(e); backspaces(e, 3); }, false},
+        {"typed and erased",
+         [&](QLineEdit *e) {
+             keys("123")(e);
+             backspaces(e, 3);
+         },
+         false},
         {"typed, erased, half typed again",
          [&](QLineEdit *e) {
              keys("123")(e);

@@ -4,7 +4,7 @@
 // pending record that no other screen may store or drop.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "shell/Screens.h"
 
 #include <QComboBox>

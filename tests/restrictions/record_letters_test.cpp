@@ -3,7 +3,7 @@
 // are stored together or not at all, and the statement reads the letter state as it is now.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "data/LegalRules.h"
+#include "rules/LegalRules.h"
 #include "shell/Screens.h"
 #include "support/gui/PdfText.h"
 

@@ -3,8 +3,8 @@
 // one suite run over the six members.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "data/LegalRules.h"
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
+#include "rules/LegalRules.h"
 #include "support/gui/PdfText.h"
 
 #include <QAbstractButton>
@@ -208,16 +208,14 @@ TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDaySho
     EXPECT_EQ(topLevel(recordMember(GetParam().registry).screen), nullptr);
     ASSERT_EQ(fake.openedFiles.size(), 1);
     const QString path = fake.openedFiles[0];
-    EXPECT_TRUE(path.startsWith(QString::fromStdString(home.home()) +
-                                "/Relatorios/Comunicados/"))
+    EXPECT_TRUE(path.startsWith(QString::fromStdString(home.home()) + "/Relatorios/Comunicados/"))
         << path.toStdString();
     const QString text = pdfFileText(path).simplified();
     for (const QString &want :
          {QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"),
           QString("NORVESSA LTDA"), QString("FULANO DE TAL"), QString("CPF: 123.456.789-09"),
           QString("RUA DAS FLORES, 10 - RECIFE/PE - CEP 50000-000"),
-          QString("Cadastro: ") +
-              QString::fromUtf8(legal::registry(table())->label),
+          QString("Cadastro: ") + QString::fromUtf8(legal::registry(table())->label),
           QString::fromUtf8("Número do registro: 1"), QString("Data: 20/12/2026"),
           QString("a partir de 30/12/2026"), QString::fromUtf8("contestá-la"),
           QString("(081) 3333-4444"), QString(GetParam().checkStored)})
@@ -229,9 +227,9 @@ TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDaySho
     EXPECT_EQ(scalar("SELECT Tipo || '|' || Consultado || '|' || Doc || '|' || Numero FROM "
                      "Tbl_Relatorios"),
               "COMUNICADO|FULANO DE TAL|CPF|123.456.789-09");
-    EXPECT_TRUE(text.contains(QString::fromUtf8("Código de autenticidade: ") +
-                              QString::fromStdString(scalar("SELECT Codigo FROM Tbl_Relatorios"))
-                                  .left(4)))
+    EXPECT_TRUE(
+        text.contains(QString::fromUtf8("Código de autenticidade: ") +
+                      QString::fromStdString(scalar("SELECT Codigo FROM Tbl_Relatorios")).left(4)))
         << text.toStdString();
 }
 

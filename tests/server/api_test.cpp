@@ -6,8 +6,8 @@
 #include "support/gui/PdfText.h"
 #include "support/server/ServerFixture.h"
 
+#include "controls/DataControls.h"
 #include "data/DocumentRules.h"
-#include "data/controls/DataControls.h"
 
 #include <QJsonArray>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The login window: refusals, the Enter chain, a successful login, log-off and cancel.
-#include "data/controls/DataControls.h"
+#include "controls/DataControls.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
 #include "shell/UntLogin.h"

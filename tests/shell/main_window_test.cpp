@@ -1,8 +1,6 @@
 // The main window: menu, access gate, exit, log-off, backup, help, clock, About and the
 // default error box.
 #include "app/AllScreens.h"
-#include "data/Backup.h"
-#include "data/BackupCipher.h"
 #include "data/UntModuloDados.h"
 #include "shell/Identity.h"
 #include "shell/OperatorManual.h"
@@ -10,6 +8,8 @@
 #include "shell/UntAbout.h"
 #include "shell/UntLogin.h"
 #include "shell/UntPrincipal.h"
+#include "storage/Backup.h"
+#include "storage/BackupCipher.h"
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>

@@ -5,6 +5,7 @@
 #include "shell/UntAbout.h"
 #include "shell/UntCALDRIN.h"
 #include "shell/UntPrincipal.h"
+#include "storage/Connect.h"
 #include "support/data/Environment.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"
@@ -96,7 +97,7 @@ TEST(Startup, AnUnreachableServerInTheHomesSettingStopsItNamingTheServer)
         << "host=" << home.home() << " port=1 dbname=caldrin user=caldrin\n";
     std::string message;
     try {
-        shell::startProgram([&] { return Database::openHome(home.home()); }, [] {});
+        shell::startProgram([&] { return openHome(home.home()); }, [] {});
         ADD_FAILURE() << "start-up went on";
     } catch (const std::exception &e) {
         message = e.what();

@@ -3,6 +3,7 @@
 // text; Exportar writes a CSV a Brazilian spreadsheet reads and offers the chart as PNG.
 #include "statistics/StatisticsChart.h"
 #include "statistics/UntEstatisticas.h"
+#include "storage/Connect.h"
 
 #include "shell/Screens.h"
 #include "support/gui/ScreenFixture.h"
@@ -306,8 +307,8 @@ TEST_F(ChartTest, ExportWritesTheShownColumnsAsASpreadsheetReadsThem)
     EXPECT_EQ(fake.messages[0].icon, platform::Icon::Question);
     EXPECT_TRUE(fake.messages[0].text.startsWith("3 registros exportados para:\r"));
     EXPECT_TRUE(fake.messages[0].text.contains(QDir::toNativeSeparators(path)));
-    EXPECT_FALSE(QFile::exists(exported(
-        "Estatisticas-por-Consultado_02-03-2026_a_04-03-2026-grafico.png")));
+    EXPECT_FALSE(
+        QFile::exists(exported("Estatisticas-por-Consultado_02-03-2026_a_04-03-2026-grafico.png")));
 }
 
 TEST_F(ChartTest, ExportOffersTheChartAsAPicture)
@@ -325,9 +326,8 @@ TEST_F(ChartTest, ExportOffersTheChartAsAPicture)
     ASSERT_FALSE(png.isNull());
     EXPECT_GT(png.width(), 400);
     EXPECT_GT(png.height(), 200);
-    EXPECT_EQ(fake.lastText(),
-              QString::fromUtf8("Gráfico gravado em:\r") +
-                  QDir::toNativeSeparators(exported(base + "-grafico.png")));
+    EXPECT_EQ(fake.lastText(), QString::fromUtf8("Gráfico gravado em:\r") +
+                                   QDir::toNativeSeparators(exported(base + "-grafico.png")));
     // Whatever the umask, only the desk's operators read what names clients and operators.
     for (const QString &f : {exported(base + ".csv"), exported(base + "-grafico.png"),
                              QFileInfo(exported(base + ".csv")).absolutePath()}) {
@@ -348,7 +348,7 @@ TEST(StatisticsSummary, TenLargestGroupsAndLongPeriodsPerMonth)
                     std::to_string(1 + (n + k) % 6) + "-1" + std::to_string(k % 10) +
                     " 00:00:00', 'C" + std::to_string(100 + n) + "')";
     home.exec("INSERT INTO tbl_Estatisticas03 (Data, Empresa) VALUES " + rows);
-    auto db = Database::openSqlite(home.dbPath());
+    auto db = openSqlite(home.dbPath());
     Table t(*db, "TbEstatistica03", "tbl_Estatisticas03");
     t.open();
     const auto s = statistics::summarize(t, statistics::byClient, 2026);

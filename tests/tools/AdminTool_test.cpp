@@ -1,14 +1,15 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
-#include "data/AuditTrail.h"
-#include "data/Authenticity.h"
-#include "data/BackupCipher.h"
 #include "data/Database.h"
-#include "data/HomeLock.h"
-#include "data/LegalRules.h"
-#include "data/PostgresEngine.h"
 #include "data/Secret.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
+#include "rules/AuditTrail.h"
+#include "rules/Authenticity.h"
+#include "rules/LegalRules.h"
+#include "storage/BackupCipher.h"
+#include "storage/Connect.h"
+#include "storage/HomeLock.h"
+#include "storage/PostgresEngine.h"
 #include "support/data/AdminRun.h"
 #include "support/data/TempDatabase.h"
 
@@ -792,7 +793,7 @@ TEST(AdminVerify, InitMakesTheDeskKeyAndVerifyAnswersForAFreshCodeOnly)
     f.consulted = caldrin::DateTime{2026, 12, 20, 9, 14, 30};
     f.digest = std::string(64, 'c');
     const std::string code = [&] {
-        auto db = caldrin::Database::openSqlite(dbA.string());
+        auto db = caldrin::openSqlite(dbA.string());
         return caldrin::logReport(*db, f).code;
     }();
     const std::string home = (a.path() / "home").string();
@@ -1103,8 +1104,8 @@ TEST_F(AdminServer, CopyMovesASeededHomeRowForRowAndTheConsultationShowsTheSameR
     // The home now opens the server; a consultation there shows what the file shows.
     const std::string cpf =
         sql.rows("SELECT CPF FROM tbl_CSF WHERE Descontinuar = 0 AND CPF <> '' LIMIT 1")[0][0];
-    caldrin::TModuloDados onServer(caldrin::Database::openHome(tmp.path().string()));
-    caldrin::TModuloDados onFile(caldrin::Database::openSqlite(file.string()));
+    caldrin::TModuloDados onServer(caldrin::openHome(tmp.path().string()));
+    caldrin::TModuloDados onFile(caldrin::openSqlite(file.string()));
     const std::string shown = consulted(onFile, cpf);
     EXPECT_NE(shown, "");
     EXPECT_EQ(consulted(onServer, cpf), shown);
@@ -1148,7 +1149,7 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
                   "('FICA')");
     std::string refused;
     try {
-        caldrin::Database::openHome(tmp.path().string());
+        caldrin::openHome(tmp.path().string());
     } catch (const caldrin::DataError &e) {
         refused = e.what();
     }
@@ -1166,7 +1167,7 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
     Result again = admin({"upgrade", "--home", tmp.path().string()});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("nada a acrescentar"), std::string::npos) << again.out;
-    caldrin::TModuloDados dm(caldrin::Database::openHome(tmp.path().string()));
+    caldrin::TModuloDados dm(caldrin::openHome(tmp.path().string()));
 }
 
 TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
@@ -1235,8 +1236,7 @@ TEST_F(AdminServer, VerifyAnswersFromTheServerWithWhatTheDocumentStated)
     f.number = "123.456.789-09";
     f.digest = std::string(64, 'c');
     f.stated = {{"Registro", "Protestos nº 12"}, {"Valor", "R$ 1.234,56"}};
-    const std::string code =
-        caldrin::logReport(*caldrin::Database::openServer(server.conninfo()), f).code;
+    const std::string code = caldrin::logReport(*caldrin::openServer(server.conninfo()), f).code;
     Result ok = admin({"verify", code, "--home", tmp.path().string()});
     EXPECT_EQ(ok.status, 0) << ok.err;
     for (const char *line :
@@ -1320,7 +1320,7 @@ TEST(AdminAudit, ListsTheTrailByRecordOperatorAndPeriodAndNamesAnAlteredEntry)
     ASSERT_EQ(initHome(tmp.path()).status, 0);
     const fs::path file = tmp.path() / "BD" / "Caldrin.db";
     {
-        auto db = caldrin::Database::openSqlite(file.string());
+        auto db = caldrin::openSqlite(file.string());
         changeARecord(*db);
     }
     expectAuditListsAndVerifies(tmp.path().string(),
@@ -1335,7 +1335,7 @@ TEST_F(AdminServer, AuditListsAndVerifiesTheServersTrail)
     auto exec = [&](const std::string &sql) {
         caldrin::PostgresEngine::connect(server.conninfo())->execute(sql);
     };
-    changeARecord(*caldrin::Database::openServer(server.conninfo()));
+    changeARecord(*caldrin::openServer(server.conninfo()));
     expectAuditListsAndVerifies(tmp.path().string(), exec);
 }
 
@@ -1580,7 +1580,7 @@ void expectDeferredThenMade(const fs::path &home,
     EXPECT_NE(up.out.find("índice UX_Tbl_Clientes_CPF"), std::string::npos) << up.out;
     EXPECT_EQ(up.out.find("Pendente"), std::string::npos) << up.out;
     // From now on the database itself refuses a second client with that number.
-    caldrin::TModuloDados dm(caldrin::Database::openHome(home.string()));
+    caldrin::TModuloDados dm(caldrin::openHome(home.string()));
     caldrin::Table &t = dm.TbCadCliente;
     t.open();
     t.append();

@@ -2,7 +2,8 @@
 // a backup killed half-way, restores refused while a program holds the home and for files that
 // are not sound copies, and --keep.
 #include "data/Database.h"
-#include "data/HomeLock.h"
+#include "storage/Connect.h"
+#include "storage/HomeLock.h"
 #include "support/data/AdminRun.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ public:
             close(fds[0]);
             alarm(60);
             try {
-                auto conn = caldrin::Database::openSqlite(db.string());
+                auto conn = caldrin::openSqlite(db.string());
                 auto &engine = conn->engine();
                 const auto cols = engine.columns("tbl_Protesto");
                 for (int n = 0;; ++n) {

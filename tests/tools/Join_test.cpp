@@ -1,6 +1,7 @@
 // Workstations of a server desk: join brings one to an existing desk; join and init --server
 // refuse a server that does not suit them and leave nothing behind.
 #include "data/Database.h"
+#include "storage/Connect.h"
 #include "support/data/AdminRun.h"
 #include "support/data/TempDatabase.h"
 
@@ -65,7 +66,9 @@ TEST_F(AdminServer, JoinBringsASecondWorkstationToTheSameDesk)
     const std::string before = slurp(local / "BD" / "Caldrin.db");
     Result overLocal = admin({"join", "--server", server.conninfo(), "--home", local.string()});
     EXPECT_EQ(overLocal.status, 1);
-    EXPECT_NE(overLocal.err.find("O banco de dados já existe e não será alterado"), std::string::npos) << overLocal.err;
+    EXPECT_NE(overLocal.err.find("O banco de dados já existe e não será alterado"),
+              std::string::npos)
+        << overLocal.err;
     EXPECT_FALSE(fs::exists(local / "BD" / "conexao.conf"));
     EXPECT_EQ(slurp(local / "BD" / "Caldrin.db"), before);
 }

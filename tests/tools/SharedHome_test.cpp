@@ -3,7 +3,7 @@
 // Run for real with throwaway accounts (the tests must run as root, as CI does), removed at the
 // end: two operators of the group share one database; an account outside it is told whom to
 // ask and can read nothing.
-#include "data/DeskHome.h"
+#include "storage/DeskHome.h"
 #include "support/data/AdminRun.h"
 
 #include <gtest/gtest.h>

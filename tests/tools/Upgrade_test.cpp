@@ -1,8 +1,9 @@
 // upgrade makes its way back first: a verified copy before anything is written (refused,
 // changing nothing, when the copy cannot be made), then the upgrade, then the check. On a
 // server the copy needs PostgreSQL's own programs, of the server's version or newer.
-#include "data/Backup.h"
 #include "data/Database.h"
+#include "storage/Backup.h"
+#include "storage/Connect.h"
 #include "support/data/AdminRun.h"
 
 #include <gtest/gtest.h>

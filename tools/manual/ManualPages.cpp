@@ -19,6 +19,7 @@
 #include "shell/UntLogin.h"
 #include "shell/UntPrincipal.h"
 #include "statistics/UntEstatisticas.h"
+#include "storage/Connect.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -295,7 +296,7 @@ int main(int argc, char **argv)
     platform::install({&quiet, &quiet, &quiet, &quiet, nullptr, nullptr, nullptr});
     try {
         QDir().mkpath(out);
-        auto program = shell::startProgram([&] { return Database::openHome(home.toStdString()); },
+        auto program = shell::startProgram([&] { return openHome(home.toStdString()); },
                                            registerAllScreens, databasePath(home.toStdString()));
         shell::setIdentity({"ADMIN", "TI", "AVANÇADO"});
         const QString texts = source + "/docs/manual/telas/";

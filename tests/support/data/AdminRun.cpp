@@ -1,8 +1,8 @@
 // caldrin-admin run as a process, and plain SQL on the files it makes.
 #include "support/data/AdminRun.h"
 
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 #include "support/data/TempDatabase.h"
 
 #include <cstdlib>

@@ -1,9 +1,10 @@
 // A throw-away home folder with a fresh database made from the compiled-in schema.
 #include "support/data/TempDatabase.h"
+#include "storage/Connect.h"
 
-#include "data/PostgresEngine.h"
-#include "data/PrivateFiles.h"
 #include "data/Table.h"
+#include "storage/PostgresEngine.h"
+#include "storage/PrivateFiles.h"
 
 #include <sqlite3.h>
 #ifndef _WIN32
@@ -93,7 +94,7 @@ TempHome::TempHome(TestEngine engine) : m_engine(engine)
     std::filesystem::create_directories(m_home + "/BD");
     if (engine == TestEngine::Sqlite) {
         m_db = databasePath(m_home);
-        Database::createSqlite(m_db, schemaSql());
+        createSqlite(m_db, schemaSql());
         return;
     }
     try {
@@ -101,7 +102,7 @@ TempHome::TempHome(TestEngine engine) : m_engine(engine)
         auto admin = PostgresEngine::connect(testServer());
         admin->execute("CREATE DATABASE \"" + m_serverDb + "\" TEMPLATE template0");
         m_conninfo = withDatabase(testServer(), m_serverDb);
-        Database::createOnServer(m_conninfo, schemaSql());
+        createOnServer(m_conninfo, schemaSql());
         m_server = PostgresEngine::connect(m_conninfo);
         std::ofstream(connectionSettingPath(m_home)) << "# test server\n" << m_conninfo << "\n";
     } catch (...) {
@@ -130,7 +131,7 @@ TempHome::~TempHome()
 
 std::unique_ptr<Database> TempHome::connect() const
 {
-    return Database::openHome(m_home);
+    return openHome(m_home);
 }
 
 void TempHome::exec(const std::string &sql) const
@@ -274,7 +275,7 @@ void PrivateServer::createDatabase(bool withSchema)
     PostgresEngine::connect("host=" + m_dir + " port=5432 user=caldrin dbname=postgres")
         ->execute("CREATE DATABASE caldrin");
     if (withSchema)
-        Database::createOnServer(conninfo(), schemaSql());
+        createOnServer(conninfo(), schemaSql());
 }
 
 } // namespace caldrin::test
