@@ -154,25 +154,20 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
     }
     // The records the rule keeps out are left out by their ID, so that whatever reads the
     // table objects afterwards (grids, printing, deleting a line) meets only the shown ones.
+    // The letters of every record shown, in one search: the lookup's second round trip.
+    std::vector<std::pair<std::string, std::int64_t>> records;
+    for (Table *t : registriesInFilterOrder(dm))
+        for (int i = 0; i < t->recordCount(); ++i)
+            records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
+    if (records.empty())
+        return;
     const legal::Settings settings = legal::readSettings(dm.CALDRIN());
-    const legal::NoticeBook *book = nullptr;
-    // The letters of every record shown, asked together: the lookup's second round trip.
-    if (engine.asksAhead()) {
-        std::vector<std::pair<std::string, std::int64_t>> records;
-        for (Table *t : registriesInFilterOrder(dm))
-            for (int i = 0; i < t->recordCount(); ++i)
-                records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
-        if (!records.empty()) {
-            book = &legal::NoticeBook::of(dm.CALDRIN());
-            book->prefetch(records);
-        }
-    }
+    const legal::NoticeBook &book = legal::NoticeBook::of(dm.CALDRIN());
+    book.load(records);
     for (Table *t : registriesInFilterOrder(dm)) {
         std::vector<std::int64_t> hidden;
         for (int i = 0; i < t->recordCount(); ++i) {
-            if (!book)
-                book = &legal::NoticeBook::of(dm.CALDRIN());
-            if (!legal::decide(recordFacts(*t, i, *book), settings, today).shown())
+            if (!legal::decide(recordFacts(*t, i, book), settings, today).shown())
                 hidden.push_back(t->rowValue(i, "ID").asInteger());
         }
         t->setHiddenKeys(std::move(hidden));

@@ -203,7 +203,14 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (m.op != RowMatch::Op::Equal) {
+            if (!m.oneOf.empty()) {
+                std::string marks;
+                for (const Value &one : m.oneOf) {
+                    marks += marks.empty() ? "?" : ", ?";
+                    params.push_back(one);
+                }
+                add(col + " IN (" + marks + ")");
+            } else if (m.op != RowMatch::Op::Equal) {
                 // A range over the column's own order (text in byte order, dates as their ISO
                 // text): its index answers it. A null text is the empty text, so it is in the
                 // range exactly when the empty text is.
