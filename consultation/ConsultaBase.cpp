@@ -4,25 +4,11 @@
 
 namespace caldrin::consultation {
 
-const std::array<Registry, 6> &registries()
-{
-    // Activation opens TbCadCSF first; the lookup filters it last.
-    static const std::array<Registry, 6> table = {{
-        {&TModuloDados::TbCadChequesIrregulares, 1, 0},
-        {&TModuloDados::TbCadCSF, 0, 5},
-        {&TModuloDados::TbCadFalCon, 2, 1},
-        {&TModuloDados::TbCadProtesto, 3, 2},
-        {&TModuloDados::TbCadRestCom, 4, 3},
-        {&TModuloDados::TbCadTelBloqueio, 5, 4},
-    }};
-    return table;
-}
-
 std::array<Table *, 7> consultationTables(TModuloDados &dm)
 {
     std::array<Table *, 7> tables{};
-    for (const Registry &r : registries())
-        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.table);
+    for (const RegistryEntry &r : caldrin::registries())
+        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.member);
     tables[6] = &dm.TbCadCliente;
     return tables;
 }
@@ -44,8 +30,8 @@ void closeConsultationTables(TModuloDados &dm)
 std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm)
 {
     std::array<Table *, 6> tables{};
-    for (const Registry &r : registries())
-        tables.at(static_cast<std::size_t>(r.filtered)) = &(dm.*r.table);
+    for (const RegistryEntry &r : caldrin::registries())
+        tables.at(static_cast<std::size_t>(r.lookedUp)) = &(dm.*r.member);
     return tables;
 }
 
@@ -152,9 +138,9 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         if (same)
             t->refresh();
     }
-    // The records the rule keeps out are left out by their ID, so that whatever reads the
-    // table objects afterwards (grids, printing, deleting a line) meets only the shown ones.
-    // The letters of every record shown, in one search: the lookup's second round trip.
+    // The records the rule keeps out are hidden by their ID, so that whatever reads the table
+    // objects afterwards (grids, printing, deleting a line) meets only the shown ones. The
+    // letters of every record found come in one search: the lookup's second round trip.
     std::vector<std::pair<std::string, std::int64_t>> records;
     for (Table *t : registriesInFilterOrder(dm))
         for (int i = 0; i < t->recordCount(); ++i)

@@ -69,17 +69,16 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     const legal::NoticeBook notices(dm.CALDRIN());
     const QDate now = platform::now().date();
     const DateTime today{now.year(), now.month(), now.day()};
-    for (const ResultGrid &g : resultGrids()) {
+    for (const RegistryEntry &g : registries()) {
         StatementSection section;
-        section.title = QString::fromUtf8(g.label);
-        for (int i = 0; i < g.columns.size(); ++i)
-            section.headings << g.title(i);
+        section.title = QString::fromUtf8(g.caption);
+        section.headings = gridTitles(g);
         section.headings << QString::fromUtf8(situationTitle);
-        auto t = reader(dm, (dm.*g.table).tableName(), byDocument, {"CPF", "CGC"});
+        auto t = reader(dm, g.table, byDocument, {g.cpf, g.cnpj});
         for (int r = 0; r < t->recordCount(); ++r) {
             QStringList row;
-            for (const QString &c : g.columns)
-                row << reports::cellText(t->rowValue(r, c.toStdString()));
+            for (const GridColumn &c : g.grid)
+                row << reports::cellText(t->rowValue(r, c.column));
             const std::string hidden =
                 legal::reasonText(legal::decide(recordFacts(*t, r, notices), settings, today));
             if (t->rowValue(r, "Descontinuar").asBoolean())

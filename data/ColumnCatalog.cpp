@@ -2,6 +2,7 @@
 #include "data/ColumnCatalog.h"
 
 #include "data/DocumentRules.h"
+#include "data/Registries.h"
 #include "data/TextRules.h"
 
 namespace caldrin {
@@ -58,24 +59,19 @@ const Entry kEntries[] = {
 const std::vector<DocumentColumn> &documentColumns()
 {
     using documents::Kind;
-    static const std::vector<DocumentColumn> columns = {
-        {"Tbl_Clientes", "Codigo_Cliente", "CPF", Kind::Cpf},
-        {"Tbl_Clientes", "Codigo_Cliente", "CGC", Kind::Cnpj},
-        {"Tbl_Funcionarios", "Codigo_Func", "CPF", Kind::Cpf},
-        {"Tbl_Empresa", "ID", "CNPJ", Kind::Cnpj},
-        {"tbl_Cheques_Irregulares", "ID", "CPF", Kind::Cpf},
-        {"tbl_Cheques_Irregulares", "ID", "CGC", Kind::Cnpj},
-        {"tbl_CSF", "ID", "CPF", Kind::Cpf},
-        {"tbl_CSF", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Falencia", "ID", "CPF", Kind::Cpf},
-        {"tbl_Falencia", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Protesto", "ID", "CPF", Kind::Cpf},
-        {"tbl_Protesto", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Restricoes", "ID", "CPF", Kind::Cpf},
-        {"tbl_Restricoes", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Bloqueio", "ID", "CPF", Kind::Cpf},
-        {"tbl_Bloqueio", "ID", "CGC", Kind::Cnpj},
-    };
+    static const std::vector<DocumentColumn> columns = [] {
+        std::vector<DocumentColumn> all = {
+            {"Tbl_Clientes", "Codigo_Cliente", "CPF", Kind::Cpf},
+            {"Tbl_Clientes", "Codigo_Cliente", "CGC", Kind::Cnpj},
+            {"Tbl_Funcionarios", "Codigo_Func", "CPF", Kind::Cpf},
+            {"Tbl_Empresa", "ID", "CNPJ", Kind::Cnpj},
+        };
+        for (const RegistryEntry &r : registries()) {
+            all.push_back({r.table, r.key, r.cpf, Kind::Cpf});
+            all.push_back({r.table, r.key, r.cnpj, Kind::Cnpj});
+        }
+        return all;
+    }();
     return columns;
 }
 

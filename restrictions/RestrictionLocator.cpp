@@ -399,48 +399,10 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
     return screen;
 }
 
-TFrmCadRestricoes::TFrmCadRestricoes(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::ChequesIrregulares), parent)
-{
-}
-TFrmCadRestricoesCSF::TFrmCadRestricoesCSF(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::CSF), parent)
-{
-}
-TFrmCadRestricoesFalCon::TFrmCadRestricoesFalCon(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::FalCon), parent)
-{
-}
-TFrmCadRestricoesProt::TFrmCadRestricoesProt(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::Protesto), parent)
-{
-}
-TFrmCadRestricoesCom::TFrmCadRestricoesCom(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::RestCom), parent)
-{
-}
-TFrmCadRestricoesTeleBloq::TFrmCadRestricoesTeleBloq(QWidget *parent)
-    : RestrictionLocator(locatorMember(Registry::TeleBloqueio), parent)
-{
-}
 
 RestrictionLocator *createLocator(Registry r)
 {
-    switch (r) {
-    case Registry::ChequesIrregulares:
-        return new TFrmCadRestricoes;
-    case Registry::CSF:
-        return new TFrmCadRestricoesCSF;
-    case Registry::FalCon:
-        return new TFrmCadRestricoesFalCon;
-    case Registry::Protesto:
-        return new TFrmCadRestricoesProt;
-    case Registry::RestCom:
-        return new TFrmCadRestricoesCom;
-    case Registry::TeleBloqueio:
-        return new TFrmCadRestricoesTeleBloq;
-    }
-    return nullptr;
+    return new RestrictionLocator(locatorMember(r));
 }
 
 } // namespace caldrin::restrictions

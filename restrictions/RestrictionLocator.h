@@ -77,49 +77,8 @@ private:
     bool m_locatedInvalid = false; // stored with wrong check digits: discontinue only
 };
 
-class TFrmCadRestricoes : public RestrictionLocator
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestricoes(QWidget *parent = nullptr);
-};
-
-class TFrmCadRestricoesCSF : public RestrictionLocator
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestricoesCSF(QWidget *parent = nullptr);
-};
-
-class TFrmCadRestricoesFalCon : public RestrictionLocator
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestricoesFalCon(QWidget *parent = nullptr);
-};
-
-class TFrmCadRestricoesProt : public RestrictionLocator
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestricoesProt(QWidget *parent = nullptr);
-};
-
-class TFrmCadRestricoesCom : public RestrictionLocator
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestricoesCom(QWidget *parent = nullptr);
-};
-
-class TFrmCadRestricoesTeleBloq : public RestrictionLocator
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestricoesTeleBloq(QWidget *parent = nullptr);
-};
-
-/// A fresh locator screen of the registry (not shown).
+/// A fresh locator screen of the registry (not shown); its object name is the design's
+/// (FrmCadRestricoesCSF...), from the registry's row.
 RestrictionLocator *createLocator(Registry r);
 
 } // namespace caldrin::restrictions

@@ -106,7 +106,7 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     setCentered(true);
 
     TModuloDados *dm = ModuloDados();
-    Table &moduleTable = dm->*member.table;
+    Table &moduleTable = dm->*member.table();
     // A working object of the screen's own, with the module object's name (errors read the
     // same) and its column masks.
     m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
@@ -463,7 +463,7 @@ void RestrictionRecordScreen::SalvarClick()
     m_table->post();
     // Readers of the module's object (the consultation's grids) meet the stored record, as
     // they would after reopening it.
-    Table &module = ModuloDados()->*m_member.table;
+    Table &module = ModuloDados()->*m_member.table();
     if (module.state() == TableState::Browse) {
         module.close();
         module.open();
@@ -608,48 +608,10 @@ void RestrictionRecordScreen::FormClose()
     m_table->close();
 }
 
-TFrmCadCheqIrregulares::TFrmCadCheqIrregulares(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::ChequesIrregulares), parent)
-{
-}
-TFrmCadCSF::TFrmCadCSF(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::CSF), parent)
-{
-}
-TFrmCadFalCon::TFrmCadFalCon(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::FalCon), parent)
-{
-}
-TFrmCadProtesto::TFrmCadProtesto(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::Protesto), parent)
-{
-}
-TFrmCadRestCom::TFrmCadRestCom(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::RestCom), parent)
-{
-}
-TFrmCadTeleBloqueio::TFrmCadTeleBloqueio(QWidget *parent)
-    : RestrictionRecordScreen(recordMember(Registry::TeleBloqueio), parent)
-{
-}
 
 RestrictionRecordScreen *createRecordScreen(Registry r)
 {
-    switch (r) {
-    case Registry::ChequesIrregulares:
-        return new TFrmCadCheqIrregulares;
-    case Registry::CSF:
-        return new TFrmCadCSF;
-    case Registry::FalCon:
-        return new TFrmCadFalCon;
-    case Registry::Protesto:
-        return new TFrmCadProtesto;
-    case Registry::RestCom:
-        return new TFrmCadRestCom;
-    case Registry::TeleBloqueio:
-        return new TFrmCadTeleBloqueio;
-    }
-    return nullptr;
+    return new RestrictionRecordScreen(recordMember(r));
 }
 
 } // namespace caldrin::restrictions

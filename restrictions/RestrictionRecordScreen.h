@@ -88,49 +88,8 @@ private:
     bool m_correctionsOffered = false;
 };
 
-class TFrmCadCheqIrregulares : public RestrictionRecordScreen
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadCheqIrregulares(QWidget *parent = nullptr);
-};
-
-class TFrmCadCSF : public RestrictionRecordScreen
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadCSF(QWidget *parent = nullptr);
-};
-
-class TFrmCadFalCon : public RestrictionRecordScreen
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadFalCon(QWidget *parent = nullptr);
-};
-
-class TFrmCadProtesto : public RestrictionRecordScreen
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadProtesto(QWidget *parent = nullptr);
-};
-
-class TFrmCadRestCom : public RestrictionRecordScreen
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadRestCom(QWidget *parent = nullptr);
-};
-
-class TFrmCadTeleBloqueio : public RestrictionRecordScreen
-{
-    Q_OBJECT
-public:
-    explicit TFrmCadTeleBloqueio(QWidget *parent = nullptr);
-};
-
-/// A fresh record screen of the registry (not shown).
+/// A fresh record screen of the registry (not shown); its object name is the design's
+/// (FrmCadCSF...), from the registry's row.
 RestrictionRecordScreen *createRecordScreen(Registry r);
 
 } // namespace caldrin::restrictions

@@ -123,26 +123,6 @@ void saveSettings(Database &db, const Settings &settings, const std::string &log
     });
 }
 
-const std::array<RegistryDates, 6> &registries()
-{
-    // In the order the consultation shows its grids.
-    static const std::array<RegistryDates, 6> all = {{
-        {"tbl_Cheques_Irregulares", "Cheques Irregulares", "Data", nullptr},
-        {"tbl_CSF", "Cheques sem Fundo", "Data_Debito", "Data_Inclusao"},
-        {"tbl_Falencia", "Falência/Concordata", "Data", nullptr},
-        {"tbl_Protesto", "Protestos", "Data", nullptr},
-        {"tbl_Restricoes", "Restrições Comerciais", "Data_Debito", "Data_Inclusao"},
-        {"tbl_Bloqueio", "Tele Bloqueio", "Data_Debito", "Data_Inclusao"},
-    }};
-    return all;
-}
-
-const RegistryDates *registry(const std::string &table)
-{
-    const int i = registryIndex(table);
-    return i < 0 ? nullptr : &registries()[static_cast<std::size_t>(i)];
-}
-
 DateTime dayOf(const DateTime &d)
 {
     return DateTime{d.year, d.month, d.day};
@@ -186,7 +166,7 @@ RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book)
             return std::nullopt;
         return dateOf(registry.rowValue(row, column));
     };
-    if (const RegistryDates *dates = legal::registry(registry.tableName())) {
+    if (const RegistryEntry *dates = registryOf(registry.tableName())) {
         facts.debt = dateAt(dates->debtColumn);
         facts.entered = dateAt(dates->entryColumn);
     }
@@ -377,7 +357,7 @@ void recordStored(Database &db, const std::string &table, std::int64_t record, c
 void keepLetterRows(Database &db)
 {
     db.addChangeHook({"comunicados",
-                      [](const std::string &table) { return registry(table) != nullptr; },
+                      [](const std::string &table) { return registryOf(table) != nullptr; },
                       [](Database &d, const RowChange &change) {
                           if (change.kind == RowChange::Kind::Insert)
                               recordStored(d, change.table, change.key, writerNow());

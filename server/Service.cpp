@@ -3,10 +3,10 @@
 
 #include "consultation/ConsultationReport.h"
 #include "consultation/GravarEstatistica.h"
-#include "consultation/ResultGrids.h"
 #include "data/DataError.h"
 #include "data/DocumentRules.h"
 #include "data/Filter.h"
+#include "data/Registries.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
 #include "platform/ErrorLog.h"
@@ -272,14 +272,14 @@ Answer Service::lookUp(Connection &c, DocKind kind, const std::string &number,
     }
     a.outcome = Answer::Outcome::Registered;
     a.party = found.name;
-    for (const consultation::ResultGrid &g : consultation::resultGrids()) {
-        const Table &t = dm.*g.table;
+    for (const RegistryEntry &g : registries()) {
+        const Table &t = dm.*g.member;
         RegistryAnswer r;
-        r.label = g.label;
-        r.table = t.tableName();
-        for (int i = 0; i < g.columns.size(); ++i) {
-            r.columns.push_back(g.columns[i].toStdString());
-            r.titles.push_back(g.title(i).toStdString());
+        r.label = g.caption;
+        r.table = g.table;
+        for (const GridColumn &c : g.grid) {
+            r.columns.emplace_back(c.column);
+            r.titles.emplace_back(c.shownTitle());
         }
         for (int row = 0; row < t.recordCount(); ++row) {
             Record rec;

@@ -73,7 +73,7 @@ int runLegalHidden(const std::vector<std::string> &args)
     }
     const legal::NoticeBook &book = legal::NoticeBook::of(*db);
     long total = 0;
-    for (const legal::RegistryDates &r : legal::registries()) {
+    for (const RegistryEntry &r : registries()) {
         Table t(*db, "TbLegal", r.table);
         t.setFilter(Filter::of({Filter::equals("Descontinuar", "False")}));
         t.setFiltered(true);
@@ -92,7 +92,7 @@ int runLegalHidden(const std::vector<std::string> &args)
                             (start ? legal::longDate(*start) : std::string("?")));
         }
         t.close();
-        std::cout << r.label << " (" << r.table << "): " << lines.size() << "\n";
+        std::cout << r.caption << " (" << r.table << "): " << lines.size() << "\n";
         for (const auto &l : lines)
             std::cout << l << "\n";
         total += static_cast<long>(lines.size());
