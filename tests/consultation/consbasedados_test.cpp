@@ -571,7 +571,7 @@ TEST_P(ConsultationTest, ANewPartysLookupRunsAtMostFifteenStatements)
 {
     const std::string party = "529.982.247-25";
     addClient("PARTE NOVA", "PESSOA FÍSICA", QString::fromStdString(party), "", "", "");
-    for (const legal::RegistryDates &r : legal::registries()) {
+    for (const RegistryEntry &r : registries()) {
         const std::string table = r.table, debt = r.debtColumn;
         // Past five years, awaiting its letter, and shown.
         for (const char *date : {"2021-12-19", "2026-12-10", "2026-12-11"})
@@ -597,7 +597,7 @@ TEST_P(ConsultationTest, ANewPartysLookupRunsAtMostFifteenStatements)
     for (Table *t : consultation::registriesInFilterOrder(*dm)) {
         SCOPED_TRACE(t->tableName());
         ASSERT_EQ(t->recordCount(), 1);
-        EXPECT_EQ(t->text(legal::registry(t->tableName())->debtColumn), "11/12/26");
+        EXPECT_EQ(t->text(registryOf(t->tableName())->debtColumn), "11/12/26");
     }
     consultation::closeConsultationTables(*dm);
 }

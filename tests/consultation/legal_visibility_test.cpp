@@ -233,8 +233,8 @@ TEST_F(LegalTest, RecordStoredWithoutNoticePeriodShowsAtOnceAndLaterPeriodsDoNot
 // one registry never takes the letter of the record with its number in another.
 TEST_F(LegalTest, LettersOfManyRecordsReadInOneSearch)
 {
-    const legal::RegistryDates &csf = *legal::registry("tbl_CSF");
-    const legal::RegistryDates &block = *legal::registry("tbl_Bloqueio");
+    const RegistryEntry &csf = registry(Registry::CSF);
+    const RegistryEntry &block = registry(Registry::TeleBloqueio);
     const std::int64_t c1 = addRecord(csf, "2026-12-01", nullptr, nullptr);
     const std::int64_t c2 = addRecord(csf, "2026-12-01", nullptr, nullptr);
     const std::int64_t b1 = addRecord(block, "2026-12-01", nullptr, nullptr);
