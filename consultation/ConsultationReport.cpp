@@ -1,6 +1,7 @@
 #include "consultation/ConsultationReport.h"
 
 #include "consultation/ResultGrids.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/Delivery.h"
@@ -12,22 +13,6 @@ namespace caldrin::consultation {
 using reports::cellText;
 
 namespace {
-
-QString longDate(const DateTime &d)
-{
-    return QStringLiteral("%1/%2/%3")
-        .arg(d.day, 2, 10, QLatin1Char('0'))
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.year);
-}
-
-QString timeOfDay(const DateTime &d)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(d.hour, 2, 10, QLatin1Char('0'))
-        .arg(d.minute, 2, 10, QLatin1Char('0'))
-        .arg(d.second, 2, 10, QLatin1Char('0'));
-}
 
 /// What a consultation report states: per registry how many records it lists, and each
 /// record's key facts (its first date, its amount, the bank, notary, court or company that
@@ -93,11 +78,11 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     doc->addField(c.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
                   c.number);
     doc->addField(QStringLiteral("Data e hora da consulta"),
-                  longDate(c.date) + QStringLiteral(" às ") + timeOfDay(c.time));
+                  QString::fromStdString(c.date.toFullDate() + " às " + c.time.toTimeOfDay()));
     doc->addField(QStringLiteral("Operador"), operatorLogin);
-    doc->addField(QStringLiteral("Emitido em"), longDate(reports::toDateTime(made)) +
+    doc->addField(QStringLiteral("Emitido em"), platform::formatFullDate(made.date()) +
                                                     QStringLiteral(" às ") +
-                                                    timeOfDay(reports::toDateTime(made)));
+                                                    platform::formatLongTime(made.time()));
     for (const RegistryEntry &g : registries()) {
         const Table &t = dm.*g.member;
         QList<QStringList> rows;
@@ -124,7 +109,7 @@ ReportFacts consultationFacts(TModuloDados &dm, const ShownConsultation &c,
     ReportFacts facts;
     facts.kind = kindConsultation;
     facts.statistic = c.statistic;
-    facts.made = reports::toDateTime(made);
+    facts.made = platform::toDateTime(made);
     facts.operatorLogin = operatorLogin.toStdString();
     facts.client = c.clientName.toStdString();
     facts.party = c.partyName.toStdString();

@@ -4,6 +4,7 @@
 #include "consultation/GravarEstatistica.h"
 #include "consultation/ResultGrids.h"
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Delivery.h"
 #include "reports/ReportDocument.h"
@@ -38,13 +39,12 @@ ConsultationValues g_values;
 
 QString formatTime(const DateTime &t)
 {
-    return QString::asprintf("%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return QString::fromStdString(t.toTimeOfDay());
 }
 
 DateTime today()
 {
-    const QDate d = platform::now().date();
-    return DateTime{d.year(), d.month(), d.day()};
+    return platform::toDateTime(platform::now().date());
 }
 
 } // namespace

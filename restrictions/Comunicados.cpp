@@ -24,18 +24,13 @@ QString shownValue(const Table &t, int row, const char *column)
     if (v.isCurrency())
         return platform::formatMoney(v.asCurrency().tenThousandths);
     if (v.isDateTime())
-        return QString::fromStdString(legal::longDate(v.asDateTime()));
+        return QString::fromStdString(v.asDateTime().toFullDate());
     return QString::fromStdString(t.rowText(row, column)).trimmed();
 }
 
 QString longDate(const DateTime &d)
 {
-    return QString::fromStdString(legal::longDate(d));
-}
-
-DateTime dayOf(const QDate &d)
-{
-    return DateTime{d.year(), d.month(), d.day()};
+    return QString::fromStdString(d.toFullDate());
 }
 
 /// The party's registration: by the record's CPF or CNPJ, which is what the record is about; by
@@ -109,8 +104,8 @@ void stampLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTi
                  const QString &login)
 {
     if (record.registry)
-        legal::letterMade(dm.CALDRIN(), record.registry->table, record.id, dayOf(now.date()),
-                          login.toStdString());
+        legal::letterMade(dm.CALDRIN(), record.registry->table, record.id,
+                          platform::toDateTime(now.date()), login.toStdString());
 }
 
 /// What the authenticity code of a letter covers: who it names, and the record it concerns
@@ -121,7 +116,7 @@ ReportFacts facts(const char *kind, const RecordLetterData &record, const QStrin
 {
     ReportFacts f;
     f.kind = kind;
-    f.made = reports::toDateTime(now);
+    f.made = platform::toDateTime(now);
     f.operatorLogin = login.toStdString();
     f.client = client.toStdString();
     f.party = party.toStdString();
@@ -233,7 +228,7 @@ std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
     auto letter = std::make_unique<reports::ReportDocument>(
         header, QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"));
     reports::ReportDocument &doc = *letter;
-    const DateTime today = dayOf(day);
+    const DateTime today = platform::toDateTime(day);
     doc.addField("Data", longDate(today));
     doc.addField(QString::fromUtf8("Destinatário"), name);
     doc.addField(record.company ? "CNPJ" : "CPF", record.document);
@@ -353,7 +348,7 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
             if (parties.locate("Razao_Social", c.client.toStdString()))
                 address = clientAddress(parties);
             reports::ReportDocument doc(header, QString::fromUtf8("Comunicação de Correção"));
-            doc.addField("Data", longDate(dayOf(now.date())));
+            doc.addField("Data", longDate(platform::toDateTime(now.date())));
             doc.addField(QString::fromUtf8("Destinatário"), c.client);
             if (!address.isEmpty())
                 doc.addField(QString::fromUtf8("Endereço"), address);
@@ -367,7 +362,7 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
                     "nosso "
                     "cadastro de proteção ao crédito. Pedimos que a informação recebida seja "
                     "desconsiderada.")
-                    .arg(longDate(dayOf(now.date()))));
+                    .arg(longDate(platform::toDateTime(now.date()))));
             doc.addHeading("Consultado");
             doc.addField("Nome", partyName);
             doc.addField(record.company ? "CNPJ" : "CPF", record.document);
@@ -375,7 +370,8 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
             doc.addHeading(QString::fromUtf8("Consultas em que o registro foi informado"));
             QList<QStringList> rows;
             for (const QDateTime &w : c.when)
-                rows.append({longDate(dayOf(w.date())), w.time().toString("HH:mm:ss")});
+                rows.append(
+                    {longDate(platform::toDateTime(w.date())), platform::formatLongTime(w.time())});
             doc.addTable({"Data", "Hora"}, rows);
             reports::authenticate(
                 doc, dm.CALDRIN(),

@@ -1,5 +1,7 @@
 #include "restrictions/RestrictionRecordScreen.h"
 
+#include "data/TextRules.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "restrictions/Comunicados.h"
@@ -63,15 +65,6 @@ protected:
 
 // A party's name of 40 characters, for the name edit's width.
 const char *const sampleName = "COMERCIAL NORVESSA DE ALIMENTOS LTDA. ME";
-
-int digitCount(const QString &s)
-{
-    int n = 0;
-    for (QChar c : s)
-        if (c.isDigit())
-            ++n;
-    return n;
-}
 
 } // namespace
 
@@ -408,12 +401,8 @@ void RestrictionRecordScreen::NovoClick()
         m_table->append();
     }
     if (m_member.novoTodayColumn) {
-        const QDate d = platform::now().date();
-        DateTime today;
-        today.year = d.year();
-        today.month = d.month();
-        today.day = d.day();
-        m_table->setValue(m_member.novoTodayColumn, Value::dateTime(today));
+        m_table->setValue(m_member.novoTodayColumn,
+                          Value::dateTime(platform::toDateTime(platform::now().date())));
     }
     m_descontinuar->setChecked(false);
     if (m_bankList)
@@ -588,7 +577,7 @@ bool RestrictionRecordScreen::cepIncomplete() const
 {
     if (!m_cep)
         return false;
-    const int digits = digitCount(m_cep->fieldText());
+    const int digits = digitCount(m_cep->fieldText().toStdString());
     return digits > 0 && digits < 8;
 }
 

@@ -84,7 +84,7 @@ void TFrmComunicadosPendentes::reload()
                                    QString::number(p.record.id),
                                    p.record.document,
                                    p.partyName,
-                                   QString::fromStdString(legal::longDate(p.stored)),
+                                   QString::fromStdString(p.stored.toFullDate()),
                                    QString::number(p.days)};
         for (int c = 0; c < cells.size(); ++c)
             DbComunicados->setItem(i, c, new QTableWidgetItem(cells[c]));

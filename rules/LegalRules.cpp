@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace caldrin::legal {
@@ -151,13 +150,6 @@ DateTime localToday()
     return DateTime{now.year, now.month, now.day};
 }
 
-std::string longDate(const DateTime &d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
-    return buf;
-}
-
 RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book)
 {
     RecordFacts facts;
@@ -221,7 +213,7 @@ std::string reasonText(const Decision &decision)
     case Reason::AwaitingNotice:
         if (!decision.shownFrom)
             return "aguardando comunicação (comunicado não emitido)";
-        return "aguardando comunicação até " + longDate(addDays(*decision.shownFrom, -1));
+        return "aguardando comunicação até " + addDays(*decision.shownFrom, -1).toFullDate();
     }
     return {};
 }

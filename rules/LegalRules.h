@@ -90,8 +90,6 @@ DateTime addDays(const DateTime &d, int days);
 DateTime addYears(const DateTime &d, int years);
 /// The machine's local date (caldrin-admin; the screens use the platform clock).
 DateTime localToday();
-/// "dd/mm/aaaa".
-std::string longDate(const DateTime &d);
 
 /// The letter rows of the records asked about, looked up by the engine (over the table's
 /// (Registro, Numero) index) and kept until a writer below or invalidate() drops them, so a
