@@ -43,6 +43,30 @@ protected:
     {
         return loggedConsultations(dm->CALDRIN(), login, day);
     }
+    struct Expected
+    {
+        const char *login;
+        DateTime day;
+        std::int64_t count;
+    };
+    /// The counter equal to the log, and each count as expected and as the log's own count.
+    void expectCounts(const std::vector<Expected> &expected)
+    {
+        test::expectCountedAsLogged(home);
+        for (const Expected &e : expected) {
+            EXPECT_EQ(counted(e.login, e.day), e.count) << e.login << " " << e.day.toIso();
+            EXPECT_EQ(std::size_t(e.count), countedInTheLog(e.login, e.day)) << e.login;
+        }
+    }
+    /// The first log row of `login` edited through the table object: `column` set to `v`.
+    void change(const char *login, const char *column, const Value &v)
+    {
+        Table &t = dm->TbEstatistica03;
+        ASSERT_TRUE(t.locate("Usuario", login)) << login;
+        t.edit();
+        t.setValue(column, v);
+        t.post();
+    }
     /// What the count asked the log itself before there was a counter.
     std::size_t countedInTheLog(const std::string &login, const DateTime &day)
     {
@@ -66,50 +90,28 @@ TEST_P(DailyCountsTest, EveryWriteToTheLogKeepsTheCounterEqualToTheLog)
     log("MARIA", kDayBefore);
     log(nullptr, kDay); // no operator: in no one's count
     home.exec("INSERT INTO \"tbl_Estatisticas03\" (\"Usuario\", \"Data\") VALUES ('JOAO', NULL)");
-    test::expectCountedAsLogged(home);
-    EXPECT_EQ(counted("MARIA", kDay), 3);
-    EXPECT_EQ(counted("JOAO", kDay), 1);
-    EXPECT_EQ(counted("MARIA", kDayBefore), 1);
-    EXPECT_EQ(counted("ANA", kDay), 0);
+    expectCounts(
+        {{"MARIA", kDay, 3}, {"JOAO", kDay, 1}, {"MARIA", kDayBefore, 1}, {"ANA", kDay, 0}});
 
-    // A row moved to another operator, another to another day, one taken from every count.
-    ASSERT_TRUE(t.locate("Usuario", "JOAO"));
-    t.edit();
-    t.setText("Usuario", "ANA");
-    t.post();
-    ASSERT_TRUE(t.locate("Usuario", "MARIA"));
-    t.edit();
-    t.setValue("Data", Value::dateTime(kDayBefore));
-    t.post();
-    ASSERT_TRUE(t.locate("Usuario", "MARIA")); // the row just moved, its operator taken away
-    t.edit();
-    t.setValue("Usuario", Value());
-    t.post();
-    // An edit that leaves the operator and the day alone changes no count.
-    ASSERT_TRUE(t.locate("Usuario", "ANA"));
-    t.edit();
-    t.setText("Codigo", "123456");
-    t.post();
-    test::expectCountedAsLogged(home);
-    EXPECT_EQ(counted("MARIA", kDay), 2);
-    EXPECT_EQ(counted("MARIA", kDayBefore), 1);
-    EXPECT_EQ(counted("JOAO", kDay), 0);
-    EXPECT_EQ(counted("ANA", kDay), 1);
+    // A row moved to another operator, another to another day and then taken from every count;
+    // an edit that leaves the operator and the day alone changes no count.
+    change("JOAO", "Usuario", Value::text("ANA"));
+    change("MARIA", "Data", Value::dateTime(kDayBefore));
+    change("MARIA", "Usuario", Value()); // the row just moved
+    change("ANA", "Codigo", Value::text("123456"));
+    expectCounts(
+        {{"MARIA", kDay, 2}, {"MARIA", kDayBefore, 1}, {"JOAO", kDay, 0}, {"ANA", kDay, 1}});
 
     // Deleted rows uncount; a day whose last row goes leaves no counter row.
     ASSERT_TRUE(t.locate("Usuario", "ANA"));
     t.remove();
     home.exec("DELETE FROM \"tbl_Estatisticas03\" WHERE \"Usuario\" = 'MARIA' AND \"Data\" <> "
               "(SELECT min(\"Data\") FROM \"tbl_Estatisticas03\")");
-    test::expectCountedAsLogged(home);
-    EXPECT_EQ(counted("ANA", kDay), 0);
-    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
-                          "'ANA'"),
+    expectCounts({{"MARIA", kDay, 0}, {"MARIA", kDayBefore, 1}, {"ANA", kDay, 0}});
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" <> "
+                          "'MARIA' OR \"Data\" <> (SELECT min(\"Data\") FROM "
+                          "\"tbl_Estatisticas03\")"),
               "0");
-    for (const char *login : {"MARIA", "JOAO", "ANA"})
-        for (const DateTime &day : {kDay, kDayBefore})
-            EXPECT_EQ(counted(login, day), std::int64_t(countedInTheLog(login, day)))
-                << login << " " << day.toIso();
 }
 
 TEST_P(DailyCountsTest, TheFillCountsALogThatWasNeverCountedOnceAndOnlyThen)
@@ -129,12 +131,7 @@ TEST_P(DailyCountsTest, TheFillCountsALogThatWasNeverCountedOnceAndOnlyThen)
     EXPECT_EQ(counted("MARIA", kDay), 0);
 
     fillDailyCounts(dm->CALDRIN());
-    test::expectCountedAsLogged(home);
-    for (const char *login : {"MARIA", "JOAO"})
-        for (const DateTime &day : {kDay, kDayBefore})
-            EXPECT_EQ(counted(login, day), std::int64_t(countedInTheLog(login, day)))
-                << login << " " << day.toIso();
-    EXPECT_EQ(counted("MARIA", kDay), 2);
+    expectCounts({{"MARIA", kDay, 2}, {"JOAO", kDay, 1}, {"MARIA", kDayBefore, 1}});
 
     // Once counted, the triggers keep it: a second fill adds nothing.
     const auto before = home.rows(test::kCountedPerDay);
