@@ -3,6 +3,7 @@
 #include "consultation/ConsultaBase.h"
 #include "consultation/GravarEstatistica.h"
 #include "consultation/ResultGrids.h"
+#include "controls/DBGrid.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "reports/Delivery.h"

@@ -1,7 +1,9 @@
 #include "messages/UntMenuMSG.h"
 
-#include "data/UntModuloDados.h"
+#include "controls/DBGrid.h"
+#include "controls/DataSource.h"
 #include "data/Filter.h"
+#include "data/UntModuloDados.h"
 #include "messages/UntLerMSG.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"

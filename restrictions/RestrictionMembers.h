@@ -3,7 +3,7 @@
 // everything that differs between the members from here.
 #pragma once
 
-#include "controls/DataControls.h"
+#include "controls/CharCase.h"
 #include "data/UntModuloDados.h"
 
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "statistics/StatisticsSummary.h"
 
 #include "data/CellCodec.h"
+#include "data/Field.h"
 #include "statistics/StatisticsScreen.h"
 
 #include <QIODevice>
