@@ -7,8 +7,17 @@
 // record written). Baselines measured in the same run: a bare sqlite3_step scan of every row of
 // the seven tables, and the bare indexed queries that read the rows a registered lookup shows.
 //
+// Distinct parties: the lookup of each of a few hundred parties never consulted before in the
+// run (registered with records in force, registered without, and unregistered numbers), each
+// once, with the SQL statements the engine ran for it (Engine::statements), beside the same
+// party again; on both engines when a server is named.
+//
 // CALDRIN_BENCH_CONSULTATIONS=C logs C consultations at every size instead of a tenth of the
-// records: with the same traffic at both sizes, what grows is the registry alone.
+// records: with the same traffic at both sizes, what grows is the registry alone. A list
+// C1,C2,... gives each size its own (CALDRIN_BENCH_RECORDS=100000,100000 with
+// CALDRIN_BENCH_CONSULTATIONS=100000,1000000: what grows is the log alone). Today's count is
+// measured beside the count it replaced (the log's rows of the operator and the day counted in
+// its (Usuario, Data) index), and the activation beside the activation counting that way.
 //
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/records-N and reuses them on the next
 // run; CALDRIN_BENCH_HOME=DIR measures one existing home instead.
@@ -23,6 +32,7 @@
 #include "bench/BenchSupport.h"
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"
 #include "storage/PostgresEngine.h"
@@ -32,6 +42,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +69,7 @@ const char *const kRegistries[] = {"tbl_Cheques_Irregulares", "tbl_Falencia", "t
 struct Desk
 {
     long long records = 0;
+    std::string consultations; // logged by the seed; empty for an existing home
     std::string home, db, madeFolder;
     std::string clientCode, registeredCpf, registeredCnpj;
     std::string unregisteredCpf = "000.000.000-00", unregisteredCnpj = "00.000.000/0000-00";
@@ -66,11 +79,26 @@ struct Desk
     // Round trips to the server per lookup of the registered CPF (the same party again, and a
     // party whose letters are not known yet).
     double tripsAgain = 0, tripsNew = 0;
+    // Parties consulted once each: CPFs with records in force, registered without, unregistered.
+    std::vector<std::string> withRecords, withoutRecords, unregistered;
+    // Statements per lookup: the registered CPF again, and each kind of distinct party (the
+    // mean and the largest); the distinct lookups' mean times in ms.
+    double statementsAgain = 0;
+    struct Distinct
+    {
+        double statements = 0, most = 0, ms = 0, shown = 0;
+    };
+    Distinct distinct[3];
     std::unique_ptr<TModuloDados> dm;
     // The same desk on a server: its database there, and the SQLite desk it was copied from.
     std::string serverAdmin, serverDb, conninfo;
     Desk *copiedFrom = nullptr;
     const char *prefix() const { return copiedFrom ? "PG_" : ""; }
+    /// The size in the benchmarks' names.
+    std::string size() const
+    {
+        return "/" + std::to_string(records) + (consultations.empty() ? "" : "/" + consultations);
+    }
 };
 
 std::vector<std::unique_ptr<Desk>> g_desks;
@@ -92,15 +120,50 @@ std::string scalar(sqlite3 *db, const std::string &sql)
     return out;
 }
 
-std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome)
+std::vector<std::string> column(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+    std::vector<std::string> out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+constexpr int kDistinct = 300;
+
+// The parties the distinct lookups consult, spread over the clients' table; the unregistered
+// numbers are checked against it.
+void distinctParties(sqlite3 *db, Desk &d)
+{
+    const std::string n = std::to_string(kDistinct);
+    d.withRecords = column(db, "SELECT DISTINCT CPF FROM tbl_CSF WHERE Descontinuar = 0 AND CPF "
+                               "IN (SELECT CPF FROM Tbl_Clientes) ORDER BY random() LIMIT " +
+                                   n);
+    std::string none = "SELECT CPF FROM Tbl_Clientes c WHERE CPF <> ''";
+    for (const char *t : kRegistries)
+        none += std::string(" AND NOT EXISTS (SELECT 1 FROM \"") + t + "\" r WHERE r.CPF = c.CPF)";
+    d.withoutRecords = column(db, none + " ORDER BY random() LIMIT " + n);
+    for (int i = 0; static_cast<int>(d.unregistered.size()) < kDistinct; ++i) {
+        char cpf[16];
+        std::snprintf(cpf, sizeof cpf, "999.%03d.%03d-%02d", i / 1000 % 1000, i % 1000, i % 100);
+        if (scalar(db, std::string("SELECT 1 FROM Tbl_Clientes WHERE CPF = '") + cpf + "'").empty())
+            d.unregistered.emplace_back(cpf);
+    }
+}
+
+std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome,
+                                  const std::string &consultations)
 {
     auto d = std::make_unique<Desk>();
     d->records = records;
     if (!existingHome.empty()) {
         d->home = existingHome;
     } else {
-        d->home =
-            bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-", d->madeFolder);
+        d->consultations = consultations.empty() ? bench::consultationsFor(records) : consultations;
+        d->home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-",
+                                    d->madeFolder, d->consultations);
     }
     d->db = databasePath(d->home);
 
@@ -125,6 +188,7 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     }
     for (const char *t : kTables)
         d->rows += std::stoll(scalar(db, std::string("SELECT count(*) FROM ") + t));
+    distinctParties(db, *d);
     if (d->records == 0)
         d->records = d->rows - std::stoll(scalar(db, "SELECT count(*) FROM Tbl_Clientes"));
     sqlite3_close_v2(db);
@@ -139,15 +203,19 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
 {
     auto s = std::make_unique<Desk>();
     s->records = d.records;
+    s->consultations = d.consultations;
     s->home = d.home;
     s->clientCode = d.clientCode;
     s->registeredCpf = d.registeredCpf;
     s->registeredCnpj = d.registeredCnpj;
     s->rows = d.rows;
+    s->withRecords = d.withRecords;
+    s->withoutRecords = d.withoutRecords;
+    s->unregistered = d.unregistered;
     s->copiedFrom = &d;
     s->serverAdmin = admin;
-    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
-                  std::to_string(std::random_device{}());
+    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" + d.consultations +
+                  "_" + std::to_string(std::random_device{}());
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;
@@ -338,7 +406,31 @@ void todaysCountBench(benchmark::State &state, Desk *d)
     state.counters["counted"] = n;
 }
 
-void activationBench(benchmark::State &state, Desk *d)
+// The count today's count replaced: the log's rows of the operator and the day counted by the
+// engine in the log's (Usuario, Data) index.
+std::size_t countedInTheLog(TModuloDados &dm, const std::string &login, const DateTime &day)
+{
+    const Table &log = dm.TbEstatistica03;
+    std::vector<ColumnDef> cols;
+    for (const char *name : {"Usuario", "Data"}) {
+        const Field &f = log.field(name);
+        cols.push_back(ColumnDef{f.name(), f.kind(), f.width(), false});
+    }
+    return dm.CALDRIN().engine().countRowsWhere(log.tableName(), cols,
+                                                {RowMatch{"Usuario", Value::text(login), false},
+                                                 RowMatch{"Data", Value::dateTime(day), false}});
+}
+
+void logCountBench(benchmark::State &state, Desk *d)
+{
+    std::size_t n = 0;
+    for (auto _ : state)
+        n = countedInTheLog(*d->dm, "ADMIN", DateTime{2026, 12, 20});
+    state.counters["counted"] = static_cast<double>(n);
+}
+
+// `countingTheLog`: the activation as it was, today's count asked of the log.
+void activationBench(benchmark::State &state, Desk *d, bool countingTheLog)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -346,8 +438,11 @@ void activationBench(benchmark::State &state, Desk *d)
         state.ResumeTiming();
         consultation::openConsultationTables(*d->dm);
         // The screen's activation also counts the operator's consultations of today.
-        benchmark::DoNotOptimize(
-            consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
+        if (countingTheLog)
+            benchmark::DoNotOptimize(countedInTheLog(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
+        else
+            benchmark::DoNotOptimize(
+                consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
     }
 }
 
@@ -356,6 +451,51 @@ std::uint64_t roundTrips(Desk *d)
 {
     auto *server = dynamic_cast<PostgresEngine *>(&d->dm->CALDRIN().engine());
     return server ? server->roundTrips() : 0;
+}
+
+std::uint64_t statements(Desk *d)
+{
+    return d->dm->CALDRIN().engine().statements();
+}
+
+// Each party of one kind looked up once, as the screen looks a document up (the client
+// identified first): statements and time per lookup.
+void distinctBench(benchmark::State &state, Desk *d, int kind)
+{
+    const std::vector<std::string> &parties = kind == 0   ? d->withRecords
+                                              : kind == 1 ? d->withoutRecords
+                                                          : d->unregistered;
+    consultation::openConsultationTables(*d->dm);
+    Desk::Distinct &out = d->distinct[kind];
+    out = {};
+    std::size_t next = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string &cpf = parties.at(next++ % parties.size());
+        d->dm->TbCadCliente.locate("User", d->clientCode);
+        const std::uint64_t before = statements(d);
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        const auto found = consultation::lookUpDocument(*d->dm, consultation::DocKind::CPF, cpf);
+        state.PauseTiming();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+        const double ran = double(statements(d) - before);
+        out.statements += ran;
+        out.most = std::max(out.most, ran);
+        for (Table *t : consultation::registriesInFilterOrder(*d->dm))
+            out.shown += t->recordCount();
+        state.ResumeTiming();
+        if (found.registered != (kind != 2))
+            state.SkipWithError("wrong lookup result");
+    }
+    const double n = double(next);
+    if (n > 0) {
+        out.statements /= n;
+        out.shown /= n;
+        out.ms = ms / n;
+    }
 }
 
 // `newParty`: the letters of the party's records are not known yet, as on the first lookup of
@@ -373,11 +513,13 @@ void lookupBench(benchmark::State &state, Desk *d, consultation::DocKind kind,
         d->dm->TbCadCliente.locate("User", d->clientCode);
         if (newParty)
             legal::NoticeBook::invalidate();
-        const std::uint64_t before = roundTrips(d);
+        const std::uint64_t before = roundTrips(d), ran = statements(d);
         state.ResumeTiming();
         const auto found = consultation::lookUpDocument(*d->dm, kind, number);
         state.PauseTiming();
         trips += roundTrips(d) - before;
+        if (registered && kind == consultation::DocKind::CPF && !newParty)
+            d->statementsAgain = double(statements(d) - ran);
         ++lookups;
         state.ResumeTiming();
         if (found.registered != registered)
@@ -426,18 +568,30 @@ std::vector<long long> sizes()
 void registerDesk(Desk *d)
 {
     using consultation::DocKind;
-    const std::string n = "/" + std::to_string(d->records);
+    const std::string n = d->size();
     auto ms = [](benchmark::internal::Benchmark *b, int iterations) {
         b->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
     const std::string p = d->prefix();
+    const char *const kinds[] = {"WithRecords", "WithoutRecords", "Unregistered"};
+    for (int k = 0; k < 3; ++k)
+        ms(benchmark::RegisterBenchmark((p + "Lookup_DistinctParties" + kinds[k] + n).c_str(),
+                                        distinctBench, d, k),
+           kDistinct);
     if (d->copiedFrom) {
         // The baselines are the embedded file's; on the server the screen's work only.
-        ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d), 20);
+        ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d, false),
+           20);
+        ms(benchmark::RegisterBenchmark((p + "Baseline_ActivationCountingTheLog" + n).c_str(),
+                                        activationBench, d, true),
+           20);
         ms(benchmark::RegisterBenchmark((p + "Part_OpenSevenTableObjects" + n).c_str(),
                                         openTablesBench, d),
            20);
         ms(benchmark::RegisterBenchmark((p + "Part_TodaysCount" + n).c_str(), todaysCountBench, d),
+           20);
+        ms(benchmark::RegisterBenchmark((p + "Baseline_CountInTheLog" + n).c_str(), logCountBench,
+                                        d),
            20);
         ms(benchmark::RegisterBenchmark((p + "Baseline_SevenQueriesOneTripEach" + n).c_str(),
                                         serverQueriesBench, d, false),
@@ -465,10 +619,14 @@ void registerDesk(Desk *d)
     }
     ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
        3);
-    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d, false), 20);
+    ms(benchmark::RegisterBenchmark(("Baseline_ActivationCountingTheLog" + n).c_str(),
+                                    activationBench, d, true),
+       20);
     ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench, d),
        20);
     ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Baseline_CountInTheLog" + n).c_str(), logCountBench, d), 20);
     ms(benchmark::RegisterBenchmark(("Baseline_IndexedQueries_RegisteredCpf" + n).c_str(),
                                     indexedQueryBench, d),
        200);
@@ -493,10 +651,15 @@ int main(int argc, char **argv)
 {
     try {
         if (const char *h = std::getenv("CALDRIN_BENCH_HOME")) {
-            g_desks.push_back(prepareDesk(0, h));
+            g_desks.push_back(prepareDesk(0, h, {}));
         } else {
-            for (long long records : sizes())
-                g_desks.push_back(prepareDesk(records, {}));
+            const auto sized = sizes();
+            const auto logged = bench::sizesFrom("CALDRIN_BENCH_CONSULTATIONS", "0");
+            for (std::size_t i = 0; i < sized.size(); ++i)
+                g_desks.push_back(prepareDesk(sized[i], {},
+                                              logged.size() == sized.size() && logged.size() > 1
+                                                  ? std::to_string(logged[i])
+                                                  : std::string()));
         }
         if (const char *server = std::getenv("CALDRIN_BENCH_PG"); server && *server) {
             const std::size_t local = g_desks.size();
@@ -522,26 +685,32 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&rec);
 
     std::printf("\n");
-    double firstActivation = 0, firstTables = 0;
+    double firstActivation = 0, firstTables = 0, firstOld = 0;
     for (auto &d : g_desks) {
         if (d->copiedFrom)
             continue;
-        const std::string n = "/" + std::to_string(d->records);
+        const std::string n = d->size();
         auto at = [&](const char *name) { return find(rec.ms, name + n); };
         const double scan = at("Baseline_BareScanSevenTables"), open = at("Activation"),
                      bare = at("Baseline_IndexedQueries_RegisteredCpf"),
                      cpf = at("Lookup_RegisteredCpf"), noCpf = at("Lookup_UnregisteredCpf"),
                      cnpj = at("Lookup_RegisteredCnpj"), noCnpj = at("Lookup_UnregisteredCnpj"),
                      closing = at("Closing"), tables = at("Part_OpenSevenTableObjects"),
-                     count = at("Part_TodaysCount");
-        std::printf("%lld restriction records, %lld rows in the seven tables (home %s)\n",
-                    d->records, d->rows, d->home.c_str());
+                     count = at("Part_TodaysCount"), inLog = at("Baseline_CountInTheLog"),
+                     old = at("Baseline_ActivationCountingTheLog");
+        std::printf("%lld restriction records, %lld rows in the seven tables, %s consultations "
+                    "logged (home %s)\n",
+                    d->records, d->rows, d->consultations.empty() ? "?" : d->consultations.c_str(),
+                    d->home.c_str());
         std::printf("  bare scan of the seven tables: %9.1f ms\n", scan);
         std::printf("  activation:                    %9.3f ms   %6.1f MB resident added "
                     "(goal < 150 ms at 10 M, < 20 MB)\n",
                     open, d->activationMb);
         std::printf("    of which the seven table objects %.3f ms, today's count %.3f ms\n", tables,
                     count);
+        std::printf("  baseline, today's count asked of the log: %.3f ms; the activation counting "
+                    "that way %.3f ms\n",
+                    inLog, old);
         std::printf("  activation / bare scan:        %9.4f      (goal <= 0.02)\n",
                     scan > 0 ? open / scan : 0.0);
         std::printf("  lookup, registered CPF:        %9.3f ms   (%s, %d records shown; goal "
@@ -560,15 +729,19 @@ int main(int argc, char **argv)
                         open / firstActivation);
             std::printf("  the seven table objects / those of the first size: %.2f\n",
                         tables / firstTables);
+            std::printf("  baseline: the activation counting the log / that of the first size: "
+                        "%.2f\n",
+                        old / firstOld);
         } else {
             firstActivation = open;
             firstTables = tables;
+            firstOld = old;
         }
     }
     for (auto &d : g_desks) {
         if (!d->copiedFrom)
             continue;
-        const std::string n = "/" + std::to_string(d->records);
+        const std::string n = d->size();
         auto both = [&](const char *label, const char *name, const char *goal) {
             const double lite = find(rec.ms, name + n), pg = find(rec.ms, "PG_" + (name + n));
             std::printf(
@@ -580,6 +753,22 @@ int main(int argc, char **argv)
         both("activation", "Activation", "");
         both("  the seven table objects", "Part_OpenSevenTableObjects", "");
         both("  today's count", "Part_TodaysCount", "");
+        both("baseline: count in the log", "Baseline_CountInTheLog", "");
+        both("baseline: activation so", "Baseline_ActivationCountingTheLog", "");
+        // Growth on the server, against the first size copied there.
+        const Desk *first = nullptr;
+        for (auto &e : g_desks)
+            if (e->copiedFrom && !first)
+                first = e.get();
+        if (first != d.get()) {
+            auto grown = [&](const char *name) {
+                const double was = find(rec.ms, std::string("PG_") + name + first->size());
+                return was > 0 ? find(rec.ms, std::string("PG_") + name + n) / was : 0.0;
+            };
+            std::printf("  PostgreSQL activation / that of the first size: %.2f (goal <= 1.2); "
+                        "baseline, the activation counting the log: %.2f\n",
+                        grown("Activation"), grown("Baseline_ActivationCountingTheLog"));
+        }
         both("lookup, registered CPF", "Lookup_RegisteredCpf", "  (goal: PostgreSQL < 5 ms)");
         both("lookup, unregistered CPF", "Lookup_UnregisteredCpf", "");
         both("lookup, registered CNPJ", "Lookup_RegisteredCnpj", "");
@@ -605,6 +794,23 @@ int main(int argc, char **argv)
                     "%.2f ms; the seven queries %.2f ms one trip each, %.2f ms pipelined\n",
                     lan, lookup + lan * d->tripsAgain, fresh + lan * d->tripsNew, each + 7 * lan,
                     piped + lan);
+    }
+    std::printf("\nDistinct parties, each looked up once (%d of each kind), beside the registered "
+                "CPF again: statements per lookup (mean / largest), mean time\n",
+                kDistinct);
+    for (auto &d : g_desks) {
+        const char *engine = d->copiedFrom ? "PostgreSQL" : "SQLite";
+        const char *const labels[] = {"with records in force", "registered, no records",
+                                      "unregistered"};
+        for (int k = 0; k < 3; ++k)
+            std::printf("  %-10s %lld records, %-22s %6.1f / %3.0f statements  %7.3f ms  "
+                        "(%.1f records shown)%s\n",
+                        engine, d->records, labels[k], d->distinct[k].statements,
+                        d->distinct[k].most, d->distinct[k].ms, d->distinct[k].shown,
+                        k == 0 ? "  (goal <= 15 statements; PostgreSQL < 2 ms)" : "");
+        std::printf("  %-10s %lld records, the same party again   %6.1f statements  %7.3f ms\n",
+                    engine, d->records, d->statementsAgain,
+                    find(rec.ms, std::string(d->prefix()) + "Lookup_RegisteredCpf" + d->size()));
     }
     for (auto &d : g_desks) {
         d->dm.reset();

@@ -2,28 +2,15 @@
 
 #include "data/Field.h"
 #include "data/Filter.h"
+#include "rules/DailyCounts.h"
 
 namespace caldrin::consultation {
-
-const std::array<Registry, 6> &registries()
-{
-    // Activation opens TbCadCSF first; the lookup filters it last.
-    static const std::array<Registry, 6> table = {{
-        {&TModuloDados::TbCadChequesIrregulares, 1, 0},
-        {&TModuloDados::TbCadCSF, 0, 5},
-        {&TModuloDados::TbCadFalCon, 2, 1},
-        {&TModuloDados::TbCadProtesto, 3, 2},
-        {&TModuloDados::TbCadRestCom, 4, 3},
-        {&TModuloDados::TbCadTelBloqueio, 5, 4},
-    }};
-    return table;
-}
 
 std::array<Table *, 7> consultationTables(TModuloDados &dm)
 {
     std::array<Table *, 7> tables{};
-    for (const Registry &r : registries())
-        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.table);
+    for (const RegistryEntry &r : caldrin::registries())
+        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.member);
     tables[6] = &dm.TbCadCliente;
     return tables;
 }
@@ -45,8 +32,8 @@ void closeConsultationTables(TModuloDados &dm)
 std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm)
 {
     std::array<Table *, 6> tables{};
-    for (const Registry &r : registries())
-        tables.at(static_cast<std::size_t>(r.filtered)) = &(dm.*r.table);
+    for (const RegistryEntry &r : caldrin::registries())
+        tables.at(static_cast<std::size_t>(r.lookedUp)) = &(dm.*r.member);
     return tables;
 }
 
@@ -55,9 +42,10 @@ const char *documentColumn(DocKind kind)
     return kind == DocKind::CPF ? "CPF" : "CGC";
 }
 
-std::string documentFilter(DocKind kind, const std::string &number)
+Filter documentFilter(DocKind kind, const std::string &number)
 {
-    return equalsFilter(documentColumn(kind), number) + "and Descontinuar='False'";
+    return Filter::of(
+        {Filter::equals(documentColumn(kind), number), Filter::equals("Descontinuar", "False")});
 }
 
 const char *nothingOnRecordText(DocKind kind)
@@ -82,7 +70,7 @@ private:
 };
 
 /// The six registries' searches for the document, and the legal settings', into `reads`.
-void registryReads(TModuloDados &dm, const std::string &filter, std::vector<RowRead> &reads)
+void registryReads(TModuloDados &dm, const Filter &filter, std::vector<RowRead> &reads)
 {
     for (Table *t : registriesInFilterOrder(dm))
         if (auto r = t->engineReadForFilter(filter))
@@ -133,7 +121,7 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
 {
     // The text is set before the switch: turning filtering on first would apply the previous
     // consultation's filter once more for nothing.
-    const std::string filter = documentFilter(kind, number);
+    const Filter filter = documentFilter(kind, number);
     Engine &engine = dm.CALDRIN().engine();
     const AskedAhead ahead(engine);
     if (engine.asksAhead()) {
@@ -142,7 +130,9 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         engine.prefetchRowsWhere(reads);
     }
     for (Table *t : registriesInFilterOrder(dm)) {
-        const bool same = t->active() && t->filtered() && t->filter() == filter;
+        const bool same = t->active() && t->filtered() && t->filter() == filter.expression();
+        // Every record of the document is decided afresh, those kept out last time too.
+        t->setHiddenKeys({});
         t->setFilter(filter);
         t->setFiltered(true);
         // The same document again: the engine is asked once more, so records stored since
@@ -150,31 +140,25 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         if (same)
             t->refresh();
     }
-    // The records the rule keeps out are left out by their ID, so that whatever reads the
-    // table objects afterwards (grids, printing, deleting a line) meets only the shown ones.
+    // The records the rule keeps out are hidden by their ID, so that whatever reads the table
+    // objects afterwards (grids, printing, deleting a line) meets only the shown ones. The
+    // letters of every record found come in one search: the lookup's second round trip.
+    std::vector<std::pair<std::string, std::int64_t>> records;
+    for (Table *t : registriesInFilterOrder(dm))
+        for (int i = 0; i < t->recordCount(); ++i)
+            records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
+    if (records.empty())
+        return;
     const legal::Settings settings = legal::readSettings(dm.CALDRIN());
-    const legal::NoticeBook *book = nullptr;
-    // The letters of every record shown, asked together: the lookup's second round trip.
-    if (engine.asksAhead()) {
-        std::vector<std::pair<std::string, std::int64_t>> records;
-        for (Table *t : registriesInFilterOrder(dm))
-            for (int i = 0; i < t->recordCount(); ++i)
-                records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
-        if (!records.empty()) {
-            book = &legal::NoticeBook::of(dm.CALDRIN());
-            book->prefetch(records);
-        }
-    }
+    const legal::NoticeBook &book = legal::NoticeBook::of(dm.CALDRIN());
+    book.load(records);
     for (Table *t : registriesInFilterOrder(dm)) {
-        std::string hidden;
+        std::vector<std::int64_t> hidden;
         for (int i = 0; i < t->recordCount(); ++i) {
-            if (!book)
-                book = &legal::NoticeBook::of(dm.CALDRIN());
-            if (!legal::decide(recordFacts(*t, i, *book), settings, today).shown())
-                hidden += "and ID<>'" + std::to_string(t->rowValue(i, "ID").asInteger()) + "'";
+            if (!legal::decide(recordFacts(*t, i, book), settings, today).shown())
+                hidden.push_back(t->rowValue(i, "ID").asInteger());
         }
-        if (!hidden.empty())
-            t->setFilter(filter + hidden);
+        t->setHiddenKeys(std::move(hidden));
     }
 }
 
@@ -196,21 +180,9 @@ bool clientPasswordMatches(TModuloDados &dm, std::int64_t client, const std::str
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)
 {
-    // Counted by the engine in the log's (Usuario, Data) index, which holds both columns: the
-    // log grows with the desk, and the table object's rows (and any filter an access-statistics
-    // screen left on it) are not touched. Days are stored at midnight, as the consultation
-    // writes them. The columns' kinds come from the table object's column objects.
-    const Table &log = dm.TbEstatistica03;
-    std::vector<ColumnDef> cols;
-    for (const char *name : {"Usuario", "Data"}) {
-        const Field &f = log.field(name);
-        cols.push_back(ColumnDef{f.name(), f.kind(), f.width(), false});
-    }
-    const std::size_t count = dm.CALDRIN().engine().countRowsWhere(
-        log.tableName(), cols,
-        {RowMatch{"Usuario", Value::text(login), false},
-         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}});
-    return static_cast<int>(count);
+    // The engine's per-day counter, one indexed row: the log grows with the desk, and the table
+    // object's rows (and any filter an access-statistics screen left on it) are not touched.
+    return static_cast<int>(loggedConsultations(dm.CALDRIN(), login, today));
 }
 
 DateTime duracao(const DateTime &hIn, const DateTime &hFim)

@@ -13,16 +13,6 @@ namespace caldrin::consultation {
 
 enum class DocKind { CPF, CGC };
 
-/// One of the six restriction registries the consultation looks into.
-struct Registry
-{
-    Table TModuloDados::*table;
-    int opened;   // place among the six as activation opens them and closing closes them
-    int filtered; // place among the six as the document lookup filters them
-};
-/// The six, top to bottom as the result grids show them; every list of them derives from it.
-const std::array<Registry, 6> &registries();
-
 /// TbCadCSF, TbCadChequesIrregulares, TbCadFalCon, TbCadProtesto, TbCadRestCom,
 /// TbCadTelBloqueio, TbCadCliente: the order activation opens them and closing closes them.
 std::array<Table *, 7> consultationTables(TModuloDados &dm);
@@ -37,9 +27,9 @@ std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm);
 
 /// The column of Tbl_Clientes and of the registries that holds the document ("CPF" / "CGC").
 const char *documentColumn(DocKind kind);
-/// "CPF='<number>'and Descontinuar='False'" (or CGC=...), every quote in the number doubled so
-/// that typed text can never change the expression.
-std::string documentFilter(DocKind kind, const std::string &number);
+/// CPF = number and Descontinuar = False (or CGC = ...), as clauses: the number is a value,
+/// whatever it holds.
+Filter documentFilter(DocKind kind, const std::string &number);
 
 struct DocumentLookup
 {
@@ -74,7 +64,7 @@ std::int64_t acceptedClient(TModuloDados &dm, const std::string &code);
 bool clientPasswordMatches(TModuloDados &dm, std::int64_t client, const std::string &password);
 
 /// How many consultation records of tbl_Estatisticas03 have `login` and the date `today`,
-/// counted by the engine; the table object TbEstatistica03 is left as it was.
+/// read from the engine's per-day counter; the table object TbEstatistica03 is left as it was.
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today);
 
 /// H_Fim minus H_In as a time of day; a consultation that spans midnight adds one day, so the

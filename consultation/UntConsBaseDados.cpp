@@ -4,7 +4,9 @@
 #include "consultation/GravarEstatistica.h"
 #include "consultation/ResultGrids.h"
 #include "controls/DBGrid.h"
+#include "data/Filter.h"
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Delivery.h"
 #include "reports/ReportDocument.h"
@@ -39,13 +41,12 @@ ConsultationValues g_values;
 
 QString formatTime(const DateTime &t)
 {
-    return QString::asprintf("%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return QString::fromStdString(t.toTimeOfDay());
 }
 
 DateTime today()
 {
-    const QDate d = platform::now().date();
-    return DateTime{d.year(), d.month(), d.day()};
+    return platform::toDateTime(platform::now().date());
 }
 
 } // namespace
@@ -187,16 +188,17 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     auto *rl = new QGridLayout(GbResultado);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const ResultGrid &g = resultGrids()[i];
-        auto *label = new QLabel(QString::fromUtf8(g.label), GbResultado);
+        const RegistryEntry &r = g.entry();
+        auto *label = new QLabel(QString::fromUtf8(r.caption), GbResultado);
         label->setObjectName(g.labelName);
         label->setStyleSheet("font-weight: bold;");
-        auto *ds = new controls::DataSource(&(ModuloDados()->*g.table), this);
+        auto *ds = new controls::DataSource(&(ModuloDados()->*r.member), this);
         ds->setObjectName(g.dataSource);
         auto *grid = new controls::DBGrid(GbResultado);
         grid->setObjectName(g.grid);
         grid->setDataSource(ds);
-        grid->setColumns(g.columns, g.titles);
-        grid->setColumnSamples(g.samples);
+        grid->setColumns(gridColumns(r), gridTitles(r));
+        grid->setColumnSamples(gridSamples(r));
         label->setBuddy(grid);
         label->hide();
         grid->hide();
@@ -271,7 +273,9 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     imprimir->setEnabled(false); // greyed until a result is shown
     QAction *logoff = action("Logoff", "Fazer  &Logoff", QKeySequence("Ctrl+L"));
     QAction *fechar = action("Fechar", "&Fechar Consulta", QKeySequence());
-    QAction *teleBloq = action("CadTeleBloq", "Tele Bloqueio", QKeySequence(Qt::Key_F3));
+    const RegistryEntry &tele = registry(Registry::TeleBloqueio);
+    QAction *teleBloq =
+        action(tele.action, QString::fromUtf8(tele.caption), QKeySequence(Qt::Key_F3));
 
     QMenu *arquivo = bar->addMenu("&Arquivo");
     arquivo->setObjectName("MnArquivo");
@@ -380,13 +384,14 @@ void TFrmConsBaseDados::ImprimirExecute()
     if (reports::refuseWithoutDeskHeader(reports::deskHeader(dm.TbSIS)))
         return;
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
-        Table &t = dm.*resultGrids()[i].table;
-        const auto &[filter, filtered] = m_resultFilters[i];
-        if (t.filter() != filter)
-            t.setFilter(filter);
-        if (t.filtered() != filtered)
-            t.setFiltered(filtered);
+        Table &t = dm.*resultGrids()[i].entry().member;
+        const ShownRows &shown = m_resultFilters[i];
+        if (t.filter() != shown.filter.expression())
+            t.setFilter(shown.filter);
+        if (t.filtered() != shown.filtered)
+            t.setFiltered(shown.filtered);
         t.open();
+        t.setHiddenKeys(shown.hidden);
     }
     printConsultation(dm, m_shown);
 }
@@ -598,8 +603,8 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
                                   cpf ? "CPF" : "CGC", text, g_values.HoraIni, &recorded);
     TxtNomeY->setText(party);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
-        const Table &t = ModuloDados()->*resultGrids()[i].table;
-        m_resultFilters[i] = {t.filter(), t.filtered()};
+        const Table &t = ModuloDados()->*resultGrids()[i].entry().member;
+        m_resultFilters[i] = {t.condition(), t.filtered(), t.hiddenKeys()};
     }
     m_documentsOpen = false;
     setResultsVisible(true);

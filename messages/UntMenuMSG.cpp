@@ -28,12 +28,6 @@ namespace {
 
 const QString kEmptyList = QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
 
-/// A value in single quotes, its own quotes doubled.
-QString quoted(const QString &value)
-{
-    return QString::fromStdString(quotedFilterText(value.toStdString()));
-}
-
 bool isEnter(const QKeyEvent *e)
 {
     return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -65,19 +59,20 @@ private:
 
 } // namespace
 
-QString TFrmMenuMSG::novasFilter(const QString &login)
+Filter TFrmMenuMSG::novasFilter(const QString &login)
 {
-    return "Para=" + quoted(login) + "And Lida=" + quoted("False");
+    return Filter::of(
+        {Filter::equals("Para", login.toStdString()), Filter::equals("Lida", "False")});
 }
 
-QString TFrmMenuMSG::enviadasFilter(const QString &login)
+Filter TFrmMenuMSG::enviadasFilter(const QString &login)
 {
-    return "DE=" + quoted(login);
+    return Filter::of({Filter::equals("DE", login.toStdString())});
 }
 
-QString TFrmMenuMSG::recebidasFilter(const QString &login)
+Filter TFrmMenuMSG::recebidasFilter(const QString &login)
 {
-    return "Para=" + quoted(login);
+    return Filter::of({Filter::equals("Para", login.toStdString())});
 }
 
 TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
@@ -195,13 +190,13 @@ void TFrmMenuMSG::FormClose()
     TbMenuMSGR->close();
 }
 
-void TFrmMenuMSG::loadList(QTimer *timer, Table &list, const QString &filter)
+void TFrmMenuMSG::loadList(QTimer *timer, Table &list, const Filter &filter)
 {
     // Stopped while it works, so a failing open shows one error box, not one every 2 ms.
     timer->stop();
     list.open();
     list.setFiltered(true);
-    list.setFilter(filter.toStdString()); // unchanged text: nothing happens
+    list.setFilter(filter); // unchanged: nothing happens
     timer->start();
 }
 
@@ -292,7 +287,7 @@ void TFrmMenuMSG::openMessage(Tab tab)
     Table &shown = ModuloDados()->TbMSG;
     shown.close();
     shown.setFiltered(true);
-    shown.setFilter(("ID=" + quoted(QString::fromStdString(id))).toStdString());
+    shown.setFilter(Filter::of({Filter::equals("ID", id)}));
     shown.open();
 
     if (tab == Tab::Novas) {

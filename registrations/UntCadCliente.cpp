@@ -5,6 +5,7 @@
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
 #include "platform/ErrorLog.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 #include "shell/Screens.h"
@@ -182,9 +183,7 @@ bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)
 
 void TFrmCadCliente::writeNovoValues()
 {
-    const QDate today = platform::now().date();
-    table().setValue("Data_Cad",
-                     Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
+    table().setValue("Data_Cad", Value::dateTime(platform::toDateTime(platform::now().date())));
     setColumnMask("Data_Nascimento", shell::dateMask);
     // The number may come before the type is chosen: its edit is masked from the start.
     setColumnMask("CPF", documents::cpfMask);
@@ -273,7 +272,7 @@ bool TFrmCadCliente::heldByAnotherClient(const char *column, const std::string &
     Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
                   {"Codigo_Cliente", column});
     clients.setIndexedColumns({column});
-    clients.setFilter(equalsFilter(column, value));
+    clients.setFilter(Filter::of({Filter::equals(column, value)}));
     clients.setFiltered(true);
     clients.open();
     const Value self = table().value("Codigo_Cliente");

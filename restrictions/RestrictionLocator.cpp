@@ -5,6 +5,7 @@
 #include "controls/DataSource.h"
 #include "controls/Edits.h"
 #include "data/Filter.h"
+#include "data/TextRules.h"
 #include "platform/Platform.h"
 #include "restrictions/RestrictionRecordScreen.h"
 #include "shell/DocumentCheck.h"
@@ -30,15 +31,6 @@ const char *const msgNumeroInvalidoCadastrado =
     "A T E N Ç Ã O...\rEste %1 não é válido, mas está cadastrado para o cliente mostrado.\r"
     "Seus registros podem ser descontinuados (Excluir); novos registros não podem ser "
     "cadastrados.";
-
-int digitCount(const QString &s)
-{
-    int n = 0;
-    for (QChar c : s)
-        if (c.isDigit())
-            ++n;
-    return n;
-}
 
 } // namespace
 
@@ -246,7 +238,7 @@ void RestrictionLocator::TxtNumeroCPFLocCliFiltroExit()
 {
     if (m_closing || !m_editCpf->isVisible())
         return;
-    const int digits = digitCount(m_editCpf->maskedText());
+    const int digits = digitCount(m_editCpf->maskedText().toStdString());
     if (digits > 0 && digits < 11) {
         // Every digit of the CPF mask is required, whatever was typed or erased before: the
         // edit keeps the focus, no search. An empty edit goes on.
@@ -394,7 +386,7 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
         // The filter goes on before Alterar opens the table object, so that opening reads the
         // party's records alone instead of the whole registry; text first, so that switching
         // on never applies the previous text once more. The screen ends up the same.
-        records.setFilter(equalsFilter(column, number.toStdString()));
+        records.setFilter(Filter::of({Filter::equals(column, number.toStdString())}));
         records.setFiltered(true);
         screen->AlterarClick();
         screen->nameEdit()->setText(name);

@@ -372,6 +372,14 @@ struct PostgresEngine::Impl
     std::unordered_map<std::string, std::string> prepared; // SQL -> statement name
     std::size_t pipelined = 0; // statements prepared in a pipeline, named p1, p2...
     std::uint64_t roundTrips = 0;
+    std::uint64_t statements = 0;
+    // A text of statements as one call sends it: each ';' ends one (the engine's own texts
+    // quote none).
+    void sent(const std::string &sql)
+    {
+        statements += 1 + static_cast<std::uint64_t>(std::count(
+                              sql.begin(), sql.end() - (sql.ends_with(';') ? 1 : 0), ';'));
+    }
     // The tables' columns, asked once: the program refuses a schema other than its own, and
     // DDL (execute) forgets them.
     std::unordered_map<std::string, std::vector<ColumnDef>> columnsOf;
@@ -534,6 +542,7 @@ struct PostgresEngine::Impl
             it = prepared.emplace(sql, name).first;
         }
         ++roundTrips;
+        ++statements;
         return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(),
                                     p.lengths(), p.formats(), 0));
     }
@@ -542,6 +551,7 @@ struct PostgresEngine::Impl
     {
         ensureConnected();
         ++roundTrips;
+        sent(sql);
         return check(PQexec(conn.get(), sql.c_str()));
     }
 
@@ -580,6 +590,7 @@ struct PostgresEngine::Impl
                    (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
         try {
             ++roundTrips;
+            ++statements;
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
                                p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
@@ -594,8 +605,10 @@ struct PostgresEngine::Impl
             }
             simple(own ? "COMMIT" : "CLOSE caldrin_scan");
         } catch (...) {
-            if (!lost())
+            if (!lost()) {
+                ++statements;
                 PQclear(PQexec(conn.get(), own ? "ROLLBACK" : "CLOSE caldrin_scan"));
+            }
             throw;
         }
     }
@@ -838,6 +851,27 @@ namespace {
 
 // The conditions of a row search as SQL text of quoted names and numbered parameters; the
 // values go to `p`, in the order of the numbers.
+// Values as the text of a server array: each element in double quotes, its quotes and
+// backslashes escaped, so that no value can end the array or another element.
+std::string arrayLiteral(const std::vector<Value> &values, FieldKind kind)
+{
+    std::string out = "{";
+    for (const Value &v : values) {
+        if (out.size() > 1)
+            out += ',';
+        Params one(1);
+        one.add(v, kind);
+        out += '"';
+        for (char c : one.key().front().substr(1)) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 std::string whereClause(const std::string &table, const std::vector<ColumnDef> &cols,
                         const std::vector<RowMatch> &where, Params &p)
 {
@@ -854,6 +888,12 @@ std::string whereClause(const std::string &table, const std::vector<ColumnDef> &
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        if (!m.oneOf.empty()) {
+            // One array parameter, so that any number of values is one prepared statement.
+            p.addText(arrayLiteral(m.oneOf, def->kind));
+            add(quoteId(m.column) + " = ANY(" + param() + ")");
+            continue;
+        }
         if (m.op != RowMatch::Op::Equal) {
             // A range over the column's own order: text in byte order, timestamps as such
             // (the order of their ISO text), so the column's index answers it. A null text is
@@ -993,6 +1033,7 @@ void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
         ok = ok && PQsendQueryPrepared(c, a.name.c_str(), a.p.count(), a.p.values(), a.p.lengths(),
                                        a.p.formats(), 0) == 1;
     }
+    d->statements += asks.size();
     ok = ok && PQpipelineSync(c) == 1;
     ++d->roundTrips;
     // Every statement's result in order, up to the sync's; the nulls between them end each.
@@ -1039,6 +1080,11 @@ void PostgresEngine::dropPrefetched()
 std::uint64_t PostgresEngine::roundTrips() const
 {
     return d->roundTrips;
+}
+
+std::uint64_t PostgresEngine::statements() const
+{
+    return d->statements;
 }
 
 void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -1329,18 +1375,22 @@ void PostgresEngine::transaction(const std::function<void()> &work)
         work();
     } catch (...) {
         --d->depth;
-        if (!d->lost())
-            PQclear(PQexec(d->conn.get(),
-                           outer ? "ROLLBACK"
-                                 : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
+        if (!d->lost()) {
+            const char *undo =
+                outer ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested";
+            d->sent(undo);
+            PQclear(PQexec(d->conn.get(), undo));
+        }
         throw;
     }
     --d->depth;
     try {
         d->simple(outer ? "COMMIT" : "RELEASE SAVEPOINT nested");
     } catch (...) {
-        if (outer && !d->lost())
+        if (outer && !d->lost()) {
+            ++d->statements;
             PQclear(PQexec(d->conn.get(), "ROLLBACK"));
+        }
         throw;
     }
 }
@@ -1589,7 +1639,7 @@ namespace {
 // One object of schema.sql in the server's terms.
 struct ServerObject
 {
-    enum Kind { Table, Index } kind = Table;
+    enum Kind { Table, Index, Trigger } kind = Table;
     std::string name;
     std::string sql;
     std::vector<std::pair<std::string, std::string>> columns; // name, definition (tables)
@@ -1611,9 +1661,33 @@ std::string createdName(const std::string &stmt, const std::string &keyword)
     return unquoted(stmt.substr(from, to - from));
 }
 
+// `CREATE TRIGGER "N" <when and on what> BEGIN <statements> END` as a plpgsql function of
+// the same name running the statements (NEW and OLD read alike in both engines) and a trigger
+// calling it.
+ServerObject serverTrigger(const std::string &stmt)
+{
+    ServerObject o;
+    o.kind = ServerObject::Trigger;
+    o.name = createdName(stmt, "TRIGGER");
+    const std::string u = upper(stmt);
+    const std::size_t nameEnd = stmt.find('"', stmt.find('"') + 1) + 1;
+    const std::size_t begin = u.find("\nBEGIN");
+    const std::size_t end = u.rfind("\nEND");
+    if (nameEnd == 0 || begin == std::string::npos || end == std::string::npos || end < begin)
+        throw DataError("schema.sql: gatilho ilegível: " + stmt);
+    const std::string header(trimmed(std::string_view(stmt).substr(nameEnd, begin - nameEnd)));
+    const std::string body = stmt.substr(begin + 7, end - begin - 7);
+    const std::string name = quoteId(o.name);
+    o.sql = "CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN" + body +
+            "\n  RETURN NULL;\nEND\n$$;\nCREATE TRIGGER " + name + " " + header +
+            " EXECUTE FUNCTION " + name + "();\n";
+    return o;
+}
+
 std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &version)
 {
-    // Statements without comments, split at the semicolons (schema.sql quotes none).
+    // Statements without comments, split at the semicolons (schema.sql quotes none); a
+    // trigger's body holds semicolons of its own and ends at END; on a line of its own.
     std::string text;
     std::istringstream in(schemaSql);
     for (std::string line; std::getline(in, line);) {
@@ -1625,7 +1699,14 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
     version = 0;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find(';', start);
+        const std::size_t first = text.find_first_not_of(" \t\r\n", start);
+        const bool trigger =
+            first != std::string::npos && upper(text.substr(first, 14)) == "CREATE TRIGGER";
+        std::size_t end = trigger ? text.find("\nEND;", first) : text.find(';', start);
+        if (trigger && end == std::string::npos)
+            throw DataError("schema.sql: gatilho sem END;");
+        if (trigger)
+            end += 4;
         if (end == std::string::npos)
             end = text.size();
         const std::string stmt(trimmed(std::string_view(text).substr(start, end - start)));
@@ -1659,6 +1740,8 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
             o.name = createdName(stmt, "INDEX");
             o.sql = stmt + ";\n";
             out.push_back(std::move(o));
+        } else if (trigger) {
+            out.push_back(serverTrigger(stmt));
         } else if (u.rfind("PRAGMA USER_VERSION", 0) == 0) {
             version = std::atoi(
                 std::string(trimmed(std::string_view(stmt).substr(stmt.find('=') + 1))).c_str());
@@ -1691,7 +1774,7 @@ std::string postgresSchemaSql(const std::string &schemaSql, SchemaPart part)
             out += o.sql + (table ? "\n" : "");
     }
     // The embedded file keeps its version in its header; the server, in a table of its own.
-    return part == SchemaPart::Indexes ? out : out + versionSql(version);
+    return part == SchemaPart::AfterRows ? out : out + versionSql(version);
 }
 
 void PostgresEngine::setSchemaVersion(int version)
@@ -1748,6 +1831,20 @@ UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostU
             }
             server.execute(o.sql);
             report.created.push_back("índice " + o.name);
+        }
+        // The triggers before the steps: from then on the log waits for this transaction, so
+        // a step that fills what they keep misses no row written meanwhile.
+        auto hasTrigger = [&](const std::string &name) {
+            // The name is schema.sql's own, not outside input.
+            return server.query("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND "
+                                "tgname = '" +
+                                name + "'")[0][0] != "0";
+        };
+        for (const auto &o : wanted) {
+            if (o.kind != ServerObject::Trigger || hasTrigger(o.name))
+                continue;
+            server.execute(o.sql);
+            report.created.push_back("gatilho " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)

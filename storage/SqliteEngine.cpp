@@ -131,7 +131,10 @@ Cell columnCell(sqlite3_stmt *st, int i)
 class SqliteEngine final : public Engine
 {
 public:
-    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path)) {}
+    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path))
+    {
+        sqlite3_trace_v2(m_db.get(), SQLITE_TRACE_STMT, &SqliteEngine::started, this);
+    }
     ~SqliteEngine() override
     {
         m_cache.clear(); // statements before the connection
@@ -200,7 +203,14 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (m.op != RowMatch::Op::Equal) {
+            if (!m.oneOf.empty()) {
+                std::string marks;
+                for (const Value &one : m.oneOf) {
+                    marks += marks.empty() ? "?" : ", ?";
+                    params.push_back(one);
+                }
+                add(col + " IN (" + marks + ")");
+            } else if (m.op != RowMatch::Op::Equal) {
                 // A range over the column's own order (text in byte order, dates as their ISO
                 // text): its index answers it. A null text is the empty text, so it is in the
                 // range exactly when the empty text is.
@@ -486,6 +496,8 @@ public:
         }
     }
 
+    std::uint64_t statements() const override { return m_statements; }
+
     std::string integrityCheck() override
     {
         StmtUse st(prepare("PRAGMA integrity_check"), m_active);
@@ -538,6 +550,16 @@ private:
             return true;
         check(rc);
         return false;
+    }
+
+    // SQLite tells each statement as it starts; a trigger's own steps (their text begins with
+    // "--") are part of the statement that fired it.
+    static int started(unsigned, void *self, void *, void *sql)
+    {
+        const char *text = static_cast<const char *>(sql);
+        if (!text || text[0] != '-' || text[1] != '-')
+            ++static_cast<SqliteEngine *>(self)->m_statements;
+        return 0;
     }
 
     sqlite3_stmt *prepare(const std::string &sql)
@@ -594,6 +616,7 @@ private:
 
     DbHandle m_db;
     std::string m_path;
+    std::uint64_t m_statements = 0;
     std::unordered_map<std::string, StmtHandle> m_cache;
     int m_active = 0; // statements in use
     int m_depth = 0;
@@ -658,13 +681,13 @@ void eachRow(sqlite3 *db, const std::string &sql,
         throw DataError(sqlite3_errmsg(db));
 }
 
-// Tables and indexes of a connection's schema, in the order they were made.
+// Tables, indexes and triggers of a connection's schema, in the order they were made.
 std::vector<SchemaObject> schemaObjects(sqlite3 *db)
 {
     std::vector<SchemaObject> out;
     eachRow(db,
             "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('table', "
-            "'index') AND sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "'index', 'trigger') AND sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
             "ORDER BY rowid",
             [&](const std::vector<std::string> &r, sqlite3_stmt *) {
                 out.push_back({r[0], r[1], r[2], r[3]});
@@ -770,6 +793,13 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
             }
             engine.exec(o.sql);
             report.created.push_back("índice " + o.name);
+        }
+        // The triggers before the steps, which may fill what they keep.
+        for (const auto &o : wanted) {
+            if (o.type != "trigger" || present(o))
+                continue;
+            engine.exec(o.sql);
+            report.created.push_back("gatilho " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)

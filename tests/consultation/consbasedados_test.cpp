@@ -1,6 +1,7 @@
 // The consultation screen driven as an operator: shortcuts, keys typed into the real fields,
 // Enter and clicks to move between them; checked against what the screen shows, the messages
 // it gives and the statistics rows the database holds afterwards.
+#include "support/data/LogCounts.h"
 #include "support/gui/PdfText.h"
 #include "support/gui/ScreenFixture.h"
 
@@ -564,6 +565,44 @@ TEST_P(ConsultationTest, ALookupAsksTheServerInTwoRoundTripsAndShowsWhatEachSear
     legal::NoticeBook::invalidate();
 }
 
+// A lookup's cost counted in statements, which unlike a time is the same on every run: a party
+// never consulted before, with records in every registry (two of each kept out by the law), is
+// looked up in at most 15 statements on either engine, whatever the number of its records.
+TEST_P(ConsultationTest, ANewPartysLookupRunsAtMostFifteenStatements)
+{
+    const std::string party = "529.982.247-25";
+    addClient("PARTE NOVA", "PESSOA FÍSICA", QString::fromStdString(party), "", "", "");
+    for (const RegistryEntry &r : registries()) {
+        const std::string table = r.table, debt = r.debtColumn;
+        // Past five years, awaiting its letter, and shown.
+        for (const char *date : {"2021-12-19", "2026-12-10", "2026-12-11"})
+            home.exec("INSERT INTO \"" + table + "\" (\"CPF\", \"Descontinuar\", \"" + debt +
+                      "\") VALUES ('" + party + "', FALSE, '" + date + " 00:00:00')");
+        home.exec("INSERT INTO \"tbl_Comunicados\" (\"Registro\", \"Numero\", "
+                  "\"Data_Gravacao\", \"Prazo\") SELECT '" +
+                  table + "', \"ID\", '2026-12-10 10:00:00', 10 FROM \"" + table + "\" WHERE \"" +
+                  debt + "\" = '2026-12-10 00:00:00'");
+    }
+    consultation::openConsultationTables(*dm);
+    const DateTime today{2026, 12, 20};
+    // Another party first: what a program's first lookup asks once is asked by then.
+    consultation::lookUpDocument(*dm, consultation::DocKind::CPF, cpfP.toStdString(), today);
+
+    Engine &engine = dm->CALDRIN().engine();
+    const std::uint64_t before = engine.statements();
+    const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF, party, today);
+    const std::uint64_t ran = engine.statements() - before;
+    EXPECT_TRUE(found.registered);
+    EXPECT_GE(ran, 8u); // the party's, the six registries' and the letters' searches at least
+    EXPECT_LE(ran, 15u);
+    for (Table *t : consultation::registriesInFilterOrder(*dm)) {
+        SCOPED_TRACE(t->tableName());
+        ASSERT_EQ(t->recordCount(), 1);
+        EXPECT_EQ(t->text(registryOf(t->tableName())->debtColumn), "11/12/26");
+    }
+    consultation::closeConsultationTables(*dm);
+}
+
 TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
 {
     auto *s = open();
@@ -620,6 +659,40 @@ TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
 
     s->close();
     EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
+}
+
+// Each grid under its caption with its registry's columns and titles, as the consultation
+// describes them; the grids' records are checked with the lookups above.
+TEST_P(ConsultationTest, EachResultGridHasItsRegistrysCaptionColumnsAndTitles)
+{
+    struct GridCase
+    {
+        const char *label, *caption, *grid, *titles;
+    };
+    const GridCase cases[] = {
+        {"LblCheqIrre", "Cheques Irregulares", "DbConsCheqIrregular",
+         "Data,Nome Banco,Agência,Conta,Cheque,Alinea,Valor,Cidade"},
+        {"LblCheqSF", "Cheques sem Fundo", "DbConsCheqSFundo",
+         "Dt. Débito,Dt. Inclusão,Banco,Nome Banco,Agência,Conta,Qtd."},
+        {"LblFalencia", "Falência/Concordata", "DbConsFalencia", "Data,Vara,Natureza,Cidade/UF"},
+        {"LblProtesto", "Protestos", "DBConsProtesto", "Data,Cartório,Natureza,Valor,Cidade/UF"},
+        {"LblRest", "Restrições Comerciais", "DbRestCom",
+         "Dt. Débito,Dt. Inclusão,Empresa,Código,Fone,Email"},
+        {"LblTeleBloq", "Tele Bloqueio", "DbConsTeleBloq",
+         "Dt. Débito,Dt. Inclusão,Nome Empresa,Banco,Agência,CH. Inicial,CH. Final,Tipo"},
+    };
+    open();
+    for (const GridCase &c : cases) {
+        SCOPED_TRACE(c.grid);
+        auto *label = w<QLabel>(c.label);
+        auto *g = w<DBGrid>(c.grid);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(label->buddy(), g);
+        QStringList titles;
+        for (int i = 0; i < g->model()->columnCount(); ++i)
+            titles << g->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_EQ(titles.join(","), QString::fromUtf8(c.titles));
+    }
 }
 
 TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRidesWithTheNext)
@@ -682,9 +755,9 @@ TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRi
 
 TEST_P(ConsultationTest, AScreenWhoseOpeningFailsSaysSoAndClosesNeverHalfBuilt)
 {
-    // The log today's count is read from cannot be read (as a half-restored database leaves
-    // it): the screen must not open without its count.
-    home.exec("DROP TABLE \"tbl_Estatisticas03\"");
+    // The counter today's count is read from cannot be read (as a half-restored database
+    // leaves it): the screen must not open without its count.
+    home.exec("DROP TABLE \"tbl_Estatisticas03_Dia\"");
     QPointer<QWidget> s = shell::createScreen("ConsBaseDados");
     ASSERT_TRUE(s);
     qobject_cast<shell::Screen *>(s.data())->showModal();
@@ -999,6 +1072,22 @@ TEST_P(ConsultationTest, TodaysCountIsThisOperatorsRecordsOfToday)
     identify(codeA, passwordA);
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
     EXPECT_EQ(text("TxtContador"), "3");
+
+    // The next activation reads the engine's counter: the screen's own consultation is in it,
+    // so are two that another workstation logged meanwhile, and the row deleted from the log
+    // (as the statistics grid deletes one) is not.
+    home.exec("INSERT INTO \"tbl_Estatisticas03\" (\"Data\", \"Usuario\") VALUES "
+              "('2026-12-20 00:00:00', 'ADMIN'), ('2026-12-20 00:00:00', 'ADMIN')");
+    home.exec("DELETE FROM \"tbl_Estatisticas03\" WHERE \"ID\" = (SELECT min(\"ID\") FROM "
+              "\"tbl_Estatisticas03\")");
+    key(Qt::Key_F3);
+    QWidget *locator = topLevel("FrmCadRestricoesTeleBloq");
+    ASSERT_NE(locator, nullptr);
+    QTest::keyClick(locator, Qt::Key_Escape);
+    settleEvents();
+    activate();
+    EXPECT_EQ(text("TxtContador"), "4");
+    expectCountedAsLogged(home);
 }
 
 struct ClosingCase
@@ -1124,7 +1213,7 @@ TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
     dm->TbCadCSF.close();
     dm->TbCadCliente.close();
     consultation::openConsultationTables(*dm);
-    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'"),
+    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'").expression(),
               "CPF='1''or CPF<>'''and Descontinuar='False'");
     const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF, "1'or CPF<>'");
     EXPECT_TRUE(found.registered);
