@@ -26,9 +26,9 @@ bool refuseWithoutDeskHeader(const DeskHeader &header)
     return true;
 }
 
-QString reportPath(const QString &baseName)
+QString reportPath(const QString &baseName, std::string_view place)
 {
-    const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
+    const QString folder = QString::fromStdString(homeFile(place));
     QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".pdf");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QStringLiteral("%1/%2_%3.pdf").arg(folder, baseName).arg(n);

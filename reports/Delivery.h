@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rules/Authenticity.h"
+#include "storage/DeskHome.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,8 +24,9 @@ struct DeskHeader;
 /// say nothing of who issued it: the operator is told to fill the settings, and true comes back.
 bool refuseWithoutDeskHeader(const DeskHeader &header);
 
-/// <home>/Relatorios/<baseName>.pdf; "_2", "_3", ... before ".pdf" when the name is taken.
-QString reportPath(const QString &baseName);
+/// <home>/<folder>/<baseName>.pdf, the folder one of the home's report places (Relatorios/ and
+/// those under it); "_2", "_3", ... before ".pdf" when the name is taken.
+QString reportPath(const QString &baseName, std::string_view folder = homePlace::reports);
 
 /// Saves the document's PDF and offers it: "Abrir" opens it (a refusal of the shell is told),
 /// "Imprimir…" shows the print dialog, "Fechar" leaves it saved. Returns the saved file, or

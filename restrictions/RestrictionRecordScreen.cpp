@@ -7,6 +7,7 @@
 #include "restrictions/Comunicados.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
+#include "storage/DeskHome.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -528,7 +529,7 @@ void RestrictionRecordScreen::offerCorrections()
                 makeCorrections(dm, record, clients, platform::now(), shell::identity().login);
             platform::msg(QString::fromUtf8(msgCorrecoesGeradas).arg(paths.size()),
                           platform::Icon::Information);
-            shell::openMadeDocument(shell::homeFile("Relatorios/Correcoes"));
+            shell::openMadeDocument(QString::fromStdString(homeFile(homePlace::corrections)));
         } catch (const reports::ReportError &e) {
             platform::errorBox(QString::fromUtf8(e.what()));
         }

@@ -4,6 +4,7 @@
 #include "reports/ReportDocument.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
+#include "storage/DeskHome.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,7 +115,7 @@ void TFrmComunicadosPendentes::BdcGerarClick()
     reload();
     if (made > 0) {
         platform::msg(QString::fromUtf8(msgGerados).arg(made), platform::Icon::Information);
-        shell::openMadeDocument(shell::homeFile("Relatorios/Comunicados"));
+        shell::openMadeDocument(QString::fromStdString(homeFile(homePlace::letters)));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Platform.h"
 #include "shell/Screens.h"
+#include "storage/DeskHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,7 +25,7 @@ QString manualFolder()
 
 void openHelp(const QString &screen)
 {
-    const QString document = homeFile(QStringLiteral("Ajuda.ppsm"));
+    const QString document = QString::fromStdString(homeFile(homePlace::helpDocument));
     if (QFileInfo::exists(document)) {
         AbrirArquivo(document);
         return;

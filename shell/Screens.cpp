@@ -9,6 +9,7 @@
 #include "shell/Screen.h"
 #include "shell/UntLogin.h"
 #include "shell/UntPrincipal.h"
+#include "storage/DeskHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,11 +171,6 @@ void setEndProgram(std::function<void()> f)
     endFunction() = std::move(f);
 }
 
-QString homeFile(const QString &relative)
-{
-    return QDir(QString::fromStdString(caldrin::homeFolder())).filePath(relative);
-}
-
 QString installedMediaFolder()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() +
@@ -183,7 +179,8 @@ QString installedMediaFolder()
 
 QString mediaFile(const QString &name, const QString &installed)
 {
-    const QString own = homeFile(QStringLiteral("Medias/") + name);
+    const QString own =
+        QString::fromStdString(homeFile(std::string(homePlace::media) + "/" + name.toStdString()));
     if (QFileInfo::exists(own))
         return own;
     const QString packaged = QDir(installed).filePath(name);

@@ -45,9 +45,6 @@ void endProgram();
 /// Replaces what endProgram does (tests); an empty function puts back the default.
 void setEndProgram(std::function<void()> f);
 
-/// A path under the home folder, e.g. homeFile("Medias/Click.wav").
-QString homeFile(const QString &relative);
-
 /// The installed copy of the program's media: <program's folder>/../share/caldrin/media.
 QString installedMediaFolder();
 /// A media file, e.g. mediaFile("Click.wav"): the home's Medias/ copy, else the one in

@@ -13,6 +13,7 @@
 #include "shell/UntAbout.h"
 #include "storage/Backup.h"
 #include "storage/BackupCipher.h"
+#include "storage/DeskHome.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -331,7 +332,7 @@ void TFrmPrincipal::ConfSisExecute()
 
 void TFrmPrincipal::BackUpExecute()
 {
-    const QString program = homeFile("BD/TORVA.mde");
+    const QString program = QString::fromStdString(homeFile(homePlace::backupProgram));
     if (QFileInfo::exists(program)) {
         // The external backup program needs the file to itself: the program ends for it.
         if (platform::msg("Para que seu backup seja realizado com segurança, o sistema será "

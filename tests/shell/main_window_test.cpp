@@ -10,6 +10,7 @@
 #include "shell/UntPrincipal.h"
 #include "storage/Backup.h"
 #include "storage/BackupCipher.h"
+#include "storage/DeskHome.h"
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
@@ -257,7 +258,8 @@ TEST_F(MainWindowTest, BackupHandsOverToTheExternalProgramWhereItExistsAndEndsAn
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[0].text, kBackupQuestion);
     EXPECT_EQ(fake.messages[0].icon, Icon::Question);
-    EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("BD/TORVA.mde")});
+    EXPECT_EQ(fake.openedFiles,
+              QStringList{QString::fromStdString(caldrin::homeFile("BD/TORVA.mde"))});
     EXPECT_EQ(fake.messages[1].text,
               "There is no application associated with the given filename extension.");
     EXPECT_EQ(fake.messages[1].caption, kTitle);
@@ -286,7 +288,8 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
               "continua aberto e as outras estações continuam trabalhando.\r\r D E S E J A   "
               "P R O S S E G U I R ? ? ?");
     EXPECT_EQ(fake.messages[0].icon, Icon::Question);
-    const QString prefix = "Cópia de segurança gravada em " + shell::homeFile("Backup") + "/";
+    const QString prefix = "Cópia de segurança gravada em " +
+                           QString::fromStdString(caldrin::homeFile("Backup")) + "/";
     EXPECT_TRUE(fake.messages[1].text.startsWith(prefix)) << fake.messages[1].text.toStdString();
     EXPECT_EQ(fake.messages[1].caption, "Lumetra");
     EXPECT_EQ(fake.messages[1].icon, Icon::Information);
@@ -307,8 +310,12 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
         << copy;
     EXPECT_TRUE(caldrin::checkDatabaseCopy(copy).ok());
     // Apart from the copies that caldrin-admin backup --keep counts and removes.
-    EXPECT_TRUE(caldrin::backupCopies(shell::homeFile("Backup").toStdString()).empty());
-    EXPECT_TRUE(caldrin::pruneBackups(shell::homeFile("Backup").toStdString(), 1).empty());
+    EXPECT_TRUE(
+        caldrin::backupCopies(QString::fromStdString(caldrin::homeFile("Backup")).toStdString())
+            .empty());
+    EXPECT_TRUE(
+        caldrin::pruneBackups(QString::fromStdString(caldrin::homeFile("Backup")).toStdString(), 1)
+            .empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(copy));
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -375,7 +382,8 @@ TEST_F(MainWindowTest, TheDesksOwnHelpDocumentWithoutAHandlerShowsResult31AndGoe
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));
     fake.shellResults = {31};
     QTest::keyClick(m, Qt::Key_F1);
-    EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("Ajuda.ppsm")});
+    EXPECT_EQ(fake.openedFiles,
+              QStringList{QString::fromStdString(caldrin::homeFile("Ajuda.ppsm"))});
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text,
               "There is no application associated with the given filename extension.");
@@ -529,7 +537,8 @@ TEST_F(MainWindowTest, AboutShowsTheSameInstanceAndItsTimerHidesIt)
     EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(get<QTimer>(about, "Timer")->isActive());
     EXPECT_EQ(get<QTimer>(about, "Timer")->interval(), 25000);
-    EXPECT_TRUE(fake.videosOpened.contains(shell::homeFile("Medias/Creditos.wmv")));
+    EXPECT_TRUE(fake.videosOpened.contains(
+        QString::fromStdString(caldrin::homeFile("Medias/Creditos.wmv"))));
 
     QTest::keyClick(about, Qt::Key_Escape); // no key handling of its own
     EXPECT_TRUE(about->isVisible());
