@@ -65,9 +65,9 @@ void offer(const ReportDocument &doc, const QString &path)
 
 } // namespace
 
-QString deliver(const ReportDocument &doc, const QString &baseName)
+QString deliver(const ReportDocument &doc, const QString &baseName, std::string_view place)
 {
-    const QString path = reportPath(baseName);
+    const QString path = reportPath(baseName, place);
     try {
         saveFile(doc.toPdf(), path);
     } catch (const ReportError &e) {

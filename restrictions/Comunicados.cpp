@@ -292,7 +292,7 @@ QString deliverLetter(TModuloDados &dm, const RecordLetterData &record, const QD
                       const QString &login)
 {
     const auto doc = letterDocument(dm, record, now, login);
-    const QString path = reports::deliver(*doc, letterBaseName(record));
+    const QString path = reports::deliver(*doc, letterBaseName(record), homePlace::letters);
     if (!path.isEmpty())
         stampLetter(dm, record, now, login);
     return path;
