@@ -1,10 +1,10 @@
 #include "reports/Delivery.h"
 
 #include "data/Database.h"
+#include "platform/FileOpening.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/ReportDocument.h"
-#include "shell/Screens.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +44,7 @@ void offer(const ReportDocument &doc, const QString &path)
         QStringLiteral("Documento gravado em:\r%1").arg(path), Icon::Information,
         {QStringLiteral("Abrir"), QStringLiteral("Imprimir…"), QStringLiteral("Fechar")});
     if (choice == 0) {
-        shell::openMadeDocument(path);
+        platform::openMadeDocument(path);
     } else if (choice == 1) {
         try {
             const bool printed = platform::services().printing->print(

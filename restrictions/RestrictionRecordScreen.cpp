@@ -1,6 +1,7 @@
 #include "restrictions/RestrictionRecordScreen.h"
 
 #include "data/TextRules.h"
+#include "platform/FileOpening.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
@@ -529,7 +530,7 @@ void RestrictionRecordScreen::offerCorrections()
                 makeCorrections(dm, record, clients, platform::now(), shell::identity().login);
             platform::msg(QString::fromUtf8(msgCorrecoesGeradas).arg(paths.size()),
                           platform::Icon::Information);
-            shell::openMadeDocument(QString::fromStdString(homeFile(homePlace::corrections)));
+            platform::openMadeDocument(QString::fromStdString(homeFile(homePlace::corrections)));
         } catch (const reports::ReportError &e) {
             platform::errorBox(QString::fromUtf8(e.what()));
         }

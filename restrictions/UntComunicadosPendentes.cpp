@@ -1,5 +1,6 @@
 #include "restrictions/UntComunicadosPendentes.h"
 
+#include "platform/FileOpening.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "shell/Identity.h"
@@ -115,7 +116,7 @@ void TFrmComunicadosPendentes::BdcGerarClick()
     reload();
     if (made > 0) {
         platform::msg(QString::fromUtf8(msgGerados).arg(made), platform::Icon::Information);
-        shell::openMadeDocument(QString::fromStdString(homeFile(homePlace::letters)));
+        platform::openMadeDocument(QString::fromStdString(homeFile(homePlace::letters)));
     }
 }
 

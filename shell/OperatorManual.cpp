@@ -1,6 +1,7 @@
 // F1 and the operator's manual (see OperatorManual.h).
 #include "shell/OperatorManual.h"
 
+#include "platform/FileOpening.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
 #include "storage/DeskHome.h"
@@ -27,7 +28,7 @@ void openHelp(const QString &screen)
 {
     const QString document = QString::fromStdString(homeFile(homePlace::helpDocument));
     if (QFileInfo::exists(document)) {
-        AbrirArquivo(document);
+        platform::AbrirArquivo(document);
         return;
     }
     const QString folder = manualFolder();

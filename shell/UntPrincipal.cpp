@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
+#include "platform/FileOpening.h"
 #include "platform/Formats.h"
 #include "shell/Identity.h"
 #include "shell/IdentityListener.h"
@@ -340,7 +341,7 @@ void TFrmPrincipal::BackUpExecute()
                           "aplicativo\r\r D E S E J A   P R O S S E G U I R ? ? ?",
                           Icon::Question, platform::Yes | platform::No) != platform::Yes)
             return;
-        AbrirArquivo(program);
+        platform::AbrirArquivo(program);
         endProgram();
         return;
     }

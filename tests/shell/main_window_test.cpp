@@ -2,6 +2,7 @@
 // default error box.
 #include "app/AllScreens.h"
 #include "data/UntModuloDados.h"
+#include "platform/FileOpening.h"
 #include "shell/Identity.h"
 #include "shell/OperatorManual.h"
 #include "shell/Screens.h"
@@ -461,9 +462,9 @@ TEST(ShellOpen, ADocumentWithNothingToOpenItSaysWhereItIs)
     const QString file = dir.filePath("Consulta.pdf");
     QFile(file).open(QIODevice::WriteOnly);
     fake.shellResults = {31, 31, 42};
-    EXPECT_EQ(shell::openMadeDocument(file), 31);
-    EXPECT_EQ(shell::openMadeDocument(dir.path()), 31);
-    EXPECT_EQ(shell::openMadeDocument(file), 42);
+    EXPECT_EQ(platform::openMadeDocument(file), 31);
+    EXPECT_EQ(platform::openMadeDocument(dir.path()), 31);
+    EXPECT_EQ(platform::openMadeDocument(file), 42);
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[0].text, QString::fromUtf8("Não há neste computador um programa para "
                                                        "abrir o documento. Ele está em:\r") +
@@ -479,12 +480,12 @@ TEST(ShellOpen, ResultsMapToTheirTexts)
 {
     FakePlatform fake;
     fake.shellResults = {33, 3, 5, 32, 1, 12};
-    EXPECT_EQ(shell::AbrirArquivo("a"), 33);
-    EXPECT_EQ(shell::AbrirArquivo("b"), 3);
-    EXPECT_EQ(shell::AbrirArquivo("c"), 5);
-    EXPECT_EQ(shell::AbrirArquivo("d"), 32);
-    EXPECT_EQ(shell::AbrirArquivo("e"), 1); // not in the table: nothing shown
-    EXPECT_EQ(shell::AbrirArquivo("f"), 12);
+    EXPECT_EQ(platform::AbrirArquivo("a"), 33);
+    EXPECT_EQ(platform::AbrirArquivo("b"), 3);
+    EXPECT_EQ(platform::AbrirArquivo("c"), 5);
+    EXPECT_EQ(platform::AbrirArquivo("d"), 32);
+    EXPECT_EQ(platform::AbrirArquivo("e"), 1); // not in the table: nothing shown
+    EXPECT_EQ(platform::AbrirArquivo("f"), 12);
     EXPECT_EQ(fake.texts(),
               (QStringList{"The specified path was not found.",
                            "Windows 95 only: The operating system denied access to the specified "
