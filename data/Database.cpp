@@ -318,6 +318,10 @@ namespace {
 // Does a stored cell satisfy one condition? The in-memory form of scanRowsWhere.
 bool cellMatches(const Cell &c, const RowMatch &m)
 {
+    if (!m.oneOf.empty())
+        return std::any_of(m.oneOf.begin(), m.oneOf.end(), [&](const Value &one) {
+            return cellMatches(c, RowMatch{m.column, one});
+        });
     const Value &v = m.value;
     if (m.op != RowMatch::Op::Equal) {
         std::string digits;

@@ -372,6 +372,14 @@ struct PostgresEngine::Impl
     std::unordered_map<std::string, std::string> prepared; // SQL -> statement name
     std::size_t pipelined = 0; // statements prepared in a pipeline, named p1, p2...
     std::uint64_t roundTrips = 0;
+    std::uint64_t statements = 0;
+    // A text of statements as one call sends it: each ';' ends one (the engine's own texts
+    // quote none).
+    void sent(const std::string &sql)
+    {
+        statements += 1 + static_cast<std::uint64_t>(std::count(
+                              sql.begin(), sql.end() - (sql.ends_with(';') ? 1 : 0), ';'));
+    }
     // The tables' columns, asked once: the program refuses a schema other than its own, and
     // DDL (execute) forgets them.
     std::unordered_map<std::string, std::vector<ColumnDef>> columnsOf;
@@ -534,6 +542,7 @@ struct PostgresEngine::Impl
             it = prepared.emplace(sql, name).first;
         }
         ++roundTrips;
+        ++statements;
         return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(),
                                     p.lengths(), p.formats(), 0));
     }
@@ -542,6 +551,7 @@ struct PostgresEngine::Impl
     {
         ensureConnected();
         ++roundTrips;
+        sent(sql);
         return check(PQexec(conn.get(), sql.c_str()));
     }
 
@@ -580,6 +590,7 @@ struct PostgresEngine::Impl
                    (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
         try {
             ++roundTrips;
+            ++statements;
             check(PQexecParams(conn.get(),
                                ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
                                p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
@@ -594,8 +605,10 @@ struct PostgresEngine::Impl
             }
             simple(own ? "COMMIT" : "CLOSE caldrin_scan");
         } catch (...) {
-            if (!lost())
+            if (!lost()) {
+                ++statements;
                 PQclear(PQexec(conn.get(), own ? "ROLLBACK" : "CLOSE caldrin_scan"));
+            }
             throw;
         }
     }
@@ -838,6 +851,27 @@ namespace {
 
 // The conditions of a row search as SQL text of quoted names and numbered parameters; the
 // values go to `p`, in the order of the numbers.
+// Values as the text of a server array: each element in double quotes, its quotes and
+// backslashes escaped, so that no value can end the array or another element.
+std::string arrayLiteral(const std::vector<Value> &values, FieldKind kind)
+{
+    std::string out = "{";
+    for (const Value &v : values) {
+        if (out.size() > 1)
+            out += ',';
+        Params one(1);
+        one.add(v, kind);
+        out += '"';
+        for (char c : one.key().front().substr(1)) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
+
 std::string whereClause(const std::string &table, const std::vector<ColumnDef> &cols,
                         const std::vector<RowMatch> &where, Params &p)
 {
@@ -854,6 +888,12 @@ std::string whereClause(const std::string &table, const std::vector<ColumnDef> &
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
+        if (!m.oneOf.empty()) {
+            // One array parameter, so that any number of values is one prepared statement.
+            p.addText(arrayLiteral(m.oneOf, def->kind));
+            add(quoteId(m.column) + " = ANY(" + param() + ")");
+            continue;
+        }
         if (m.op != RowMatch::Op::Equal) {
             // A range over the column's own order: text in byte order, timestamps as such
             // (the order of their ISO text), so the column's index answers it. A null text is
@@ -993,6 +1033,7 @@ void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
         ok = ok && PQsendQueryPrepared(c, a.name.c_str(), a.p.count(), a.p.values(), a.p.lengths(),
                                        a.p.formats(), 0) == 1;
     }
+    d->statements += asks.size();
     ok = ok && PQpipelineSync(c) == 1;
     ++d->roundTrips;
     // Every statement's result in order, up to the sync's; the nulls between them end each.
@@ -1039,6 +1080,11 @@ void PostgresEngine::dropPrefetched()
 std::uint64_t PostgresEngine::roundTrips() const
 {
     return d->roundTrips;
+}
+
+std::uint64_t PostgresEngine::statements() const
+{
+    return d->statements;
 }
 
 void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -1329,18 +1375,22 @@ void PostgresEngine::transaction(const std::function<void()> &work)
         work();
     } catch (...) {
         --d->depth;
-        if (!d->lost())
-            PQclear(PQexec(d->conn.get(),
-                           outer ? "ROLLBACK"
-                                 : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
+        if (!d->lost()) {
+            const char *undo =
+                outer ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested";
+            d->sent(undo);
+            PQclear(PQexec(d->conn.get(), undo));
+        }
         throw;
     }
     --d->depth;
     try {
         d->simple(outer ? "COMMIT" : "RELEASE SAVEPOINT nested");
     } catch (...) {
-        if (outer && !d->lost())
+        if (outer && !d->lost()) {
+            ++d->statements;
             PQclear(PQexec(d->conn.get(), "ROLLBACK"));
+        }
         throw;
     }
 }

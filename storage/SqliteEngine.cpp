@@ -131,7 +131,10 @@ Cell columnCell(sqlite3_stmt *st, int i)
 class SqliteEngine final : public Engine
 {
 public:
-    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path)) {}
+    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path))
+    {
+        sqlite3_trace_v2(m_db.get(), SQLITE_TRACE_STMT, &SqliteEngine::started, this);
+    }
     ~SqliteEngine() override
     {
         m_cache.clear(); // statements before the connection
@@ -200,7 +203,14 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (m.op != RowMatch::Op::Equal) {
+            if (!m.oneOf.empty()) {
+                std::string marks;
+                for (const Value &one : m.oneOf) {
+                    marks += marks.empty() ? "?" : ", ?";
+                    params.push_back(one);
+                }
+                add(col + " IN (" + marks + ")");
+            } else if (m.op != RowMatch::Op::Equal) {
                 // A range over the column's own order (text in byte order, dates as their ISO
                 // text): its index answers it. A null text is the empty text, so it is in the
                 // range exactly when the empty text is.
@@ -486,6 +496,8 @@ public:
         }
     }
 
+    std::uint64_t statements() const override { return m_statements; }
+
     std::string integrityCheck() override
     {
         StmtUse st(prepare("PRAGMA integrity_check"), m_active);
@@ -538,6 +550,16 @@ private:
             return true;
         check(rc);
         return false;
+    }
+
+    // SQLite tells each statement as it starts; a trigger's own steps (their text begins with
+    // "--") are part of the statement that fired it.
+    static int started(unsigned, void *self, void *, void *sql)
+    {
+        const char *text = static_cast<const char *>(sql);
+        if (!text || text[0] != '-' || text[1] != '-')
+            ++static_cast<SqliteEngine *>(self)->m_statements;
+        return 0;
     }
 
     sqlite3_stmt *prepare(const std::string &sql)
@@ -594,6 +616,7 @@ private:
 
     DbHandle m_db;
     std::string m_path;
+    std::uint64_t m_statements = 0;
     std::unordered_map<std::string, StmtHandle> m_cache;
     int m_active = 0; // statements in use
     int m_depth = 0;
