@@ -4,6 +4,7 @@
 // settings check, a stop under load, and the health check while the database fails. What the
 // database holds is read straight from it.
 #include "support/data/AdminRun.h"
+#include "support/data/LogCounts.h"
 #include "support/gui/PdfText.h"
 #include "support/server/ServerFixture.h"
 
@@ -86,6 +87,8 @@ TEST_P(ServerTest, ARegisteredCpfIsAnsweredUnderTheScreensRulesAndLoggedAsTheScr
     EXPECT_EQ(api03.substr(0, api03.find('|')), api03.substr(api03.find('|') + 1));
     EXPECT_EQ(rows("tbl_Estatisticas02", {"Usuario"}), "SERVIDOR|ADMIN");
     EXPECT_EQ(rows("tbl_Estatisticas03", {"Usuario"}), "SERVIDOR|ADMIN");
+    // Both in the engine's per-day counts, each under its operator.
+    expectCountedAsLogged(home);
     EXPECT_NE(api02.find("/LOJA ALFA LTDA/" + nameP + "/CPF/" + cpfP), std::string::npos);
     EXPECT_NE(api03.find("/123456/LOJA ALFA LTDA"), std::string::npos);
 
@@ -566,6 +569,11 @@ TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)
     EXPECT_EQ(count("tbl_Estatisticas03"), answered);
     EXPECT_EQ(count("tbl_Consultas_Servidor"), answered);
     EXPECT_EQ(home.scalar("SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas\""), answered);
+    // Six sessions counting into the same day's row at once lose no count.
+    EXPECT_EQ(home.scalar("SELECT \"Qtd\" FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
+                          "'SERVIDOR'"),
+              answered);
+    expectCountedAsLogged(home);
     EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas02\" e WHERE NOT EXISTS "
                           "(SELECT 1 FROM \"tbl_Consultas_Servidor\" s WHERE s.\"Estatistica\" = "
                           "e.\"ID\")"),
