@@ -17,12 +17,24 @@
 #include "rules/LegalRules.h"
 
 #include <algorithm>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 namespace caldrin::server {
 
 using consultation::DocKind;
 
 namespace {
+
+/// The device and inode of the file at `path`; none when there is none.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> fileIdentity(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+}
 
 constexpr const char *linkTable = "tbl_Consultas_Servidor";
 // tbl_Estatisticas.Qtd is a small integer: a long day is closed in several records.
@@ -176,6 +188,9 @@ Service::Service(std::string home, ServerSettings settings)
         m_free.push_back(c.get());
         m_connections.push_back(std::move(c));
     }
+    std::error_code ec;
+    if (!std::filesystem::exists(connectionSettingPath(m_home), ec))
+        m_databaseFile = fileIdentity(databasePath(m_home));
 }
 
 Service::~Service()
@@ -495,6 +510,14 @@ CodeCheck Service::verify(const std::string &typed)
 
 bool Service::healthy()
 {
+    // The connections hold the file they opened: one moved, removed or copied over by hand
+    // would go on being read and written, unseen by anyone else.
+    if (m_databaseFile && fileIdentity(databasePath(m_home)) != m_databaseFile) {
+        platform::logFailure(QStringLiteral("O arquivo do banco de dados %1 não é mais o que o "
+                                            "servidor abriu (removido ou substituído).")
+                                 .arg(QString::fromStdString(databasePath(m_home))));
+        return false;
+    }
     try {
         Lease lease(*this);
         lease->dm->CALDRIN().engine().schemaVersion();

@@ -166,7 +166,8 @@ public:
     std::vector<ConsultationEntry> consultations(const Client &client, int days = 90);
     /// The public check of an authenticity code.
     CodeCheck verify(const std::string &typed);
-    /// Whether the database answers.
+    /// Whether the database answers; on SQLite, also whether the file at the home's path is still
+    /// the one the server opened (not removed or replaced under it).
     bool healthy();
     DeskInfo desk();
 
@@ -182,6 +183,8 @@ private:
     void writeClosing(Connection &c);
 
     std::string m_home;
+    // The SQLite file as opened (device and inode); none for a server's database.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_databaseFile;
     ServerSettings m_settings;
     std::string m_dummyHash; // checked for an unknown code, so both failures take as long
     RateLimiter m_clientRate, m_addressRate, m_checkRate;

@@ -761,6 +761,16 @@ TEST_P(HealthTest, TheHealthCheckSaysWhenTheDatabaseStopsAnsweringAndWhenItIsBac
     const auto after = http->Post("/api/v1/consultas", basic(codeA, passwordA), body(cpfP), json);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 401) << after->body;
+
+    // A SQLite file moved away by hand still answers through the connections that hold it, but
+    // it is no longer the desk's database: the health check says so until it is back.
+    if (sqlite) {
+        const std::string aside = sqlite->dbPath() + ".fora";
+        fs::rename(sqlite->dbPath(), aside);
+        health(503, R"({"erro":"O banco de dados não responde."})");
+        fs::rename(aside, sqlite->dbPath());
+        health(200, R"({"estado":"ok"})");
+    }
     EXPECT_EQ(server.stop(), 0);
 }
 
