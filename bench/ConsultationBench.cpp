@@ -467,6 +467,11 @@ void distinctBench(benchmark::State &state, Desk *d, int kind)
     consultation::openConsultationTables(*d->dm);
     Desk::Distinct &out = d->distinct[kind];
     out = {};
+    if (parties.empty()) {
+        // A desk whose every client has records has no registered party without any.
+        state.SkipWithError("no party of this kind in the desk");
+        return;
+    }
     std::size_t next = 0;
     double ms = 0;
     for (auto _ : state) {
