@@ -10,6 +10,7 @@
 #include "data/Database.h"
 #include "data/Table.h"
 #include "storage/PostgresEngine.h"
+#include "storage/PostgresSchema.h"
 #include "storage/PrivateFiles.h"
 #include "tools/Sqlite.h"
 
