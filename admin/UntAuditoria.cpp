@@ -2,6 +2,7 @@
 
 #include "controls/DataControls.h"
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "rules/AuditTrail.h"
 
@@ -36,17 +37,12 @@ std::optional<DateTime> typedDate(const controls::MaskEdit *e, bool &bad)
     const QString t = e->maskedText().trimmed();
     if (t.isEmpty() || t.front().isSpace() || t == QStringLiteral("/  /"))
         return std::nullopt;
-    const QDate d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    const QDate d = platform::readFullDate(t);
     if (!d.isValid()) {
         bad = true;
         return std::nullopt;
     }
-    return DateTime{d.year(), d.month(), d.day()};
-}
-
-QString two(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    return platform::toDateTime(d);
 }
 
 /// "Coluna=valor" lines shown on one line.
@@ -166,17 +162,16 @@ void TFrmAuditoria::BdcFiltrarAudClick()
     DbAuditoria->setRowCount(static_cast<int>(found.size()));
     for (int r = 0; r < static_cast<int>(found.size()); ++r) {
         const audit::Entry &e = found[static_cast<std::size_t>(r)];
-        const QStringList cells = {
-            QString::number(e.id),
-            two(e.when.day) + '/' + two(e.when.month) + '/' + QString::number(e.when.year),
-            two(e.when.hour) + ':' + two(e.when.minute) + ':' + two(e.when.second),
-            QString::fromStdString(e.login),
-            QString::fromStdString(e.workstation),
-            QString::fromStdString(e.table),
-            QString::number(e.record),
-            QString::fromStdString(e.operation),
-            oneLine(e.before),
-            oneLine(e.after)};
+        const QStringList cells = {QString::number(e.id),
+                                   QString::fromStdString(e.when.toFullDate()),
+                                   QString::fromStdString(e.when.toTimeOfDay()),
+                                   QString::fromStdString(e.login),
+                                   QString::fromStdString(e.workstation),
+                                   QString::fromStdString(e.table),
+                                   QString::number(e.record),
+                                   QString::fromStdString(e.operation),
+                                   oneLine(e.before),
+                                   oneLine(e.after)};
         for (int c = 0; c < cells.size(); ++c)
             DbAuditoria->setItem(r, c, new QTableWidgetItem(cells[c]));
     }

@@ -1,6 +1,7 @@
 #include "admin/UntParLegais.h"
 
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "rules/LegalRules.h"
 #include "shell/Identity.h"
@@ -97,9 +98,7 @@ void TFrmParLegais::BdcSalvarClick()
         TxtPrazoComunicacao->selectAll();
         return;
     }
-    const QDateTime now = platform::now();
-    const DateTime when{now.date().year(), now.date().month(),  now.date().day(),
-                        now.time().hour(), now.time().minute(), now.time().second()};
+    const DateTime when = platform::toDateTime(platform::now());
     legal::saveSettings(ModuloDados()->CALDRIN(), {ChkOcultar5Anos->isChecked(), days},
                         shell::identity().login.toStdString(), when);
     platform::msg(QString::fromUtf8(msgSalvo), platform::Icon::Information);

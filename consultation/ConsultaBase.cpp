@@ -4,25 +4,11 @@
 
 namespace caldrin::consultation {
 
-const std::array<Registry, 6> &registries()
-{
-    // Activation opens TbCadCSF first; the lookup filters it last.
-    static const std::array<Registry, 6> table = {{
-        {&TModuloDados::TbCadChequesIrregulares, 1, 0},
-        {&TModuloDados::TbCadCSF, 0, 5},
-        {&TModuloDados::TbCadFalCon, 2, 1},
-        {&TModuloDados::TbCadProtesto, 3, 2},
-        {&TModuloDados::TbCadRestCom, 4, 3},
-        {&TModuloDados::TbCadTelBloqueio, 5, 4},
-    }};
-    return table;
-}
-
 std::array<Table *, 7> consultationTables(TModuloDados &dm)
 {
     std::array<Table *, 7> tables{};
-    for (const Registry &r : registries())
-        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.table);
+    for (const RegistryEntry &r : caldrin::registries())
+        tables.at(static_cast<std::size_t>(r.opened)) = &(dm.*r.member);
     tables[6] = &dm.TbCadCliente;
     return tables;
 }
@@ -44,8 +30,8 @@ void closeConsultationTables(TModuloDados &dm)
 std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm)
 {
     std::array<Table *, 6> tables{};
-    for (const Registry &r : registries())
-        tables.at(static_cast<std::size_t>(r.filtered)) = &(dm.*r.table);
+    for (const RegistryEntry &r : caldrin::registries())
+        tables.at(static_cast<std::size_t>(r.lookedUp)) = &(dm.*r.member);
     return tables;
 }
 

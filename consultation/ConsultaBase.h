@@ -13,16 +13,6 @@ namespace caldrin::consultation {
 
 enum class DocKind { CPF, CGC };
 
-/// One of the six restriction registries the consultation looks into.
-struct Registry
-{
-    Table TModuloDados::*table;
-    int opened;   // place among the six as activation opens them and closing closes them
-    int filtered; // place among the six as the document lookup filters them
-};
-/// The six, top to bottom as the result grids show them; every list of them derives from it.
-const std::array<Registry, 6> &registries();
-
 /// TbCadCSF, TbCadChequesIrregulares, TbCadFalCon, TbCadProtesto, TbCadRestCom,
 /// TbCadTelBloqueio, TbCadCliente: the order activation opens them and closing closes them.
 std::array<Table *, 7> consultationTables(TModuloDados &dm);

@@ -1,6 +1,7 @@
 #include "consultation/ConsultationReport.h"
 
 #include "consultation/ResultGrids.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/Delivery.h"
@@ -13,22 +14,6 @@ using reports::cellText;
 
 namespace {
 
-QString longDate(const DateTime &d)
-{
-    return QStringLiteral("%1/%2/%3")
-        .arg(d.day, 2, 10, QLatin1Char('0'))
-        .arg(d.month, 2, 10, QLatin1Char('0'))
-        .arg(d.year);
-}
-
-QString timeOfDay(const DateTime &d)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(d.hour, 2, 10, QLatin1Char('0'))
-        .arg(d.minute, 2, 10, QLatin1Char('0'))
-        .arg(d.second, 2, 10, QLatin1Char('0'));
-}
-
 /// What a consultation report states: per registry how many records it lists, and each
 /// record's key facts (its first date, its amount, the bank, notary, court or company that
 /// reported it), so that a paper edited since (to "Nada consta", say) is caught.
@@ -36,23 +21,24 @@ std::vector<std::pair<std::string, std::string>> statedRecords(TModuloDados &dm)
 {
     static const char *const sources[] = {"Nome_Banco", "Banco", "Cartorio", "Vara", "Empr_Negat"};
     std::vector<std::pair<std::string, std::string>> out;
-    for (const ResultGrid &g : resultGrids()) {
-        const Table &t = dm.*g.table;
+    for (const RegistryEntry &g : registries()) {
+        const Table &t = dm.*g.member;
+        const QStringList columns = gridColumns(g);
         const int n = t.recordCount();
-        out.emplace_back(g.label,
+        out.emplace_back(g.caption,
                          n == 0 ? std::string("Nada consta") : std::to_string(n) + " registro(s)");
         for (int r = 0; r < n; ++r) {
-            QStringList facts{cellText(t.rowValue(r, g.columns.first().toStdString()))};
-            if (g.columns.contains(QStringLiteral("Valor")))
+            QStringList facts{cellText(t.rowValue(r, g.grid.front().column))};
+            if (columns.contains(QStringLiteral("Valor")))
                 facts << cellText(t.rowValue(r, "Valor"));
             for (const char *c : sources) {
-                if (g.columns.contains(QString::fromUtf8(c))) {
+                if (columns.contains(QString::fromUtf8(c))) {
                     facts << cellText(t.rowValue(r, c)).trimmed();
                     break;
                 }
             }
             facts.removeAll(QString());
-            out.emplace_back(std::string(g.label) + " nº " +
+            out.emplace_back(std::string(g.caption) + " nº " +
                                  std::to_string(t.rowValue(r, "ID").asInteger()),
                              facts.isEmpty() ? std::string("sem data, valor ou informante "
                                                            "registrados")
@@ -92,25 +78,22 @@ std::unique_ptr<reports::ReportDocument> consultationReport(TModuloDados &dm,
     doc->addField(c.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
                   c.number);
     doc->addField(QStringLiteral("Data e hora da consulta"),
-                  longDate(c.date) + QStringLiteral(" às ") + timeOfDay(c.time));
+                  QString::fromStdString(c.date.toFullDate() + " às " + c.time.toTimeOfDay()));
     doc->addField(QStringLiteral("Operador"), operatorLogin);
-    doc->addField(QStringLiteral("Emitido em"), longDate(reports::toDateTime(made)) +
+    doc->addField(QStringLiteral("Emitido em"), platform::formatFullDate(made.date()) +
                                                     QStringLiteral(" às ") +
-                                                    timeOfDay(reports::toDateTime(made)));
-    for (const ResultGrid &g : resultGrids()) {
-        const Table &t = dm.*g.table;
-        QStringList headings;
-        for (int i = 0; i < g.columns.size(); ++i)
-            headings << g.title(i);
+                                                    platform::formatLongTime(made.time()));
+    for (const RegistryEntry &g : registries()) {
+        const Table &t = dm.*g.member;
         QList<QStringList> rows;
         for (int r = 0; r < t.recordCount(); ++r) {
             QStringList row;
-            for (const QString &column : g.columns)
-                row << cellText(t.rowValue(r, column.toStdString()));
+            for (const GridColumn &column : g.grid)
+                row << cellText(t.rowValue(r, column.column));
             rows << row;
         }
-        doc->addHeading(QString::fromUtf8(g.label));
-        doc->addTable(headings, rows);
+        doc->addHeading(QString::fromUtf8(g.caption));
+        doc->addTable(gridTitles(g), rows);
     }
     doc->addParagraph(QStringLiteral("Registros não descontinuados dos seis cadastros para o "
                                      "documento consultado, na data e hora da consulta."));
@@ -126,7 +109,7 @@ ReportFacts consultationFacts(TModuloDados &dm, const ShownConsultation &c,
     ReportFacts facts;
     facts.kind = kindConsultation;
     facts.statistic = c.statistic;
-    facts.made = reports::toDateTime(made);
+    facts.made = platform::toDateTime(made);
     facts.operatorLogin = operatorLogin.toStdString();
     facts.client = c.clientName.toStdString();
     facts.party = c.partyName.toStdString();

@@ -3,6 +3,7 @@
 #include "consultation/ConsultationReport.h"
 #include "consultation/ResultGrids.h"
 #include "data/Filter.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/Delivery.h"
@@ -19,16 +20,6 @@ namespace {
 std::string equals(const char *column, const QString &value)
 {
     return equalsFilter(column, value.toStdString());
-}
-
-std::string dateText(const QDate &d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy")).toStdString();
-}
-
-QString longDate(const QDate &d)
-{
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
 // A table object of the statement's own over `table`, filtered and opened.
@@ -68,19 +59,17 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     // Read now, not from the consultation's shared book: a letter made or a record stored
     // since, on any workstation, counts on the statement at once.
     const legal::NoticeBook notices(dm.CALDRIN());
-    const QDate now = platform::now().date();
-    const DateTime today{now.year(), now.month(), now.day()};
-    for (const ResultGrid &g : resultGrids()) {
+    const DateTime today = platform::toDateTime(platform::now().date());
+    for (const RegistryEntry &g : registries()) {
         StatementSection section;
-        section.title = QString::fromUtf8(g.label);
-        for (int i = 0; i < g.columns.size(); ++i)
-            section.headings << g.title(i);
+        section.title = QString::fromUtf8(g.caption);
+        section.headings = gridTitles(g);
         section.headings << QString::fromUtf8(situationTitle);
-        auto t = reader(dm, (dm.*g.table).tableName(), byDocument, {"CPF", "CGC"});
+        auto t = reader(dm, g.table, byDocument, {g.cpf, g.cnpj});
         for (int r = 0; r < t->recordCount(); ++r) {
             QStringList row;
-            for (const QString &c : g.columns)
-                row << reports::cellText(t->rowValue(r, c.toStdString()));
+            for (const GridColumn &c : g.grid)
+                row << reports::cellText(t->rowValue(r, c.column));
             const std::string hidden =
                 legal::reasonText(legal::decide(recordFacts(*t, r, notices), settings, today));
             if (t->rowValue(r, "Descontinuar").asBoolean())
@@ -94,10 +83,10 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     s.consultations.title = QStringLiteral("Consultas no período");
     s.consultations.headings = {QStringLiteral("Data"), QStringLiteral("Hora"),
                                 QStringLiteral("Cliente")};
-    const std::string inPeriod = equals("Numero", number) + "and " +
-                                 equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
-                                 "and Data>=" + quotedFilterText(dateText(from)) +
-                                 "and Data<=" + quotedFilterText(dateText(to));
+    const std::string inPeriod =
+        equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
+        "and Data>=" + quotedFilterText(platform::formatFullDate(from).toStdString()) +
+        "and Data<=" + quotedFilterText(platform::formatFullDate(to).toStdString());
     auto log = reader(dm, "tbl_Estatisticas02", inPeriod, {"Numero"});
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),
@@ -120,10 +109,12 @@ std::unique_ptr<reports::ReportDocument> statementDocument(const Statement &s,
     doc->addField(QStringLiteral("Consultado"), s.name);
     doc->addField(s.kind == DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
                   s.number);
-    doc->addField(QStringLiteral("Período das consultas"),
-                  longDate(s.from) + QStringLiteral(" a ") + longDate(s.to));
-    doc->addField(QStringLiteral("Emitido em"),
-                  made.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm:ss")));
+    doc->addField(QStringLiteral("Período das consultas"), platform::formatFullDate(s.from) +
+                                                               QStringLiteral(" a ") +
+                                                               platform::formatFullDate(s.to));
+    doc->addField(QStringLiteral("Emitido em"), platform::formatFullDate(made.date()) +
+                                                    QStringLiteral(" às ") +
+                                                    platform::formatLongTime(made.time()));
     doc->addField(QStringLiteral("Operador"), operatorLogin);
     doc->addParagraph(QStringLiteral(
         "Todos os registros mantidos sobre este documento nos seis cadastros, inclusive os "
@@ -147,7 +138,7 @@ QString printStatement(TModuloDados &dm, const Statement &s)
     auto doc = statementDocument(s, reports::deskHeader(dm.TbSIS), login, made);
     ReportFacts facts;
     facts.kind = kindStatement;
-    facts.made = reports::toDateTime(made);
+    facts.made = platform::toDateTime(made);
     facts.operatorLogin = login.toStdString();
     facts.party = s.name.toStdString();
     facts.doc = s.kind == DocKind::CPF ? "CPF" : "CGC";
@@ -155,7 +146,8 @@ QString printStatement(TModuloDados &dm, const Statement &s)
     // Its period and totals: what an altered copy would have to change.
     facts.stated.emplace_back(
         "Período das consultas",
-        (longDate(s.from) + QStringLiteral(" a ") + longDate(s.to)).toStdString());
+        (platform::formatFullDate(s.from) + QStringLiteral(" a ") + platform::formatFullDate(s.to))
+            .toStdString());
     for (const StatementSection &section : s.registries) {
         const auto active =
             std::count_if(section.rows.begin(), section.rows.end(), [](const QStringList &row) {

@@ -1,18 +1,13 @@
 #include "consultation/GravarEstatistica.h"
 
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
 
 namespace caldrin::consultation {
 
 namespace {
-
-DateTime dateOf(const QDateTime &t)
-{
-    const QDate d = t.date();
-    return DateTime{d.year(), d.month(), d.day()};
-}
 
 // Time of day with its fractions, on the zero date.
 DateTime timeOf(const QDateTime &t)
@@ -58,7 +53,7 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
     log.doc = doc.toStdString();
     log.numero = numero.toStdString();
     log.login = login();
-    log.data = dateOf(now);
+    log.data = platform::toDateTime(now.date());
     log.hora = timeOf(now);
     log.horaIni = horaIni;
     log.horaFim = currentTimeWholeSecond();
@@ -70,7 +65,8 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
 
 void GravarEstatisticaFechamento(int qtdConsultas)
 {
-    recordClosing(*ModuloDados(), login(), dateOf(platform::now()), qtdConsultas);
+    recordClosing(*ModuloDados(), login(), platform::toDateTime(platform::now().date()),
+                  qtdConsultas);
 }
 
 } // namespace caldrin::consultation

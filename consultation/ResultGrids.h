@@ -1,10 +1,9 @@
-// The consultation's six result grids, top to bottom: caption, control names, table object
-// (from the registries' table, in its order), shown columns and their titles. The screen builds
-// its grids from this table and the printed report and the consulted party's statement list the
-// same columns under the same titles.
+// The consultation's six result grids, top to bottom: the names of their label, grid and data
+// source controls. What they show (caption, table object, columns, titles) is the registries'
+// catalogue's, which the printed report, the party's statement and the server read as well.
 #pragma once
 
-#include "data/UntModuloDados.h"
+#include "data/Registries.h"
 
 #include <QStringList>
 
@@ -14,14 +13,17 @@ namespace caldrin::consultation {
 
 struct ResultGrid
 {
-    const char *label, *labelName, *grid, *dataSource;
-    Table TModuloDados::*table;
-    QStringList columns, titles; // an empty title: the column's name
-    QStringList samples;         // typical values, for the screen's column widths
-    /// The title shown for column `i`.
-    QString title(int i) const { return titles.value(i).isEmpty() ? columns.value(i) : titles[i]; }
+    Registry registry;
+    const char *labelName, *grid, *dataSource;
+    const RegistryEntry &entry() const { return caldrin::registry(registry); }
 };
 
+/// In the catalogue's order.
 const std::array<ResultGrid, 6> &resultGrids();
+
+/// The grid's columns, their titles and their typical values, as the grid widget takes them.
+QStringList gridColumns(const RegistryEntry &r);
+QStringList gridTitles(const RegistryEntry &r);
+QStringList gridSamples(const RegistryEntry &r);
 
 } // namespace caldrin::consultation

@@ -4,6 +4,7 @@
 #include "consultation/GravarEstatistica.h"
 #include "consultation/ResultGrids.h"
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Delivery.h"
 #include "reports/ReportDocument.h"
@@ -38,13 +39,12 @@ ConsultationValues g_values;
 
 QString formatTime(const DateTime &t)
 {
-    return QString::asprintf("%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return QString::fromStdString(t.toTimeOfDay());
 }
 
 DateTime today()
 {
-    const QDate d = platform::now().date();
-    return DateTime{d.year(), d.month(), d.day()};
+    return platform::toDateTime(platform::now().date());
 }
 
 } // namespace
@@ -186,16 +186,17 @@ TFrmConsBaseDados::TFrmConsBaseDados(QWidget *parent) : shell::Screen(parent)
     auto *rl = new QGridLayout(GbResultado);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const ResultGrid &g = resultGrids()[i];
-        auto *label = new QLabel(QString::fromUtf8(g.label), GbResultado);
+        const RegistryEntry &r = g.entry();
+        auto *label = new QLabel(QString::fromUtf8(r.caption), GbResultado);
         label->setObjectName(g.labelName);
         label->setStyleSheet("font-weight: bold;");
-        auto *ds = new controls::DataSource(&(ModuloDados()->*g.table), this);
+        auto *ds = new controls::DataSource(&(ModuloDados()->*r.member), this);
         ds->setObjectName(g.dataSource);
         auto *grid = new controls::DBGrid(GbResultado);
         grid->setObjectName(g.grid);
         grid->setDataSource(ds);
-        grid->setColumns(g.columns, g.titles);
-        grid->setColumnSamples(g.samples);
+        grid->setColumns(gridColumns(r), gridTitles(r));
+        grid->setColumnSamples(gridSamples(r));
         label->setBuddy(grid);
         label->hide();
         grid->hide();
@@ -270,7 +271,9 @@ void TFrmConsBaseDados::buildMenu(QMenuBar *bar)
     imprimir->setEnabled(false); // greyed until a result is shown
     QAction *logoff = action("Logoff", "Fazer  &Logoff", QKeySequence("Ctrl+L"));
     QAction *fechar = action("Fechar", "&Fechar Consulta", QKeySequence());
-    QAction *teleBloq = action("CadTeleBloq", "Tele Bloqueio", QKeySequence(Qt::Key_F3));
+    const RegistryEntry &tele = registry(Registry::TeleBloqueio);
+    QAction *teleBloq =
+        action(tele.action, QString::fromUtf8(tele.caption), QKeySequence(Qt::Key_F3));
 
     QMenu *arquivo = bar->addMenu("&Arquivo");
     arquivo->setObjectName("MnArquivo");
@@ -379,7 +382,7 @@ void TFrmConsBaseDados::ImprimirExecute()
     if (reports::refuseWithoutDeskHeader(reports::deskHeader(dm.TbSIS)))
         return;
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
-        Table &t = dm.*resultGrids()[i].table;
+        Table &t = dm.*resultGrids()[i].entry().member;
         const auto &[filter, filtered] = m_resultFilters[i];
         if (t.filter() != filter)
             t.setFilter(filter);
@@ -597,7 +600,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
                                   cpf ? "CPF" : "CGC", text, g_values.HoraIni, &recorded);
     TxtNomeY->setText(party);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
-        const Table &t = ModuloDados()->*resultGrids()[i].table;
+        const Table &t = ModuloDados()->*resultGrids()[i].entry().member;
         m_resultFilters[i] = {t.filter(), t.filtered()};
     }
     m_documentsOpen = false;

@@ -3,6 +3,7 @@
 #include "controls/DataControls.h"
 #include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Delivery.h"
 #include "reports/ReportDocument.h"
@@ -30,7 +31,7 @@ const int sections = 7; // six registries and the consultations
 
 QDate typedDate(const controls::MaskEdit *e)
 {
-    return QDate::fromString(e->maskedText().trimmed(), QStringLiteral("dd/MM/yyyy"));
+    return platform::readFullDate(e->maskedText().trimmed());
 }
 
 // Nothing typed: the first position is still blank.
@@ -88,8 +89,8 @@ TFrmExtratoConsultado::TFrmExtratoConsultado(QWidget *parent) : shell::Screen(pa
     TxtDataFimExtrato->setObjectName("TxtDataFimExtrato");
     TxtDataFimExtrato->setEditMask(dateMask);
     const QDate today = platform::now().date();
-    TxtDataIniExtrato->setMaskedText(today.addYears(-5).toString("dd/MM/yyyy"));
-    TxtDataFimExtrato->setMaskedText(today.toString("dd/MM/yyyy"));
+    TxtDataIniExtrato->setMaskedText(platform::formatFullDate(today.addYears(-5)));
+    TxtDataFimExtrato->setMaskedText(platform::formatFullDate(today));
     field(dg, 0, "&De", TxtDataIniExtrato);
     field(dg, 1, QString::fromUtf8("&Até"), TxtDataFimExtrato);
     auto *consultar = new QPushButton("C&onsultar", period);

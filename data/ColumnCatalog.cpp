@@ -2,6 +2,7 @@
 #include "data/ColumnCatalog.h"
 
 #include "data/DocumentRules.h"
+#include "data/Registries.h"
 #include "data/TextRules.h"
 
 namespace caldrin {
@@ -33,49 +34,38 @@ const Entry kEntries[] = {
     {"Tbl_Funcionarios", "Data_Nascimento", kDate, 0},
     {"Tbl_Funcionarios", "Data_Emissao", kDate, 0},
     {"Tbl_Funcionarios", "Senha", "", 4},
-    {"tbl_CSF", "DtCad", kDate, 0},
-    {"tbl_CSF", "Data_Debito", kDate, 0},
-    {"tbl_CSF", "Data_Inclusao", kDate, 0},
-    {"tbl_Cheques_Irregulares", "DtCad", kDate, 0},
-    {"tbl_Cheques_Irregulares", "Data", kDate, 0},
-    {"tbl_Falencia", "DtCad", kDate, 0},
-    {"tbl_Falencia", "Data", kDate, 0},
-    {"tbl_Protesto", "DtCad", kDate, 0},
-    {"tbl_Protesto", "Data", kDate, 0},
-    {"tbl_Restricoes", "DtCad", kDate, 0},
-    {"tbl_Restricoes", "Data_Debito", kDate, 0},
-    {"tbl_Restricoes", "Data_Inclusao", kDate, 0},
     {"tbl_Restricoes", "Cep_Empr", "!00000\\-000;1;_", 0},
     {"tbl_Restricoes", "Fone", kPhone, 0},
-    {"tbl_Bloqueio", "DtCad", kDate, 0},
-    {"tbl_Bloqueio", "Data_Debito", kDate, 0},
-    {"tbl_Bloqueio", "Data_Inclusao", kDate, 0},
     {"tbl_Bloqueio", "Fone_Negat", kPhone, 0},
 };
+
+/// The registry over `table`, its name compared as every name here is (without regard to case).
+const RegistryEntry *registryNamed(const std::string &table)
+{
+    for (const RegistryEntry &r : registries())
+        if (equalsNoCase(table, r.table))
+            return &r;
+    return nullptr;
+}
 
 } // namespace
 
 const std::vector<DocumentColumn> &documentColumns()
 {
     using documents::Kind;
-    static const std::vector<DocumentColumn> columns = {
-        {"Tbl_Clientes", "Codigo_Cliente", "CPF", Kind::Cpf},
-        {"Tbl_Clientes", "Codigo_Cliente", "CGC", Kind::Cnpj},
-        {"Tbl_Funcionarios", "Codigo_Func", "CPF", Kind::Cpf},
-        {"Tbl_Empresa", "ID", "CNPJ", Kind::Cnpj},
-        {"tbl_Cheques_Irregulares", "ID", "CPF", Kind::Cpf},
-        {"tbl_Cheques_Irregulares", "ID", "CGC", Kind::Cnpj},
-        {"tbl_CSF", "ID", "CPF", Kind::Cpf},
-        {"tbl_CSF", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Falencia", "ID", "CPF", Kind::Cpf},
-        {"tbl_Falencia", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Protesto", "ID", "CPF", Kind::Cpf},
-        {"tbl_Protesto", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Restricoes", "ID", "CPF", Kind::Cpf},
-        {"tbl_Restricoes", "ID", "CGC", Kind::Cnpj},
-        {"tbl_Bloqueio", "ID", "CPF", Kind::Cpf},
-        {"tbl_Bloqueio", "ID", "CGC", Kind::Cnpj},
-    };
+    static const std::vector<DocumentColumn> columns = [] {
+        std::vector<DocumentColumn> all = {
+            {"Tbl_Clientes", "Codigo_Cliente", "CPF", Kind::Cpf},
+            {"Tbl_Clientes", "Codigo_Cliente", "CGC", Kind::Cnpj},
+            {"Tbl_Funcionarios", "Codigo_Func", "CPF", Kind::Cpf},
+            {"Tbl_Empresa", "ID", "CNPJ", Kind::Cnpj},
+        };
+        for (const RegistryEntry &r : registries()) {
+            all.push_back({r.table, r.key, r.cpf, Kind::Cpf});
+            all.push_back({r.table, r.key, r.cnpj, Kind::Cnpj});
+        }
+        return all;
+    }();
     return columns;
 }
 
@@ -87,6 +77,12 @@ bool sameName(const std::string &a, const std::string &b)
 ColumnTraits columnTraits(const std::string &table, const std::string &column)
 {
     ColumnTraits traits;
+    // A registry's dates: the party's registration, the debt and the entry.
+    if (const RegistryEntry *r = registryNamed(table)) {
+        for (const char *date : {"DtCad", r->debtColumn, r->entryColumn})
+            if (date && sameName(column, date))
+                traits.editMask = kDate;
+    }
     for (const auto &e : kEntries) {
         if (sameName(table, e.table) && sameName(column, e.column))
             traits = ColumnTraits{e.mask, e.secretWidth, std::nullopt};

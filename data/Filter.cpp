@@ -129,30 +129,6 @@ template <typename T> bool compare(const T &a, Filter::Op op, const T &b)
     return false;
 }
 
-const char *kindName(FieldKind k)
-{
-    switch (k) {
-    case FieldKind::AutoNumber:
-        return "auto-numeração";
-    case FieldKind::Text:
-        return "texto";
-    case FieldKind::DateTime:
-        return "data/hora";
-    case FieldKind::Currency:
-        return "moeda";
-    case FieldKind::SmallInt:
-    case FieldKind::Integer:
-        return "inteiro";
-    case FieldKind::Boolean:
-        return "sim/não";
-    case FieldKind::Memo:
-        return "memorando";
-    case FieldKind::Bytes:
-        return "bytes";
-    }
-    return "?";
-}
-
 // Reads the expression left to right; every error names what it expected where.
 class Parser
 {

@@ -3,6 +3,7 @@
 
 #include "data/Value.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -54,6 +55,12 @@ bool equalsNoCase(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+int digitCount(std::string_view s)
+{
+    return static_cast<int>(
+        std::count_if(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
 
 std::string lowerCase(std::string s)

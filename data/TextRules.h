@@ -22,6 +22,9 @@ bool equalsNoCase(std::string_view a, std::string_view b);
 /// ASCII letters in lower case; other bytes as they are.
 std::string lowerCase(std::string s);
 
+/// How many of the digits 0-9 `s` holds: how much of a masked number has been typed.
+int digitCount(std::string_view s);
+
 /// Appends one code point as UTF-8.
 void appendUtf8(std::string &out, char32_t cp);
 

@@ -1,6 +1,8 @@
 // The data module: the connection CALDRIN and its seventeen table objects, in creation order.
 #include "data/UntModuloDados.h"
 
+#include "data/Registries.h"
+
 namespace caldrin {
 
 namespace {
@@ -13,16 +15,18 @@ TModuloDados::TModuloDados(std::unique_ptr<Database> db)
     : m_db(std::move(db)), TbUsu(*m_db, "TbUsu", "TbUsu"), CadBanco(*m_db, "CadBanco", "tblBancos"),
       TbCadCliente(*m_db, "TbCadCliente", "Tbl_Clientes"),
       TbCadFuncionario(*m_db, "TbCadFuncionario", "Tbl_Funcionarios"),
-      TbCadChequesIrregulares(*m_db, "TbCadChequesIrregulares", "tbl_Cheques_Irregulares"),
+      TbCadChequesIrregulares(*m_db, "TbCadChequesIrregulares",
+                              registry(Registry::ChequesIrregulares).table),
       TbCadResFiltro(*m_db, "TbCadResFiltro", "Tbl_Clientes",
                      {"Codigo_Cliente", "Nome", "CGC", "CPF", "Razao_Social", "Data_Cad"}),
       TbLocBancoCadCheqIrregulares(*m_db, "TbLocBancoCadCheqIrregulares", "tblBancos",
                                    {"Codigo", "Banco"}),
-      TbCadCSF(*m_db, "TbCadCSF", "tbl_CSF"), TbCadFalCon(*m_db, "TbCadFalCon", "tbl_Falencia"),
-      TbCadProtesto(*m_db, "TbCadProtesto", "tbl_Protesto"),
-      TbCadRestCom(*m_db, "TbCadRestCom", "tbl_Restricoes"),
-      TbCadTelBloqueio(*m_db, "TbCadTelBloqueio", "tbl_Bloqueio"), TbMSG(*m_db, "TbMSG", "Tb_MSG"),
-      TbEstatistica(*m_db, "TbEstatistica", "tbl_Estatisticas"),
+      TbCadCSF(*m_db, "TbCadCSF", registry(Registry::CSF).table),
+      TbCadFalCon(*m_db, "TbCadFalCon", registry(Registry::FalCon).table),
+      TbCadProtesto(*m_db, "TbCadProtesto", registry(Registry::Protesto).table),
+      TbCadRestCom(*m_db, "TbCadRestCom", registry(Registry::RestCom).table),
+      TbCadTelBloqueio(*m_db, "TbCadTelBloqueio", registry(Registry::TeleBloqueio).table),
+      TbMSG(*m_db, "TbMSG", "Tb_MSG"), TbEstatistica(*m_db, "TbEstatistica", "tbl_Estatisticas"),
       TbEstatistica02(*m_db, "TbEstatistica02", "tbl_Estatisticas02"),
       TbEstatistica03(*m_db, "TbEstatistica03", "tbl_Estatisticas03"),
       TbSIS(*m_db, "TbSIS", "Tbl_Empresa")
@@ -32,9 +36,9 @@ TModuloDados::TModuloDados(std::unique_ptr<Database> db)
     // the six registries by the document number; the party, the client and the locators'
     // search locate Tbl_Clientes by code, number or document; the statistics screens filter
     // the log by operator, client, consulted party, number and period.
-    for (Table *t : {&TbCadChequesIrregulares, &TbCadCSF, &TbCadFalCon, &TbCadProtesto,
-                     &TbCadRestCom, &TbCadTelBloqueio, &TbCadResFiltro})
-        t->setIndexedColumns({"CPF", "CGC"});
+    for (const RegistryEntry &r : registries())
+        (this->*r.member).setIndexedColumns({r.cpf, r.cnpj});
+    TbCadResFiltro.setIndexedColumns({"CPF", "CGC"});
     TbCadCliente.setIndexedColumns({"Codigo_Cliente", "User", "CPF", "CGC", "Razao_Social"});
     TbEstatistica.setIndexedColumns({"Usuario", "Data"});
     TbEstatistica02.setIndexedColumns({"Usuario", "Consultado", "Numero", "Data"});

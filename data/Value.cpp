@@ -152,6 +152,31 @@ DateTime DateTime::localNow()
     return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+const char *kindName(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::AutoNumber:
+        return "auto-numeração";
+    case FieldKind::Text:
+        return "texto";
+    case FieldKind::DateTime:
+        return "data-hora";
+    case FieldKind::Currency:
+        return "moeda";
+    case FieldKind::SmallInt:
+        return "inteiro curto";
+    case FieldKind::Integer:
+        return "inteiro";
+    case FieldKind::Boolean:
+        return "sim/não";
+    case FieldKind::Memo:
+        return "memorando";
+    case FieldKind::Bytes:
+        return "bytes";
+    }
+    return "?";
+}
+
 std::string DateTime::toIso() const
 {
     char buf[40];
@@ -198,15 +223,29 @@ std::optional<DateTime> DateTime::fromIso(std::string_view text)
 
 std::string DateTime::toBrazilian() const
 {
+    if (isTimeOnly())
+        return toTimeOfDay();
     char buf[40];
-    if (isTimeOnly()) {
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour, minute, second);
-    } else if (hasTime()) {
+    if (hasTime()) {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", day, month, year % 100,
                       hour, minute, second);
     } else {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", day, month, year % 100);
     }
+    return buf;
+}
+
+std::string DateTime::toFullDate() const
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, month, year);
+    return buf;
+}
+
+std::string DateTime::toTimeOfDay() const
+{
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", hour, minute, second);
     return buf;
 }
 

@@ -14,6 +14,9 @@ namespace caldrin {
 /// The kinds of column the database holds (declared types in schema.sql).
 enum class FieldKind { AutoNumber, Text, DateTime, Currency, SmallInt, Integer, Boolean, Memo, Bytes };
 
+/// The kind's name in the data layer's messages and reports: "inteiro curto", "data-hora"...
+const char *kindName(FieldKind kind);
+
 /// A calendar date and time of day, without time zone. The "zero" date 30/12/1899 carries a
 /// time-only value, as the time columns (Hora, H_In, H_Fim, Duracao) hold.
 struct DateTime
@@ -32,6 +35,10 @@ struct DateTime
     /// Brazilian short forms: "dd/mm/yy" for a date, "HH:mm:ss" for a time-only value,
     /// "dd/mm/yy HH:mm:ss" for both.
     std::string toBrazilian() const;
+    /// The day with its four-digit year, "dd/mm/yyyy"; the time of day is left out.
+    std::string toFullDate() const;
+    /// The time of day to the second, "HH:mm:ss"; the date is left out.
+    std::string toTimeOfDay() const;
     /// Reads dd/mm/yy or dd/mm/yyyy with an optional HH:mm[:ss], or a lone HH:mm[:ss]. A two-digit
     /// year falls in the hundred years that begin 80 years before `currentYear`.
     static std::optional<DateTime> fromBrazilian(std::string_view text, int currentYear);

@@ -1,5 +1,6 @@
 #include "messages/MessageParts.h"
 
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 
 #include <QEvent>
@@ -53,12 +54,7 @@ QLabel *addHeading(QGridLayout *grid, int row, int span, const QString &text, QL
 
 Value today()
 {
-    const QDate d = platform::now().date();
-    DateTime t;
-    t.year = d.year();
-    t.month = d.month();
-    t.day = d.day();
-    return Value::dateTime(t);
+    return Value::dateTime(platform::toDateTime(platform::now().date()));
 }
 
 } // namespace caldrin::messages

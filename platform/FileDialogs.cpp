@@ -1,10 +1,11 @@
 #include "platform/FileDialogs.h"
 
+#include "platform/Formats.h"
+
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
-#include <QLocale>
 
 namespace caldrin::platform {
 
@@ -28,8 +29,8 @@ public:
             if (files) {
                 const QDateTime when = files->lastModified(mapToSource(index));
                 if (when.isValid())
-                    return QLocale(QLocale::Portuguese, QLocale::Brazil)
-                        .toString(when, QStringLiteral("dd/MM/yyyy HH:mm"));
+                    return formatFullDate(when.date()) + QLatin1Char(' ') +
+                           when.time().toString(QStringLiteral("HH:mm"));
             }
         }
         return shown;

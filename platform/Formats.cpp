@@ -47,6 +47,30 @@ QString formatShortDate(const QDate &date)
            twoDigits(((date.year() % 100) + 100) % 100);
 }
 
+QString formatFullDate(const QDate &date)
+{
+    if (!date.isValid())
+        return {};
+    return QString::fromStdString(toDateTime(date).toFullDate());
+}
+
+QDate readFullDate(const QString &text)
+{
+    return QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+}
+
+DateTime toDateTime(const QDate &date)
+{
+    return DateTime{date.year(), date.month(), date.day()};
+}
+
+DateTime toDateTime(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime tm = t.time();
+    return DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second()};
+}
+
 QString formatMoney(std::int64_t tenThousandths)
 {
     const bool negative = tenThousandths < 0;

@@ -1,7 +1,10 @@
 // The Brazilian formats of dates, times and money, whatever the machine's locale.
 #pragma once
 
+#include "data/Value.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QTime>
 
@@ -15,6 +18,15 @@ QString formatLongTime(const QTime &time);
 QString formatLongDate(const QDate &date);
 /// "dd/MM/yy", as 20/12/26.
 QString formatShortDate(const QDate &date);
+/// "dd/MM/yyyy", as 20/12/2026.
+QString formatFullDate(const QDate &date);
+/// A date typed as "dd/MM/yyyy"; an invalid date when the text is not one.
+QDate readFullDate(const QString &text);
+
+/// A Qt date as the data layer holds it, at midnight.
+DateTime toDateTime(const QDate &date);
+/// A Qt date and time as the data layer holds it (milliseconds dropped).
+DateTime toDateTime(const QDateTime &t);
 /// "R$ 1.234,56" from ten-thousandths of a real (the currency columns), rounded to cents half
 /// away from zero; negative amounts as "-R$ 1.234,56".
 QString formatMoney(std::int64_t tenThousandths);

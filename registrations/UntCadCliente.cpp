@@ -3,6 +3,7 @@
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
 #include "platform/ErrorLog.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 #include "shell/Screens.h"
@@ -180,9 +181,7 @@ bool TFrmCadCliente::FormKeyPress(QKeyEvent *e)
 
 void TFrmCadCliente::writeNovoValues()
 {
-    const QDate today = platform::now().date();
-    table().setValue("Data_Cad",
-                     Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
+    table().setValue("Data_Cad", Value::dateTime(platform::toDateTime(platform::now().date())));
     setColumnMask("Data_Nascimento", shell::dateMask);
     // The number may come before the type is chosen: its edit is masked from the start.
     setColumnMask("CPF", documents::cpfMask);

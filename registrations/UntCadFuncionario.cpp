@@ -2,6 +2,7 @@
 
 #include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "shell/DocumentCheck.h"
 
@@ -157,9 +158,7 @@ TFrmCadFuncionario::TFrmCadFuncionario(QWidget *parent)
 
 void TFrmCadFuncionario::writeNovoValues()
 {
-    const QDate today = platform::now().date();
-    table().setValue("Data_Cad",
-                     Value::dateTime(DateTime{today.year(), today.month(), today.day()}));
+    table().setValue("Data_Cad", Value::dateTime(platform::toDateTime(platform::now().date())));
     setColumnMask("Data_Nascimento", shell::dateMask);
     setColumnMask("RG", rgMask);
     setColumnMask("Data_Emissao", shell::dateMask);

@@ -34,23 +34,14 @@ QString authenticate(ReportDocument &doc, Database &db, ReportFacts facts)
     return code;
 }
 
-DateTime toDateTime(const QDateTime &t)
-{
-    const QDate d = t.date();
-    const QTime tm = t.time();
-    return DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second()};
-}
-
 QString cellText(const Value &v)
 {
-    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
     if (v.isDateTime()) {
         const DateTime d = v.asDateTime();
-        const QString time = two(d.hour) + ':' + two(d.minute) + ':' + two(d.second);
         if (d.isTimeOnly())
-            return time;
-        const QString date = two(d.day) + '/' + two(d.month) + '/' + QString::number(d.year);
-        return d.hasTime() ? date + ' ' + time : date;
+            return QString::fromStdString(d.toTimeOfDay());
+        return QString::fromStdString(d.hasTime() ? d.toFullDate() + ' ' + d.toTimeOfDay()
+                                                  : d.toFullDate());
     }
     if (v.isCurrency())
         return platform::formatMoney(v.asCurrency().tenThousandths);

@@ -26,9 +26,6 @@ QString onlineCheckSentence(const QString &checkAddress);
 /// groups of four. Data-layer errors go up.
 QString authenticate(ReportDocument &doc, Database &db, ReportFacts facts);
 
-/// A Qt date and time as the data layer holds it (milliseconds dropped).
-DateTime toDateTime(const QDateTime &t);
-
 /// A column value as the documents print it: dates dd/mm/yyyy (a time-only value HH:mm:ss, a
 /// date with its time both), currency "R$ 1.234,56", yes/no "Sim"/"Não", the rest as text.
 QString cellText(const Value &v);

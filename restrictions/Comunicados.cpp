@@ -16,101 +16,6 @@ namespace caldrin::restrictions {
 
 namespace {
 
-struct ShownColumn
-{
-    const char *column, *label;
-};
-
-struct LetterLayout
-{
-    const char *table;
-    std::vector<ShownColumn> columns;
-    // Who reported the debt: up to two columns, joined by " - ", and a word put before them.
-    const char *creditorPrefix;
-    const char *creditor1, *creditor2;
-};
-
-const std::vector<LetterLayout> &layouts()
-{
-    static const std::vector<LetterLayout> all = {
-        {"tbl_Cheques_Irregulares",
-         {{"Data", "Data do cheque"},
-          {"Banco", "Banco"},
-          {"Agencia", "Agência"},
-          {"Conta", "Conta"},
-          {"Cheque", "Cheque"},
-          {"Alinea", "Alínea"},
-          {"Valor", "Valor"},
-          {"Cidade", "Cidade/UF"}},
-         "",
-         "Banco",
-         nullptr},
-        {"tbl_CSF",
-         {{"Data_Debito", "Data do débito"},
-          {"Data_Inclusao", "Data de inclusão"},
-          {"Nome_Banco", "Banco"},
-          {"Agencia", "Agência"},
-          {"Conta", "Conta"},
-          {"Alinea", "Alínea"},
-          {"Qtd", "Quantidade de cheques"}},
-         "",
-         "Nome_Banco",
-         nullptr},
-        {"tbl_Falencia",
-         {{"Data", "Data do decreto"},
-          {"Vara", "Vara"},
-          {"Natureza", "Natureza"},
-          {"Cidade_uf", "Cidade/UF"}},
-         "Juízo da ",
-         "Vara",
-         "Cidade_uf"},
-        {"tbl_Protesto",
-         {{"Data", "Data do protesto"},
-          {"Cartorio", "Cartório"},
-          {"Natureza", "Natureza"},
-          {"Valor", "Valor"},
-          {"Cidade_uf", "Cidade/UF"}},
-         "Cartório ",
-         "Cartorio",
-         "Cidade_uf"},
-        {"tbl_Restricoes",
-         {{"Data_Debito", "Data do débito"},
-          {"Data_Inclusao", "Data de inclusão"},
-          {"Ender_Empr", "Endereço do credor"},
-          {"Cidade_Empr", "Cidade do credor"},
-          {"Uf_Empr", "UF do credor"},
-          {"Fone", "Telefone do credor"},
-          {"Obs", "Observação"}},
-         "",
-         "Empr_Negat",
-         "Codigo_Empr"},
-        {"tbl_Bloqueio",
-         {{"Data_Debito", "Data do débito"},
-          {"Data_Inclusao", "Data de inclusão"},
-          {"Banco", "Banco"},
-          {"Agencia", "Agência"},
-          {"Conta", "Conta"},
-          {"Cheque_inicial", "Cheque inicial"},
-          {"Cheque_final", "Cheque final"},
-          {"Tipo", "Tipo"},
-          {"Alinea", "Motivo"},
-          {"Fone_Negat", "Telefone do credor"}},
-         "",
-         "Empr_Negat",
-         nullptr},
-    };
-    return all;
-}
-
-const LetterLayout *layoutOf(const std::string &table)
-{
-    for (const auto &l : layouts()) {
-        if (table == l.table)
-            return &l;
-    }
-    return nullptr;
-}
-
 QString shownValue(const Table &t, int row, const char *column)
 {
     const Value v = t.rowValue(row, column);
@@ -119,18 +24,13 @@ QString shownValue(const Table &t, int row, const char *column)
     if (v.isCurrency())
         return platform::formatMoney(v.asCurrency().tenThousandths);
     if (v.isDateTime())
-        return QString::fromStdString(legal::longDate(v.asDateTime()));
+        return QString::fromStdString(v.asDateTime().toFullDate());
     return QString::fromStdString(t.rowText(row, column)).trimmed();
 }
 
 QString longDate(const DateTime &d)
 {
-    return QString::fromStdString(legal::longDate(d));
-}
-
-DateTime dayOf(const QDate &d)
-{
-    return DateTime{d.year(), d.month(), d.day()};
+    return QString::fromStdString(d.toFullDate());
 }
 
 /// The party's registration: by the record's CPF or CNPJ, which is what the record is about; by
@@ -185,7 +85,7 @@ QString safeName(const QString &s)
 void addRecordSection(reports::ReportDocument &doc, const RecordLetterData &record)
 {
     doc.addHeading(QString::fromUtf8("Registro"));
-    doc.addField("Cadastro", QString::fromUtf8(record.registry ? record.registry->label : ""));
+    doc.addField("Cadastro", QString::fromUtf8(record.registry ? record.registry->caption : ""));
     doc.addField(QString::fromUtf8("Número do registro"), QString::number(record.id));
     for (const auto &[label, value] : record.fields)
         doc.addField(label, value.isEmpty() ? QString::fromUtf8("não informado") : value);
@@ -204,8 +104,8 @@ void stampLetter(TModuloDados &dm, const RecordLetterData &record, const QDateTi
                  const QString &login)
 {
     if (record.registry)
-        legal::letterMade(dm.CALDRIN(), record.registry->table, record.id, dayOf(now.date()),
-                          login.toStdString());
+        legal::letterMade(dm.CALDRIN(), record.registry->table, record.id,
+                          platform::toDateTime(now.date()), login.toStdString());
 }
 
 /// What the authenticity code of a letter covers: who it names, and the record it concerns
@@ -216,14 +116,14 @@ ReportFacts facts(const char *kind, const RecordLetterData &record, const QStrin
 {
     ReportFacts f;
     f.kind = kind;
-    f.made = reports::toDateTime(now);
+    f.made = platform::toDateTime(now);
     f.operatorLogin = login.toStdString();
     f.client = client.toStdString();
     f.party = party.toStdString();
     f.doc = record.company ? "CGC" : "CPF";
     f.number = record.document.toStdString();
     f.stated.emplace_back("Endereço", address.toStdString());
-    f.stated.emplace_back("Registro", std::string(record.registry ? record.registry->label : "") +
+    f.stated.emplace_back("Registro", std::string(record.registry ? record.registry->caption : "") +
                                           " nº " + std::to_string(record.id));
     // Every layout lists the record's date first; the amount where the registry has one.
     for (int i = 0; i < record.fields.size(); ++i) {
@@ -241,17 +141,17 @@ ReportFacts facts(const char *kind, const RecordLetterData &record, const QStrin
 RecordLetterData recordData(const Table &registry, int row)
 {
     RecordLetterData r;
-    r.registry = legal::registry(registry.tableName());
+    r.registry = registryOf(registry.tableName());
     r.id = registry.rowValue(row, "ID").asInteger();
     r.party = registry.rowValue(row, "Codigo_Cliente").asInteger();
     const QString cpf = QString::fromStdString(registry.rowText(row, "CPF")).trimmed();
     r.company = cpf.isEmpty();
     r.document = r.company ? QString::fromStdString(registry.rowText(row, "CGC")).trimmed() : cpf;
-    if (const LetterLayout *l = layoutOf(registry.tableName())) {
-        for (const ShownColumn &c : l->columns)
+    if (const RegistryEntry *l = r.registry) {
+        for (const LetterLine &c : l->letter)
             r.fields.append({QString::fromUtf8(c.label), shownValue(registry, row, c.column)});
         QStringList who;
-        for (const char *c : {l->creditor1, l->creditor2}) {
+        for (const char *c : l->creditor) {
             if (c && !shownValue(registry, row, c).isEmpty())
                 who << shownValue(registry, row, c);
         }
@@ -282,7 +182,7 @@ QList<PendingLetter> pendingLetters(TModuloDados &dm)
     if (waiting.empty())
         return out;
     Table clients(dm.CALDRIN(), "TbCadCliente", "Tbl_Clientes");
-    for (const legal::RegistryDates &reg : legal::registries()) {
+    for (const RegistryEntry &reg : registries()) {
         auto it = waiting.find(reg.table);
         if (it == waiting.end())
             continue;
@@ -328,7 +228,7 @@ std::unique_ptr<reports::ReportDocument> letterDocument(TModuloDados &dm,
     auto letter = std::make_unique<reports::ReportDocument>(
         header, QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"));
     reports::ReportDocument &doc = *letter;
-    const DateTime today = dayOf(day);
+    const DateTime today = platform::toDateTime(day);
     doc.addField("Data", longDate(today));
     doc.addField(QString::fromUtf8("Destinatário"), name);
     doc.addField(record.company ? "CNPJ" : "CPF", record.document);
@@ -448,7 +348,7 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
             if (parties.locate("Razao_Social", c.client.toStdString()))
                 address = clientAddress(parties);
             reports::ReportDocument doc(header, QString::fromUtf8("Comunicação de Correção"));
-            doc.addField("Data", longDate(dayOf(now.date())));
+            doc.addField("Data", longDate(platform::toDateTime(now.date())));
             doc.addField(QString::fromUtf8("Destinatário"), c.client);
             if (!address.isEmpty())
                 doc.addField(QString::fromUtf8("Endereço"), address);
@@ -462,7 +362,7 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
                     "nosso "
                     "cadastro de proteção ao crédito. Pedimos que a informação recebida seja "
                     "desconsiderada.")
-                    .arg(longDate(dayOf(now.date()))));
+                    .arg(longDate(platform::toDateTime(now.date()))));
             doc.addHeading("Consultado");
             doc.addField("Nome", partyName);
             doc.addField(record.company ? "CNPJ" : "CPF", record.document);
@@ -470,7 +370,8 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
             doc.addHeading(QString::fromUtf8("Consultas em que o registro foi informado"));
             QList<QStringList> rows;
             for (const QDateTime &w : c.when)
-                rows.append({longDate(dayOf(w.date())), w.time().toString("HH:mm:ss")});
+                rows.append(
+                    {longDate(platform::toDateTime(w.date())), platform::formatLongTime(w.time())});
             doc.addTable({"Data", "Hora"}, rows);
             reports::authenticate(
                 doc, dm.CALDRIN(),

@@ -24,7 +24,7 @@ namespace caldrin::restrictions {
 /// One record of a registry, as the letters tell it.
 struct RecordLetterData
 {
-    const legal::RegistryDates *registry = nullptr;
+    const RegistryEntry *registry = nullptr;
     std::int64_t id = 0;
     QString document;                      // the CPF or the CNPJ, with its punctuation
     bool company = false;                  // the document is a CNPJ

@@ -1,6 +1,7 @@
 #include "restrictions/RestrictionLocator.h"
 
 #include "data/Filter.h"
+#include "data/TextRules.h"
 #include "platform/Platform.h"
 #include "restrictions/RestrictionRecordScreen.h"
 #include "shell/DocumentCheck.h"
@@ -26,15 +27,6 @@ const char *const msgNumeroInvalidoCadastrado =
     "A T E N Ç Ã O...\rEste %1 não é válido, mas está cadastrado para o cliente mostrado.\r"
     "Seus registros podem ser descontinuados (Excluir); novos registros não podem ser "
     "cadastrados.";
-
-int digitCount(const QString &s)
-{
-    int n = 0;
-    for (QChar c : s)
-        if (c.isDigit())
-            ++n;
-    return n;
-}
 
 } // namespace
 
@@ -242,7 +234,7 @@ void RestrictionLocator::TxtNumeroCPFLocCliFiltroExit()
 {
     if (m_closing || !m_editCpf->isVisible())
         return;
-    const int digits = digitCount(m_editCpf->maskedText());
+    const int digits = digitCount(m_editCpf->maskedText().toStdString());
     if (digits > 0 && digits < 11) {
         // Every digit of the CPF mask is required, whatever was typed or erased before: the
         // edit keeps the focus, no search. An empty edit goes on.

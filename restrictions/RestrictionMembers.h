@@ -1,9 +1,11 @@
-// The six restriction registries as data: one table describes the locator screens, one the
-// record screens. The two screen designs (RestrictionLocator, RestrictionRecordScreen) read
-// everything that differs between the members from here.
+// The six restriction registries' screens as data: one table describes the locator screens, one
+// the record screens (their control names, captions and rules of entry). The two screen designs
+// (RestrictionLocator, RestrictionRecordScreen) read everything that differs between the
+// members from here, and the registries' own facts (table, table object) from the catalogue.
 #pragma once
 
 #include "controls/DataControls.h"
+#include "data/Registries.h"
 #include "data/UntModuloDados.h"
 
 #include <QStringList>
@@ -12,12 +14,6 @@
 #include <vector>
 
 namespace caldrin::restrictions {
-
-enum class Registry { ChequesIrregulares, CSF, FalCon, Protesto, RestCom, TeleBloqueio };
-
-inline constexpr std::array<Registry, 6> allRegistries = {
-    Registry::ChequesIrregulares, Registry::CSF,     Registry::FalCon,
-    Registry::Protesto,           Registry::RestCom, Registry::TeleBloqueio};
 
 /// The kind of control that shows a body field of a record screen.
 enum class ControlKind {
@@ -46,7 +42,6 @@ struct RecordMember
     const char *designCaption;      // replaced by the locator at once
     const char *newCaption;         // set by the locator's Cadastrar
     const char *discontinueCaption; // set by the locator's Excluir
-    Table TModuloDados::*table;     // the registry's table object in the data module
     const char *dataSource;         // objectName of the screen's data source
     const char *cpfEdit, *cgcEdit, *nameEdit;
     bool nameEnabled;
@@ -64,6 +59,8 @@ struct RecordMember
     bool navigatorGroupInBody;       // FrmCadCheqIrregulares
     bool navigatorGroupShownAtStart; // FrmCadFalCon
     const char *cepEdit;             // FrmCadRestCom: the postal-code edit checked for 8 digits
+    /// The registry's table object in the data module.
+    Table TModuloDados::*table() const { return caldrin::registry(registry).member; }
 };
 
 struct LocatorMember

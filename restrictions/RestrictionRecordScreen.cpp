@@ -1,5 +1,7 @@
 #include "restrictions/RestrictionRecordScreen.h"
 
+#include "data/TextRules.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "restrictions/Comunicados.h"
@@ -64,15 +66,6 @@ protected:
 // A party's name of 40 characters, for the name edit's width.
 const char *const sampleName = "COMERCIAL NORVESSA DE ALIMENTOS LTDA. ME";
 
-int digitCount(const QString &s)
-{
-    int n = 0;
-    for (QChar c : s)
-        if (c.isDigit())
-            ++n;
-    return n;
-}
-
 } // namespace
 
 /// Tells the screen when its table object shows other rows (the locator's filter, a move).
@@ -106,7 +99,7 @@ RestrictionRecordScreen::RestrictionRecordScreen(const RecordMember &member, QWi
     setCentered(true);
 
     TModuloDados *dm = ModuloDados();
-    Table &moduleTable = dm->*member.table;
+    Table &moduleTable = dm->*member.table();
     // A working object of the screen's own, with the module object's name (errors read the
     // same) and its column masks.
     m_table = std::make_unique<Table>(dm->CALDRIN(), moduleTable.name(), moduleTable.tableName());
@@ -408,12 +401,8 @@ void RestrictionRecordScreen::NovoClick()
         m_table->append();
     }
     if (m_member.novoTodayColumn) {
-        const QDate d = platform::now().date();
-        DateTime today;
-        today.year = d.year();
-        today.month = d.month();
-        today.day = d.day();
-        m_table->setValue(m_member.novoTodayColumn, Value::dateTime(today));
+        m_table->setValue(m_member.novoTodayColumn,
+                          Value::dateTime(platform::toDateTime(platform::now().date())));
     }
     m_descontinuar->setChecked(false);
     if (m_bankList)
@@ -463,7 +452,7 @@ void RestrictionRecordScreen::SalvarClick()
     m_table->post();
     // Readers of the module's object (the consultation's grids) meet the stored record, as
     // they would after reopening it.
-    Table &module = ModuloDados()->*m_member.table;
+    Table &module = ModuloDados()->*m_member.table();
     if (module.state() == TableState::Browse) {
         module.close();
         module.open();
@@ -588,7 +577,7 @@ bool RestrictionRecordScreen::cepIncomplete() const
 {
     if (!m_cep)
         return false;
-    const int digits = digitCount(m_cep->fieldText());
+    const int digits = digitCount(m_cep->fieldText().toStdString());
     return digits > 0 && digits < 8;
 }
 

@@ -80,11 +80,11 @@ void TFrmComunicadosPendentes::reload()
     DbComunicados->setRowCount(static_cast<int>(m_pending.size()));
     for (int i = 0; i < m_pending.size(); ++i) {
         const PendingLetter &p = m_pending[i];
-        const QStringList cells = {QString::fromUtf8(p.record.registry->label),
+        const QStringList cells = {QString::fromUtf8(p.record.registry->caption),
                                    QString::number(p.record.id),
                                    p.record.document,
                                    p.partyName,
-                                   QString::fromStdString(legal::longDate(p.stored)),
+                                   QString::fromStdString(p.stored.toFullDate()),
                                    QString::number(p.days)};
         for (int c = 0; c < cells.size(); ++c)
             DbComunicados->setItem(i, c, new QTableWidgetItem(cells[c]));

@@ -4,6 +4,7 @@
 #include "data/CellCodec.h"
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/Registries.h"
 #include "rules/LegalRules.h"
 
 #include <sodium.h>
@@ -28,7 +29,7 @@ const std::vector<std::string> &tables()
 {
     static const std::vector<std::string> all = [] {
         std::vector<std::string> t;
-        for (const auto &r : legal::registries())
+        for (const RegistryEntry &r : registries())
             t.emplace_back(r.table);
         for (const char *other : {"Tbl_Clientes", "TbUsu", "tbl_Parametros_Legais"})
             t.emplace_back(other);

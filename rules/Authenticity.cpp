@@ -7,8 +7,6 @@
 
 #include <sodium.h>
 
-#include <cstdio>
-
 namespace caldrin {
 
 namespace {
@@ -140,23 +138,6 @@ ReportFacts factsOf(const Table &t)
     f.digest = t.text("Resumo");
     f.stated = statedLines(t.text("Conteudo"));
     return f;
-}
-
-std::string two(int n)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", n);
-    return buf;
-}
-
-std::string longDate(const DateTime &d)
-{
-    return two(d.day) + "/" + two(d.month) + "/" + std::to_string(d.year);
-}
-
-std::string timeOfDay(const DateTime &d)
-{
-    return two(d.hour) + ":" + two(d.minute) + ":" + two(d.second);
 }
 
 } // namespace
@@ -298,15 +279,15 @@ std::vector<std::pair<std::string, std::string>> describeReport(const Verificati
     std::vector<std::pair<std::string, std::string>> lines;
     lines.emplace_back("Documento",
                        std::string(k ? k->title : f.kind.c_str()) + " nº " + std::to_string(v.id));
-    lines.emplace_back("Data", longDate(when));
-    lines.emplace_back("Hora", timeOfDay(when));
+    lines.emplace_back("Data", when.toFullDate());
+    lines.emplace_back("Hora", when.toTimeOfDay());
     if (k && k->client)
         lines.emplace_back(k->client, f.client);
     lines.emplace_back(f.kind == kindNotice ? "Destinatário" : "Consultado", f.party);
     lines.emplace_back(f.doc == "CGC" ? "CNPJ" : "CPF", f.number);
     lines.emplace_back("Operador", f.operatorLogin);
     if (f.made != when)
-        lines.emplace_back("Emitido em", longDate(f.made) + " " + timeOfDay(f.made));
+        lines.emplace_back("Emitido em", f.made.toFullDate() + " " + f.made.toTimeOfDay());
     lines.insert(lines.end(), f.stated.begin(), f.stated.end());
     return lines;
 }

@@ -5,7 +5,6 @@
 #include "data/Table.h"
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace caldrin::legal {
@@ -122,26 +121,6 @@ void saveSettings(Database &db, const Settings &settings, const std::string &log
     });
 }
 
-const std::array<RegistryDates, 6> &registries()
-{
-    // In the order the consultation shows its grids.
-    static const std::array<RegistryDates, 6> all = {{
-        {"tbl_Cheques_Irregulares", "Cheques Irregulares", "Data", nullptr},
-        {"tbl_CSF", "Cheques sem Fundo", "Data_Debito", "Data_Inclusao"},
-        {"tbl_Falencia", "Falência/Concordata", "Data", nullptr},
-        {"tbl_Protesto", "Protestos", "Data", nullptr},
-        {"tbl_Restricoes", "Restrições Comerciais", "Data_Debito", "Data_Inclusao"},
-        {"tbl_Bloqueio", "Tele Bloqueio", "Data_Debito", "Data_Inclusao"},
-    }};
-    return all;
-}
-
-const RegistryDates *registry(const std::string &table)
-{
-    const int i = registryIndex(table);
-    return i < 0 ? nullptr : &registries()[static_cast<std::size_t>(i)];
-}
-
 DateTime dayOf(const DateTime &d)
 {
     return DateTime{d.year, d.month, d.day};
@@ -170,13 +149,6 @@ DateTime localToday()
     return DateTime{now.year, now.month, now.day};
 }
 
-std::string longDate(const DateTime &d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
-    return buf;
-}
-
 RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book)
 {
     RecordFacts facts;
@@ -185,7 +157,7 @@ RecordFacts factsOf(const Table &registry, int row, const NoticeBook *book)
             return std::nullopt;
         return dateOf(registry.rowValue(row, column));
     };
-    if (const RegistryDates *dates = legal::registry(registry.tableName())) {
+    if (const RegistryEntry *dates = registryOf(registry.tableName())) {
         facts.debt = dateAt(dates->debtColumn);
         facts.entered = dateAt(dates->entryColumn);
     }
@@ -240,7 +212,7 @@ std::string reasonText(const Decision &decision)
     case Reason::AwaitingNotice:
         if (!decision.shownFrom)
             return "aguardando comunicação (comunicado não emitido)";
-        return "aguardando comunicação até " + longDate(addDays(*decision.shownFrom, -1));
+        return "aguardando comunicação até " + addDays(*decision.shownFrom, -1).toFullDate();
     }
     return {};
 }
@@ -339,7 +311,7 @@ void recordStored(Database &db, const std::string &table, std::int64_t record, c
 void keepLetterRows(Database &db)
 {
     db.addChangeHook({"comunicados",
-                      [](const std::string &table) { return registry(table) != nullptr; },
+                      [](const std::string &table) { return registryOf(table) != nullptr; },
                       [](Database &d, const RowChange &change) {
                           if (change.kind == RowChange::Kind::Insert)
                               recordStored(d, change.table, change.key, writerNow());

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "data/Database.h"
+#include "data/Registries.h"
 #include "data/Value.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,18 +38,6 @@ RowRead settingsRead(Database &db);
 /// with the operator and `when` in tbl_Parametros_Legais_Log, all in one transaction.
 void saveSettings(Database &db, const Settings &settings, const std::string &login,
                   const DateTime &when);
-
-/// Where each registry keeps its dates.
-struct RegistryDates
-{
-    const char *table;       // "tbl_CSF"
-    const char *label;       // "Cheques sem Fundo", as the consultation names its grid
-    const char *debtColumn;  // Data_Debito or Data
-    const char *entryColumn; // Data_Inclusao, or nullptr where the registry has none
-};
-const std::array<RegistryDates, 6> &registries();
-/// By table name (exactly); nullptr for another table.
-const RegistryDates *registry(const std::string &table);
 
 /// The notice letter of one stored record (a row of tbl_Comunicados).
 struct Notice
@@ -102,8 +90,6 @@ DateTime addDays(const DateTime &d, int days);
 DateTime addYears(const DateTime &d, int years);
 /// The machine's local date (caldrin-admin; the screens use the platform clock).
 DateTime localToday();
-/// "dd/mm/aaaa".
-std::string longDate(const DateTime &d);
 
 /// The letter rows of the records asked about: each is looked up by the engine (over the
 /// table's (Registro, Numero) index) the first time, and kept until a writer below or

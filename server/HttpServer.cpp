@@ -252,7 +252,7 @@ QJsonValue jsonValue(const Value &v)
     if (v.isDateTime()) {
         const DateTime d = v.asDateTime();
         if (d.isTimeOnly())
-            return QString::asprintf("%02d:%02d:%02d", d.hour, d.minute, d.second);
+            return QString::fromStdString(d.toTimeOfDay());
         if (!d.hasTime())
             return QString::asprintf("%04d-%02d-%02d", d.year, d.month, d.day);
         return isoDateTime(d);

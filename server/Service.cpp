@@ -3,13 +3,14 @@
 
 #include "consultation/ConsultationReport.h"
 #include "consultation/GravarEstatistica.h"
-#include "consultation/ResultGrids.h"
 #include "data/DataError.h"
 #include "data/DocumentRules.h"
 #include "data/Filter.h"
+#include "data/Registries.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
 #include "platform/ErrorLog.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/ReportDocument.h"
@@ -26,12 +27,6 @@ namespace {
 constexpr const char *linkTable = "tbl_Consultas_Servidor";
 // tbl_Estatisticas.Qtd is a small integer: a long day is closed in several records.
 constexpr int closingAbove = 30000;
-
-DateTime dayOf(const QDateTime &t)
-{
-    const QDate d = t.date();
-    return DateTime{d.year(), d.month(), d.day()};
-}
 
 std::string upper(std::string s)
 {
@@ -272,14 +267,14 @@ Answer Service::lookUp(Connection &c, DocKind kind, const std::string &number,
     }
     a.outcome = Answer::Outcome::Registered;
     a.party = found.name;
-    for (const consultation::ResultGrid &g : consultation::resultGrids()) {
-        const Table &t = dm.*g.table;
+    for (const RegistryEntry &g : registries()) {
+        const Table &t = dm.*g.member;
         RegistryAnswer r;
-        r.label = g.label;
-        r.table = t.tableName();
-        for (int i = 0; i < g.columns.size(); ++i) {
-            r.columns.push_back(g.columns[i].toStdString());
-            r.titles.push_back(g.title(i).toStdString());
+        r.label = g.caption;
+        r.table = g.table;
+        for (const GridColumn &c : g.grid) {
+            r.columns.emplace_back(c.column);
+            r.titles.emplace_back(c.shownTitle());
         }
         for (int row = 0; row < t.recordCount(); ++row) {
             Record rec;
@@ -342,10 +337,10 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     Connection &c = *lease;
     TModuloDados &dm = *c.dm;
     const QDateTime now = platform::now();
-    const DateTime today = dayOf(now);
+    const DateTime today = platform::toDateTime(now.date());
 
     if (!key.empty()) {
-        const DateTime since = reports::toDateTime(now.addDays(-1));
+        const DateTime since = platform::toDateTime(now.addDays(-1));
         Table &link = c.linkWhere(equalsFilter("Chave", key));
         std::optional<int> earlier;
         for (int row = 0; row < link.recordCount(); ++row)
@@ -383,7 +378,7 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     log.numero = d.number;
     log.login = serviceLogin;
     log.data = today;
-    log.hora = timeOnly(reports::toDateTime(now));
+    log.hora = timeOnly(platform::toDateTime(now));
     log.hora.msec = now.time().msec();
     log.horaIni = horaIni;
     log.horaFim = consultation::currentTimeWholeSecond();
@@ -453,7 +448,7 @@ std::vector<ConsultationEntry> Service::consultations(const Client &client, int 
 {
     Lease lease(*this);
     const QDateTime now = platform::now();
-    const std::string since = reports::toDateTime(now.addDays(-days)).toBrazilian();
+    const std::string since = platform::toDateTime(now.addDays(-days)).toBrazilian();
     Table &link = lease->linkWhere(equalsFilter("Codigo", client.code) + "and Data>='" +
                                    since.substr(0, 8) + "'");
     std::vector<ConsultationEntry> list;

@@ -6,6 +6,7 @@
 
 #include "data/Database.h"
 #include "platform/ErrorLog.h"
+#include "platform/Formats.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -27,11 +28,7 @@ void setIdentity(const Identity &id)
     g_identity = id;
     // What the data layer writes with each stored record: this operator, this workstation, the
     // platform's clock to the second.
-    setWriter({id.login.toStdString(), {}, [] {
-                   const QDateTime t = platform::now();
-                   return DateTime{t.date().year(), t.date().month(),  t.date().day(),
-                                   t.time().hour(), t.time().minute(), t.time().second()};
-               }});
+    setWriter({id.login.toStdString(), {}, [] { return platform::toDateTime(platform::now()); }});
     platform::setLogOperator(id.login);
     if (g_listener)
         g_listener(g_identity);

@@ -1,6 +1,7 @@
 #include "statistics/StatisticsChart.h"
 
 #include "controls/DataControls.h"
+#include "platform/Formats.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
 #include "shell/Screen.h"
@@ -206,9 +207,8 @@ void StatisticsChart::redraw()
 void StatisticsChart::drawDays()
 {
     const Summary &s = m_summary;
-    const QLocale br = brazil();
-    const QString from = br.toString(s.period.from, QStringLiteral("dd/MM/yyyy"));
-    const QString to = br.toString(s.period.to, QStringLiteral("dd/MM/yyyy"));
+    const QString from = platform::formatFullDate(s.period.from);
+    const QString to = platform::formatFullDate(s.period.to);
     QChart *chart = newChart((s.byMonth ? QStringLiteral("Consultas por mês, %1 a %2")
                                         : QStringLiteral("Consultas por dia, %1 a %2"))
                                  .arg(from, to));
@@ -232,7 +232,7 @@ void StatisticsChart::drawDays()
         for (const DayCount &d : s.days) {
             *weekdays << double(d.weekend ? 0 : d.count);
             *weekends << double(d.weekend ? d.count : 0);
-            categories << br.toString(d.day, QStringLiteral("dd/MM"));
+            categories << brazil().toString(d.day, QStringLiteral("dd/MM"));
             largest = std::max(largest, d.count);
         }
         series->append(weekdays);
@@ -306,8 +306,7 @@ void StatisticsChart::drawGroups()
 QString StatisticsChart::barText(int index) const
 {
     const DayCount &d = m_summary.days.at(static_cast<std::size_t>(index));
-    const QString when = m_summary.byMonth ? monthLabel(d.day)
-                                           : brazil().toString(d.day, QStringLiteral("dd/MM/yyyy"));
+    const QString when = m_summary.byMonth ? monthLabel(d.day) : platform::formatFullDate(d.day);
     return QStringLiteral("%1: %2 consulta%3")
         .arg(when, brazil().toString(d.count), d.count == 1 ? QString() : QStringLiteral("s"));
 }

@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <string_view>
 
@@ -29,15 +28,12 @@ bool isWeekend(const QDate &d)
 /// times (stored on 30/12/1899), the date alone at midnight, else both.
 void appendDateTime(std::string &out, const DateTime &d)
 {
-    char buf[32];
-    if (d.year == 1899 && d.month == 12 && d.day == 30)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", d.hour, d.minute, d.second);
+    if (d.isTimeOnly())
+        out += d.toTimeOfDay();
     else if (d.hour == 0 && d.minute == 0 && d.second == 0)
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d.day, d.month, d.year);
+        out += d.toFullDate();
     else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year,
-                      d.hour, d.minute, d.second);
-    out += buf;
+        out += d.toFullDate() + ' ' + d.toTimeOfDay();
 }
 
 /// A spreadsheet runs a cell that begins like a formula (=, +, @, a tab or a carriage return,

@@ -5,7 +5,6 @@
 #include "data/Database.h"
 #include "rules/AuditTrail.h"
 
-#include <cstdio>
 #include <iostream>
 
 namespace caldrin::admin {
@@ -23,10 +22,7 @@ DateTime dateOption(const Options &opts, const std::string &name)
 
 std::string stamp(const DateTime &d)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d.day, d.month, d.year, d.hour,
-                  d.minute, d.second);
-    return buf;
+    return d.toFullDate() + " " + d.toTimeOfDay();
 }
 
 void printValues(const char *label, const std::string &lines)

@@ -95,32 +95,6 @@ void warnHomeOpenToEveryone(const std::filesystem::path &home)
     std::cout << "  Restrinja ao grupo dos operadores: chmod 660 nos arquivos e 770 nas pastas.\n";
 }
 
-const char *kindName(caldrin::FieldKind k)
-{
-    using caldrin::FieldKind;
-    switch (k) {
-    case FieldKind::AutoNumber:
-        return "auto-numeração";
-    case FieldKind::Text:
-        return "texto";
-    case FieldKind::DateTime:
-        return "data-hora";
-    case FieldKind::Currency:
-        return "moeda";
-    case FieldKind::SmallInt:
-        return "inteiro curto";
-    case FieldKind::Integer:
-        return "inteiro";
-    case FieldKind::Boolean:
-        return "sim/não";
-    case FieldKind::Memo:
-        return "memorando";
-    case FieldKind::Bytes:
-        return "bytes";
-    }
-    return "?";
-}
-
 std::string describe(const caldrin::ColumnDef &c)
 {
     std::string s = kindName(c.kind);

@@ -10,7 +10,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/DocumentRules.h"
-#include "rules/LegalRules.h"
+#include "data/Registries.h"
 
 #include <algorithm>
 #include <functional>
@@ -99,10 +99,10 @@ std::vector<std::string> codeMismatches(caldrin::Database &db, long long &checke
         problems.push_back(failureText("Tbl_Clientes", e));
         return problems;
     }
-    for (const auto &reg : legal::registries()) {
+    for (const RegistryEntry &reg : registries()) {
         try {
             eachRow(
-                db, reg.table, {"ID", "Codigo_Cliente", "CPF", "CGC"},
+                db, reg.table, {reg.key, "Codigo_Cliente", reg.cpf, reg.cnpj},
                 [&](const std::vector<std::string> &r) {
                     const bool cpf =
                         documents::status(documents::Kind::Cpf, r[2]) != documents::Status::Blank;

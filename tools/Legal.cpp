@@ -64,7 +64,7 @@ int runLegalHidden(const std::vector<std::string> &args)
     auto db = openDesk(opts, DeskAccess::Read);
     const legal::Settings settings = legal::readSettings(*db);
     const DateTime today = legal::localToday();
-    std::cout << "Registros ocultados hoje (" << legal::longDate(today)
+    std::cout << "Registros ocultados hoje (" << today.toFullDate()
               << ") pela regra dos cinco anos:\n";
     if (!settings.hideAfterFiveYears) {
         std::cout << "A regra está desligada (Ocultar registros com mais de 5 anos: não); "
@@ -73,7 +73,7 @@ int runLegalHidden(const std::vector<std::string> &args)
     }
     const legal::NoticeBook &book = legal::NoticeBook::of(*db);
     long total = 0;
-    for (const legal::RegistryDates &r : legal::registries()) {
+    for (const RegistryEntry &r : registries()) {
         Table t(*db, "TbLegal", r.table);
         t.setFilter("Descontinuar='False'");
         t.setFiltered(true);
@@ -89,10 +89,10 @@ int runLegalHidden(const std::vector<std::string> &args)
             lines.push_back("  ID " + std::to_string(id) + "  " +
                             (cpf.empty() ? t.rowText(i, "CGC") : cpf) + "  " +
                             (facts.debt ? "débito " : "desde ") +
-                            (start ? legal::longDate(*start) : std::string("?")));
+                            (start ? start->toFullDate() : std::string("?")));
         }
         t.close();
-        std::cout << r.label << " (" << r.table << "): " << lines.size() << "\n";
+        std::cout << r.caption << " (" << r.table << "): " << lines.size() << "\n";
         for (const auto &l : lines)
             std::cout << l << "\n";
         total += static_cast<long>(lines.size());

@@ -10,6 +10,7 @@
 #include "tools/Sqlite.h"
 
 #include "data/Database.h"
+#include "data/Registries.h"
 #include "data/Secret.h"
 #include "data/Value.h"
 
@@ -508,10 +509,12 @@ struct Seeder
 
     /// The seven common columns begin and end every registry insert.
     template <class Body>
-    void registry(const std::string &table, std::vector<std::string> own, long long count,
-                  Body body)
+    void registry(Registry r, std::vector<std::string> own, long long count, Body body)
     {
-        std::vector<std::string> cols = {"Codigo_Cliente", "CPF", "CGC", "DtCad", "Usuario"};
+        const RegistryEntry &entry = caldrin::registry(r);
+        const std::string table = entry.table;
+        std::vector<std::string> cols = {"Codigo_Cliente", entry.cpf, entry.cnpj, "DtCad",
+                                         "Usuario"};
         cols.insert(cols.end(), own.begin(), own.end());
         cols.push_back("Descontinuar");
         Insert ins(db, table, cols);
@@ -548,7 +551,7 @@ struct Seeder
         auto bank = [&]() -> const std::pair<std::int64_t, std::string> & {
             return bankRows[size_t(rnd.between(0, bankRows.size() - 1))];
         };
-        registry("tbl_CSF",
+        registry(Registry::CSF,
                  {"Data_Debito", "Data_Inclusao", "Alinea", "Banco", "Nome_Banco", "Agencia",
                   "Conta", "Qtd"},
                  csf, [&](Insert &ins) {
@@ -563,7 +566,7 @@ struct Seeder
                          .text(account())
                          .integer(rnd.between(1, 5));
                  });
-        registry("tbl_Cheques_Irregulares",
+        registry(Registry::ChequesIrregulares,
                  {"Data", "Alinea", "Banco", "Agencia", "Conta", "Cheque", "Valor", "Cidade"}, irr,
                  [&](Insert &ins) {
                      const City &c = rnd.pick(cities);
@@ -576,14 +579,15 @@ struct Seeder
                          .integer(std::stoll(money()))
                          .text(std::string(c.name) + "/" + c.uf);
                  });
-        registry("tbl_Falencia", {"Data", "Vara", "Natureza", "Cidade_uf"}, fal, [&](Insert &ins) {
-            const City &c = rnd.pick(cities);
-            ins.text(cal.date(rnd.between(0, 3000)))
-                .text(rnd.pick(varas))
-                .text(rnd.pick(naturezasFalencia))
-                .text(std::string(c.name) + "/" + c.uf);
-        });
-        registry("tbl_Protesto", {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"}, pro,
+        registry(Registry::FalCon, {"Data", "Vara", "Natureza", "Cidade_uf"}, fal,
+                 [&](Insert &ins) {
+                     const City &c = rnd.pick(cities);
+                     ins.text(cal.date(rnd.between(0, 3000)))
+                         .text(rnd.pick(varas))
+                         .text(rnd.pick(naturezasFalencia))
+                         .text(std::string(c.name) + "/" + c.uf);
+                 });
+        registry(Registry::Protesto, {"Data", "Cartorio", "Natureza", "Valor", "Cidade_uf"}, pro,
                  [&](Insert &ins) {
                      const City &c = rnd.pick(cities);
                      ins.text(cal.date(rnd.between(0, 2000)))
@@ -592,7 +596,7 @@ struct Seeder
                          .integer(std::stoll(money()))
                          .text(std::string(c.name) + "/" + c.uf);
                  });
-        registry("tbl_Restricoes",
+        registry(Registry::RestCom,
                  {"Data_Debito", "Data_Inclusao", "Empr_Negat", "Codigo_Empr", "Ender_Empr",
                   "Cidade_Empr", "Cep_Empr", "Uf_Empr", "Fone", "Fax", "Email", "Obs"},
                  res, [&](Insert &ins) {
@@ -612,7 +616,7 @@ struct Seeder
                          .text("cobranca@" + slug(company) + ".com.br")
                          .textOrNull(rnd.pick(obsTexts));
                  });
-        registry("tbl_Bloqueio",
+        registry(Registry::TeleBloqueio,
                  {"Data_Debito", "Data_Inclusao", "Alinea", "Empr_Negat", "Fone_Negat",
                   "Email_Negat", "Banco", "Agencia", "Conta", "Cheque_inicial", "Cheque_final",
                   "Tipo", "Obs", "Qtd"},
@@ -689,10 +693,13 @@ struct Seeder
     std::vector<std::pair<std::string, std::string>> dropIndexes()
     {
         std::vector<std::pair<std::string, std::string>> dropped;
+        std::string tables = "'Tbl_Clientes', 'tbl_Estatisticas', 'tbl_Estatisticas02', "
+                             "'tbl_Estatisticas03'";
+        for (const RegistryEntry &r : registries())
+            tables += std::string(", '") + r.table + "'";
         Stmt st(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                    "NULL AND tbl_name IN ('Tbl_Clientes', 'tbl_CSF', 'tbl_Cheques_Irregulares', "
-                    "'tbl_Falencia', 'tbl_Protesto', 'tbl_Restricoes', 'tbl_Bloqueio', "
-                    "'tbl_Estatisticas', 'tbl_Estatisticas02', 'tbl_Estatisticas03')");
+                    "NULL AND tbl_name IN (" +
+                        tables + ")");
         while (st.step())
             dropped.emplace_back(st.columnText(0), st.columnText(1));
         for (const auto &[name, sql] : dropped)

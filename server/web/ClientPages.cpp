@@ -50,22 +50,6 @@ QString secondsText(int seconds)
     return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
 }
 
-QString dayText(const DateTime &d)
-{
-    DateTime day = d;
-    day.hour = day.minute = day.second = day.msec = 0;
-    return reports::cellText(Value::dateTime(day));
-}
-
-QString timeText(const DateTime &d)
-{
-    DateTime time;
-    time.hour = d.hour;
-    time.minute = d.minute;
-    time.second = d.second;
-    return reports::cellText(Value::dateTime(time));
-}
-
 const char *kindName(consultation::DocKind kind)
 {
     return kind == consultation::DocKind::CPF ? "CPF" : "CNPJ";
@@ -79,7 +63,7 @@ ShownAnswer shown(const server::Answer &a)
     s.partyName = u8(a.party);
     s.documentKind = u8(kindName(a.kind));
     s.number = u8(a.number);
-    s.when = dayText(a.when) + QStringLiteral(" às ") + timeText(a.when);
+    s.when = QString::fromStdString(a.when.toFullDate() + " às " + a.when.toTimeOfDay());
     for (const server::RegistryAnswer &r : a.registries) {
         AnswerSection section;
         section.caption = u8(r.label);
@@ -422,8 +406,8 @@ private:
              m_service.consultations(*s->client, historyDays)) {
             PastConsultation p;
             p.id = e.consultation;
-            p.date = dayText(e.when);
-            p.time = timeText(e.when);
+            p.date = QString::fromStdString(e.when.toFullDate());
+            p.time = QString::fromStdString(e.when.toTimeOfDay());
             p.partyName = u8(e.party);
             p.documentKind = u8(kindName(e.kind));
             p.number = u8(e.number);

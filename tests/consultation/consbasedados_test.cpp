@@ -622,6 +622,40 @@ TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
     EXPECT_EQ(rows("tbl_Estatisticas", "Usuario||'/'||Qtd"), "ADMIN/0");
 }
 
+// Each grid under its caption with its registry's columns and titles, as the consultation
+// describes them; the grids' records are checked with the lookups above.
+TEST_P(ConsultationTest, EachResultGridHasItsRegistrysCaptionColumnsAndTitles)
+{
+    struct GridCase
+    {
+        const char *label, *caption, *grid, *titles;
+    };
+    const GridCase cases[] = {
+        {"LblCheqIrre", "Cheques Irregulares", "DbConsCheqIrregular",
+         "Data,Nome Banco,Agência,Conta,Cheque,Alinea,Valor,Cidade"},
+        {"LblCheqSF", "Cheques sem Fundo", "DbConsCheqSFundo",
+         "Dt. Débito,Dt. Inclusão,Banco,Nome Banco,Agência,Conta,Qtd."},
+        {"LblFalencia", "Falência/Concordata", "DbConsFalencia", "Data,Vara,Natureza,Cidade/UF"},
+        {"LblProtesto", "Protestos", "DBConsProtesto", "Data,Cartório,Natureza,Valor,Cidade/UF"},
+        {"LblRest", "Restrições Comerciais", "DbRestCom",
+         "Dt. Débito,Dt. Inclusão,Empresa,Código,Fone,Email"},
+        {"LblTeleBloq", "Tele Bloqueio", "DbConsTeleBloq",
+         "Dt. Débito,Dt. Inclusão,Nome Empresa,Banco,Agência,CH. Inicial,CH. Final,Tipo"},
+    };
+    open();
+    for (const GridCase &c : cases) {
+        SCOPED_TRACE(c.grid);
+        auto *label = w<QLabel>(c.label);
+        auto *g = w<DBGrid>(c.grid);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(label->buddy(), g);
+        QStringList titles;
+        for (int i = 0; i < g->model()->columnCount(); ++i)
+            titles << g->model()->headerData(i, Qt::Horizontal).toString();
+        EXPECT_EQ(titles.join(","), QString::fromUtf8(c.titles));
+    }
+}
+
 TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRidesWithTheNext)
 {
     // The client record is refused (on the server as its full disk reports it): the

@@ -111,7 +111,7 @@ protected:
     }
 
     /// Inserts a record against the person and returns its ID.
-    std::int64_t addRecord(const legal::RegistryDates &r, const char *debt, const char *entered,
+    std::int64_t addRecord(const RegistryEntry &r, const char *debt, const char *entered,
                            const char *dtCad)
     {
         std::string columns = "CPF, Descontinuar, DtCad, \"" + std::string(r.debtColumn) + "\"";
@@ -153,7 +153,7 @@ class FiveYears : public LegalTest,
 TEST_P(FiveYears, RecordShownOrHiddenOnTheDayOfTheConsultation)
 {
     const auto &[reg, c] = GetParam();
-    const legal::RegistryDates &dates = *legal::registry(reg.table);
+    const RegistryEntry &dates = *registryOf(reg.table);
     Table &t = (*dm).*reg.object;
     t.open();
     if (!c.ruleOn)
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(EachRegistry, FiveYears,
 
 TEST_F(LegalTest, NoticePeriodHidesTheRecordUntilItsLetterDatePlusThePeriod)
 {
-    const legal::RegistryDates &csf = *legal::registry("tbl_CSF");
+    const RegistryEntry &csf = *registryOf("tbl_CSF");
     Table &t = dm->TbCadCSF;
     home.exec("INSERT INTO tbl_Parametros_Legais (Ocultar_5_Anos, Prazo_Comunicacao) VALUES "
               "(1, 10)");
@@ -217,7 +217,7 @@ TEST_F(LegalTest, NoticePeriodHidesTheRecordUntilItsLetterDatePlusThePeriod)
 
 TEST_F(LegalTest, RecordStoredWithoutNoticePeriodShowsAtOnceAndLaterPeriodsDoNotReachIt)
 {
-    const legal::RegistryDates &prot = *legal::registry("tbl_Protesto");
+    const RegistryEntry &prot = *registryOf("tbl_Protesto");
     Table &t = dm->TbCadProtesto;
     const std::int64_t id = addRecord(prot, "2026-12-19", nullptr, "2026-01-01");
     legal::recordStored(dm->CALDRIN(), "tbl_Protesto", id,

@@ -332,6 +332,25 @@ TEST(Filter, ValuesTheColumnCannotHoldAreDataErrors)
     }
 }
 
+// The refusal of a number names the column's own kind: a small integer is not called an integer.
+TEST(Filter, ANonNumberNamesTheKindOfTheColumn)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Qtd='-'", "a coluna Qtd é do tipo inteiro curto"},
+        {"ID='abc'", "a coluna ID é do tipo auto-numeração"},
+        {"Valor='doze'", "a coluna Valor é do tipo moeda"},
+    };
+    for (const auto &[expression, said] : cases) {
+        try {
+            eval(expression, baseRow());
+            ADD_FAILURE() << "accepted: " << expression;
+        } catch (const DataError &err) {
+            const std::string msg = err.what();
+            EXPECT_TRUE(msg.ends_with(said)) << msg;
+        }
+    }
+}
+
 // A value quoted by quotedFilterText and parsed back is the same text again: among rows holding
 // every one of these texts, each equality built by equalsFilter keeps exactly its own row.
 TEST(Filter, QuotedValuesMatchExactlyTheRowHoldingThatText)

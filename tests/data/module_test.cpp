@@ -111,6 +111,10 @@ TEST(Module, ColumnObjectsTakeKindWidthAndMask)
          false},
         {&m.TbCadFuncionario, "Data_Emissao", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
         {&m.TbCadFalCon, "DtCad", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadCSF, "Data_Debito", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadRestCom, "Data_Inclusao", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadProtesto, "Data", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
+        {&m.TbCadTelBloqueio, "Cheque_inicial", FieldKind::Text, 10, "", false},
         {&m.TbCadResFiltro, "Data_Cad", FieldKind::DateTime, 0, "!99/99/00;1;_", false},
         {&m.TbCadCliente, "CPF", FieldKind::Text, 14, "", false}, // set by the client screen
     };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 using namespace caldrin;
 
@@ -55,6 +56,23 @@ TEST(DateTime, BrazilianForms)
     EXPECT_EQ(d->toBrazilian(), "02/01/26 03:04:05");
     EXPECT_EQ(DateTime::fromIso("2026-01-02")->toBrazilian(), "02/01/26");
     EXPECT_FALSE(DateTime::fromIso("2026-13-02"));
+}
+
+TEST(DateTime, FullDateAndTimeOfDayEachLeaveTheOtherOut)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"2026-01-02 03:04:05.006", "02/01/2026", "03:04:05"},
+        {"1999-12-31 23:59:59", "31/12/1999", "23:59:59"},
+        {"2000-01-01", "01/01/2000", "00:00:00"},
+        {"2024-02-29 12:00:00", "29/02/2024", "12:00:00"},
+        {"1899-12-30 09:05:00", "30/12/1899", "09:05:00"},
+    };
+    for (const auto &[iso, date, time] : cases) {
+        const auto d = DateTime::fromIso(iso);
+        ASSERT_TRUE(d) << iso;
+        EXPECT_EQ(d->toFullDate(), date) << iso;
+        EXPECT_EQ(d->toTimeOfDay(), time) << iso;
+    }
 }
 
 TEST(DateTime, SerialDates)

@@ -40,3 +40,26 @@ TEST(Formats, TimeShortDateAndMoney)
         EXPECT_EQ(formatMoney(amount), text) << amount;
     EXPECT_EQ(formatMoney(1234.56), "R$ 1.234,56");
 }
+
+// The four-digit day both ways, and Qt's dates as the data layer holds them, at the edges of
+// months and years.
+TEST(Formats, FullDatesAndQtDatesAsTheDataLayerHoldsThem)
+{
+    const std::pair<QDate, QString> cases[] = {
+        {QDate(2026, 1, 2), "02/01/2026"},
+        {QDate(1999, 12, 31), "31/12/1999"},
+        {QDate(2000, 1, 1), "01/01/2000"},
+        {QDate(2024, 2, 29), "29/02/2024"},
+    };
+    for (const auto &[date, text] : cases) {
+        EXPECT_EQ(formatFullDate(date), text);
+        EXPECT_EQ(readFullDate(text), date) << text.toStdString();
+        const caldrin::DateTime held = toDateTime(date);
+        EXPECT_EQ(held.toIso(), date.toString(Qt::ISODate).toStdString() + " 00:00:00");
+    }
+    EXPECT_EQ(formatFullDate(QDate()), "");
+    for (const char *bad : {"29/02/2025", "31/04/2026", "2026-01-02", "1/2/2026", "  /  /    "})
+        EXPECT_FALSE(readFullDate(bad).isValid()) << bad;
+    const QDateTime late(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+    EXPECT_EQ(toDateTime(late).toIso(), "2026-12-31 23:59:59");
+}

@@ -3,8 +3,8 @@
 // drivers that type, click and use the record screens' popup menu as an operator does.
 #pragma once
 
-#include "restrictions/RestrictionRecordScreen.h"
 #include "restrictions/RestrictionLocator.h"
+#include "restrictions/RestrictionRecordScreen.h"
 #include "shell/UntPrincipal.h"
 #include "support/gui/ScreenFixture.h"
 
@@ -19,7 +19,6 @@
 
 namespace caldrin::test {
 
-using restrictions::Registry;
 using restrictions::RestrictionLocator;
 using restrictions::RestrictionRecordScreen;
 

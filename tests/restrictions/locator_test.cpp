@@ -133,7 +133,8 @@ TEST_F(Locator, EveryLocatorFindsAnAlphanumericCnpjTypedInSmallLetters)
 {
     home.exec("INSERT INTO Tbl_Clientes (Data_Cad, PF_PJ, CGC, Razao_Social) VALUES"
               " ('2026-08-01 00:00:00', 'PESSOA JURÍDICA', 'AA.345.678/000A-29', 'NOVA LTDA')");
-    for (Registry r : restrictions::allRegistries) {
+    for (const RegistryEntry &e : registries()) {
+        const Registry r = e.id;
         SCOPED_TRACE(locatorMember(r).screen);
         QPointer<RestrictionLocator> loc = openLocator(r);
         ASSERT_NE(loc, nullptr);
@@ -154,7 +155,8 @@ TEST_F(Locator, EveryLocatorFindsAnAlphanumericCnpjTypedInSmallLetters)
 // every locator is as wide as its caption.
 TEST_F(Locator, EveryLocatorIsAsWideAsItsCaption)
 {
-    for (Registry r : restrictions::allRegistries) {
+    for (const RegistryEntry &e : registries()) {
+        const Registry r = e.id;
         SCOPED_TRACE(locatorMember(r).screen);
         QPointer<RestrictionLocator> loc = openLocator(r);
         ASSERT_NE(loc, nullptr);

@@ -215,7 +215,7 @@ TEST_P(Registries, TheLetterMadeOnSalvarNamesThePartyAddressRecordAndFirstDaySho
          {QString::fromUtf8("Comunicado de Inclusão em Cadastro de Proteção ao Crédito"),
           QString("NORVESSA LTDA"), QString("FULANO DE TAL"), QString("CPF: 123.456.789-09"),
           QString("RUA DAS FLORES, 10 - RECIFE/PE - CEP 50000-000"),
-          QString("Cadastro: ") + QString::fromUtf8(legal::registry(table())->label),
+          QString("Cadastro: ") + QString::fromUtf8(registryOf(table())->caption),
           QString::fromUtf8("Número do registro: 1"), QString("Data: 20/12/2026"),
           QString("a partir de 30/12/2026"), QString::fromUtf8("contestá-la"),
           QString("(081) 3333-4444"), QString(GetParam().checkStored)})
@@ -390,7 +390,7 @@ TEST_P(Registries, EscDropsTheNewRecord)
     EXPECT_EQ(topLevel(rm.screen), nullptr);
     EXPECT_EQ(count(GetParam().registry), "0");
     // The module's table object, used again by another screen, holds nothing of it either.
-    Table &module = dm.get()->*rm.table;
+    Table &module = dm.get()->*rm.table();
     module.open();
     EXPECT_EQ(module.recordCount(), 0);
     module.close();
@@ -435,7 +435,7 @@ TEST_P(Registries, ExcluirDiscontinuesThePartysRecordsOneByOne)
     menu(s, "Salvar");
     ASSERT_EQ(fake.messages.size(), before + 1);
     EXPECT_EQ(fake.messages.back().caption, ".:: CALDRIN - Norvessa Ltda/ME ::.");
-    EXPECT_EQ(fake.messages.back().text, QString::fromStdString((dm.get()->*rm.table).name()) +
+    EXPECT_EQ(fake.messages.back().text, QString::fromStdString((dm.get()->*rm.table()).name()) +
                                              ": Dataset not in edit or insert mode.");
     EXPECT_EQ(fake.messages.back().icon, platform::Icon::Error);
     ASSERT_EQ(topLevel(rm.screen), s);

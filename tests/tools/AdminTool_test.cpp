@@ -575,7 +575,7 @@ TEST(AdminLegal, ListsByRegistryTheRecordsTheFiveYearRuleHidesToday)
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string out = r.out;
     EXPECT_NE(out.find("Cheques sem Fundo (tbl_CSF): 1\n  ID 1  111.111.111-11  débito " +
-                       caldrin::legal::longDate(addDays(fiveYearsAgo, -1)) + "\n"),
+                       addDays(fiveYearsAgo, -1).toFullDate() + "\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("Protestos (tbl_Protesto): 1\n  ID 1  12.345.678/0001-90  desde "),

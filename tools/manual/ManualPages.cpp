@@ -121,7 +121,6 @@ shell::Screen *catalogue(const char *action)
 
 std::vector<Page> pages()
 {
-    using restrictions::Registry;
     std::vector<Page> list = {
         {"FrmInicial",
          "Abertura",
@@ -185,17 +184,18 @@ std::vector<Page> pages()
          {}},
     };
     // The registries' names and keys as the Cadastros menu shows them.
-    const std::map<Registry, std::tuple<QString, QString, QString>> registries = {
-        {Registry::ChequesIrregulares, {"Cheque Irregular", "CadCheqIrregular", "F3"}},
-        {Registry::CSF, {"Cheque sem Fundo", "CadCSF", "F4"}},
-        {Registry::FalCon, {"Falência/Concordata", "CadFalCon", "F6"}},
-        {Registry::Protesto, {"Protesto", "CadProtesto", "F8"}},
-        {Registry::RestCom, {"Restrições Comerciais", "CadRestCom", "F9"}},
-        {Registry::TeleBloqueio, {"Tele Bloqueio", "CadTeleBloq", "F10"}},
+    const std::map<Registry, std::pair<QString, QString>> menu = {
+        {Registry::ChequesIrregulares, {"Cheque Irregular", "F3"}},
+        {Registry::CSF, {"Cheque sem Fundo", "F4"}},
+        {Registry::FalCon, {"Falência/Concordata", "F6"}},
+        {Registry::Protesto, {"Protesto", "F8"}},
+        {Registry::RestCom, {"Restrições Comerciais", "F9"}},
+        {Registry::TeleBloqueio, {"Tele Bloqueio", "F10"}},
     };
-    for (Registry r : restrictions::allRegistries) {
-        const auto &[name, action, key] = registries.at(r);
-        const std::string a = action.toStdString();
+    for (const RegistryEntry &e : caldrin::registries()) {
+        const Registry r = e.id;
+        const auto &[name, key] = menu.at(r);
+        const std::string a = e.action;
         list.push_back({QString::fromLatin1(restrictions::locatorMember(r).screen),
                         "Localizar: " + name, "Cadastros / " + name + " (" + key + ")",
                         "localizador", [a] { return catalogue(a.c_str()); }, name});
