@@ -7,6 +7,11 @@
 // record written). Baselines measured in the same run: a bare sqlite3_step scan of every row of
 // the seven tables, and the bare indexed queries that read the rows a registered lookup shows.
 //
+// Distinct parties: the lookup of each of a few hundred parties never consulted before in the
+// run (registered with records in force, registered without, and unregistered numbers), each
+// once, with the SQL statements the engine ran for it (Engine::statements), beside the same
+// party again; on both engines when a server is named.
+//
 // CALDRIN_BENCH_CONSULTATIONS=C logs C consultations at every size instead of a tenth of the
 // records: with the same traffic at both sizes, what grows is the registry alone.
 //
@@ -32,6 +37,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +73,16 @@ struct Desk
     // Round trips to the server per lookup of the registered CPF (the same party again, and a
     // party whose letters are not known yet).
     double tripsAgain = 0, tripsNew = 0;
+    // Parties consulted once each: CPFs with records in force, registered without, unregistered.
+    std::vector<std::string> withRecords, withoutRecords, unregistered;
+    // Statements per lookup: the registered CPF again, and each kind of distinct party (the
+    // mean and the largest); the distinct lookups' mean times in ms.
+    double statementsAgain = 0;
+    struct Distinct
+    {
+        double statements = 0, most = 0, ms = 0, shown = 0;
+    };
+    Distinct distinct[3];
     std::unique_ptr<TModuloDados> dm;
     // The same desk on a server: its database there, and the SQLite desk it was copied from.
     std::string serverAdmin, serverDb, conninfo;
@@ -90,6 +107,39 @@ std::string scalar(sqlite3 *db, const std::string &sql)
         out = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
     sqlite3_finalize(st);
     return out;
+}
+
+std::vector<std::string> column(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+    std::vector<std::string> out;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+}
+
+constexpr int kDistinct = 300;
+
+// The parties the distinct lookups consult, spread over the clients' table; the unregistered
+// numbers are checked against it.
+void distinctParties(sqlite3 *db, Desk &d)
+{
+    const std::string n = std::to_string(kDistinct);
+    d.withRecords = column(db, "SELECT DISTINCT CPF FROM tbl_CSF WHERE Descontinuar = 0 AND CPF "
+                               "IN (SELECT CPF FROM Tbl_Clientes) ORDER BY random() LIMIT " +
+                                   n);
+    std::string none = "SELECT CPF FROM Tbl_Clientes c WHERE CPF <> ''";
+    for (const char *t : kRegistries)
+        none += std::string(" AND NOT EXISTS (SELECT 1 FROM \"") + t + "\" r WHERE r.CPF = c.CPF)";
+    d.withoutRecords = column(db, none + " ORDER BY random() LIMIT " + n);
+    for (int i = 0; static_cast<int>(d.unregistered.size()) < kDistinct; ++i) {
+        char cpf[16];
+        std::snprintf(cpf, sizeof cpf, "999.%03d.%03d-%02d", i / 1000 % 1000, i % 1000, i % 100);
+        if (scalar(db, std::string("SELECT 1 FROM Tbl_Clientes WHERE CPF = '") + cpf + "'").empty())
+            d.unregistered.emplace_back(cpf);
+    }
 }
 
 std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome)
@@ -125,6 +175,7 @@ std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existing
     }
     for (const char *t : kTables)
         d->rows += std::stoll(scalar(db, std::string("SELECT count(*) FROM ") + t));
+    distinctParties(db, *d);
     if (d->records == 0)
         d->records = d->rows - std::stoll(scalar(db, "SELECT count(*) FROM Tbl_Clientes"));
     sqlite3_close_v2(db);
@@ -144,6 +195,9 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     s->registeredCpf = d.registeredCpf;
     s->registeredCnpj = d.registeredCnpj;
     s->rows = d.rows;
+    s->withRecords = d.withRecords;
+    s->withoutRecords = d.withoutRecords;
+    s->unregistered = d.unregistered;
     s->copiedFrom = &d;
     s->serverAdmin = admin;
     s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
@@ -358,6 +412,51 @@ std::uint64_t roundTrips(Desk *d)
     return server ? server->roundTrips() : 0;
 }
 
+std::uint64_t statements(Desk *d)
+{
+    return d->dm->CALDRIN().engine().statements();
+}
+
+// Each party of one kind looked up once, as the screen looks a document up (the client
+// identified first): statements and time per lookup.
+void distinctBench(benchmark::State &state, Desk *d, int kind)
+{
+    const std::vector<std::string> &parties = kind == 0   ? d->withRecords
+                                              : kind == 1 ? d->withoutRecords
+                                                          : d->unregistered;
+    consultation::openConsultationTables(*d->dm);
+    Desk::Distinct &out = d->distinct[kind];
+    out = {};
+    std::size_t next = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string &cpf = parties.at(next++ % parties.size());
+        d->dm->TbCadCliente.locate("User", d->clientCode);
+        const std::uint64_t before = statements(d);
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        const auto found = consultation::lookUpDocument(*d->dm, consultation::DocKind::CPF, cpf);
+        state.PauseTiming();
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+        const double ran = double(statements(d) - before);
+        out.statements += ran;
+        out.most = std::max(out.most, ran);
+        for (Table *t : consultation::registriesInFilterOrder(*d->dm))
+            out.shown += t->recordCount();
+        state.ResumeTiming();
+        if (found.registered != (kind != 2))
+            state.SkipWithError("wrong lookup result");
+    }
+    const double n = double(next);
+    if (n > 0) {
+        out.statements /= n;
+        out.shown /= n;
+        out.ms = ms / n;
+    }
+}
+
 // `newParty`: the letters of the party's records are not known yet, as on the first lookup of
 // a document (the same party again finds them known).
 void lookupBench(benchmark::State &state, Desk *d, consultation::DocKind kind,
@@ -373,11 +472,13 @@ void lookupBench(benchmark::State &state, Desk *d, consultation::DocKind kind,
         d->dm->TbCadCliente.locate("User", d->clientCode);
         if (newParty)
             legal::NoticeBook::invalidate();
-        const std::uint64_t before = roundTrips(d);
+        const std::uint64_t before = roundTrips(d), ran = statements(d);
         state.ResumeTiming();
         const auto found = consultation::lookUpDocument(*d->dm, kind, number);
         state.PauseTiming();
         trips += roundTrips(d) - before;
+        if (registered && kind == consultation::DocKind::CPF && !newParty)
+            d->statementsAgain = double(statements(d) - ran);
         ++lookups;
         state.ResumeTiming();
         if (found.registered != registered)
@@ -431,6 +532,11 @@ void registerDesk(Desk *d)
         b->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
     const std::string p = d->prefix();
+    const char *const kinds[] = {"WithRecords", "WithoutRecords", "Unregistered"};
+    for (int k = 0; k < 3; ++k)
+        ms(benchmark::RegisterBenchmark((p + "Lookup_DistinctParties" + kinds[k] + n).c_str(),
+                                        distinctBench, d, k),
+           kDistinct);
     if (d->copiedFrom) {
         // The baselines are the embedded file's; on the server the screen's work only.
         ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d), 20);
@@ -605,6 +711,24 @@ int main(int argc, char **argv)
                     "%.2f ms; the seven queries %.2f ms one trip each, %.2f ms pipelined\n",
                     lan, lookup + lan * d->tripsAgain, fresh + lan * d->tripsNew, each + 7 * lan,
                     piped + lan);
+    }
+    std::printf("\nDistinct parties, each looked up once (%d of each kind), beside the registered "
+                "CPF again: statements per lookup (mean / largest), mean time\n",
+                kDistinct);
+    for (auto &d : g_desks) {
+        const char *engine = d->copiedFrom ? "PostgreSQL" : "SQLite";
+        const char *const labels[] = {"with records in force", "registered, no records",
+                                      "unregistered"};
+        for (int k = 0; k < 3; ++k)
+            std::printf("  %-10s %lld records, %-22s %6.1f / %3.0f statements  %7.3f ms  "
+                        "(%.1f records shown)%s\n",
+                        engine, d->records, labels[k], d->distinct[k].statements,
+                        d->distinct[k].most, d->distinct[k].ms, d->distinct[k].shown,
+                        k == 0 ? "  (goal <= 15 statements; PostgreSQL < 2 ms)" : "");
+        std::printf("  %-10s %lld records, the same party again   %6.1f statements  %7.3f ms\n",
+                    engine, d->records, d->statementsAgain,
+                    find(rec.ms, std::string(d->prefix()) + "Lookup_RegisteredCpf/" +
+                                     std::to_string(d->records)));
     }
     for (auto &d : g_desks) {
         d->dm.reset();

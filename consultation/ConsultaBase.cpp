@@ -40,9 +40,10 @@ const char *documentColumn(DocKind kind)
     return kind == DocKind::CPF ? "CPF" : "CGC";
 }
 
-std::string documentFilter(DocKind kind, const std::string &number)
+Filter documentFilter(DocKind kind, const std::string &number)
 {
-    return equalsFilter(documentColumn(kind), number) + "and Descontinuar='False'";
+    return Filter::of(
+        {Filter::equals(documentColumn(kind), number), Filter::equals("Descontinuar", "False")});
 }
 
 const char *nothingOnRecordText(DocKind kind)
@@ -67,7 +68,7 @@ private:
 };
 
 /// The six registries' searches for the document, and the legal settings', into `reads`.
-void registryReads(TModuloDados &dm, const std::string &filter, std::vector<RowRead> &reads)
+void registryReads(TModuloDados &dm, const Filter &filter, std::vector<RowRead> &reads)
 {
     for (Table *t : registriesInFilterOrder(dm))
         if (auto r = t->engineReadForFilter(filter))
@@ -118,7 +119,7 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
 {
     // The text is set before the switch: turning filtering on first would apply the previous
     // consultation's filter once more for nothing.
-    const std::string filter = documentFilter(kind, number);
+    const Filter filter = documentFilter(kind, number);
     Engine &engine = dm.CALDRIN().engine();
     const AskedAhead ahead(engine);
     if (engine.asksAhead()) {
@@ -127,7 +128,9 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         engine.prefetchRowsWhere(reads);
     }
     for (Table *t : registriesInFilterOrder(dm)) {
-        const bool same = t->active() && t->filtered() && t->filter() == filter;
+        const bool same = t->active() && t->filtered() && t->filter() == filter.expression();
+        // Every record of the document is decided afresh, those kept out last time too.
+        t->setHiddenKeys({});
         t->setFilter(filter);
         t->setFiltered(true);
         // The same document again: the engine is asked once more, so records stored since
@@ -135,31 +138,25 @@ void applyLegalVisibility(TModuloDados &dm, DocKind kind, const std::string &num
         if (same)
             t->refresh();
     }
-    // The records the rule keeps out are left out by their ID, so that whatever reads the
-    // table objects afterwards (grids, printing, deleting a line) meets only the shown ones.
+    // The records the rule keeps out are hidden by their ID, so that whatever reads the table
+    // objects afterwards (grids, printing, deleting a line) meets only the shown ones. The
+    // letters of every record found come in one search: the lookup's second round trip.
+    std::vector<std::pair<std::string, std::int64_t>> records;
+    for (Table *t : registriesInFilterOrder(dm))
+        for (int i = 0; i < t->recordCount(); ++i)
+            records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
+    if (records.empty())
+        return;
     const legal::Settings settings = legal::readSettings(dm.CALDRIN());
-    const legal::NoticeBook *book = nullptr;
-    // The letters of every record shown, asked together: the lookup's second round trip.
-    if (engine.asksAhead()) {
-        std::vector<std::pair<std::string, std::int64_t>> records;
-        for (Table *t : registriesInFilterOrder(dm))
-            for (int i = 0; i < t->recordCount(); ++i)
-                records.emplace_back(t->tableName(), t->rowValue(i, "ID").asInteger());
-        if (!records.empty()) {
-            book = &legal::NoticeBook::of(dm.CALDRIN());
-            book->prefetch(records);
-        }
-    }
+    const legal::NoticeBook &book = legal::NoticeBook::of(dm.CALDRIN());
+    book.load(records);
     for (Table *t : registriesInFilterOrder(dm)) {
-        std::string hidden;
+        std::vector<std::int64_t> hidden;
         for (int i = 0; i < t->recordCount(); ++i) {
-            if (!book)
-                book = &legal::NoticeBook::of(dm.CALDRIN());
-            if (!legal::decide(recordFacts(*t, i, *book), settings, today).shown())
-                hidden += "and ID<>'" + std::to_string(t->rowValue(i, "ID").asInteger()) + "'";
+            if (!legal::decide(recordFacts(*t, i, book), settings, today).shown())
+                hidden.push_back(t->rowValue(i, "ID").asInteger());
         }
-        if (!hidden.empty())
-            t->setFilter(filter + hidden);
+        t->setHiddenKeys(std::move(hidden));
     }
 }
 

@@ -27,9 +27,9 @@ std::array<Table *, 6> registriesInFilterOrder(TModuloDados &dm);
 
 /// The column of Tbl_Clientes and of the registries that holds the document ("CPF" / "CGC").
 const char *documentColumn(DocKind kind);
-/// "CPF='<number>'and Descontinuar='False'" (or CGC=...), every quote in the number doubled so
-/// that typed text can never change the expression.
-std::string documentFilter(DocKind kind, const std::string &number);
+/// CPF = number and Descontinuar = False (or CGC = ...), as clauses: the number is a value,
+/// whatever it holds.
+Filter documentFilter(DocKind kind, const std::string &number);
 
 struct DocumentLookup
 {

@@ -16,14 +16,13 @@ namespace caldrin::consultation {
 
 namespace {
 
-// column='value', every quote in the value doubled so typed text cannot change the expression.
-std::string equals(const char *column, const QString &value)
+Filter::Clause equals(const char *column, const QString &value)
 {
-    return equalsFilter(column, value.toStdString());
+    return Filter::equals(column, value.toStdString());
 }
 
 // A table object of the statement's own over `table`, filtered and opened.
-std::unique_ptr<Table> reader(TModuloDados &dm, const std::string &table, const std::string &filter,
+std::unique_ptr<Table> reader(TModuloDados &dm, const std::string &table, const Filter &filter,
                               const std::vector<std::string> &indexed = {})
 {
     auto t = std::make_unique<Table>(dm.CALDRIN(), "TbExtrato", table);
@@ -46,7 +45,7 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     s.from = from;
     s.to = to;
     const char *column = documentColumn(kind);
-    const std::string byDocument = equals(column, number);
+    const Filter byDocument = Filter::of({equals(column, number)});
     {
         auto parties = reader(dm, "Tbl_Clientes", byDocument, {"CPF", "CGC"});
         if (parties->recordCount() == 0)
@@ -83,10 +82,11 @@ Statement readStatement(TModuloDados &dm, DocKind kind, const QString &number, c
     s.consultations.title = QStringLiteral("Consultas no período");
     s.consultations.headings = {QStringLiteral("Data"), QStringLiteral("Hora"),
                                 QStringLiteral("Cliente")};
-    const std::string inPeriod =
-        equals("Numero", number) + "and " + equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC") +
-        "and Data>=" + quotedFilterText(platform::formatFullDate(from).toStdString()) +
-        "and Data<=" + quotedFilterText(platform::formatFullDate(to).toStdString());
+    const Filter inPeriod =
+        Filter::of({equals("Numero", number),
+                    equals("Doc", kind == DocKind::CPF ? "CPF" : "CGC"),
+                    {"Data", Filter::Op::Ge, platform::formatFullDate(from).toStdString()},
+                    {"Data", Filter::Op::Le, platform::formatFullDate(to).toStdString()}});
     auto log = reader(dm, "tbl_Estatisticas02", inPeriod, {"Numero"});
     for (int r = 0; r < log->recordCount(); ++r) {
         s.consultations.rows << QStringList{reports::cellText(log->rowValue(r, "Data")),

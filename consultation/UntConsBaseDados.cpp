@@ -383,12 +383,13 @@ void TFrmConsBaseDados::ImprimirExecute()
         return;
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         Table &t = dm.*resultGrids()[i].entry().member;
-        const auto &[filter, filtered] = m_resultFilters[i];
-        if (t.filter() != filter)
-            t.setFilter(filter);
-        if (t.filtered() != filtered)
-            t.setFiltered(filtered);
+        const ShownRows &shown = m_resultFilters[i];
+        if (t.filter() != shown.filter.expression())
+            t.setFilter(shown.filter);
+        if (t.filtered() != shown.filtered)
+            t.setFiltered(shown.filtered);
         t.open();
+        t.setHiddenKeys(shown.hidden);
     }
     printConsultation(dm, m_shown);
 }
@@ -601,7 +602,7 @@ void TFrmConsBaseDados::documentExit(ConsultaEdit *field, bool cpf)
     TxtNomeY->setText(party);
     for (std::size_t i = 0; i < resultGrids().size(); ++i) {
         const Table &t = ModuloDados()->*resultGrids()[i].entry().member;
-        m_resultFilters[i] = {t.filter(), t.filtered()};
+        m_resultFilters[i] = {t.condition(), t.filtered(), t.hiddenKeys()};
     }
     m_documentsOpen = false;
     setResultsVisible(true);

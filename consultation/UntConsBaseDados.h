@@ -119,10 +119,17 @@ private:
     QAction *Imprimir = nullptr;
     QString m_verifiedClientUser; // User of the verified client
     QString m_verifiedClientName; // its Razao_Social
-    // The result shown (statistic 0: none) and the registries' filters that made it, put back
-    // before printing should a screen opened over this one have changed them.
+    // The result shown (statistic 0: none) and the registries' filters and the records kept
+    // out that made it, put back before printing should a screen opened over this one have
+    // changed them.
     ShownConsultation m_shown;
-    std::array<std::pair<std::string, bool>, 6> m_resultFilters{};
+    struct ShownRows
+    {
+        Filter filter;
+        bool filtered = false;
+        std::vector<std::int64_t> hidden;
+    };
+    std::array<ShownRows, 6> m_resultFilters{};
 };
 
 } // namespace caldrin::consultation

@@ -48,13 +48,30 @@ using CellSink = std::function<void(const Cell *cells)>;
 ///   a stored null counting as the empty text; a date-time value compares the stored ISO-8601
 ///   text (the form every date the program stores has), and a stored null is in no range. As
 ///   for equality, the column's index answers it.
+/// - `oneOf` not empty: the column's value equals one of its values, each compared as an
+///   equality with it as `value` compares (`value`, `prefix` and `op` are not looked at). Its
+///   values are neither null nor the empty text. One search then answers many keys at once
+///   (the letters of every record a consultation shows).
 struct RowMatch
 {
     enum class Op { Equal, Less, AtMost, Greater, AtLeast };
+    RowMatch() = default;
+    RowMatch(std::string c, Value v, bool p = false, Op o = Op::Equal)
+        : column(std::move(c)), value(std::move(v)), prefix(p), op(o)
+    {
+    }
+    /// The column's value equals one of `values`.
+    static RowMatch anyOf(std::string c, std::vector<Value> values)
+    {
+        RowMatch m(std::move(c), Value());
+        m.oneOf = std::move(values);
+        return m;
+    }
     std::string column;
     Value value;
     bool prefix = false;
     Op op = Op::Equal;
+    std::vector<Value> oneOf;
 };
 
 /// One row search of Engine::scanRowsWhere as a value, asked ahead (Engine::prefetchRowsWhere).
@@ -198,6 +215,11 @@ public:
     virtual void transaction(const std::function<void()> &work) = 0;
     /// Runs the integrity check; empty text when it passes.
     virtual std::string integrityCheck() = 0;
+
+    /// The SQL statements this engine has run so far (each query, write, cursor fetch, and a
+    /// transaction's begin and end; each statement of a pipeline), counted as they start: what
+    /// the benchmarks and tests measure a consultation by. An engine without SQL counts none.
+    virtual std::uint64_t statements() const { return 0; }
 };
 
 class Database;

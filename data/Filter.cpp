@@ -267,6 +267,25 @@ private:
     std::size_t m_i = 0;
 };
 
+const char *opText(Filter::Op op)
+{
+    switch (op) {
+    case Filter::Op::Eq:
+        return "=";
+    case Filter::Op::Ne:
+        return "<>";
+    case Filter::Op::Lt:
+        return "<";
+    case Filter::Op::Gt:
+        return ">";
+    case Filter::Op::Le:
+        return "<=";
+    case Filter::Op::Ge:
+        return ">=";
+    }
+    return "=";
+}
+
 } // namespace
 
 std::string quotedFilterText(std::string_view value)
@@ -286,6 +305,21 @@ std::string quotedFilterText(std::string_view value)
 std::string equalsFilter(std::string_view column, std::string_view value)
 {
     return std::string(column) + "=" + quotedFilterText(value);
+}
+
+Filter Filter::of(std::vector<Clause> clauses, const std::string &owner)
+{
+    Filter f;
+    f.m_owner = owner;
+    for (const Clause &c : clauses) {
+        if (!f.m_expression.empty())
+            f.m_expression += "and ";
+        f.m_expression += c.column;
+        f.m_expression += opText(c.op);
+        f.m_expression += quotedFilterText(c.value);
+    }
+    f.m_clauses = std::move(clauses);
+    return f;
 }
 
 void Filter::fail(const std::string &problem) const

@@ -46,6 +46,19 @@ public:
     /// Throws DataError("<owner>: ...") for an expression it cannot read. A blank expression
     /// gives a filter without clauses, which every row passes.
     static Filter parse(const std::string &expression, const std::string &owner);
+    /// The filter a screen or rule builds from columns and values: its clauses, and-joined, as
+    /// given (nothing is parsed, so a value is data whatever it holds). Its expression() writes
+    /// them as a filter text would (Col='value'and Col2='value2', quotes doubled), for showing
+    /// and comparing.
+    static Filter of(std::vector<Clause> clauses, const std::string &owner = {});
+    /// column = value.
+    static Clause equals(std::string column, std::string value)
+    {
+        return Clause{std::move(column), Op::Eq, std::move(value)};
+    }
+    /// The same clauses under another owner (the table object that applies them).
+    Filter ownedBy(const std::string &owner) const { return of(m_clauses, owner); }
+    bool empty() const { return m_clauses.empty(); }
 
     const std::vector<Clause> &clauses() const { return m_clauses; }
 

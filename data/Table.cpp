@@ -171,8 +171,7 @@ void Table::Impl::postPending()
         std::vector<Value> vals(defs.size());
         for (std::size_t i = 0; i < fields.size(); ++i)
             vals[i] = storeForm(i, nullptr);
-        const std::int64_t key =
-            engineCall([&] { return db.insertRow(tableName, defs, vals); });
+        const std::int64_t key = engineCall([&] { return db.insertRow(tableName, defs, vals); });
         if (keyIndex >= 0)
             vals[static_cast<std::size_t>(keyIndex)] = Value::integer(key);
         if (!rowsRead)
@@ -194,8 +193,8 @@ void Table::Impl::postPending()
             changed = changed || !(after[i] == before[i]);
         }
         if (changed) {
-            const bool ok = engineCall(
-                [&] { return db.updateRow(tableName, defs, before, after); });
+            const bool ok =
+                engineCall([&] { return db.updateRow(tableName, defs, before, after); });
             if (!ok)
                 failRowChanged();
             rows[r] = reread(keyIndex >= 0 ? rowKey(r) : 0, after);
@@ -299,6 +298,7 @@ void Table::close()
         return;
     d->dropPending();
     d->dropRows();
+    d->hidden.clear();
     d->rowsRead = true;
     d->lastOnRead = false;
     d->setState(TableState::Closed);
@@ -356,8 +356,7 @@ void Table::remove()
         d->fail(kEmpty);
     const std::size_t r = d->rowIndex(d->cur);
     const auto before = d->rawRow(r);
-    const bool ok = d->engineCall(
-        [&] { return d->db.deleteRow(d->tableName, d->defs, before); });
+    const bool ok = d->engineCall([&] { return d->db.deleteRow(d->tableName, d->defs, before); });
     if (!ok)
         d->failRowChanged(); // an edit in progress stays pending
     d->dropPending();
@@ -403,29 +402,75 @@ void Table::setFilter(const std::string &expression)
 {
     if (expression == d->filterText)
         return;
-    std::optional<Filter> parsed;
-    if (!expression.empty()) {
-        parsed = Filter::parse(expression, d->name);
-        // Unknown columns and values their columns cannot hold are refused now, so a bad
-        // expression leaves the previous filter and rows in place.
-        if (d->fieldsLoaded) {
-            std::vector<FieldKind> kinds;
-            for (const auto &c : parsed->clauses())
-                kinds.push_back(
-                    d->fields[static_cast<std::size_t>(d->requireField(c.column))].kind());
-            parsed->prepare(kinds, tableCurrentYear());
-        }
+    d->setFilter(expression.empty() ? std::nullopt
+                                    : std::optional<Filter>(Filter::parse(expression, d->name)));
+}
+
+void Table::setFilter(const Filter &condition)
+{
+    if (condition.expression() == d->filterText)
+        return;
+    d->setFilter(condition.empty() ? std::nullopt
+                                   : std::optional<Filter>(condition.ownedBy(d->name)));
+}
+
+void Table::Impl::setFilter(std::optional<Filter> given)
+{
+    // Unknown columns and values their columns cannot hold are refused now, so a bad filter
+    // leaves the previous filter and rows in place.
+    if (given && fieldsLoaded) {
+        std::vector<FieldKind> kinds;
+        for (const auto &c : given->clauses())
+            kinds.push_back(fields[static_cast<std::size_t>(requireField(c.column))].kind());
+        given->prepare(kinds, tableCurrentYear());
     }
-    const bool apply = d->state != TableState::Closed && d->filtered;
+    const bool apply = state != TableState::Closed && filtered;
     if (apply)
-        d->settle();
-    d->filterText = expression;
-    d->filter = std::move(parsed);
-    if (apply) {
-        d->refilter();
-        d->notify(TableEvent::DataChanged);
-        d->notify(TableEvent::Scrolled);
+        settle();
+    filterText = given ? given->expression() : std::string();
+    filter = std::move(given);
+    // The keys kept out belonged to the rows of the filter before.
+    const bool unhidden = !hidden.empty();
+    hidden.clear();
+    if (apply)
+        refilter();
+    else if (unhidden && state != TableState::Closed) {
+        applyFilter();
+        first();
     }
+    if (apply || (unhidden && state != TableState::Closed)) {
+        notify(TableEvent::DataChanged);
+        notify(TableEvent::Scrolled);
+    }
+}
+
+Filter Table::condition() const
+{
+    return d->filter ? *d->filter : Filter();
+}
+
+void Table::setHiddenKeys(std::vector<std::int64_t> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (keys == d->hidden)
+        return;
+    if (d->state == TableState::Closed) {
+        d->hidden = std::move(keys);
+        return;
+    }
+    d->settle();
+    d->hidden = std::move(keys);
+    // Only the rows held are looked at again: the engine is not asked.
+    d->applyFilter();
+    d->first();
+    d->notify(TableEvent::DataChanged);
+    d->notify(TableEvent::Scrolled);
+}
+
+const std::vector<std::int64_t> &Table::hiddenKeys() const
+{
+    return d->hidden;
 }
 
 const std::string &Table::filter() const

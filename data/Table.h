@@ -83,6 +83,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/Field.h"
+#include "data/Filter.h"
 #include "data/Value.h"
 
 #include <memory>
@@ -94,7 +95,6 @@
 namespace caldrin {
 
 class Database;
-class Filter;
 
 enum class TableState { Closed, Browse, Insert, Edit };
 
@@ -149,15 +149,22 @@ public:
     void settle();
 
     // Filter: stored text and switch; see the class comment.
+    /// A filter text as an operator types it: parsed here.
     void setFilter(const std::string &expression);
+    /// A filter a screen or rule builds from columns and values (Filter::of): the same rules as
+    /// the text it writes, without a text being parsed.
+    void setFilter(const Filter &condition);
+    /// The filter in force as its text (a built one as Filter::expression writes it).
     const std::string &filter() const;
+    /// The filter in force as a value; one without clauses when none is set.
+    Filter condition() const;
     void setFiltered(bool on);
     bool filtered() const;
 
     // Navigation over the visible rows (each settles first).
-    int recordCount() const;      // visible rows (an inserted record not yet stored is not counted)
-    int recNo() const;            // 0-based index of the current row, -1 when none
-    void moveTo(int index);       // clamps to the visible rows
+    int recordCount() const; // visible rows (an inserted record not yet stored is not counted)
+    int recNo() const;       // 0-based index of the current row, -1 when none
+    void moveTo(int index);  // clamps to the visible rows
     void first();
     void last();
     void next();
@@ -167,6 +174,12 @@ public:
     /// No visible row (a table read in batches holds one when it has any).
     bool isEmpty() const { return heldCount() == 0 && state() != TableState::Insert; }
 
+    /// Rows kept out by their auto-number, whether or not a filter is in force: the records the
+    /// legal rules keep out of a consultation. Applied to the rows held at once, without asking
+    /// the engine anything; the first visible row becomes current. A new set replaces the one
+    /// before (an empty one shows them again); setting another filter and close() drop it.
+    void setHiddenKeys(std::vector<std::int64_t> keys);
+    const std::vector<std::int64_t> &hiddenKeys() const;
     // Columns.
     const std::vector<Field> &fields() const;
     /// By name, without regard to case; DataError "Field 'X' not found".
@@ -204,9 +217,9 @@ public:
 
     /// Columns the database indexes; makes this a lookup table object (see the class comment):
     /// equality and range filters and locates on them are answered by the engine with a
-    /// parameterised search, and opening defers reading every row until they are needed. The visible rows and
-    /// their order are those the same filter or locate gives over every row. Takes effect at the
-    /// next read.
+    /// parameterised search, and opening defers reading every row until they are needed. The
+    /// visible rows and their order are those the same filter or locate gives over every row. Takes
+    /// effect at the next read.
     void setIndexedColumns(const std::vector<std::string> &columns);
     /// False while an open lookup table object has read no rows yet (true when closed).
     bool rowsRead() const;
@@ -236,6 +249,7 @@ public:
     /// engineReadForLocate, what lets a caller ask several objects' searches at once
     /// (Engine::prefetchRowsWhere) just before making them.
     std::optional<RowRead> engineReadForFilter(const std::string &expression) const;
+    std::optional<RowRead> engineReadForFilter(const Filter &condition) const;
     /// The engine search an exact locate of `text` in `column` would make now; none when the
     /// object would search the rows it holds.
     std::optional<RowRead> engineReadForLocate(const std::string &column,

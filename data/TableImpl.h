@@ -64,6 +64,7 @@ struct Table::Impl
     std::string filterText;
     std::optional<Filter> filter;
     bool filtered = false;
+    std::vector<std::int64_t> hidden; // auto-numbers kept out (setHiddenKeys), sorted
 
     // Columns the database indexes: lookups on them are answered by the engine, and opening
     // defers reading until rows are needed (see Table.h).
@@ -147,6 +148,8 @@ struct Table::Impl
     void postPending();
     void cancelPending();
     void settle();
+    /// The one place a filter is set: checked against the columns, applied when in force.
+    void setFilter(std::optional<Filter> given);
 
     // ---- TableValues.cpp: typed values into column values ----
     Value coerce(const Field &f, const Value &v) const;

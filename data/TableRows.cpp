@@ -67,13 +67,15 @@ void Table::Impl::applyFilter(std::size_t from)
 {
     if (from == 0) {
         visible.clear();
-        filterActive = filtered && filter.has_value();
+        filterActive = (filtered && filter.has_value()) || !hidden.empty();
         if (!filterActive)
             visible.shrink_to_fit();
     }
     if (!filterActive)
         return;
-    const auto &clauses = filter->clauses();
+    static const std::vector<Filter::Clause> none;
+    const bool filtering = filtered && filter.has_value();
+    const auto &clauses = filtering ? filter->clauses() : none;
     std::vector<int> cols;
     std::vector<FieldKind> kinds;
     for (const auto &c : clauses) {
@@ -81,7 +83,8 @@ void Table::Impl::applyFilter(std::size_t from)
         cols.push_back(i);
         kinds.push_back(fields[static_cast<std::size_t>(i)].kind());
     }
-    filter->prepare(kinds, tableCurrentYear());
+    if (filtering)
+        filter->prepare(kinds, tableCurrentYear());
     std::size_t r = 0;
     const std::function<Value(std::size_t)> valueOf = [&](std::size_t clause) {
         return storedValue(r, cols[clause]);
@@ -108,7 +111,10 @@ void Table::Impl::applyFilter(std::size_t from)
             if (c.type == Cell::Null && !gateText.empty())
                 continue;
         }
-        if (filter->matches(valueOf))
+        if (!hidden.empty() && keyIndex >= 0 &&
+            std::binary_search(hidden.begin(), hidden.end(), rowKey(r)))
+            continue;
+        if (!filtering || filter->matches(valueOf))
             visible.push_back(static_cast<std::uint32_t>(r));
     }
     if (from == 0)
@@ -179,10 +185,9 @@ bool Table::Impl::readBatch()
 {
     const std::size_t start = rows.size();
     engineCall([&] {
-        db.engine().scanRowsAfter(tableName, defs, defs[static_cast<std::size_t>(keyIndex)].name,
-                                  lastKeyRead, kBatchRows, [&](const Cell *cells) {
-                                      rows.push_back(store.add(cells, defs.size()));
-                                  });
+        db.engine().scanRowsAfter(
+            tableName, defs, defs[static_cast<std::size_t>(keyIndex)].name, lastKeyRead, kBatchRows,
+            [&](const Cell *cells) { rows.push_back(store.add(cells, defs.size())); });
         return 0;
     });
     const std::size_t got = rows.size() - start;
@@ -207,10 +212,9 @@ void Table::Impl::readRest()
         return;
     const std::size_t start = rows.size();
     engineCall([&] {
-        db.engine().scanRowsAfter(tableName, defs, defs[static_cast<std::size_t>(keyIndex)].name,
-                                  lastKeyRead, 0, [&](const Cell *cells) {
-                                      rows.push_back(store.add(cells, defs.size()));
-                                  });
+        db.engine().scanRowsAfter(
+            tableName, defs, defs[static_cast<std::size_t>(keyIndex)].name, lastKeyRead, 0,
+            [&](const Cell *cells) { rows.push_back(store.add(cells, defs.size())); });
         return 0;
     });
     if (rows.size() > start)
@@ -591,7 +595,8 @@ std::string Table::rowText(int index, const std::string &column) const
 
 std::optional<std::vector<RowMatch>> Table::engineConditions() const
 {
-    if (d->state == TableState::Closed)
+    // The keys kept out are known to the rows held only.
+    if (d->state == TableState::Closed || !d->hidden.empty())
         return std::nullopt;
     std::vector<RowMatch> where;
     if (!d->filtered || !d->filter)
@@ -607,10 +612,16 @@ std::optional<std::vector<RowMatch>> Table::engineConditions() const
 
 std::optional<RowRead> Table::engineReadForFilter(const std::string &expression) const
 {
-    if (d->state == TableState::Closed || d->lookupColumns.empty() || expression.empty())
+    if (expression.empty())
+        return std::nullopt;
+    return engineReadForFilter(Filter::parse(expression, d->name));
+}
+
+std::optional<RowRead> Table::engineReadForFilter(const Filter &f) const
+{
+    if (d->state == TableState::Closed || d->lookupColumns.empty() || f.empty())
         return std::nullopt;
     // As refilter() asks: the filter's clauses the engine answers, over every column read.
-    const Filter f = Filter::parse(expression, d->name);
     std::vector<RowMatch> where;
     for (const auto &c : f.clauses())
         if (auto m = d->clauseMatch(c))

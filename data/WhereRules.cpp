@@ -26,10 +26,22 @@ public:
         m_out.text += m_out.text.empty() ? " WHERE " : " AND ";
         m_out.text += condition;
     }
-    std::string marker(Value v, FieldKind kind)
+    std::string marker(Value v, FieldKind kind, std::vector<Value> list = {})
     {
-        m_out.values.push_back({std::move(v), kind});
+        m_out.values.push_back({std::move(v), kind, std::move(list)});
         return m_dialect.numberedMarkers ? "$" + std::to_string(m_out.values.size()) : "?";
+    }
+    // The column's value is one of `values`.
+    void oneOf(const ColumnDef &def, const std::vector<Value> &values)
+    {
+        if (m_dialect.listAsArray) {
+            add(quoteId(def.name) + " = ANY(" + marker(Value(), def.kind, values) + ")");
+            return;
+        }
+        std::string marks;
+        for (const Value &v : values)
+            marks += (marks.empty() ? "" : ", ") + marker(v, def.kind);
+        add(quoteId(def.name) + " IN (" + marks + ")");
     }
     // A column as the text a text value compares with: its own for a text column, else its
     // text in byte order (an integer column's digits).
@@ -69,7 +81,9 @@ SqlWhere whereSql(const SqlDialect &dialect, const std::string &table,
     for (const auto &m : where) {
         const ColumnDef &def = cols[columnAt(table, cols, m.column)];
         const Value &v = m.value;
-        if (m.op != RowMatch::Op::Equal) {
+        if (!m.oneOf.empty()) {
+            w.oneOf(def, m.oneOf);
+        } else if (m.op != RowMatch::Op::Equal) {
             // A range over the column's own order (text in byte order, date-times as their
             // ISO text), so that its index answers it. A null text is the empty text: in the
             // range exactly when the empty text is.
@@ -152,6 +166,10 @@ std::string_view storedText(const Cell &c, std::string &digits)
 
 bool cellMatches(const Cell &c, const RowMatch &m)
 {
+    if (!m.oneOf.empty())
+        return std::any_of(m.oneOf.begin(), m.oneOf.end(), [&](const Value &one) {
+            return cellMatches(c, RowMatch{m.column, one});
+        });
     const Value &v = m.value;
     std::string digits;
     if (m.op != RowMatch::Op::Equal) {

@@ -9,7 +9,8 @@
 //   (their stored form), a stored null date in no range;
 // - date-times bind as ISO-8601 text, currency as integer ten-thousandths (or the server's
 //   decimal text of them), yes/no as 0/1 (or the server's true/false);
-// - a null value matches only stored nulls.
+// - a null value matches only stored nulls;
+// - one of a list of values: an equality with each (never null, never the empty text).
 // What truly differs between the engines is a SqlDialect.
 #pragma once
 
@@ -29,6 +30,9 @@ struct SqlDialect
     /// The collation a column read as text (CAST ... AS text) needs to compare byte for byte;
     /// empty when the engine's default collation already does.
     std::string byteCollation;
+    /// A list of values (RowMatch::oneOf) is one array parameter, "= ANY($n)", so that any
+    /// number of values is one prepared statement; otherwise "IN (?, ?, ...)".
+    bool listAsArray = false;
 };
 
 /// A value bound to a parameter marker, with the kind of the column it is compared with (a
@@ -37,6 +41,8 @@ struct BoundValue
 {
     Value value;
     FieldKind kind = FieldKind::Text;
+    /// The values of an array parameter (SqlDialect::listAsArray); `value` is then null.
+    std::vector<Value> list;
 };
 
 /// Conditions as SQL: `text` is " WHERE ..." (empty for no condition) of quoted names and

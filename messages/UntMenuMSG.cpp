@@ -1,7 +1,7 @@
 #include "messages/UntMenuMSG.h"
 
-#include "data/UntModuloDados.h"
 #include "data/Filter.h"
+#include "data/UntModuloDados.h"
 #include "messages/UntLerMSG.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"
@@ -25,12 +25,6 @@ using platform::Icon;
 namespace {
 
 const QString kEmptyList = QStringLiteral("Não há menssagens ou você não clicou em uma delas!!!");
-
-/// A value in single quotes, its own quotes doubled.
-QString quoted(const QString &value)
-{
-    return QString::fromStdString(quotedFilterText(value.toStdString()));
-}
 
 bool isEnter(const QKeyEvent *e)
 {
@@ -63,19 +57,20 @@ private:
 
 } // namespace
 
-QString TFrmMenuMSG::novasFilter(const QString &login)
+Filter TFrmMenuMSG::novasFilter(const QString &login)
 {
-    return "Para=" + quoted(login) + "And Lida=" + quoted("False");
+    return Filter::of(
+        {Filter::equals("Para", login.toStdString()), Filter::equals("Lida", "False")});
 }
 
-QString TFrmMenuMSG::enviadasFilter(const QString &login)
+Filter TFrmMenuMSG::enviadasFilter(const QString &login)
 {
-    return "DE=" + quoted(login);
+    return Filter::of({Filter::equals("DE", login.toStdString())});
 }
 
-QString TFrmMenuMSG::recebidasFilter(const QString &login)
+Filter TFrmMenuMSG::recebidasFilter(const QString &login)
 {
-    return "Para=" + quoted(login);
+    return Filter::of({Filter::equals("Para", login.toStdString())});
 }
 
 TFrmMenuMSG::TFrmMenuMSG(QWidget *parent) : Screen(parent)
@@ -193,13 +188,13 @@ void TFrmMenuMSG::FormClose()
     TbMenuMSGR->close();
 }
 
-void TFrmMenuMSG::loadList(QTimer *timer, Table &list, const QString &filter)
+void TFrmMenuMSG::loadList(QTimer *timer, Table &list, const Filter &filter)
 {
     // Stopped while it works, so a failing open shows one error box, not one every 2 ms.
     timer->stop();
     list.open();
     list.setFiltered(true);
-    list.setFilter(filter.toStdString()); // unchanged text: nothing happens
+    list.setFilter(filter); // unchanged: nothing happens
     timer->start();
 }
 
@@ -290,7 +285,7 @@ void TFrmMenuMSG::openMessage(Tab tab)
     Table &shown = ModuloDados()->TbMSG;
     shown.close();
     shown.setFiltered(true);
-    shown.setFilter(("ID=" + quoted(QString::fromStdString(id))).toStdString());
+    shown.setFilter(Filter::of({Filter::equals("ID", id)}));
     shown.open();
 
     if (tab == Tab::Novas) {

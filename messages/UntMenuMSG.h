@@ -23,9 +23,9 @@ public:
     ~TFrmMenuMSG() override;
 
     /// The filter texts of the three lists for a login (its quotes doubled).
-    static QString novasFilter(const QString &login);
-    static QString enviadasFilter(const QString &login);
-    static QString recebidasFilter(const QString &login);
+    static Filter novasFilter(const QString &login);
+    static Filter enviadasFilter(const QString &login);
+    static Filter recebidasFilter(const QString &login);
 
     void TimerNTimer();
     void TimerETimer();
@@ -45,7 +45,7 @@ protected:
 
 private:
     enum class Tab { Novas, Enviadas, Recebidas };
-    void loadList(QTimer *timer, Table &list, const QString &filter);
+    void loadList(QTimer *timer, Table &list, const Filter &filter);
     void openMessage(Tab tab);
 
     QString m_login;

@@ -5,12 +5,12 @@ include(GNUInstallDirs)
 set(CALDRIN_PACKAGE_MAINTAINER "Norvessa Ltda/ME <suporte@norvessa.com.br>" CACHE STRING
   "The Maintainer field of the Debian package")
 
-# Manual pages from caldrin-admin's help source, gzipped as Debian wants them.
+# Manual pages from the programs' help source, gzipped as Debian wants them.
 add_executable(caldrin-manpage tools/man/ManPage.cpp tools/Help.cpp)
-target_include_directories(caldrin-manpage PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(caldrin-manpage PRIVATE caldrin_storage)
 set_target_properties(caldrin-manpage PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 set(_manpages)
-foreach(_page caldrin caldrin-admin)
+foreach(_page caldrin caldrin-admin caldrin-server)
   set(_out ${CMAKE_BINARY_DIR}/man/${_page}.1)
   add_custom_command(OUTPUT ${_out} ${_out}.gz
     COMMAND caldrin-manpage ${_page} ${PROJECT_VERSION} ${_out}

@@ -270,7 +270,7 @@ bool TFrmCadCliente::heldByAnotherClient(const char *column, const std::string &
     Table clients(ModuloDados()->CALDRIN(), "TbCadCliente", "Tbl_Clientes",
                   {"Codigo_Cliente", column});
     clients.setIndexedColumns({column});
-    clients.setFilter(equalsFilter(column, value));
+    clients.setFilter(Filter::of({Filter::equals(column, value)}));
     clients.setFiltered(true);
     clients.open();
     const Value self = table().value("Codigo_Cliente");

@@ -307,7 +307,7 @@ QList<ClientConsultations> consultationsSinceStored(TModuloDados &dm,
     const std::optional<DateTime> since = storedSince(facts);
 
     Table stats(dm.CALDRIN(), "TbEstatistica02", "tbl_Estatisticas02");
-    stats.setFilter(equalsFilter("Numero", record.document.toStdString()));
+    stats.setFilter(Filter::of({Filter::equals("Numero", record.document.toStdString())}));
     stats.setFiltered(true);
     stats.open();
     QList<ClientConsultations> out;

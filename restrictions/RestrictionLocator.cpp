@@ -382,7 +382,7 @@ RestrictionRecordScreen *RestrictionLocator::handOver(bool discontinue)
         // The filter goes on before Alterar opens the table object, so that opening reads the
         // party's records alone instead of the whole registry; text first, so that switching
         // on never applies the previous text once more. The screen ends up the same.
-        records.setFilter(equalsFilter(column, number.toStdString()));
+        records.setFilter(Filter::of({Filter::equals(column, number.toStdString())}));
         records.setFiltered(true);
         screen->AlterarClick();
         screen->nameEdit()->setText(name);

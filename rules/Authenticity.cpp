@@ -236,7 +236,7 @@ Verification verifyCode(Database &db, std::string_view typed)
         return v;
     Table log(db, "TbRelatorios", logTable);
     log.setIndexedColumns({"Codigo"});
-    log.setFilter(equalsFilter("Codigo", code));
+    log.setFilter(Filter::of({Filter::equals("Codigo", code)}));
     log.setFiltered(true);
     log.open();
     for (; !log.eof(); log.next()) {

@@ -4,6 +4,7 @@
 #include "data/Filter.h"
 #include "data/Table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -48,10 +49,10 @@ std::unique_ptr<NoticeBook> &cachedBook()
     return book;
 }
 
-std::string letterFilter(const std::string &table, std::int64_t record)
+Filter letterFilter(const std::string &table, std::int64_t record)
 {
-    return equalsFilter("Registro", table) + "and " +
-           equalsFilter("Numero", std::to_string(record));
+    return Filter::of(
+        {Filter::equals("Registro", table), Filter::equals("Numero", std::to_string(record))});
 }
 
 } // namespace
@@ -227,13 +228,13 @@ const NoticeBook &NoticeBook::of(Database &db)
 
 void NoticeBook::invalidate()
 {
-    cachedBook().reset();
+    // The columns stay: the program works only with its own schema.
+    if (auto &book = cachedBook())
+        book->m_notices.clear();
 }
 
-RowRead NoticeBook::letterRead(const std::string &table, std::int64_t record) const
+const std::vector<ColumnDef> &NoticeBook::columns() const
 {
-    // The table's columns are asked once per book: on a server each question is a round trip,
-    // and a consultation looks up one letter per record shown.
     if (m_columns.empty()) {
         // The searched columns are read too: every engine asks them among the columns read.
         const std::vector<ColumnDef> all = m_db.engine().columns(kNoticeTable);
@@ -243,23 +244,64 @@ RowRead NoticeBook::letterRead(const std::string &table, std::int64_t record) co
                 if (c.name == name)
                     m_columns.push_back(c);
     }
-    return RowRead{kNoticeTable,
-                   m_columns,
-                   {RowMatch{"Registro", Value::text(table), false},
-                    RowMatch{"Numero", Value::integer(record), false}},
-                   1};
+    return m_columns;
 }
 
-void NoticeBook::prefetch(const std::vector<std::pair<std::string, std::int64_t>> &records) const
+// One letter row as columns() reads it, kept under its record's key unless one with a lower ID
+// came first (rows come in ID order).
+void NoticeBook::keep(std::unordered_map<std::uint64_t, Notice> &found, const Cell *cells) const
 {
-    std::vector<RowRead> reads;
+    const auto &cols = m_columns;
+    const Value registro = cellToValue(cells[4], cols[4].kind);
+    const int reg = registro.isText() ? registryIndex(registro.asText()) : -1;
+    if (reg < 0)
+        return;
+    Notice n;
+    n.id = cellToValue(cells[0], cols[0].kind).asInteger();
+    n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
+    n.days = static_cast<int>(cellToValue(cells[2], cols[2].kind).asInteger());
+    n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
+    found.emplace(
+        noticeKey(static_cast<std::size_t>(reg), cellToValue(cells[5], cols[5].kind).asInteger()),
+        n);
+}
+
+void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &records) const
+{
+    std::vector<std::uint64_t> asked;
+    std::vector<Value> tables, numbers;
+    const auto addOnce = [](std::vector<Value> &to, Value v) {
+        if (std::find(to.begin(), to.end(), v) == to.end())
+            to.push_back(std::move(v));
+    };
     for (const auto &[table, record] : records) {
         const int reg = registryIndex(table);
-        if (reg >= 0 && !m_notices.count(noticeKey(static_cast<std::size_t>(reg), record)))
-            reads.push_back(letterRead(table, record));
+        if (reg < 0)
+            continue;
+        const std::uint64_t key = noticeKey(static_cast<std::size_t>(reg), record);
+        if (m_notices.count(key) || std::find(asked.begin(), asked.end(), key) != asked.end())
+            continue;
+        asked.push_back(key);
+        addOnce(tables, Value::text(table));
+        addOnce(numbers, Value::integer(record));
     }
-    if (!reads.empty())
-        m_db.engine().prefetchRowsWhere(reads);
+    if (asked.empty())
+        return;
+    // Every pair of the tables and numbers asked comes: those not asked for are letters too.
+    std::unordered_map<std::uint64_t, Notice> found;
+    m_db.engine().scanRowsWhere(kNoticeTable, columns(),
+                                {RowMatch::anyOf("Registro", std::move(tables)),
+                                 RowMatch::anyOf("Numero", std::move(numbers))},
+                                0, [&](const Cell *cells) { keep(found, cells); });
+    for (const std::uint64_t key : asked)
+        m_notices.emplace(key, std::nullopt);
+    for (auto &[key, notice] : found) {
+        auto it = m_notices.find(key);
+        if (it == m_notices.end())
+            m_notices.emplace(key, notice);
+        else if (!it->second && std::find(asked.begin(), asked.end(), key) != asked.end())
+            it->second = notice;
+    }
 }
 
 const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const
@@ -270,19 +312,15 @@ const Notice *NoticeBook::find(const std::string &table, std::int64_t record) co
     const std::uint64_t key = noticeKey(static_cast<std::size_t>(reg), record);
     auto it = m_notices.find(key);
     if (it == m_notices.end()) {
-        const RowRead read = letterRead(table, record);
-        const auto &cols = read.cols;
-        std::optional<Notice> found;
+        std::unordered_map<std::uint64_t, Notice> found;
         m_db.engine().scanRowsWhere(
-            read.table, cols, read.where, read.limit, [&](const Cell *cells) {
-                Notice n;
-                n.id = cellToValue(cells[0], cols[0].kind).asInteger();
-                n.stored = cellToValue(cells[1], cols[1].kind).asDateTime();
-                n.days = static_cast<int>(cellToValue(cells[2], cols[2].kind).asInteger());
-                n.letter = dateOf(cellToValue(cells[3], cols[3].kind));
-                found = n;
-            });
-        it = m_notices.emplace(key, found).first;
+            kNoticeTable, columns(),
+            {RowMatch{"Registro", Value::text(table)}, RowMatch{"Numero", Value::integer(record)}},
+            1, [&](const Cell *cells) { keep(found, cells); });
+        const auto f = found.find(key);
+        it = m_notices
+                 .emplace(key, f == found.end() ? std::nullopt : std::optional<Notice>(f->second))
+                 .first;
     }
     return it->second ? &*it->second : nullptr;
 }

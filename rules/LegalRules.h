@@ -91,25 +91,26 @@ DateTime addYears(const DateTime &d, int years);
 /// The machine's local date (caldrin-admin; the screens use the platform clock).
 DateTime localToday();
 
-/// The letter rows of the records asked about: each is looked up by the engine (over the
-/// table's (Registro, Numero) index) the first time, and kept until a writer below or
-/// invalidate() drops them, so a consultation reads only its party's letters.
+/// The letter rows of the records asked about, looked up by the engine (over the table's
+/// (Registro, Numero) index) and kept until a writer below or invalidate() drops them, so a
+/// consultation reads only its party's letters. The table's columns are asked once.
 class NoticeBook
 {
 public:
     explicit NoticeBook(Database &db) : m_db(db) {}
     static const NoticeBook &of(Database &db);
-    /// Another workstation may have written meanwhile: read again on next use.
+    /// Another workstation may have written meanwhile: the letters are read again on next use.
     static void invalidate();
 
-    /// Null when the record has no letter row.
+    /// Null when the record has no letter row. A record not known yet is asked alone.
     const Notice *find(const std::string &table, std::int64_t record) const;
-    /// Asks the engine ahead for the letters of the records (registry table, ID) not known
-    /// yet, all at once (Engine::prefetchRowsWhere), before find() meets them one by one.
-    void prefetch(const std::vector<std::pair<std::string, std::int64_t>> &records) const;
+    /// Reads the letters of the records (registry table, ID) not known yet in one search, before
+    /// find() meets them one by one.
+    void load(const std::vector<std::pair<std::string, std::int64_t>> &records) const;
 
 private:
-    RowRead letterRead(const std::string &table, std::int64_t record) const;
+    const std::vector<ColumnDef> &columns() const;
+    void keep(std::unordered_map<std::uint64_t, Notice> &found, const Cell *cells) const;
     Database &m_db;
     mutable std::unordered_map<std::uint64_t, std::optional<Notice>> m_notices;
     mutable std::vector<ColumnDef> m_columns; // of tbl_Comunicados, read at the first lookup

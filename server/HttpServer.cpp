@@ -49,9 +49,20 @@ void setDefault(httplib::Response &res, const char *name, const char *value)
         res.set_header(name, value);
 }
 
-bool isPublicPage(const httplib::Request &req)
+/// The heading of a refusal's page.
+std::string pageTitle(int status)
 {
-    return req.path.rfind("/verificar", 0) == 0;
+    switch (status) {
+    case 404:
+        return "Página não encontrada";
+    case 413:
+    case 414:
+        return "Pedido grande demais";
+    case 429:
+        return "Muitos pedidos";
+    default:
+        return status >= 500 ? "Serviço indisponível" : "Pedido não atendido";
+    }
 }
 
 void sendRetry(httplib::Response &res, int seconds, const std::string &message)
@@ -180,6 +191,18 @@ bool validKey(const std::string &key)
 std::string remoteAddress(const httplib::Request &req)
 {
     return req.remote_addr;
+}
+
+bool wantsPage(const httplib::Request &req)
+{
+    return req.path.rfind("/api/", 0) != 0 &&
+           req.get_header_value("Accept").find("application/json") == std::string::npos;
+}
+
+std::string retryText(const std::string &what, int seconds)
+{
+    return what + " Tente de novo em " + std::to_string(seconds) +
+           (seconds == 1 ? " segundo." : " segundos.");
 }
 
 void sendJson(httplib::Response &res, int status, const QJsonObject &body)
@@ -315,28 +338,26 @@ HttpServer::HttpServer(Service &service) : m_service(service)
     // requests, so that waiting connections get their turn.
     http.set_keep_alive_max_count(100);
 
-    http.set_pre_routing_handler([&service](const httplib::Request &req, httplib::Response &res) {
+    http.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         // The health check answers the desk's monitoring at any rate.
         if (req.path == "/saude")
             return httplib::Server::HandlerResponse::Unhandled;
-        if (const RateDecision d = service.allowAddress(remoteAddress(req)); !d.allowed) {
+        for (const std::string &prefix : m_unlimited)
+            if (req.path.rfind(prefix, 0) == 0)
+                return httplib::Server::HandlerResponse::Unhandled;
+        if (const RateDecision d = m_service.allowAddress(remoteAddress(req)); !d.allowed) {
             res.set_header("Retry-After", std::to_string(d.retryAfter));
-            sendError(res, 429, statusText(429));
+            res.status = 429;
+            refuse(req, res,
+                   retryText("Muitos pedidos deste endereço em pouco tempo.", d.retryAfter));
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    http.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
+    http.set_error_handler([this](const httplib::Request &req, httplib::Response &res) {
         if (!res.body.empty())
             return;
-        if (isPublicPage(req)) {
-            res.set_content("<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
-                            "<title>CALDRIN</title></head><body><p>" +
-                                htmlEscape(statusText(res.status)) + "</p></body></html>",
-                            "text/html; charset=utf-8");
-            return;
-        }
-        sendError(res, res.status, statusText(res.status));
+        refuse(req, res, statusText(res.status));
     });
     http.set_exception_handler(
         [](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
@@ -366,6 +387,15 @@ HttpServer::HttpServer(Service &service) : m_service(service)
 }
 
 HttpServer::~HttpServer() = default;
+
+void HttpServer::refuse(const httplib::Request &req, httplib::Response &res,
+                        const std::string &pageText) const
+{
+    if (m_pageMaker && wantsPage(req))
+        m_pageMaker(req, res, pageTitle(res.status), pageText);
+    else
+        sendError(res, res.status, statusText(res.status));
+}
 
 int HttpServer::bind(const std::string &address, int port)
 {

@@ -5,13 +5,14 @@
 // engine's text; security headers).
 //
 // How a module adds its pages (the clients' web pages, for example): write a function
-//   void registerRoutes(httplib::Server &http, Service &service);
-// that adds its handlers with http.Get/Post (patterns are regular expressions; cpp-httplib
-// 0.11), and call it from server/main/main.cpp next to registerApi() and registerVerification(),
-// before HttpServer::bind(). A handler calls the Service's functions and may use the helpers
-// below: remoteAddress(), clientOf() (Basic or a session token, with the lock and the per-client
-// rate), sendError(), sendJson(), htmlEscape(). A handler that sets its own Content-Security-
-// Policy or other security header keeps it; the defaults are added only where none is set.
+//   void registerRoutes(HttpServer &http, Service &service);
+// that adds its handlers with http.routes().Get/Post (patterns are regular expressions;
+// cpp-httplib 0.11), and call it from server/main/main.cpp next to registerApi(), before
+// HttpServer::bind(). The module that gives people's pages their look sets setPageMaker(). A
+// handler calls the Service's functions and may use the helpers below: remoteAddress(), clientOf()
+// (Basic or a session token, with the lock and the per-client rate), sendError(), sendJson(),
+// htmlEscape(). A handler that sets its own Content-Security- Policy or other security header keeps
+// it; the defaults are added only where none is set.
 #pragma once
 
 #include "server/Service.h"
@@ -20,15 +21,23 @@
 
 #include <QJsonObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace caldrin::server {
 
 /// The largest request body taken; a longer one is refused with 413.
 inline constexpr std::size_t maxBodyBytes = 16 * 1024;
+
+/// Writes into `res` (body, type and headers; the status and Retry-After are set already) the
+/// page a person's browser gets for a refusal the server makes before any route: over the
+/// address's rate, an address that does not exist, a body too large.
+using PageMaker = std::function<void(const httplib::Request &req, httplib::Response &res,
+                                     const std::string &title, const std::string &text)>;
 
 class HttpServer
 {
@@ -49,17 +58,33 @@ public:
     /// Stops accepting; safe from another thread.
     void stop();
     bool tls() const { return m_tls; }
+    /// Gives the refusals of requests for pages their look; until it is set they are JSON.
+    void setPageMaker(PageMaker maker) { m_pageMaker = std::move(maker); }
+    /// Leaves the paths starting with `prefix` out of the per-address rate: files served from
+    /// memory that a refusal's page itself needs (its style sheet), so that it keeps its look.
+    void exemptFromAddressRate(std::string prefix) { m_unlimited.push_back(std::move(prefix)); }
 
 private:
+    /// The refusal whose status `res` holds: the page maker's page with `pageText` for a
+    /// person's browser, else {"erro": ...}.
+    void refuse(const httplib::Request &req, httplib::Response &res,
+                const std::string &pageText) const;
+
     Service &m_service;
     std::unique_ptr<httplib::Server> m_http;
     bool m_tls = false;
+    PageMaker m_pageMaker;
+    std::vector<std::string> m_unlimited;
 };
 
 /// The routes of API v1 (/api/v1/...) and the health check (/saude).
 void registerApi(httplib::Server &http, Service &service);
-/// The public check of authenticity codes: /verificar (a form) and /verificar/{codigo}.
-void registerVerification(httplib::Server &http, Service &service);
+
+/// Whether a request wants a page for a person rather than JSON: anything outside /api/ not
+/// asked for with "Accept: application/json".
+bool wantsPage(const httplib::Request &req);
+/// "Muitos pedidos em pouco tempo. Tente de novo em 12 segundos." and the like.
+std::string retryText(const std::string &what, int seconds);
 
 /// The peer's address as the server sees it.
 std::string remoteAddress(const httplib::Request &req);

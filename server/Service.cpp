@@ -122,7 +122,7 @@ struct Service::Connection
     std::unique_ptr<Table> link; // tbl_Consultas_Servidor
 
     /// The link rows that pass `filter`, opened afresh.
-    Table &linkWhere(const std::string &filter)
+    Table &linkWhere(const Filter &filter)
     {
         link->close();
         link->setFilter(filter);
@@ -341,7 +341,7 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
 
     if (!key.empty()) {
         const DateTime since = platform::toDateTime(now.addDays(-1));
-        Table &link = c.linkWhere(equalsFilter("Chave", key));
+        Table &link = c.linkWhere(Filter::of({Filter::equals("Chave", key)}));
         std::optional<int> earlier;
         for (int row = 0; row < link.recordCount(); ++row)
             if (link.rowValue(row, "Cliente").asInteger() == client.id &&
@@ -387,7 +387,7 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
         const std::int64_t statistic = consultation::recordConsultation(dm, log);
         // Opened on a key no request carries (control characters never pass the HTTP layer),
         // so that the append reads no rows first.
-        Table &link = c.linkWhere(equalsFilter("Chave", "\x01"));
+        Table &link = c.linkWhere(Filter::of({Filter::equals("Chave", "\x01")}));
         link.append();
         link.setValue("Estatistica", Value::integer(statistic));
         link.setValue("Cliente", Value::integer(client.id));
@@ -449,8 +449,8 @@ std::vector<ConsultationEntry> Service::consultations(const Client &client, int 
     Lease lease(*this);
     const QDateTime now = platform::now();
     const std::string since = platform::toDateTime(now.addDays(-days)).toBrazilian();
-    Table &link = lease->linkWhere(equalsFilter("Codigo", client.code) + "and Data>='" +
-                                   since.substr(0, 8) + "'");
+    Table &link = lease->linkWhere(Filter::of(
+        {Filter::equals("Codigo", client.code), {"Data", Filter::Op::Ge, since.substr(0, 8)}}));
     std::vector<ConsultationEntry> list;
     for (int row = 0; row < link.recordCount(); ++row) {
         if (link.rowValue(row, "Cliente").asInteger() != client.id)

@@ -670,7 +670,7 @@ void StatisticsScreen::RadioButton4Click()
 void StatisticsScreen::applyEquality(const char *column, const QString &text)
 {
     Table &t = statistics();
-    t.setFilter(equalsFilter(column, text.toStdString()));
+    t.setFilter(Filter::of({Filter::equals(column, text.toStdString())}));
     t.setFiltered(true);
 }
 
@@ -707,7 +707,7 @@ void StatisticsScreen::TxtCodigoExit()
     if (found)
         number = QString::fromStdString(t.text("Numero"));
     // With no number beginning so, the typed text itself matches no row: the grid is empty.
-    t.setFilter(equalsFilter("Numero", number.toStdString()));
+    t.setFilter(Filter::of({Filter::equals("Numero", number.toStdString())}));
     t.setFiltered(true);
     if (!found || number != typed) {
         platform::msg(QString::fromUtf8(msgCodigoInexistente), platform::Icon::Information);
@@ -761,8 +761,8 @@ void StatisticsScreen::BdcFiltrarClick()
         return;
     }
     Table &t = statistics();
-    t.setFilter("Data>=" + quotedFilterText(ini.toStdString()) +
-                "and Data<=" + quotedFilterText(fim.toStdString()));
+    t.setFilter(Filter::of({{"Data", Filter::Op::Ge, ini.toStdString()},
+                            {"Data", Filter::Op::Le, fim.toStdString()}}));
     t.setFiltered(true);
 }
 

@@ -154,16 +154,18 @@ std::vector<const GridColumn *> shownColumns(const StatisticsLayout &layout)
 
 } // namespace
 
-std::optional<Period> periodOfFilter(const std::string &filter, int currentYear)
+std::optional<Period> periodOfFilter(const Filter &filter, int currentYear)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*Data>='([^']*)'\\s*and\\s+Data<='([^']*)'\\s*$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(QString::fromStdString(filter));
-    if (!m.hasMatch())
+    const auto &c = filter.clauses();
+    const auto isData = [](const Filter::Clause &clause) {
+        return QString::fromStdString(clause.column)
+                   .compare(QStringLiteral("Data"), Qt::CaseInsensitive) == 0;
+    };
+    if (c.size() != 2 || !isData(c[0]) || !isData(c[1]) || c[0].op != Filter::Op::Ge ||
+        c[1].op != Filter::Op::Le)
         return std::nullopt;
-    const auto from = DateTime::fromBrazilian(m.captured(1).toStdString(), currentYear);
-    const auto to = DateTime::fromBrazilian(m.captured(2).toStdString(), currentYear);
+    const auto from = Filter::dateOf(c[0].value, currentYear);
+    const auto to = Filter::dateOf(c[1].value, currentYear);
     if (!from || !to || *to < *from)
         return std::nullopt;
     return Period{toDate(*from), toDate(*to)};
@@ -245,7 +247,7 @@ Summary summaryOf(const Table &table, int currentYear, const Counts &c)
     s.total = c.total;
     const auto &perDay = c.perDay;
     if (table.filtered())
-        if (auto p = periodOfFilter(table.filter(), currentYear))
+        if (auto p = periodOfFilter(table.condition(), currentYear))
             s.period = *p;
     if (!s.period.from.isValid() && !perDay.empty())
         s.period = {perDay.begin()->first, perDay.rbegin()->first};

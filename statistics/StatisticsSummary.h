@@ -53,9 +53,9 @@ constexpr int maxDailyBars = 93;
 /// How many groups the second chart shows.
 constexpr int topGroups = 10;
 
-/// The period of a filter written by Filtrar ("Data>='dd/mm/yy'and Data<='dd/mm/yy'"), if it is
-/// one; two-digit years read as the filter reads them.
-std::optional<Period> periodOfFilter(const std::string &filter, int currentYear);
+/// The period of a filter made by Filtrar (Data >= from and Data <= to), if it is one; two-digit
+/// years read as the filter reads them.
+std::optional<Period> periodOfFilter(const Filter &filter, int currentYear);
 
 /// Counts the rows the table object shows. The period is the filter's when Filtrar set one,
 /// else from the first to the last day among the rows. When the engine answers the whole

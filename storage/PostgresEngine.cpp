@@ -132,8 +132,29 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
 namespace {
 
 // Numbered markers; a column read as text needs the byte-order collation the schema gives the
-// text columns.
-const SqlDialect kDialect{true, "C"};
+// text columns; a list is one array parameter.
+const SqlDialect kDialect{.numberedMarkers = true, .byteCollation = "C", .listAsArray = true};
+
+// Values as the text of a server array: each element in double quotes, its quotes and
+// backslashes escaped, so that no value can end the array or another element.
+std::string arrayLiteral(const std::vector<Value> &values, FieldKind kind)
+{
+    std::string out = "{";
+    for (const Value &v : values) {
+        if (out.size() > 1)
+            out += ',';
+        Params one(1);
+        one.add(v, kind);
+        out += '"';
+        for (char c : one.key().front().substr(1)) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    return out + "}";
+}
 
 } // namespace
 
@@ -141,8 +162,12 @@ std::string pg::whereClause(const std::string &table, const std::vector<ColumnDe
                             const std::vector<RowMatch> &where, Params &p)
 {
     const SqlWhere w = whereSql(kDialect, table, cols, where);
-    for (const BoundValue &b : w.values)
-        p.add(b.value, b.kind);
+    for (const BoundValue &b : w.values) {
+        if (b.list.empty())
+            p.add(b.value, b.kind);
+        else
+            p.addText(arrayLiteral(b.list, b.kind));
+    }
     return w.text;
 }
 
@@ -186,6 +211,11 @@ void PostgresEngine::scanRowsWhere(const std::string &table, const std::vector<C
 std::uint64_t PostgresEngine::roundTrips() const
 {
     return d->roundTrips;
+}
+
+std::uint64_t PostgresEngine::statements() const
+{
+    return d->statements;
 }
 
 void PostgresEngine::streamRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
@@ -471,18 +501,22 @@ void PostgresEngine::transaction(const std::function<void()> &work)
         work();
     } catch (...) {
         --d->depth;
-        if (!d->lost())
-            PQclear(PQexec(d->conn.get(),
-                           outer ? "ROLLBACK"
-                                 : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested"));
+        if (!d->lost()) {
+            const char *undo =
+                outer ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested";
+            d->sent(undo);
+            PQclear(PQexec(d->conn.get(), undo));
+        }
         throw;
     }
     --d->depth;
     try {
         d->simple(outer ? "COMMIT" : "RELEASE SAVEPOINT nested");
     } catch (...) {
-        if (outer && !d->lost())
+        if (outer && !d->lost()) {
+            ++d->statements;
             PQclear(PQexec(d->conn.get(), "ROLLBACK"));
+        }
         throw;
     }
 }

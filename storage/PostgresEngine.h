@@ -45,6 +45,7 @@ public:
     /// The round trips to the server so far (each statement, prepare, fetch or pipeline), for
     /// the benchmarks' figure of what a desk's network adds.
     std::uint64_t roundTrips() const;
+    std::uint64_t statements() const override;
     std::vector<RowGroup>
     countGroupsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                      const std::vector<RowMatch> &where, const std::string &groupColumn,

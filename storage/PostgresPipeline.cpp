@@ -66,6 +66,7 @@ void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
         ok = ok && PQsendQueryPrepared(c, a.name.c_str(), a.p.count(), a.p.values(), a.p.lengths(),
                                        a.p.formats(), 0) == 1;
     }
+    d->statements += asks.size();
     ok = ok && PQpipelineSync(c) == 1;
     ++d->roundTrips;
     // Every statement's result in order, up to the sync's; the nulls between them end each.

@@ -438,6 +438,7 @@ Result PostgresEngine::Impl::runOnce(const std::string &sql, Params &p)
         it = prepared.emplace(sql, name).first;
     }
     ++roundTrips;
+    ++statements;
     return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(), p.lengths(),
                                 p.formats(), 0));
 }
@@ -446,6 +447,7 @@ Result PostgresEngine::Impl::simple(const std::string &sql)
 {
     ensureConnected();
     ++roundTrips;
+    sent(sql);
     return check(PQexec(conn.get(), sql.c_str()));
 }
 
@@ -482,6 +484,7 @@ void PostgresEngine::Impl::eachRowOnce(const std::string &select, Params &p,
                (wholeResult ? "; SET LOCAL cursor_tuple_fraction TO 1" : ""));
     try {
         ++roundTrips;
+        ++statements;
         check(PQexecParams(conn.get(),
                            ("DECLARE caldrin_scan NO SCROLL CURSOR FOR " + select).c_str(),
                            p.count(), nullptr, p.values(), p.lengths(), p.formats(), 0));
@@ -496,8 +499,10 @@ void PostgresEngine::Impl::eachRowOnce(const std::string &select, Params &p,
         }
         simple(own ? "COMMIT" : "CLOSE caldrin_scan");
     } catch (...) {
-        if (!lost())
+        if (!lost()) {
+            ++statements;
             PQclear(PQexec(conn.get(), own ? "ROLLBACK" : "CLOSE caldrin_scan"));
+        }
         throw;
     }
 }

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -151,6 +152,14 @@ struct PostgresEngine::Impl
     std::unordered_map<std::string, std::string> prepared; // SQL -> statement name
     std::size_t pipelined = 0; // statements prepared in a pipeline, named p1, p2...
     std::uint64_t roundTrips = 0;
+    std::uint64_t statements = 0;
+    // A text of statements as one call sends it: each ';' ends one (the engine's own texts
+    // quote none).
+    void sent(const std::string &sql)
+    {
+        statements += 1 + static_cast<std::uint64_t>(std::count(
+                              sql.begin(), sql.end() - (sql.ends_with(';') ? 1 : 0), ';'));
+    }
     // The tables' columns, asked once: the program refuses a schema other than its own, and
     // DDL (execute) forgets them.
     std::unordered_map<std::string, std::vector<ColumnDef>> columnsOf;

@@ -118,12 +118,15 @@ Cell columnCell(sqlite3_stmt *st, int i)
 
 // Plain markers; text columns and a column cast to text compare in the default BINARY collation,
 // which is byte order.
-const SqlDialect kDialect{false, ""};
+const SqlDialect kDialect{.numberedMarkers = false, .byteCollation = "", .listAsArray = false};
 
 class SqliteEngine final : public Engine
 {
 public:
-    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path)) {}
+    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path))
+    {
+        sqlite3_trace_v2(m_db.get(), SQLITE_TRACE_STMT, &SqliteEngine::started, this);
+    }
     ~SqliteEngine() override
     {
         m_cache.clear(); // statements before the connection
@@ -427,6 +430,8 @@ public:
         }
     }
 
+    std::uint64_t statements() const override { return m_statements; }
+
     std::string integrityCheck() override
     {
         StmtUse st(prepare("PRAGMA integrity_check"), m_active);
@@ -479,6 +484,16 @@ private:
             return true;
         check(rc);
         return false;
+    }
+
+    // SQLite tells each statement as it starts; a trigger's own steps (their text begins with
+    // "--") are part of the statement that fired it.
+    static int started(unsigned, void *self, void *, void *sql)
+    {
+        const char *text = static_cast<const char *>(sql);
+        if (!text || text[0] != '-' || text[1] != '-')
+            ++static_cast<SqliteEngine *>(self)->m_statements;
+        return 0;
     }
 
     sqlite3_stmt *prepare(const std::string &sql)
@@ -535,6 +550,7 @@ private:
 
     DbHandle m_db;
     std::string m_path;
+    std::uint64_t m_statements = 0;
     std::unordered_map<std::string, StmtHandle> m_cache;
     int m_active = 0; // statements in use
     int m_depth = 0;

@@ -1,6 +1,8 @@
 // The texts of caldrin-admin's usage and of the manual pages (see Help.h).
 #include "tools/Help.h"
 
+#include "storage/ServerSettings.h"
+
 #include <sstream>
 
 namespace caldrin::admin {
@@ -332,6 +334,73 @@ const HelpPage &programHelp()
     return page;
 }
 
+const HelpPage &serverHelp()
+{
+    static const HelpPage page = [] {
+        HelpPage p;
+        p.name = "caldrin-server";
+        p.purpose = "a API de consultas dos clientes, as suas páginas e a conferência pública "
+                    "dos códigos de autenticidade";
+        p.synopsis = {"caldrin-server [--home PASTA] [--listen ENDEREÇO:PORTA]",
+                      "caldrin-server --check [--home PASTA] [--listen ENDEREÇO:PORTA]",
+                      "caldrin-server --help", "caldrin-server --version"};
+        p.description =
+            "caldrin-server atende pela rede os clientes assinantes da mesa com as mesmas regras "
+            "da tela de consulta: a API v1 em JSON (/api/v1/sessoes, /api/v1/consultas e o "
+            "relatório em PDF de cada consulta), as páginas dos clientes (Entrar, Consultar, "
+            "Minhas consultas), a conferência pública dos códigos de autenticidade (/verificar) "
+            "e /saude, que responde 200 enquanto o banco de dados responde e 503 quando não. "
+            "Os clientes entram com o código e a senha de consulta; cada consulta fica "
+            "registrada nas estatísticas, com o operador SERVIDOR.\n\n"
+            "Lê a pasta do CALDRIN como o programa: com BD/conexao.conf usa o mesmo servidor "
+            "PostgreSQL das estações; sem ele, o banco SQLite da pasta. As configurações ficam em "
+            "servidor.conf na pasta, linhas chave = valor (# começa um comentário); sem o "
+            "arquivo valem os padrões abaixo. Com certificado e chave fala só HTTPS; sem eles "
+            "só aceita escutar num endereço local (loopback), atrás de um proxy reverso.\n\n"
+            "Quando está pronto escreve na saída \"caldrin-server escutando em\" e o endereço. "
+            "SIGTERM ou SIGINT o param sem perda: não aceita conexões novas, responde os pedidos "
+            "em andamento, grava o fechamento das estatísticas e sai com 0. O pacote instala a "
+            "unidade caldrin-server.service do systemd, desabilitada.";
+        p.options = {
+            {"--home PASTA", "a pasta do CALDRIN, no lugar de CALDRIN_HOME."},
+            {"--listen ENDEREÇO:PORTA",
+             "escuta aqui em vez do endereço e da porta de servidor.conf (porta 0: qualquer "
+             "porta livre; [::1]:8080 para IPv6)."},
+            {"--check",
+             "confere servidor.conf e o acesso ao banco de dados, diz o que está errado e sai "
+             "(0: tudo certo)."},
+            {"--help", "mostra o uso e termina."},
+            {"--version", "mostra a versão e termina."},
+        };
+        p.environment = homeEnvironment;
+        p.environment.push_back(
+            {"QT_QPA_PLATFORM",
+             "A plataforma do Qt que desenha os relatórios; sem ela, offscreen (nenhuma tela "
+             "é necessária)."});
+        p.files = {
+            {"servidor.conf", "as configurações do servidor (abaixo)."},
+            {"BD/Caldrin.db", "o banco de dados da mesa (SQLite)."},
+            {"BD/conexao.conf",
+             "quando existe, o texto de conexão do libpq do servidor PostgreSQL da mesa."},
+            {"Logs/caldrin-server.log",
+             "o registro do servidor: início e parada, bloqueios de código e as falhas com o "
+             "texto técnico, sem CPF, CNPJ ou senha."},
+        };
+        for (const ServerSettingKey &k : serverSettingKeys())
+            p.settings.push_back({k.name, std::string(k.meaning) + " (padrão: " +
+                                              (*k.defaultText ? k.defaultText : "nenhum") + ")."});
+        p.exitStatus = {
+            {"0", "parado por SIGTERM ou SIGINT, ou --check sem problemas."},
+            {"1", "configurações inválidas, banco de dados inacessível ou endereço em que não "
+                  "foi possível escutar; a mensagem diz o motivo."},
+            {"2", "opção desconhecida."},
+        };
+        p.seeAlso = "caldrin(1), caldrin-admin(1)";
+        return p;
+    }();
+    return page;
+}
+
 std::string usageText()
 {
     const HelpPage &p = adminHelp();
@@ -426,9 +495,12 @@ std::string commandHelpText(const HelpCommand &c)
     return out.str();
 }
 
-std::string programUsageText()
+namespace {
+
+/// A program's --help: its usage lines, what it does, its options, its settings, its
+/// environment.
+std::string pageUsageText(const HelpPage &p)
 {
-    const HelpPage &p = programHelp();
     std::ostringstream out;
     out << "Uso:\n";
     for (const auto &line : p.synopsis)
@@ -436,11 +508,28 @@ std::string programUsageText()
     out << '\n' << wrapped(p.description, "") << "\nOpções:\n";
     for (const auto &o : p.options)
         out << "  " << o.flag << '\n' << wrapped(o.text, "      ");
+    if (!p.settings.empty()) {
+        out << "\nservidor.conf (na pasta do CALDRIN), chave = valor:\n";
+        for (const auto &e : p.settings)
+            out << "  " << e.term << '\n' << wrapped(e.text, "      ");
+    }
     out << "\nAmbiente:\n";
     for (const auto &e : p.environment)
         out << "  " << e.term << '\n' << wrapped(e.text, "      ");
     out << "\nVeja também: " << p.seeAlso << '\n';
     return out.str();
+}
+
+} // namespace
+
+std::string programUsageText()
+{
+    return pageUsageText(programHelp());
+}
+
+std::string serverUsageText()
+{
+    return pageUsageText(serverHelp());
 }
 
 std::string markdownReference(const HelpPage &p)
@@ -557,6 +646,7 @@ std::string manPage(const HelpPage &p, const std::string &version)
             under.push_back({"$CALDRIN_HOME/" + f.term, f.text});
         return under;
     }());
+    entries(out, "CONFIGURAÇÃO (servidor.conf)", p.settings);
     entries(out, "STATUS DE SAÍDA", p.exitStatus);
     if (!p.seeAlso.empty())
         out << ".SH VEJA TAMBÉM\n" << roff(p.seeAlso) << '\n';

@@ -1,5 +1,5 @@
-// The one description of the program and of caldrin-admin: caldrin-admin's usage text and the
-// two manual pages are both generated from it, so that they never disagree.
+// The one description of the program, of caldrin-admin and of caldrin-server: their usage texts
+// and their manual pages are all generated from it, so that they never disagree.
 #pragma once
 
 #include <string>
@@ -39,12 +39,14 @@ struct HelpPage
     std::vector<HelpOption> options;   // the program's own; empty for caldrin-admin
     std::vector<HelpEntry> environment;
     std::vector<HelpEntry> files;
+    std::vector<HelpEntry> settings; // the keys of caldrin-server's servidor.conf
     std::vector<HelpEntry> exitStatus;
     std::string seeAlso;
 };
 
 const HelpPage &adminHelp();
 const HelpPage &programHelp();
+const HelpPage &serverHelp();
 
 /// caldrin-admin's usage text (help, --help and after a bad command line).
 std::string usageText();
@@ -56,6 +58,8 @@ std::string commandHelpText(const HelpCommand &command);
 const char *passwordRules();
 /// `caldrin --help`.
 std::string programUsageText();
+/// `caldrin-server --help`.
+std::string serverUsageText();
 /// The reference of every subcommand in Markdown, for the administrator's guide.
 std::string markdownReference(const HelpPage &page);
 /// The page in man(7) format; `version` goes into the page's header.

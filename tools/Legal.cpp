@@ -75,7 +75,7 @@ int runLegalHidden(const std::vector<std::string> &args)
     long total = 0;
     for (const RegistryEntry &r : registries()) {
         Table t(*db, "TbLegal", r.table);
-        t.setFilter("Descontinuar='False'");
+        t.setFilter(Filter::of({Filter::equals("Descontinuar", "False")}));
         t.setFiltered(true);
         t.open();
         std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 #include "server/web/ClientPages.h"
 #include "storage/Connect.h"
 #include "storage/ServerSettings.h"
+#include "tools/Help.h"
 
 #include <QGuiApplication>
 
@@ -28,13 +29,6 @@
 namespace {
 
 using namespace caldrin;
-
-const char *const usage =
-    "Uso: caldrin-server [--home PASTA] [--listen ENDEREÇO:PORTA] [--check]\n"
-    "  --home PASTA             a pasta do CALDRIN (senão CALDRIN_HOME)\n"
-    "  --listen ENDEREÇO:PORTA  escuta aqui em vez do endereço e da porta de servidor.conf\n"
-    "                           (porta 0: qualquer porta livre)\n"
-    "  --check                  confere servidor.conf e o banco de dados, e sai (0: tudo certo)\n";
 
 struct Arguments
 {
@@ -82,17 +76,14 @@ int main(int argc, char **argv)
         } else if ((a == "--home" || a == "--listen") && i + 1 < argc) {
             (a == "--home" ? args.home : args.listen) = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::cout << usage << "\nservidor.conf (na pasta do CALDRIN), chave = valor:\n";
-            for (const ServerSettingKey &k : serverSettingKeys())
-                std::cout << "  " << k.name
-                          << " (padrão: " << (*k.defaultText ? k.defaultText : "nenhum") << ") "
-                          << k.meaning << "\n";
+            std::cout << admin::serverUsageText();
             return 0;
         } else if (a == "--version") {
             std::cout << "caldrin-server " << CALDRIN_VERSION << "\n";
             return 0;
         } else {
-            std::cerr << "caldrin-server: opção desconhecida \"" << a << "\"\n" << usage;
+            std::cerr << "caldrin-server: opção desconhecida \"" << a << "\"\n"
+                      << admin::serverUsageText();
             return 2;
         }
     }
@@ -159,8 +150,7 @@ int main(int argc, char **argv)
         });
         server::HttpServer http(service);
         server::registerApi(http.routes(), service);
-        server::registerVerification(http.routes(), service);
-        web::registerClientPages(http.routes(), service);
+        web::registerClientPages(http, service);
         const int port = http.bind(settings.address, settings.port);
         const std::string address =
             std::string(http.tls() ? "https" : "http") + "://" +

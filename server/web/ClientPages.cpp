@@ -2,6 +2,7 @@
 
 #include "platform/ErrorLog.h"
 #include "reports/Authenticate.h"
+#include "server/HttpServer.h"
 #include "server/Service.h"
 #include "server/web/Html.h"
 #include "server/web/Pages.h"
@@ -9,10 +10,13 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonArray>
 
 #include <httplib.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace caldrin::web {
 
@@ -43,11 +47,6 @@ QString minutesText(int seconds)
 {
     const int minutes = (seconds + 59) / 60;
     return minutes == 1 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(minutes);
-}
-
-QString secondsText(int seconds)
-{
-    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
 }
 
 const char *kindName(consultation::DocKind kind)
@@ -94,9 +93,11 @@ public:
     {
     }
 
-    /// The routes, each holding on to the pages for as long as the server keeps it.
-    static void add(httplib::Server &http, const std::shared_ptr<Pages> &pages)
+    /// The routes, each holding on to the pages for as long as the server keeps it, and the
+    /// look of the server's own refusals of pages.
+    static void add(server::HttpServer &server, const std::shared_ptr<Pages> &pages)
     {
+        httplib::Server &http = server.routes();
         const auto route = [pages](auto method) {
             return [pages, method](const httplib::Request &req, httplib::Response &res) {
                 try {
@@ -126,6 +127,13 @@ public:
         http.Get("/static/caldrin.css", route(&Pages::style));
         http.Get("/static/caldrin.js", route(&Pages::script));
         http.Get("/logo", route(&Pages::logo));
+        http.Get("/verificar", route(&Pages::checkForm));
+        http.Get(R"(/verificar/(.+))", route(&Pages::check));
+        server.exemptFromAddressRate("/static/");
+        server.exemptFromAddressRate("/logo");
+        server.setPageMaker(
+            [pages](const httplib::Request &req, httplib::Response &res, const std::string &title,
+                    const std::string &text) { pages->refusal(req, res, title, text); });
     }
 
 private:
@@ -194,17 +202,58 @@ private:
         res.set_header("Location", to);
     }
 
-    Frame frame(const WebSession &s, MenuEntry here)
+    static Frame frameOf(const server::DeskInfo &desk, const WebSession *s, MenuEntry here)
     {
-        const server::DeskInfo desk = m_service.desk();
         Frame f;
         f.tradeName = desk.tradeName.empty() ? QStringLiteral("CALDRIN") : u8(desk.tradeName);
         f.logo = !desk.logo.isEmpty();
-        f.csrf = u8(s.csrf);
-        if (s.client)
-            f.clientName = u8(s.client->name);
+        if (s) {
+            f.csrf = u8(s->csrf);
+            if (s->client)
+                f.clientName = u8(s->client->name);
+        }
         f.here = here;
         return f;
+    }
+
+    Frame frame(const WebSession &s, MenuEntry here) { return frameOf(m_service.desk(), &s, here); }
+
+    /// The frame of a page anyone may open: the client's menu when one is in, else "Entrar".
+    Frame visitorFrame(const Visit &v, const server::DeskInfo &desk)
+    {
+        return frameOf(desk, v.session && v.session->client ? &*v.session : nullptr,
+                       MenuEntry::None);
+    }
+
+    /// The desk's name and logo (as PNG, which every browser shows; the desk stores a BMP) as
+    /// read at most a minute ago: a refusal made before any route (an address over its rate) and
+    /// the logo, which no rate limits, read no table for each request.
+    struct Look
+    {
+        server::DeskInfo desk;
+        QByteArray png;
+    };
+
+    Look recentLook()
+    {
+        const std::lock_guard lock(m_lookMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_lookRead || now - *m_lookRead > std::chrono::minutes(1)) {
+            try {
+                m_look.desk = m_service.desk();
+                m_look.png.clear();
+                QImage picture;
+                if (!m_look.desk.logo.isEmpty() && picture.loadFromData(m_look.desk.logo)) {
+                    QBuffer out(&m_look.png);
+                    out.open(QIODevice::WriteOnly);
+                    picture.save(&out, "PNG");
+                }
+            } catch (const std::exception &e) {
+                platform::logFailure(e);
+            }
+            m_lookRead = now;
+        }
+        return m_look;
     }
 
     /// The session of a request that needs a client logged in; otherwise the answer is the way
@@ -253,9 +302,9 @@ private:
             return true;
         res.set_header("Retry-After", std::to_string(rate.retryAfter));
         html(res, 429,
-             messagePage(frame(s, MenuEntry::None), QStringLiteral("Muitas consultas"),
-                         QStringLiteral("Muitas consultas em pouco tempo. Tente de novo em %1.")
-                             .arg(secondsText(rate.retryAfter))));
+             messagePage(
+                 frame(s, MenuEntry::None), QStringLiteral("Muitas consultas"),
+                 u8(server::retryText("Muitas consultas em pouco tempo.", rate.retryAfter))));
         return false;
     }
 
@@ -428,6 +477,67 @@ private:
         redirect(res, "/entrar");
     }
 
+    /// A refusal the server made before any route, in the pages' look.
+    void refusal(const httplib::Request &req, httplib::Response &res, const std::string &title,
+                 const std::string &text)
+    {
+        html(res, res.status,
+             messagePage(visitorFrame(visit(req), recentLook().desk), u8(title), u8(text)));
+    }
+
+    void checkForm(const httplib::Request &req, httplib::Response &res)
+    {
+        if (req.has_param("codigo"))
+            answerCheck(req, res, req.get_param_value("codigo"));
+        else
+            html(res, 200, checkPage(visitorFrame(visit(req), m_service.desk()), {}, {}));
+    }
+
+    void check(const httplib::Request &req, httplib::Response &res)
+    {
+        answerCheck(req, res, req.matches[1].str());
+    }
+
+    /// The public check of a code: HTML, or JSON when asked with "Accept: application/json".
+    void answerCheck(const httplib::Request &req, httplib::Response &res, const std::string &typed)
+    {
+        const bool page = server::wantsPage(req);
+        CheckOutcome outcome;
+        if (const server::RateDecision d = m_service.allowCheck(server::remoteAddress(req));
+            !d.allowed) {
+            res.set_header("Retry-After", std::to_string(d.retryAfter));
+            if (!page) {
+                server::sendError(res, 429, "Muitas conferências. Tente novamente em instantes.");
+                return;
+            }
+            outcome.kind = CheckOutcome::Kind::Refused;
+            outcome.message =
+                u8(server::retryText("Muitas conferências em pouco tempo.", d.retryAfter));
+            html(res, 429,
+                 checkPage(visitorFrame(visit(req), recentLook().desk), u8(typed), outcome));
+            return;
+        }
+        // No code is longer than its groups with blanks; a longer text is no code at all.
+        const server::CodeCheck checked =
+            typed.size() <= 64 ? m_service.verify(typed) : server::CodeCheck{};
+        if (!page) {
+            QJsonArray lines;
+            for (const auto &[label, value] : checked.lines)
+                lines.append(QJsonObject{{"rotulo", u8(label)}, {"valor", u8(value)}});
+            QJsonObject body{{"confere", checked.valid},
+                             {"mensagem", checked.valid ? QStringLiteral("Código confere")
+                                                        : QStringLiteral("Código não confere")}};
+            if (checked.valid)
+                body["documento"] = lines;
+            server::sendJson(res, 200, body);
+            return;
+        }
+        outcome.kind = checked.valid ? CheckOutcome::Kind::Valid : CheckOutcome::Kind::Mismatch;
+        for (const auto &[label, value] : checked.lines)
+            outcome.lines.append({u8(label), u8(value)});
+        html(res, 200, checkPage(visitorFrame(visit(req), m_service.desk()), u8(typed), outcome));
+    }
+
     static void file(httplib::Response &res, const char *name)
     {
         const Asset a = asset(name);
@@ -439,17 +549,9 @@ private:
     void style(const httplib::Request &, httplib::Response &res) { file(res, "caldrin.css"); }
     void script(const httplib::Request &, httplib::Response &res) { file(res, "caldrin.js"); }
 
-    /// The desk's stored picture (a BMP) as PNG, which every browser shows.
     void logo(const httplib::Request &, httplib::Response &res)
     {
-        const QByteArray stored = m_service.desk().logo;
-        QImage picture;
-        QByteArray png;
-        if (!stored.isEmpty() && picture.loadFromData(stored)) {
-            QBuffer out(&png);
-            out.open(QIODevice::WriteOnly);
-            picture.save(&out, "PNG");
-        }
+        const QByteArray png = recentLook().png;
         protect(res);
         if (png.isEmpty()) {
             res.status = 404;
@@ -462,11 +564,14 @@ private:
     server::Service &m_service;
     WebSessions m_sessions;
     const bool m_secure;
+    std::mutex m_lookMutex;
+    Look m_look;
+    std::optional<std::chrono::steady_clock::time_point> m_lookRead;
 };
 
 } // namespace
 
-void registerClientPages(httplib::Server &http, server::Service &service)
+void registerClientPages(server::HttpServer &http, server::Service &service)
 {
     Pages::add(http, std::make_shared<Pages>(service));
 }

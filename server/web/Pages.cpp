@@ -189,6 +189,33 @@ QString historyPage(const Frame &frame, const std::vector<PastConsultation> &pas
                 content);
 }
 
+QString checkPage(const Frame &frame, const QString &typed, const CheckOutcome &outcome)
+{
+    using Kind = CheckOutcome::Kind;
+    QString result;
+    switch (outcome.kind) {
+    case Kind::None:
+        break;
+    case Kind::Valid:
+        result = QStringLiteral("<section class=\"confere\" aria-labelledby=\"resultado\">\n"
+                                "<h2 id=\"resultado\" role=\"status\">Código confere</h2>\n<dl>\n");
+        for (const auto &[label, value] : outcome.lines)
+            result += QStringLiteral("<dt>%1</dt><dd>%2</dd>\n").arg(escape(label), escape(value));
+        result += QStringLiteral("</dl>\n</section>\n");
+        break;
+    case Kind::Mismatch:
+        result = QStringLiteral("<p class=\"nao-confere\" role=\"alert\" id=\"resultado\">Código "
+                                "não confere</p>\n");
+        break;
+    case Kind::Refused:
+        result = notice(outcome.message, true);
+        break;
+    }
+    const QString title = QStringLiteral("Verificar autenticidade");
+    return page(frame, title, title,
+                fill("verificar.html", {{"codigo", typed}, {"resultado", result}}));
+}
+
 QString messagePage(const Frame &frame, const QString &title, const QString &text)
 {
     return page(frame, title, title, notice(text, false));

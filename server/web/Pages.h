@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,18 @@ QString loginPage(const Frame &frame, const QString &code, const QString &error,
 QString consultPage(const Frame &frame, const QString &typed, const Outcome &outcome);
 /// "Minhas consultas": the client's consultations, newest first, each with its report.
 QString historyPage(const Frame &frame, const std::vector<PastConsultation> &past, int days);
+/// What the public check of a code came to.
+struct CheckOutcome
+{
+    enum class Kind { None, Valid, Mismatch, Refused };
+    Kind kind = Kind::None;
+    QList<QPair<QString, QString>> lines; // Valid: what the document was, label and value
+    QString message;                      // Refused: why
+};
+
+/// The public check of an authenticity code: the form, the code kept in it once sent, and
+/// below it the outcome ("Código confere" with the document's lines, "Código não confere").
+QString checkPage(const Frame &frame, const QString &typed, const CheckOutcome &outcome);
 /// A page with one message (not found, too many requests, a form that expired...).
 QString messagePage(const Frame &frame, const QString &title, const QString &text);
 

@@ -564,6 +564,44 @@ TEST_P(ConsultationTest, ALookupAsksTheServerInTwoRoundTripsAndShowsWhatEachSear
     legal::NoticeBook::invalidate();
 }
 
+// A lookup's cost counted in statements, which unlike a time is the same on every run: a party
+// never consulted before, with records in every registry (two of each kept out by the law), is
+// looked up in at most 15 statements on either engine, whatever the number of its records.
+TEST_P(ConsultationTest, ANewPartysLookupRunsAtMostFifteenStatements)
+{
+    const std::string party = "529.982.247-25";
+    addClient("PARTE NOVA", "PESSOA FÍSICA", QString::fromStdString(party), "", "", "");
+    for (const RegistryEntry &r : registries()) {
+        const std::string table = r.table, debt = r.debtColumn;
+        // Past five years, awaiting its letter, and shown.
+        for (const char *date : {"2021-12-19", "2026-12-10", "2026-12-11"})
+            home.exec("INSERT INTO \"" + table + "\" (\"CPF\", \"Descontinuar\", \"" + debt +
+                      "\") VALUES ('" + party + "', FALSE, '" + date + " 00:00:00')");
+        home.exec("INSERT INTO \"tbl_Comunicados\" (\"Registro\", \"Numero\", "
+                  "\"Data_Gravacao\", \"Prazo\") SELECT '" +
+                  table + "', \"ID\", '2026-12-10 10:00:00', 10 FROM \"" + table + "\" WHERE \"" +
+                  debt + "\" = '2026-12-10 00:00:00'");
+    }
+    consultation::openConsultationTables(*dm);
+    const DateTime today{2026, 12, 20};
+    // Another party first: what a program's first lookup asks once is asked by then.
+    consultation::lookUpDocument(*dm, consultation::DocKind::CPF, cpfP.toStdString(), today);
+
+    Engine &engine = dm->CALDRIN().engine();
+    const std::uint64_t before = engine.statements();
+    const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF, party, today);
+    const std::uint64_t ran = engine.statements() - before;
+    EXPECT_TRUE(found.registered);
+    EXPECT_GE(ran, 8u); // the party's, the six registries' and the letters' searches at least
+    EXPECT_LE(ran, 15u);
+    for (Table *t : consultation::registriesInFilterOrder(*dm)) {
+        SCOPED_TRACE(t->tableName());
+        ASSERT_EQ(t->recordCount(), 1);
+        EXPECT_EQ(t->text(registryOf(t->tableName())->debtColumn), "11/12/26");
+    }
+    consultation::closeConsultationTables(*dm);
+}
+
 TEST_P(ConsultationTest, RegisteredCpfShowsOnlyRecordsInForceAndRecordsBoth)
 {
     auto *s = open();
@@ -1158,7 +1196,7 @@ TEST_P(ConsultationTest, QuotesInTypedTextAreStoredAndFilteredLiterally)
     dm->TbCadCSF.close();
     dm->TbCadCliente.close();
     consultation::openConsultationTables(*dm);
-    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'"),
+    EXPECT_EQ(consultation::documentFilter(consultation::DocKind::CPF, "1'or CPF<>'").expression(),
               "CPF='1''or CPF<>'''and Descontinuar='False'");
     const auto found = consultation::lookUpDocument(*dm, consultation::DocKind::CPF, "1'or CPF<>'");
     EXPECT_TRUE(found.registered);

@@ -229,6 +229,44 @@ TEST_F(LegalTest, RecordStoredWithoutNoticePeriodShowsAtOnceAndLaterPeriodsDoNot
     EXPECT_EQ(shownIds(t, "2026-12-21"), std::vector<std::int64_t>{id});
 }
 
+// The letters of many records come in one search, each kept under its own record: a record of
+// one registry never takes the letter of the record with its number in another.
+TEST_F(LegalTest, LettersOfManyRecordsReadInOneSearch)
+{
+    const RegistryEntry &csf = registry(Registry::CSF);
+    const RegistryEntry &block = registry(Registry::TeleBloqueio);
+    const std::int64_t c1 = addRecord(csf, "2026-12-01", nullptr, nullptr);
+    const std::int64_t c2 = addRecord(csf, "2026-12-01", nullptr, nullptr);
+    const std::int64_t b1 = addRecord(block, "2026-12-01", nullptr, nullptr);
+    const std::int64_t b2 = addRecord(block, "2026-12-01", nullptr, nullptr);
+    ASSERT_EQ(c1, b1); // the same numbers in both registries
+    addLetterRow("tbl_CSF", c1, "2026-12-01 10:00:00", 3, "2026-12-02");
+    addLetterRow("tbl_CSF", c2, "2026-12-01 11:00:00", 4, nullptr);
+    addLetterRow("tbl_Bloqueio", b2, "2026-12-01 12:00:00", 5, nullptr);
+
+    const legal::NoticeBook book(dm->CALDRIN());
+    Engine &engine = dm->CALDRIN().engine();
+    std::uint64_t before = engine.statements();
+    book.load({{"tbl_CSF", c1}, {"tbl_Bloqueio", b1}, {"tbl_Bloqueio", b2}, {"tbl_CSF", c1}});
+    // The first search also asks the table's columns.
+    EXPECT_LE(engine.statements() - before, 2u);
+    before = engine.statements();
+    const auto days = [&](const char *table, std::int64_t id) {
+        const legal::Notice *n = book.find(table, id);
+        return n ? n->days : -1;
+    };
+    EXPECT_EQ(days("tbl_CSF", c1), 3);
+    EXPECT_EQ(book.find("tbl_CSF", c1)->letter, day("2026-12-02"));
+    EXPECT_EQ(days("tbl_Bloqueio", b1), -1);
+    EXPECT_EQ(days("tbl_Bloqueio", b2), 5);
+    EXPECT_EQ(engine.statements(), before); // all known
+    EXPECT_EQ(days("tbl_CSF", c2), 4);      // read with the others, or asked alone
+    // Nothing asked again for records known.
+    before = engine.statements();
+    book.load({{"tbl_CSF", c1}, {"tbl_Bloqueio", b1}});
+    EXPECT_EQ(engine.statements(), before);
+}
+
 TEST_F(LegalTest, ReasonsForTheStatement)
 {
     legal::Notice pending{1, day("2026-12-01"), 10, std::nullopt};

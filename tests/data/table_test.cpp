@@ -393,6 +393,63 @@ TEST_P(TableTest, QuotesAndSqlLookingTextAreStoredAndFilteredLiterally)
     EXPECT_EQ(count("tblBancos"), "2");
 }
 
+// A filter built from columns and values keeps each value as it is (a quote in it stays data),
+// reads the rows the same text filter reads, and reads as that text; hidden keys keep rows out
+// of the rows held without asking the engine anything.
+TEST_P(TableTest, BuiltFiltersAndHiddenKeys)
+{
+    Table &t = dm->TbCadCSF;
+    home.exec("INSERT INTO \"tbl_CSF\" (\"CPF\", \"Descontinuar\") VALUES "
+              "('111.111.111-11', FALSE), ('111.111.111-11', TRUE), ('111.111.111-11', FALSE), "
+              "('1''or CPF<>''', FALSE)");
+    t.setFiltered(true);
+    t.open();
+    const Filter odd = Filter::of({Filter::equals("CPF", "1'or CPF<>'")});
+    t.setFilter(odd);
+    EXPECT_EQ(t.filter(), "CPF='1''or CPF<>'''");
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.text("ID"), "4");
+
+    const Filter inForce = Filter::of(
+        {Filter::equals("CPF", "111.111.111-11"), Filter::equals("Descontinuar", "False")});
+    t.setFilter(inForce);
+    EXPECT_EQ(t.filter(), "CPF='111.111.111-11'and Descontinuar='False'");
+    Engine &engine = dm->CALDRIN().engine();
+    std::uint64_t before = engine.statements();
+    t.setFilter("CPF='111.111.111-11'and Descontinuar='False'"); // the same: nothing asked
+    EXPECT_EQ(engine.statements(), before);
+    EXPECT_EQ(t.recordCount(), 2);
+    EXPECT_EQ(errorOf([&] { t.setFilter(Filter::of({Filter::equals("Nada", "1")})); }),
+              "TbCadCSF: Field 'Nada' not found");
+    EXPECT_NE(errorOf([&] { t.setFilter(Filter::of({Filter::equals("ID", "abc")})); }), "");
+    EXPECT_EQ(t.filter(), inForce.expression());
+
+    before = engine.statements();
+    t.setHiddenKeys({1});
+    EXPECT_EQ(engine.statements(), before);
+    ASSERT_EQ(t.recordCount(), 1);
+    EXPECT_EQ(t.text("ID"), "3");
+    EXPECT_EQ(t.recNo(), 0);
+    // Switching the filter off leaves the hidden rows out still.
+    t.setFiltered(false);
+    EXPECT_EQ(t.recordCount(), 3);
+    t.setFiltered(true);
+    t.setHiddenKeys({});
+    EXPECT_EQ(t.recordCount(), 2);
+    // Another filter, or closing, shows them again.
+    t.setHiddenKeys({1, 3});
+    EXPECT_EQ(t.recordCount(), 0);
+    t.setFilter(Filter::of({Filter::equals("CPF", "111.111.111-11")}));
+    EXPECT_TRUE(t.hiddenKeys().empty());
+    EXPECT_EQ(t.recordCount(), 3);
+    EXPECT_TRUE(t.engineConditions());
+    t.setHiddenKeys({2});
+    EXPECT_FALSE(t.engineConditions()); // only the rows held know what is kept out
+    t.close();
+    t.open();
+    EXPECT_EQ(t.recordCount(), 3);
+}
+
 TEST_P(TableTest, FilterSwitchTextAndBadExpressions)
 {
     Table &t = dm->TbCadCSF;

@@ -1,9 +1,9 @@
 // The conditions of a row search answered by the engine: on both engines, the rows an engine
 // gives for each kind of condition (null and empty text, begins-with at the top of a byte range,
-// each comparison, dates, currency, yes/no, an integer column's digits) are those the in-memory
-// evaluation gives over every row, and those the rules say; a lookup table object filtered by a
-// period of the log shows the rows the filter gives over every row while holding only the
-// period's rows.
+// each comparison, dates, currency, yes/no, an integer column's digits, one of a list) are those
+// the in-memory evaluation gives over every row, and those the rules say; a lookup table object
+// filtered by a period of the log shows the rows the filter gives over every row while holding
+// only the period's rows.
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/Table.h"
@@ -308,6 +308,13 @@ TEST_P(ConditionTest, EachConditionGivesTheRowsOfTheRulesOnTheEngineAndInMemory)
          {{"Codigo_Cliente", text("2"), false, Op::Less}},
          {1, 2, 4, 5}},
         {"null integer", {{"Codigo_Cliente", Value()}}, {5}},
+        {"one of texts", {RowMatch::anyOf("CPF", {text("z"), text("ÿ"), text("nada")})}, {1, 4}},
+        {"one of integers",
+         {RowMatch::anyOf("Codigo_Cliente", {Value::integer(7), Value::integer(12)})},
+         {1, 3}},
+        {"one of amounts",
+         {RowMatch::anyOf("Valor", {Value::currency(-5000), Value::currency(0)})},
+         {2, 3}},
         {"all of several",
          {{"CPF", text("z"), true}, {"Descontinuar", Value::boolean(false)}},
          {1}},

@@ -343,11 +343,11 @@ TEST_F(MessagesTest, EachOperatorsMailboxListsOnlyItsOwnMessages)
     m->close();
     settleEvents();
 
-    // The quote of the login is doubled in every filter, which then finds exactly its rows.
+    // A quote in the login stays inside its value: every filter finds exactly its rows.
     as("D'AVILA");
     m = openMailbox();
     ASSERT_TRUE(m);
-    EXPECT_EQ(list(m, Novas).filter(), "Para='D''AVILA'And Lida='False'");
+    EXPECT_EQ(list(m, Novas).filter(), "Para='D''AVILA'and Lida='False'");
     EXPECT_EQ(list(m, Enviadas).filter(), "DE='D''AVILA'");
     EXPECT_EQ(list(m, Recebidas).filter(), "Para='D''AVILA'");
     EXPECT_EQ(rows(m, Novas),

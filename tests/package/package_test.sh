@@ -33,6 +33,7 @@ expected=(
     /usr/share/applications/caldrin.desktop
     /usr/share/icons/hicolor/scalable/apps/caldrin.svg
     /usr/share/man/man1/caldrin.1.gz /usr/share/man/man1/caldrin-admin.1.gz
+    /usr/share/man/man1/caldrin-server.1.gz
     /usr/share/doc/caldrin/copyright /usr/share/doc/caldrin/changelog.gz
     /usr/share/doc/caldrin/examples/caldrin-backup.service
     /usr/share/doc/caldrin/examples/caldrin-backup.timer
@@ -69,6 +70,10 @@ lintian --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || true
 cat "$work/lintian"
 if grep -q '^E:' "$work/lintian"; then
     fail "lintian errors"
+fi
+# Every program has its manual page.
+if grep -q 'no-manual-page' "$work/lintian"; then
+    fail "a program without its manual page"
 fi
 
 # A throwaway root with its own dpkg database: dpkg installs and removes there, nothing on
@@ -140,7 +145,7 @@ admin="$root/usr/bin/caldrin-admin"
     fail "caldrin-server --version"
 
 # The manual and --help come from one source: every usage line of --help is in the manual.
-for page in caldrin caldrin-admin; do
+for page in caldrin caldrin-admin caldrin-server; do
     warnings="$(MANWIDTH=100 LC_ALL=C.UTF-8 man --warnings -E UTF-8 \
         -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 > "$work/$page.txt")"
     [[ -z "$warnings" ]] || fail "man $page: $warnings"
@@ -156,6 +161,15 @@ while read -r line; do
         fail "usage line not in the manual: $line"
 done < <(sed -n 's/^  \(caldrin-admin .*\)/\1/p' "$work/help.txt")
 grep -q 'STATUS DE SAÍDA' "$work/caldrin-admin.txt" || fail "manual lacks the exit statuses"
+# caldrin-server's: every option and every servidor.conf key of its --help, with its default.
+"$root/usr/bin/caldrin-server" --help > "$work/server-help.txt"
+tr -s ' \n' ' ' < "$work/caldrin-server.txt" > "$work/caldrin-server.squeezed"
+while read -r term; do
+    grep -qF -- "$term" "$work/caldrin-server.squeezed" || fail "caldrin-server's manual lacks $term"
+done < <(sed -n 's/^  \([-a-z_].*\)/\1/p' "$work/server-help.txt")
+for default in 'endereco' '(padrão: 127.0.0.1)' 'consultas_por_minuto' '(padrão: 60)'; do
+    grep -qF -- "$default" "$work/caldrin-server.squeezed" || fail "caldrin-server's manual lacks $default"
+done
 
 # The installed caldrin-admin prepares a home with the installed media and checks it.
 home="$work/home"

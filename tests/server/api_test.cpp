@@ -1,13 +1,15 @@
 // caldrin-server driven through real HTTP on a free loopback port, on both engines: the
 // consultation as the screen answers and logs it, the refusals, the login lock, the sessions and
 // the rates, the idempotency key, the report and the public check of its code, HTTPS, the
-// settings check, and a stop under load. What the database holds is read straight from it.
+// settings check, a stop under load, and the health check while the database fails. What the
+// database holds is read straight from it.
 #include "support/data/AdminRun.h"
 #include "support/gui/PdfText.h"
 #include "support/server/ServerFixture.h"
 
 #include "controls/DataControls.h"
 #include "data/DocumentRules.h"
+#include "storage/Connect.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -166,6 +168,12 @@ TEST_P(ServerTest, RefusalsAreInPortugueseLogNothingAndLeakNoEngineText)
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
     EXPECT_EQ(erro(unknown), "Endereço não encontrado.");
+    // An address that is no page, asked by a browser: a page, in the desk's look.
+    auto noPage = http->Get("/nada-aqui");
+    ASSERT_TRUE(noPage);
+    EXPECT_EQ(noPage->status, 404);
+    expectDeskPage(noPage, "Página não encontrada", "CALDRIN");
+    EXPECT_NE(noPage->body.find("Endereço não encontrado."), std::string::npos);
     EXPECT_EQ(count("tbl_CSF"), "2");
     EXPECT_EQ(count("tbl_Estatisticas02"), "0");
     EXPECT_EQ(count("tbl_Estatisticas03"), "0");
@@ -257,8 +265,9 @@ TEST_P(ServerTest, WrongCodeOrPasswordAlikeFiveFailuresLockTheCodeSessionsAndRat
     EXPECT_EQ(erro(after), "Sessão inválida ou expirada. Entre de novo.");
 }
 
-TEST_P(ServerTest, TheRateOfOneAddressIsLimited)
+TEST_P(ServerTest, TheRateOfOneAddressIsLimitedWithAPageForBrowsersAndJsonForTheApi)
 {
+    nameTheDesk("BALCÃO CENTRAL");
     ASSERT_TRUE(start("pedidos_por_minuto = 5\nverificacoes_por_minuto = 100\n"));
     int answered = 0, lastStatus = 0;
     std::string retryAfter;
@@ -272,10 +281,44 @@ TEST_P(ServerTest, TheRateOfOneAddressIsLimited)
     EXPECT_EQ(answered, 5);
     EXPECT_EQ(lastStatus, 429);
     EXPECT_GE(std::atoi(retryAfter.c_str()), 1);
-    // The health check is not counted.
+
+    // Over the rate, a browser gets a page in the desk's look; the API and a client asking for
+    // JSON get JSON.
+    struct Ask
+    {
+        const char *path;
+        bool page;
+        httplib::Headers headers;
+    };
+    for (const Ask &a :
+         {Ask{"/entrar", true, {{"Accept", "text/html,*/*"}}}, Ask{"/", true, {}},
+          Ask{"/verificar?codigo=ABCD", true, {}}, Ask{"/minhas-consultas", true, {}},
+          Ask{"/verificar/ABCD", false, {{"Accept", json}}},
+          Ask{"/api/v1/consultas", false, {{"Accept", "text/html"}}}}) {
+        SCOPED_TRACE(a.path);
+        auto r = http->Get(a.path, a.headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 429);
+        EXPECT_GE(std::atoi(r->get_header_value("Retry-After").c_str()), 1);
+        if (a.page) {
+            expectDeskPage(r, "Muitos pedidos", "BALCÃO CENTRAL");
+            EXPECT_NE(
+                r->body.find("Muitos pedidos deste endereço em pouco tempo. Tente de novo em " +
+                             r->get_header_value("Retry-After") + " segundo"),
+                std::string::npos)
+                << r->body;
+        } else {
+            EXPECT_EQ(erro(r), "Muitos pedidos. Tente novamente em instantes.");
+        }
+    }
+    // Neither the health check nor the pages' style sheet is counted: the refusal keeps its look.
     auto saude = http->Get("/saude");
     ASSERT_TRUE(saude);
     EXPECT_EQ(saude->status, 200);
+    auto style = http->Get("/static/caldrin.css");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->status, 200);
+    EXPECT_EQ(style->get_header_value("Content-Type"), "text/css; charset=utf-8");
 }
 
 TEST_P(ServerTest, ARepeatWithTheSameIdempotencyKeyAnswersTheSameConsultation)
@@ -394,6 +437,7 @@ TEST_P(ServerTest, TheReportIsTheClientsAndItsCodeChecksOnThePublicPage)
     EXPECT_EQ(lines["Protestos"], "Nada consta");
     auto page = http->Get("/verificar?codigo=" + code);
     ASSERT_TRUE(page);
+    expectDeskPage(page, "Verificar autenticidade", "CALDRIN");
     EXPECT_NE(page->body.find("Código confere"), std::string::npos);
     EXPECT_NE(page->body.find("***.456.789-**"), std::string::npos);
     EXPECT_EQ(page->body.find("SILVA"), std::string::npos);
@@ -597,6 +641,94 @@ TEST_P(ServerTest, TheServersConsultationsShowOnTheThreeStatisticsScreens)
     }
     byOperator->close();
 }
+
+/// The bytes of a file, and the file overwritten with as many zeros in place (the same file, as
+/// the server holds it open), as a failing disk or a bad copy over it would leave it.
+std::string zeroed(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .write(std::string(bytes.size(), '\0').data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+void putBack(const std::string &path, const std::string &bytes)
+{
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+/// The database stops answering under a running server and comes back: the server's own
+/// PostgreSQL stopped and started again, or the SQLite file made unreadable and then restored.
+class HealthTest : public ::testing::TestWithParam<TestEngine>
+{
+};
+
+TEST_P(HealthTest, TheHealthCheckSaysWhenTheDatabaseStopsAnsweringAndWhenItIsBack)
+{
+    std::unique_ptr<PrivateServer> pg;
+    std::unique_ptr<TempHome> sqlite;
+    TempDir folder;
+    std::string home;
+    if (GetParam() == TestEngine::Postgres) {
+        if (testServer().empty() && !testServerRequired())
+            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+        pg = std::make_unique<PrivateServer>();
+        pg->createDatabase(true);
+        home = folder.path().string();
+        fs::create_directories(folder.path() / "BD");
+        std::ofstream(connectionSettingPath(home)) << pg->conninfo() << "\n";
+    } else {
+        sqlite = std::make_unique<TempHome>(TestEngine::Sqlite);
+        home = sqlite->home();
+    }
+    ServerProcess server(home);
+    ASSERT_TRUE(server.running()) << server.errors();
+    const auto http = server.client();
+    const auto health = [&](int status, const std::string &body) {
+        const auto r = http->Get("/saude");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, status);
+        EXPECT_EQ(r->body, body);
+    };
+    health(200, R"({"estado":"ok"})");
+
+    std::vector<std::pair<std::string, std::string>> kept;
+    if (pg) {
+        pg->stop();
+    } else {
+        for (const char *end : {"", "-wal", "-shm"})
+            if (fs::exists(sqlite->dbPath() + end))
+                kept.emplace_back(sqlite->dbPath() + end, zeroed(sqlite->dbPath() + end));
+    }
+    health(503, R"({"erro":"O banco de dados não responde."})");
+    // The API says so in Portuguese too, never in the engine's words.
+    const auto login = http->Post("/api/v1/consultas", basic(codeA, passwordA), body(cpfP), json);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 503);
+    EXPECT_EQ(erro(login), "O banco de dados não pôde atender o pedido. Tente novamente.");
+
+    if (pg) {
+        pg->start();
+    } else {
+        // The shared index is zeroed again rather than put back: the connections then read the
+        // files anew, as after a restart.
+        for (const auto &[path, bytes] : kept)
+            if (path.ends_with("-shm"))
+                zeroed(path);
+            else
+                putBack(path, bytes);
+    }
+    health(200, R"({"estado":"ok"})");
+    const auto after = http->Post("/api/v1/consultas", basic(codeA, passwordA), body(cpfP), json);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 401) << after->body;
+    EXPECT_EQ(server.stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, HealthTest, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerTest, ::testing::ValuesIn(bothEngines()),
                          [](const auto &info) { return engineName(info.param); });

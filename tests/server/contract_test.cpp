@@ -122,6 +122,7 @@ TEST_P(ServerTest, EveryKindOfAnswerMatchesTheOpenApiFile)
 
 TEST_P(ServerTest, ThePublicCheckPageWorksByKeyboardInAHeadlessBrowser)
 {
+    nameTheDesk("BALCÃO CENTRAL");
     ASSERT_TRUE(start());
     auto made = consult(cpfP);
     ASSERT_TRUE(made);
@@ -132,7 +133,7 @@ TEST_P(ServerTest, ThePublicCheckPageWorksByKeyboardInAHeadlessBrowser)
     ASSERT_FALSE(code.empty());
     std::string out;
     EXPECT_EQ(run("/usr/bin/python3 " + sourceFile("tests/server/verificar_browser.py") + " " +
-                      server->address() + " " + code + " '***.456.789-**'",
+                      server->address() + " " + code + " '***.456.789-**' 'BALCÃO CENTRAL'",
                   out),
               0)
         << out;

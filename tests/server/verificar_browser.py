@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The public check page /verificar in a headless Chromium (Debian's chromium and
-chromium-driver through python3-selenium), by keyboard alone: the form gets the focus, the code
+chromium-driver through python3-selenium), by keyboard alone, in the desk's band (its trade
+name in the header and the title, the link to the clients' entry): the form gets the focus, the code
 is typed, Enter sends it; a valid code shows "Código confere" with the number masked, an invalid
 one "Código não confere"; the same with Tab to the button and Space. No JavaScript is needed
 (the page has none, and the browser runs with it switched off).
 
-Usage: verificar_browser.py ADDRESS VALID_CODE MASKED_NUMBER
+Usage: verificar_browser.py ADDRESS VALID_CODE MASKED_NUMBER TRADE_NAME
 Exit status 0 when every check holds; the faults are printed otherwise.
 """
 import os
@@ -52,13 +53,18 @@ def answer(driver):
 
 
 def main():
-    address, code, masked = sys.argv[1], sys.argv[2], sys.argv[3]
+    address, code, masked, trade_name = sys.argv[1:5]
     faults = []
     driver = browser()
     try:
         driver.get(address + "/verificar")
-        if driver.title != "Verificar autenticidade - CALDRIN":
+        if driver.title != "Verificar autenticidade - " + trade_name:
             faults.append(f"title {driver.title!r}")
+        band = driver.find_element(By.CSS_SELECTOR, "header .fantasia").text
+        if band != trade_name:
+            faults.append(f"the band shows {band!r}")
+        if not driver.find_elements(By.CSS_SELECTOR, "header nav a[href='/entrar']"):
+            faults.append("the band has no way to the clients' entry")
         field = driver.switch_to.active_element
         if field.get_attribute("id") != "codigo":
             faults.append("the code field does not have the focus on opening")

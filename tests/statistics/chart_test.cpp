@@ -365,11 +365,12 @@ TEST(StatisticsSummary, TenLargestGroupsAndLongPeriodsPerMonth)
     EXPECT_EQ(sum, 78);
 
     // The period of a Filtrar filter; other filters have none.
-    const auto p = statistics::periodOfFilter("Data>='15/01/06'and Data<='02/02/06'", 2026);
+    const auto p = statistics::periodOfFilter(
+        Filter::parse("Data>='15/01/06'and Data<='02/02/06'", "T"), 2026);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->from, QDate(2006, 1, 15));
     EXPECT_EQ(p->to, QDate(2006, 2, 2));
-    EXPECT_FALSE(statistics::periodOfFilter("Usuario='JOAO'", 2026));
+    EXPECT_FALSE(statistics::periodOfFilter(Filter::parse("Usuario='JOAO'", "T"), 2026));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Writes a manual page from caldrin-admin's help source: caldrin-manpage NAME VERSION OUT; or the
+// Writes a manual page from the programs' help source: caldrin-manpage NAME VERSION OUT; or the
 // administrator's guide with caldrin-admin's reference in it: caldrin-manpage guide TEMPLATE OUT.
 #include "tools/Help.h"
 
@@ -38,13 +38,14 @@ int main(int argc, char **argv)
     if (argc == 4 && std::string(argv[1]) == "guide")
         return writeGuide(argv[2], argv[3]);
     if (argc != 4) {
-        std::cerr << "uso: caldrin-manpage caldrin|caldrin-admin VERSÃO SAÍDA\n";
+        std::cerr << "uso: caldrin-manpage caldrin|caldrin-admin|caldrin-server VERSÃO SAÍDA\n";
         return 2;
     }
     const std::string name = argv[1];
-    const HelpPage *page = name == "caldrin"         ? &programHelp()
-                           : name == "caldrin-admin" ? &adminHelp()
-                                                     : nullptr;
+    const HelpPage *page = name == "caldrin"          ? &programHelp()
+                           : name == "caldrin-admin"  ? &adminHelp()
+                           : name == "caldrin-server" ? &serverHelp()
+                                                      : nullptr;
     if (!page) {
         std::cerr << "caldrin-manpage: página desconhecida: " << name << '\n';
         return 2;

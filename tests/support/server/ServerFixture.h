@@ -122,6 +122,29 @@ protected:
         t.close();
     }
 
+    /// The desk's trade name, as the company settings screen stores it.
+    void nameTheDesk(const std::string &tradeName)
+    {
+        home.exec("DELETE FROM \"Tbl_Empresa\"");
+        home.exec("INSERT INTO \"Tbl_Empresa\" (\"Nome_Fantasia\") VALUES ('" + tradeName + "')");
+    }
+
+    /// A page of the desk's look: its title, the trade name in its band, the pages' own style
+    /// and the link to the public check.
+    static void expectDeskPage(const httplib::Result &r, const std::string &title,
+                               const std::string &tradeName)
+    {
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        for (const std::string &part :
+             {"<title>" + title + " - " + tradeName + "</title>", "<h1>" + title + "</h1>",
+              "<span class=\"fantasia\">" + tradeName + "</span>",
+              std::string("href=\"/static/caldrin.css\""), std::string("<a href=\"/verificar\">")})
+            EXPECT_NE(r->body.find(part), std::string::npos) << part << "\n" << r->body;
+        EXPECT_NE(r->get_header_value("Content-Security-Policy").find("script-src 'self'"),
+                  std::string::npos);
+    }
+
     bool start(const std::string &settings = {})
     {
         server = std::make_unique<ServerProcess>(home.home(), settings);
