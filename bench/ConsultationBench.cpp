@@ -32,6 +32,7 @@
 #include "bench/BenchSupport.h"
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"
 #include "storage/PostgresEngine.h"

@@ -1,5 +1,6 @@
 #include "consultation/ConsultaBase.h"
 
+#include "data/Field.h"
 #include "data/Filter.h"
 #include "rules/DailyCounts.h"
 

@@ -7,7 +7,7 @@
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "rules/Authenticity.h"

@@ -8,7 +8,7 @@
 #include "support/gui/PdfText.h"
 #include "support/server/ServerFixture.h"
 
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 #include "data/DocumentRules.h"
 #include "storage/Connect.h"
 

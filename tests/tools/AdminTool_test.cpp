@@ -1,5 +1,6 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/Secret.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
