@@ -34,7 +34,8 @@ struct Cell
 /// Receives one row: one Cell per requested column.
 using CellSink = std::function<void(const Cell *cells)>;
 
-/// One condition of an engine-side row search (Engine::scanRowsWhere).
+/// One condition of an engine-side row search (Engine::scanRowsWhere). Both engines' SQL and the
+/// in-memory evaluation of these rules are data/WhereRules, written once.
 /// - `prefix` false: the column's value equals `value`. A text value compares the stored text
 ///   byte for byte, a stored null counting as the empty text (as the filters read it); an
 ///   integer value compares integers (auto-number, integer, small integer); a yes/no value
@@ -72,9 +73,6 @@ struct RowMatch
     Op op = Op::Equal;
     std::vector<Value> oneOf;
 };
-
-/// Whether `order` (stored value against the condition's value) satisfies `op`.
-bool rowMatchHolds(RowMatch::Op op, int order);
 
 /// One row search of Engine::scanRowsWhere as a value, asked ahead (Engine::prefetchRowsWhere).
 struct RowRead
