@@ -1,6 +1,7 @@
 #include "admin/UntAuditoria.h"
 
-#include "controls/DataControls.h"
+#include "controls/CharCase.h"
+#include "controls/Edits.h"
 #include "data/UntModuloDados.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"

@@ -1,5 +1,8 @@
 #include "admin/UntCadUsu.h"
 
+#include "controls/Edits.h"
+#include "controls/Lists.h"
+#include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"

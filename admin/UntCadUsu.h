@@ -4,6 +4,10 @@
 
 #include "shell/RegistrationScreen.h"
 
+namespace caldrin::controls {
+class DBComboBox;
+} // namespace caldrin::controls
+
 namespace caldrin::admin {
 
 class TFrmUsuario : public shell::RegistrationScreen

@@ -1,6 +1,9 @@
 #include "admin/UntSis.h"
 
-#include "controls/DataControls.h"
+#include "controls/Boxes.h"
+#include "controls/CharCase.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
 #include "data/UntModuloDados.h"
 #include "platform/FileDialogs.h"
 #include "platform/Platform.h"

@@ -90,32 +90,37 @@ inline std::string consultationsFor(long long records)
                            : std::to_string(std::max(records / 10, 1LL));
 }
 
-/// caldrin-admin init and seed of a new home: a tenth as many clients as records.
-inline void seedHome(const std::string &admin, const std::string &home, long long records)
+/// caldrin-admin init and seed of a new home: a tenth as many clients as records, and
+/// `consultations` logged.
+inline void seedHome(const std::string &admin, const std::string &home, long long records,
+                     const std::string &consultations)
 {
     const std::string tenth = std::to_string(std::max(records / 10, 1LL));
     run("CALDRIN_ADMIN_PASSWORD=BENCH " + admin + " init --home " + home +
         " --login ADMIN --name BENCH --department BENCH > /dev/null");
     run(admin + " seed --home " + home + " --clients " + tenth + " --records " +
-        std::to_string(records) + " --consultations " + consultationsFor(records) + " > /dev/null");
+        std::to_string(records) + " --consultations " + consultations + " > /dev/null");
 }
 
-/// A seeded desk of `records` restriction records. With CALDRIN_BENCH_KEEP=DIR it is
+/// A seeded desk of `records` restriction records and `consultations` logged (empty:
+/// consultationsFor(records)). With CALDRIN_BENCH_KEEP=DIR it is
 /// DIR/records-N-consultations-C, seeded once and reused; otherwise a new temporary folder,
 /// named in `madeFolder` for the caller to remove.
 inline std::string seededHome(const std::string &admin, long long records, const char *prefix,
-                              std::string &madeFolder)
+                              std::string &madeFolder, std::string consultations = {})
 {
+    if (consultations.empty())
+        consultations = consultationsFor(records);
     if (const char *keep = std::getenv("CALDRIN_BENCH_KEEP")) {
         const std::string home = std::string(keep) + "/records-" + std::to_string(records) +
-                                 "-consultations-" + consultationsFor(records);
+                                 "-consultations-" + consultations;
         if (!std::filesystem::exists(databasePath(home)))
-            seedHome(admin, home, records);
+            seedHome(admin, home, records, consultations);
         return home;
     }
     madeFolder = createTemporaryFolder(prefix).string();
     const std::string home = madeFolder + "/home";
-    seedHome(admin, home, records);
+    seedHome(admin, home, records, consultations);
     return home;
 }
 

@@ -9,7 +9,7 @@
 //
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/clients-N and reuses them next time.
 #include "bench/BenchSupport.h"
-#include "controls/DataControls.h"
+#include "controls/Lists.h"
 #include "data/Database.h"
 #include "data/UntModuloDados.h"
 #include "registrations/UntCadCliente.h"

@@ -13,7 +13,11 @@
 // party again; on both engines when a server is named.
 //
 // CALDRIN_BENCH_CONSULTATIONS=C logs C consultations at every size instead of a tenth of the
-// records: with the same traffic at both sizes, what grows is the registry alone.
+// records: with the same traffic at both sizes, what grows is the registry alone. A list
+// C1,C2,... gives each size its own (CALDRIN_BENCH_RECORDS=100000,100000 with
+// CALDRIN_BENCH_CONSULTATIONS=100000,1000000: what grows is the log alone). Today's count is
+// measured beside the count it replaced (the log's rows of the operator and the day counted in
+// its (Usuario, Data) index), and the activation beside the activation counting that way.
 //
 // CALDRIN_BENCH_KEEP=DIR keeps the seeded homes as DIR/records-N and reuses them on the next
 // run; CALDRIN_BENCH_HOME=DIR measures one existing home instead.
@@ -28,6 +32,7 @@
 #include "bench/BenchSupport.h"
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"
 #include "storage/PostgresEngine.h"
@@ -64,6 +69,7 @@ const char *const kRegistries[] = {"tbl_Cheques_Irregulares", "tbl_Falencia", "t
 struct Desk
 {
     long long records = 0;
+    std::string consultations; // logged by the seed; empty for an existing home
     std::string home, db, madeFolder;
     std::string clientCode, registeredCpf, registeredCnpj;
     std::string unregisteredCpf = "000.000.000-00", unregisteredCnpj = "00.000.000/0000-00";
@@ -88,6 +94,11 @@ struct Desk
     std::string serverAdmin, serverDb, conninfo;
     Desk *copiedFrom = nullptr;
     const char *prefix() const { return copiedFrom ? "PG_" : ""; }
+    /// The size in the benchmarks' names.
+    std::string size() const
+    {
+        return "/" + std::to_string(records) + (consultations.empty() ? "" : "/" + consultations);
+    }
 };
 
 std::vector<std::unique_ptr<Desk>> g_desks;
@@ -142,15 +153,17 @@ void distinctParties(sqlite3 *db, Desk &d)
     }
 }
 
-std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome)
+std::unique_ptr<Desk> prepareDesk(long long records, const std::string &existingHome,
+                                  const std::string &consultations)
 {
     auto d = std::make_unique<Desk>();
     d->records = records;
     if (!existingHome.empty()) {
         d->home = existingHome;
     } else {
-        d->home =
-            bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-", d->madeFolder);
+        d->consultations = consultations.empty() ? bench::consultationsFor(records) : consultations;
+        d->home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-consulta-",
+                                    d->madeFolder, d->consultations);
     }
     d->db = databasePath(d->home);
 
@@ -190,6 +203,7 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
 {
     auto s = std::make_unique<Desk>();
     s->records = d.records;
+    s->consultations = d.consultations;
     s->home = d.home;
     s->clientCode = d.clientCode;
     s->registeredCpf = d.registeredCpf;
@@ -200,8 +214,8 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
     s->unregistered = d.unregistered;
     s->copiedFrom = &d;
     s->serverAdmin = admin;
-    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" +
-                  std::to_string(std::random_device{}());
+    s->serverDb = "caldrin_bench_consulta_" + std::to_string(d.records) + "_" + d.consultations +
+                  "_" + std::to_string(std::random_device{}());
     PostgresEngine::connect(admin)->execute("CREATE DATABASE \"" + s->serverDb +
                                             "\" TEMPLATE template0");
     const std::string conninfo = admin + " dbname=" + s->serverDb;
@@ -392,7 +406,31 @@ void todaysCountBench(benchmark::State &state, Desk *d)
     state.counters["counted"] = n;
 }
 
-void activationBench(benchmark::State &state, Desk *d)
+// The count today's count replaced: the log's rows of the operator and the day counted by the
+// engine in the log's (Usuario, Data) index.
+std::size_t countedInTheLog(TModuloDados &dm, const std::string &login, const DateTime &day)
+{
+    const Table &log = dm.TbEstatistica03;
+    std::vector<ColumnDef> cols;
+    for (const char *name : {"Usuario", "Data"}) {
+        const Field &f = log.field(name);
+        cols.push_back(ColumnDef{f.name(), f.kind(), f.width(), false});
+    }
+    return dm.CALDRIN().engine().countRowsWhere(log.tableName(), cols,
+                                                {RowMatch{"Usuario", Value::text(login), false},
+                                                 RowMatch{"Data", Value::dateTime(day), false}});
+}
+
+void logCountBench(benchmark::State &state, Desk *d)
+{
+    std::size_t n = 0;
+    for (auto _ : state)
+        n = countedInTheLog(*d->dm, "ADMIN", DateTime{2026, 12, 20});
+    state.counters["counted"] = static_cast<double>(n);
+}
+
+// `countingTheLog`: the activation as it was, today's count asked of the log.
+void activationBench(benchmark::State &state, Desk *d, bool countingTheLog)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -400,8 +438,11 @@ void activationBench(benchmark::State &state, Desk *d)
         state.ResumeTiming();
         consultation::openConsultationTables(*d->dm);
         // The screen's activation also counts the operator's consultations of today.
-        benchmark::DoNotOptimize(
-            consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
+        if (countingTheLog)
+            benchmark::DoNotOptimize(countedInTheLog(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
+        else
+            benchmark::DoNotOptimize(
+                consultation::consultationsOn(*d->dm, "ADMIN", DateTime{2026, 12, 20}));
     }
 }
 
@@ -527,7 +568,7 @@ std::vector<long long> sizes()
 void registerDesk(Desk *d)
 {
     using consultation::DocKind;
-    const std::string n = "/" + std::to_string(d->records);
+    const std::string n = d->size();
     auto ms = [](benchmark::internal::Benchmark *b, int iterations) {
         b->Unit(benchmark::kMillisecond)->Iterations(iterations);
     };
@@ -539,11 +580,18 @@ void registerDesk(Desk *d)
            kDistinct);
     if (d->copiedFrom) {
         // The baselines are the embedded file's; on the server the screen's work only.
-        ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d), 20);
+        ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d, false),
+           20);
+        ms(benchmark::RegisterBenchmark((p + "Baseline_ActivationCountingTheLog" + n).c_str(),
+                                        activationBench, d, true),
+           20);
         ms(benchmark::RegisterBenchmark((p + "Part_OpenSevenTableObjects" + n).c_str(),
                                         openTablesBench, d),
            20);
         ms(benchmark::RegisterBenchmark((p + "Part_TodaysCount" + n).c_str(), todaysCountBench, d),
+           20);
+        ms(benchmark::RegisterBenchmark((p + "Baseline_CountInTheLog" + n).c_str(), logCountBench,
+                                        d),
            20);
         ms(benchmark::RegisterBenchmark((p + "Baseline_SevenQueriesOneTripEach" + n).c_str(),
                                         serverQueriesBench, d, false),
@@ -571,10 +619,14 @@ void registerDesk(Desk *d)
     }
     ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
        3);
-    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d, false), 20);
+    ms(benchmark::RegisterBenchmark(("Baseline_ActivationCountingTheLog" + n).c_str(),
+                                    activationBench, d, true),
+       20);
     ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench, d),
        20);
     ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d), 20);
+    ms(benchmark::RegisterBenchmark(("Baseline_CountInTheLog" + n).c_str(), logCountBench, d), 20);
     ms(benchmark::RegisterBenchmark(("Baseline_IndexedQueries_RegisteredCpf" + n).c_str(),
                                     indexedQueryBench, d),
        200);
@@ -599,10 +651,15 @@ int main(int argc, char **argv)
 {
     try {
         if (const char *h = std::getenv("CALDRIN_BENCH_HOME")) {
-            g_desks.push_back(prepareDesk(0, h));
+            g_desks.push_back(prepareDesk(0, h, {}));
         } else {
-            for (long long records : sizes())
-                g_desks.push_back(prepareDesk(records, {}));
+            const auto sized = sizes();
+            const auto logged = bench::sizesFrom("CALDRIN_BENCH_CONSULTATIONS", "0");
+            for (std::size_t i = 0; i < sized.size(); ++i)
+                g_desks.push_back(prepareDesk(sized[i], {},
+                                              logged.size() == sized.size() && logged.size() > 1
+                                                  ? std::to_string(logged[i])
+                                                  : std::string()));
         }
         if (const char *server = std::getenv("CALDRIN_BENCH_PG"); server && *server) {
             const std::size_t local = g_desks.size();
@@ -628,26 +685,32 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&rec);
 
     std::printf("\n");
-    double firstActivation = 0, firstTables = 0;
+    double firstActivation = 0, firstTables = 0, firstOld = 0;
     for (auto &d : g_desks) {
         if (d->copiedFrom)
             continue;
-        const std::string n = "/" + std::to_string(d->records);
+        const std::string n = d->size();
         auto at = [&](const char *name) { return find(rec.ms, name + n); };
         const double scan = at("Baseline_BareScanSevenTables"), open = at("Activation"),
                      bare = at("Baseline_IndexedQueries_RegisteredCpf"),
                      cpf = at("Lookup_RegisteredCpf"), noCpf = at("Lookup_UnregisteredCpf"),
                      cnpj = at("Lookup_RegisteredCnpj"), noCnpj = at("Lookup_UnregisteredCnpj"),
                      closing = at("Closing"), tables = at("Part_OpenSevenTableObjects"),
-                     count = at("Part_TodaysCount");
-        std::printf("%lld restriction records, %lld rows in the seven tables (home %s)\n",
-                    d->records, d->rows, d->home.c_str());
+                     count = at("Part_TodaysCount"), inLog = at("Baseline_CountInTheLog"),
+                     old = at("Baseline_ActivationCountingTheLog");
+        std::printf("%lld restriction records, %lld rows in the seven tables, %s consultations "
+                    "logged (home %s)\n",
+                    d->records, d->rows, d->consultations.empty() ? "?" : d->consultations.c_str(),
+                    d->home.c_str());
         std::printf("  bare scan of the seven tables: %9.1f ms\n", scan);
         std::printf("  activation:                    %9.3f ms   %6.1f MB resident added "
                     "(goal < 150 ms at 10 M, < 20 MB)\n",
                     open, d->activationMb);
         std::printf("    of which the seven table objects %.3f ms, today's count %.3f ms\n", tables,
                     count);
+        std::printf("  baseline, today's count asked of the log: %.3f ms; the activation counting "
+                    "that way %.3f ms\n",
+                    inLog, old);
         std::printf("  activation / bare scan:        %9.4f      (goal <= 0.02)\n",
                     scan > 0 ? open / scan : 0.0);
         std::printf("  lookup, registered CPF:        %9.3f ms   (%s, %d records shown; goal "
@@ -666,15 +729,19 @@ int main(int argc, char **argv)
                         open / firstActivation);
             std::printf("  the seven table objects / those of the first size: %.2f\n",
                         tables / firstTables);
+            std::printf("  baseline: the activation counting the log / that of the first size: "
+                        "%.2f\n",
+                        old / firstOld);
         } else {
             firstActivation = open;
             firstTables = tables;
+            firstOld = old;
         }
     }
     for (auto &d : g_desks) {
         if (!d->copiedFrom)
             continue;
-        const std::string n = "/" + std::to_string(d->records);
+        const std::string n = d->size();
         auto both = [&](const char *label, const char *name, const char *goal) {
             const double lite = find(rec.ms, name + n), pg = find(rec.ms, "PG_" + (name + n));
             std::printf(
@@ -686,6 +753,22 @@ int main(int argc, char **argv)
         both("activation", "Activation", "");
         both("  the seven table objects", "Part_OpenSevenTableObjects", "");
         both("  today's count", "Part_TodaysCount", "");
+        both("baseline: count in the log", "Baseline_CountInTheLog", "");
+        both("baseline: activation so", "Baseline_ActivationCountingTheLog", "");
+        // Growth on the server, against the first size copied there.
+        const Desk *first = nullptr;
+        for (auto &e : g_desks)
+            if (e->copiedFrom && !first)
+                first = e.get();
+        if (first != d.get()) {
+            auto grown = [&](const char *name) {
+                const double was = find(rec.ms, std::string("PG_") + name + first->size());
+                return was > 0 ? find(rec.ms, std::string("PG_") + name + n) / was : 0.0;
+            };
+            std::printf("  PostgreSQL activation / that of the first size: %.2f (goal <= 1.2); "
+                        "baseline, the activation counting the log: %.2f\n",
+                        grown("Activation"), grown("Baseline_ActivationCountingTheLog"));
+        }
         both("lookup, registered CPF", "Lookup_RegisteredCpf", "  (goal: PostgreSQL < 5 ms)");
         both("lookup, unregistered CPF", "Lookup_UnregisteredCpf", "");
         both("lookup, registered CNPJ", "Lookup_RegisteredCnpj", "");
@@ -727,8 +810,7 @@ int main(int argc, char **argv)
                         k == 0 ? "  (goal <= 15 statements; PostgreSQL < 2 ms)" : "");
         std::printf("  %-10s %lld records, the same party again   %6.1f statements  %7.3f ms\n",
                     engine, d->records, d->statementsAgain,
-                    find(rec.ms, std::string(d->prefix()) + "Lookup_RegisteredCpf/" +
-                                     std::to_string(d->records)));
+                    find(rec.ms, std::string(d->prefix()) + "Lookup_RegisteredCpf" + d->size()));
     }
     for (auto &d : g_desks) {
         d->dm.reset();

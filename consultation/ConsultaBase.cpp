@@ -1,6 +1,8 @@
 #include "consultation/ConsultaBase.h"
 
+#include "data/Field.h"
 #include "data/Filter.h"
+#include "rules/DailyCounts.h"
 
 namespace caldrin::consultation {
 
@@ -178,21 +180,9 @@ bool clientPasswordMatches(TModuloDados &dm, std::int64_t client, const std::str
 
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today)
 {
-    // Counted by the engine in the log's (Usuario, Data) index, which holds both columns: the
-    // log grows with the desk, and the table object's rows (and any filter an access-statistics
-    // screen left on it) are not touched. Days are stored at midnight, as the consultation
-    // writes them. The columns' kinds come from the table object's column objects.
-    const Table &log = dm.TbEstatistica03;
-    std::vector<ColumnDef> cols;
-    for (const char *name : {"Usuario", "Data"}) {
-        const Field &f = log.field(name);
-        cols.push_back(ColumnDef{f.name(), f.kind(), f.width(), false});
-    }
-    const std::size_t count = dm.CALDRIN().engine().countRowsWhere(
-        log.tableName(), cols,
-        {RowMatch{"Usuario", Value::text(login), false},
-         RowMatch{"Data", Value::dateTime(DateTime{today.year, today.month, today.day}), false}});
-    return static_cast<int>(count);
+    // The engine's per-day counter, one indexed row: the log grows with the desk, and the table
+    // object's rows (and any filter an access-statistics screen left on it) are not touched.
+    return static_cast<int>(loggedConsultations(dm.CALDRIN(), login, today));
 }
 
 DateTime duracao(const DateTime &hIn, const DateTime &hFim)

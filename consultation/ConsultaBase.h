@@ -64,7 +64,7 @@ std::int64_t acceptedClient(TModuloDados &dm, const std::string &code);
 bool clientPasswordMatches(TModuloDados &dm, std::int64_t client, const std::string &password);
 
 /// How many consultation records of tbl_Estatisticas03 have `login` and the date `today`,
-/// counted by the engine; the table object TbEstatistica03 is left as it was.
+/// read from the engine's per-day counter; the table object TbEstatistica03 is left as it was.
 int consultationsOn(TModuloDados &dm, const std::string &login, const DateTime &today);
 
 /// H_Fim minus H_In as a time of day; a consultation that spans midnight adds one day, so the

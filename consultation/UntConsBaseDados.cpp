@@ -3,6 +3,8 @@
 #include "consultation/ConsultaBase.h"
 #include "consultation/GravarEstatistica.h"
 #include "consultation/ResultGrids.h"
+#include "controls/DBGrid.h"
+#include "data/Filter.h"
 #include "data/UntModuloDados.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"

@@ -5,7 +5,8 @@
 #pragma once
 
 #include "consultation/ConsultationReport.h"
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
+#include "data/Filter.h"
 #include "data/Value.h"
 #include "shell/Screen.h"
 
@@ -17,6 +18,10 @@
 #include <array>
 
 class QMenuBar;
+
+namespace caldrin::controls {
+class DBGrid;
+} // namespace caldrin::controls
 
 namespace caldrin::consultation {
 

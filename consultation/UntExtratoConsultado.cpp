@@ -1,6 +1,6 @@
 #include "consultation/UntExtratoConsultado.h"
 
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
 #include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
 #include "platform/Formats.h"

@@ -1,6 +1,7 @@
 #include "consultation/UntVerificarAutenticidade.h"
 
-#include "controls/DataControls.h"
+#include "controls/CharCase.h"
+#include "controls/Edits.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "rules/Authenticity.h"

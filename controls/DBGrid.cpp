@@ -1,8 +1,10 @@
 // The grid: a lazy model over the table object's visible rows (only the rows on screen are
 // read; a lookup table object's rows come in batches as the grid is scrolled to its end),
 // whole-row selection that follows and moves the current record, Ctrl+Delete.
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 #include "controls/Typing.h"
+#include "data/Table.h"
+#include "data/Value.h"
 #include "platform/Platform.h"
 
 #include <QAbstractTableModel>

@@ -1,13 +1,18 @@
-// The bound edit and the plain masked edit. Both type into an edit mask the same way: a key
-// fills the next input position, Backspace/Delete clear one, literals are skipped.
-#include "controls/DataControls.h"
+// The bound edit, the plain masked edit and the bound memo. The two edits type into an edit mask
+// the same way: a key fills the next input position, Backspace/Delete clear one, literals are
+// skipped.
+#include "controls/Edits.h"
 #include "controls/Typing.h"
+#include "data/Field.h"
+#include "data/Table.h"
+#include "data/Value.h"
 #include "platform/Formats.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QTextCursor>
 
 #include <algorithm>
 #include <vector>
@@ -522,6 +527,123 @@ void MaskEdit::keyPressEvent(QKeyEvent *e)
         QLineEdit::keyPressEvent(e);
     else
         e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget *parent) : QPlainTextEdit(parent), m_link(this)
+{
+    connect(&m_link, &FieldLink::refreshControl, this, &DBMemo::showField);
+    connect(&m_link, &FieldLink::writeControl, this, &DBMemo::writeField);
+    // Changes that do not come through keys (context-menu paste, drops).
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_showing || isReadOnly())
+            return;
+        if (!m_link.editing() && !m_link.edit()) {
+            showField();
+            return;
+        }
+        m_link.setModified(true);
+        // Pasted or dropped letters take the memo's letter case, as typed ones do.
+        if (!m_inKey && m_case != CharCase::Normal) {
+            const QString text = toPlainText();
+            const QString cased = applyCase(text, m_case);
+            if (cased != text) {
+                const int at = textCursor().position();
+                m_showing = true;
+                setPlainText(cased);
+                m_showing = false;
+                QTextCursor c = textCursor();
+                c.setPosition(std::min(at, static_cast<int>(cased.size())));
+                setTextCursor(c);
+            }
+        }
+    });
+}
+
+void DBMemo::setDataSource(DataSource *ds)
+{
+    m_link.setDataSource(ds);
+}
+
+void DBMemo::setDataField(const QString &column)
+{
+    m_link.setDataField(column);
+}
+
+void DBMemo::setReadOnlyData(bool on)
+{
+    setReadOnly(on);
+}
+
+void DBMemo::showField()
+{
+    m_showing = true;
+    Table *t = m_link.table();
+    if (m_link.bound() && t->active())
+        setPlainText(QString::fromStdString(t->text(m_link.dataField().toStdString())));
+    else
+        clear();
+    m_showing = false;
+}
+
+void DBMemo::writeField()
+{
+    if (!m_link.modified() || !m_link.bound() || !m_link.editing())
+        return;
+    m_link.table()->setText(m_link.dataField().toStdString(), toPlainText().toStdString());
+    m_link.setModified(false);
+}
+
+void DBMemo::keyPressEvent(QKeyEvent *e)
+{
+    const QScopedValueRollback<bool> inKey(m_inKey, !e->matches(QKeySequence::Paste));
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    // The screen base marks the controls it moves the focus from ("caldrinEnterMovesFocus").
+    if (enter &&
+        (property("enterMovesFocus").toBool() || property("caldrinEnterMovesFocus").toBool())) {
+        e->ignore(); // the screen moves the focus
+        return;
+    }
+    if (isReadOnly() || !(changesText(e) || enter)) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
+    if (!m_link.edit()) {
+        e->accept();
+        return;
+    }
+    QString typed = isTyping(e) ? applyCase(e->text(), m_case) : QString();
+    if (enter)
+        typed = QStringLiteral("\n");
+    int max = m_maxChars;
+    if (max <= 0 && m_link.bound())
+        max = m_link.table()->field(m_link.dataField().toStdString()).width();
+    if (!typed.isEmpty() && max > 0) {
+        const int selected = codePoints(textCursor().selectedText());
+        if (codePoints(toPlainText()) - selected + codePoints(typed) > max) {
+            e->accept();
+            return;
+        }
+    }
+    m_link.setModified(true);
+    if (isTyping(e) && m_case != CharCase::Normal) {
+        QKeyEvent cased = withText(e, typed);
+        QPlainTextEdit::keyPressEvent(&cased);
+        e->setAccepted(cased.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void DBMemo::focusOutEvent(QFocusEvent *e)
+{
+    const LeavingScope leaving(this, e);
+    QPlainTextEdit::focusOutEvent(e);
+    if (leaving.left())
+        emit left();
+    if (leavesControl(e))
+        writeField();
 }
 
 } // namespace caldrin::controls

@@ -2,7 +2,7 @@
 // object holds. Qt's own table interface answers for every row of the model, and a reader
 // walking a statistics grid of a hundred thousand rows over the accessibility bus then waits
 // minutes; the operator hears what is on the screen, and scrolling brings the next rows.
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,10 @@
 // The lookup list (list-only or bound to a column) and the bound drop-down list with typing.
-#include "controls/DataControls.h"
+#include "controls/Lists.h"
 #include "controls/Typing.h"
+#include "data/Field.h"
+#include "data/Table.h"
 #include "data/TableSearch.h"
+#include "data/Value.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

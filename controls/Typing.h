@@ -1,12 +1,23 @@
 // Helpers shared by the data-bound controls' key handling (not part of the controls' contract).
 #pragma once
 
-#include "controls/DataControls.h"
+#include "controls/CharCase.h"
+#include "controls/DataSource.h"
+#include "data/EditMask.h"
+
+#include <QString>
 
 #include <functional>
+#include <string>
 
 class QFocusEvent;
 class QKeyEvent;
+class QLineEdit;
+class QWidget;
+
+namespace caldrin {
+class Value;
+} // namespace caldrin
 
 namespace caldrin::controls {
 

@@ -81,11 +81,9 @@
 #pragma once
 
 #include "data/DataError.h"
-#include "data/Database.h"
-#include "data/Field.h"
-#include "data/Filter.h"
-#include "data/Value.h"
+#include "data/TableObserver.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -95,27 +93,14 @@
 namespace caldrin {
 
 class Database;
+class Field;
+class Filter;
+class Value;
+struct ColumnDef;
+struct RowMatch;
+struct RowRead;
 
 enum class TableState { Closed, Browse, Insert, Edit };
-
-/// What a table object tells its observers (the data sources).
-enum class TableEvent {
-    Opened,
-    Closed,
-    Scrolled,     // the current record moved (or another record is now shown)
-    StateChanged, // entering or leaving Insert/Edit
-    FieldChanged, // a column of the current record was written (column name given)
-    DataChanged,  // rows re-read or the visible set changed (filter, refresh, delete, post)
-    UpdateRecord, // "write your changed text into the record now" (before post / settle)
-};
-
-class TableObserver
-{
-public:
-    virtual ~TableObserver() = default;
-    /// `column` is set for FieldChanged only.
-    virtual void tableEvent(TableEvent event, const std::string &column) = 0;
-};
 
 class Table
 {

@@ -5,6 +5,7 @@
 
 #include "data/ColumnCatalog.h"
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/Filter.h"
 #include "data/RowStore.h"
 #include "data/Table.h"

@@ -2,6 +2,7 @@
 
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/Table.h"
 
 namespace caldrin {

@@ -1,5 +1,9 @@
 #include "messages/UntEnviarMSG.h"
 
+#include "controls/CharCase.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "data/UntModuloDados.h"
 #include "messages/MessageParts.h"
 #include "platform/Platform.h"
@@ -7,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QWindow>
 
 namespace caldrin::messages {

@@ -2,7 +2,6 @@
 // main window or an answer prepared by the reading screen.
 #pragma once
 
-#include "controls/DataControls.h"
 #include "data/Table.h"
 #include "shell/Screen.h"
 
@@ -11,6 +10,14 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
+
+namespace caldrin::controls {
+class DataSource;
+class DBEdit;
+class DBMemo;
+class DBLookupComboBox;
+} // namespace caldrin::controls
 
 namespace caldrin::messages {
 

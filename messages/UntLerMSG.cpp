@@ -1,5 +1,8 @@
 #include "messages/UntLerMSG.h"
 
+#include "controls/CharCase.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
 #include "data/UntModuloDados.h"
 #include "messages/MessageParts.h"
 #include "messages/UntEnviarMSG.h"
@@ -7,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 namespace caldrin::messages {
 

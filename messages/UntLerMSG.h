@@ -2,12 +2,22 @@
 // positioned on the chosen message, and for a received message offers the answer.
 #pragma once
 
-#include "controls/DataControls.h"
 #include "shell/Screen.h"
 
 #include <QPointer>
 
 class QLabel;
+class QPushButton;
+
+namespace caldrin {
+class Table;
+} // namespace caldrin
+
+namespace caldrin::controls {
+class DataSource;
+class DBEdit;
+class DBMemo;
+} // namespace caldrin::controls
 
 namespace caldrin::messages {
 

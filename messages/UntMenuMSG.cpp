@@ -1,5 +1,7 @@
 #include "messages/UntMenuMSG.h"
 
+#include "controls/DBGrid.h"
+#include "controls/DataSource.h"
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
 #include "messages/UntLerMSG.h"

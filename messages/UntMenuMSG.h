@@ -2,7 +2,6 @@
 // table object of the screen's own on Tb_MSG; a double-click or Enter opens the reading screen.
 #pragma once
 
-#include "controls/DataControls.h"
 #include "data/Table.h"
 #include "shell/Screen.h"
 
@@ -12,6 +11,11 @@
 
 class QTabWidget;
 class QTimer;
+
+namespace caldrin::controls {
+class DataSource;
+class DBGrid;
+} // namespace caldrin::controls
 
 namespace caldrin::messages {
 

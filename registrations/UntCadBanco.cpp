@@ -1,5 +1,6 @@
 #include "registrations/UntCadBanco.h"
 
+#include "controls/Edits.h"
 #include "data/UntModuloDados.h"
 
 #include <QGridLayout>

@@ -1,5 +1,7 @@
 #include "registrations/UntCadCliente.h"
 
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
 #include "platform/ErrorLog.h"

@@ -2,11 +2,16 @@
 // person/company layout and the consultation code and password of subscribing clients.
 #pragma once
 
+#include "data/DocumentRules.h"
 #include "shell/RegistrationScreen.h"
 
 class QLabel;
 class QPushButton;
 class QTabWidget;
+
+namespace caldrin::controls {
+class DBComboBox;
+} // namespace caldrin::controls
 
 namespace caldrin::registrations {
 

@@ -1,5 +1,7 @@
 #include "registrations/UntCadFuncionario.h"
 
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "data/DocumentRules.h"
 #include "data/UntModuloDados.h"
 #include "platform/Formats.h"

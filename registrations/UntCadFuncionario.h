@@ -7,6 +7,10 @@
 class QPushButton;
 class QTabWidget;
 
+namespace caldrin::controls {
+class DBComboBox;
+} // namespace caldrin::controls
+
 namespace caldrin::registrations {
 
 class TFrmCadFuncionario : public shell::RegistrationScreen

@@ -3,6 +3,7 @@
 #include "reports/ReportDocument.h"
 
 #include "data/Table.h"
+#include "data/Value.h"
 #include "storage/PrivateFiles.h"
 
 #include <QBuffer>

@@ -1,5 +1,9 @@
 #include "restrictions/RestrictionLocator.h"
 
+#include "controls/Boxes.h"
+#include "controls/DBGrid.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
 #include "data/Filter.h"
 #include "data/TextRules.h"
 #include "platform/Platform.h"

@@ -4,11 +4,16 @@
 // (Cadastrar) or discontinue mode (Excluir).
 #pragma once
 
+#include "controls/Edits.h"
 #include "restrictions/RestrictionMembers.h"
 #include "shell/Screen.h"
 
 #include <QPushButton>
 #include <QRadioButton>
+
+namespace caldrin::controls {
+class DBGrid;
+} // namespace caldrin::controls
 
 namespace caldrin::restrictions {
 

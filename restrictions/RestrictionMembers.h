@@ -4,7 +4,7 @@
 // members from here, and the registries' own facts (table, table object) from the catalogue.
 #pragma once
 
-#include "controls/DataControls.h"
+#include "controls/CharCase.h"
 #include "data/Registries.h"
 #include "data/UntModuloDados.h"
 

@@ -1,5 +1,11 @@
 #include "restrictions/RestrictionRecordScreen.h"
 
+#include "controls/Boxes.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
+#include "controls/Navigator.h"
+#include "data/Field.h"
 #include "data/TextRules.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"
@@ -13,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -18,6 +18,15 @@
 #include <map>
 #include <memory>
 
+class QLineEdit;
+
+namespace caldrin::controls {
+class DataSource;
+class DBCheckBox;
+class DBLookupComboBox;
+class DBEdit;
+} // namespace caldrin::controls
+
 namespace caldrin::restrictions {
 
 class RestrictionRecordScreen : public shell::Screen

@@ -188,9 +188,17 @@ bool validKey(const std::string &key)
 
 } // namespace
 
-std::string remoteAddress(const httplib::Request &req)
+std::string remoteAddress(const Service &service, const httplib::Request &req)
 {
-    return req.remote_addr;
+    const std::string &proxy = service.settings().trustedProxy;
+    if (proxy.empty() || req.remote_addr != proxy)
+        return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    const std::size_t comma = forwarded.rfind(',');
+    std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return last.empty() ? req.remote_addr : last;
 }
 
 bool wantsPage(const httplib::Request &req)
@@ -345,7 +353,8 @@ HttpServer::HttpServer(Service &service) : m_service(service)
         for (const std::string &prefix : m_unlimited)
             if (req.path.rfind(prefix, 0) == 0)
                 return httplib::Server::HandlerResponse::Unhandled;
-        if (const RateDecision d = m_service.allowAddress(remoteAddress(req)); !d.allowed) {
+        if (const RateDecision d = m_service.allowAddress(remoteAddress(m_service, req));
+            !d.allowed) {
             res.set_header("Retry-After", std::to_string(d.retryAfter));
             res.status = 429;
             refuse(req, res,

@@ -86,8 +86,10 @@ bool wantsPage(const httplib::Request &req);
 /// "Muitos pedidos em pouco tempo. Tente de novo em 12 segundos." and the like.
 std::string retryText(const std::string &what, int seconds);
 
-/// The peer's address as the server sees it.
-std::string remoteAddress(const httplib::Request &req);
+/// The address a request comes from, as the per-address limits count it: the peer's, or, when
+/// the peer is the settings' trusted proxy, the last address of its X-Forwarded-For (the one the
+/// proxy itself added; those before it are the client's to write).
+std::string remoteAddress(const Service &service, const httplib::Request &req);
 /// The client of a request: HTTP Basic (consultation code and password) or
 /// "Authorization: Bearer <token>" of a session. When it answers none, `res` already holds the
 /// refusal (401 with the same message for a wrong code and a wrong password; 429 with

@@ -1,6 +1,6 @@
 #include "shell/DocumentCheck.h"
 
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"
 

@@ -1,5 +1,10 @@
 #include "shell/RegistrationScreen.h"
 
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
+#include "data/DataError.h"
+#include "data/Table.h"
 #include "platform/Platform.h"
 
 #include <QComboBox>

@@ -4,10 +4,7 @@
 // Cancelar. A screen builds its fields, then hands its parameters to configure().
 #pragma once
 
-#include "data/DataError.h"
-
-#include "controls/DataControls.h"
-#include "data/DocumentRules.h"
+#include "controls/CharCase.h"
 #include "shell/Screen.h"
 
 #include <QString>
@@ -18,6 +15,18 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+
+namespace caldrin {
+class DataError;
+class Table;
+} // namespace caldrin
+
+namespace caldrin::controls {
+class DataSource;
+class DBEdit;
+class DBMemo;
+class DBLookupComboBox;
+} // namespace caldrin::controls
 
 namespace caldrin::shell {
 

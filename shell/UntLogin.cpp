@@ -2,7 +2,10 @@
 // operator; the stored value itself never reaches a control.
 #include "shell/UntLogin.h"
 
-#include "controls/DataControls.h"
+#include "controls/CharCase.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "data/UntModuloDados.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"

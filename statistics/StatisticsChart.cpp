@@ -1,6 +1,6 @@
 #include "statistics/StatisticsChart.h"
 
-#include "controls/DataControls.h"
+#include "controls/DataSource.h"
 #include "platform/Formats.h"
 #include "platform/Guard.h"
 #include "platform/Platform.h"

@@ -1,5 +1,7 @@
 #include "statistics/StatisticsScreen.h"
 
+#include "controls/DBGrid.h"
+#include "controls/Edits.h"
 #include "data/Filter.h"
 #include "platform/Platform.h"
 #include "statistics/StatisticsChart.h"

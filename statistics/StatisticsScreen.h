@@ -4,7 +4,7 @@
 // grid columns, table objects, how modes show their controls) is one row of a table of layouts.
 #pragma once
 
-#include "controls/DataControls.h"
+#include "controls/Lists.h"
 #include "data/UntModuloDados.h"
 #include "shell/Screen.h"
 #include "statistics/StatisticsChart.h"
@@ -16,6 +16,14 @@
 #include <QRadioButton>
 
 #include <vector>
+
+class QPushButton;
+
+namespace caldrin::controls {
+class DataSource;
+class MaskEdit;
+class DBGrid;
+} // namespace caldrin::controls
 
 namespace caldrin::statistics {
 

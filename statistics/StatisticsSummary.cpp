@@ -1,6 +1,8 @@
 #include "statistics/StatisticsSummary.h"
 
 #include "data/CellCodec.h"
+#include "data/Field.h"
+#include "data/Filter.h"
 #include "statistics/StatisticsScreen.h"
 
 #include <QIODevice>

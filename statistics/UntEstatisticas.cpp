@@ -1,5 +1,7 @@
 #include "statistics/UntEstatisticas.h"
 
+#include "controls/DBGrid.h"
+
 #include <QHBoxLayout>
 
 namespace caldrin::statistics {

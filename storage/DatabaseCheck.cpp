@@ -109,12 +109,12 @@ const Column *findColumn(const std::vector<Column> &cols, const std::string &nam
     return it == cols.end() ? nullptr : &*it;
 }
 
-/// The indexes made by CREATE INDEX, by lower-case name.
-std::map<std::string, std::string> indexes(sqlite3 *db)
+/// The indexes made by CREATE INDEX, or the triggers, by lower-case name.
+std::map<std::string, std::string> schemaNames(sqlite3 *db, const char *type)
 {
     std::map<std::string, std::string> found;
-    Statement st =
-        prepare(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    Statement st = prepare(db, std::string("SELECT name FROM sqlite_master WHERE type = '") + type +
+                                   "' AND sql IS NOT NULL");
     while (step(db, st.get()))
         found[lower(text(st.get(), 0))] = text(st.get(), 0);
     return found;
@@ -268,10 +268,14 @@ SchemaComparison compareWithSchema(sqlite3 *db)
     for (const auto &[key, table] : have)
         if (!want.count(key))
             result.unknown.push_back("tabela " + table.first);
-    const auto haveIndexes = indexes(db);
-    for (const auto &[key, name] : indexes(raw))
+    const auto haveIndexes = schemaNames(db, "index");
+    for (const auto &[key, name] : schemaNames(raw, "index"))
         if (!haveIndexes.count(key))
             result.problems.push_back("falta o índice " + name);
+    const auto haveTriggers = schemaNames(db, "trigger");
+    for (const auto &[key, name] : schemaNames(raw, "trigger"))
+        if (!haveTriggers.count(key))
+            result.problems.push_back("falta o gatilho " + name);
     return result;
 }
 

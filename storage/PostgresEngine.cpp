@@ -1639,7 +1639,7 @@ namespace {
 // One object of schema.sql in the server's terms.
 struct ServerObject
 {
-    enum Kind { Table, Index } kind = Table;
+    enum Kind { Table, Index, Trigger } kind = Table;
     std::string name;
     std::string sql;
     std::vector<std::pair<std::string, std::string>> columns; // name, definition (tables)
@@ -1661,9 +1661,33 @@ std::string createdName(const std::string &stmt, const std::string &keyword)
     return unquoted(stmt.substr(from, to - from));
 }
 
+// `CREATE TRIGGER "N" <when and on what> BEGIN <statements> END` as a plpgsql function of
+// the same name running the statements (NEW and OLD read alike in both engines) and a trigger
+// calling it.
+ServerObject serverTrigger(const std::string &stmt)
+{
+    ServerObject o;
+    o.kind = ServerObject::Trigger;
+    o.name = createdName(stmt, "TRIGGER");
+    const std::string u = upper(stmt);
+    const std::size_t nameEnd = stmt.find('"', stmt.find('"') + 1) + 1;
+    const std::size_t begin = u.find("\nBEGIN");
+    const std::size_t end = u.rfind("\nEND");
+    if (nameEnd == 0 || begin == std::string::npos || end == std::string::npos || end < begin)
+        throw DataError("schema.sql: gatilho ilegível: " + stmt);
+    const std::string header(trimmed(std::string_view(stmt).substr(nameEnd, begin - nameEnd)));
+    const std::string body = stmt.substr(begin + 7, end - begin - 7);
+    const std::string name = quoteId(o.name);
+    o.sql = "CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN" + body +
+            "\n  RETURN NULL;\nEND\n$$;\nCREATE TRIGGER " + name + " " + header +
+            " EXECUTE FUNCTION " + name + "();\n";
+    return o;
+}
+
 std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &version)
 {
-    // Statements without comments, split at the semicolons (schema.sql quotes none).
+    // Statements without comments, split at the semicolons (schema.sql quotes none); a
+    // trigger's body holds semicolons of its own and ends at END; on a line of its own.
     std::string text;
     std::istringstream in(schemaSql);
     for (std::string line; std::getline(in, line);) {
@@ -1675,7 +1699,14 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
     version = 0;
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find(';', start);
+        const std::size_t first = text.find_first_not_of(" \t\r\n", start);
+        const bool trigger =
+            first != std::string::npos && upper(text.substr(first, 14)) == "CREATE TRIGGER";
+        std::size_t end = trigger ? text.find("\nEND;", first) : text.find(';', start);
+        if (trigger && end == std::string::npos)
+            throw DataError("schema.sql: gatilho sem END;");
+        if (trigger)
+            end += 4;
         if (end == std::string::npos)
             end = text.size();
         const std::string stmt(trimmed(std::string_view(text).substr(start, end - start)));
@@ -1709,6 +1740,8 @@ std::vector<ServerObject> serverObjects(const std::string &schemaSql, int &versi
             o.name = createdName(stmt, "INDEX");
             o.sql = stmt + ";\n";
             out.push_back(std::move(o));
+        } else if (trigger) {
+            out.push_back(serverTrigger(stmt));
         } else if (u.rfind("PRAGMA USER_VERSION", 0) == 0) {
             version = std::atoi(
                 std::string(trimmed(std::string_view(stmt).substr(stmt.find('=') + 1))).c_str());
@@ -1741,7 +1774,7 @@ std::string postgresSchemaSql(const std::string &schemaSql, SchemaPart part)
             out += o.sql + (table ? "\n" : "");
     }
     // The embedded file keeps its version in its header; the server, in a table of its own.
-    return part == SchemaPart::Indexes ? out : out + versionSql(version);
+    return part == SchemaPart::AfterRows ? out : out + versionSql(version);
 }
 
 void PostgresEngine::setSchemaVersion(int version)
@@ -1798,6 +1831,20 @@ UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostU
             }
             server.execute(o.sql);
             report.created.push_back("índice " + o.name);
+        }
+        // The triggers before the steps: from then on the log waits for this transaction, so
+        // a step that fills what they keep misses no row written meanwhile.
+        auto hasTrigger = [&](const std::string &name) {
+            // The name is schema.sql's own, not outside input.
+            return server.query("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND "
+                                "tgname = '" +
+                                name + "'")[0][0] != "0";
+        };
+        for (const auto &o : wanted) {
+            if (o.kind != ServerObject::Trigger || hasTrigger(o.name))
+                continue;
+            server.execute(o.sql);
+            report.created.push_back("gatilho " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)

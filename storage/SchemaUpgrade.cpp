@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Table.h"
 #include "rules/Authenticity.h"
+#include "rules/DailyCounts.h"
 
 #include <map>
 
@@ -16,6 +17,8 @@ const std::vector<PostUpgradeStep> &postUpgradeSteps()
     // Data that must exist in every database (a desk key, a default setting), one line each.
     static const std::vector<PostUpgradeStep> steps = {
         {"gerar a chave do balcão quando falta", [](Database &db) { ensureDeskKey(db); }},
+        {"contar as consultas do registro por operador e dia quando a contagem falta",
+         fillDailyCounts},
     };
     return steps;
 }

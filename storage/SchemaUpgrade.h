@@ -9,8 +9,9 @@
 // same on every engine. It runs inside the upgrade's transaction: a step that throws rolls the
 // whole upgrade back and leaves the database as it was.
 //
-// How a feature adds a table, column or index: add it to schema.sql (new tables at the end)
-// and raise the version there by one; upgrade finds what the database lacks by itself.
+// How a feature adds a table, column, index or trigger: add it to schema.sql (new tables at
+// the end) and raise the version there by one; upgrade finds what the database lacks by itself
+// and makes the triggers after the indexes, before the steps.
 #pragma once
 
 #include <string>
@@ -63,8 +64,8 @@ std::string deferredIndexLine(const std::string &index, const std::string &creat
                               const std::vector<std::string> &repeated);
 
 /// Brings the SQLite file at `path` to the schema of schemaSql(), in one transaction: creates
-/// every table and index the file lacks, adds missing columns (ALTER TABLE ADD COLUMN), never
-/// drops or rewrites anything, runs `steps`, then sets PRAGMA user_version to the schema's
+/// every table, index and trigger the file lacks, adds missing columns (ALTER TABLE ADD COLUMN),
+/// never drops or rewrites anything, runs `steps`, then sets PRAGMA user_version to the schema's
 /// version. Safe to run again. A database newer than the program is refused (DataError), and
 /// so is any failure, with nothing changed.
 UpgradeReport upgradeSqlite(const std::string &path,

@@ -73,6 +73,9 @@ const std::vector<ServerSettingKey> &serverSettingKeys()
         {"tempo_limite_segundos", "10", "tempo máximo para ler ou escrever um pedido"},
         {"conexoes_banco", "4", "conexões com o banco de dados"},
         {"threads", "32", "pedidos atendidos ao mesmo tempo"},
+        {"proxy_confiavel", "",
+         "endereço do proxy reverso da mesa (por exemplo 127.0.0.1); nos pedidos que vêm dele, o "
+         "endereço de origem, que os limites por endereço contam, é o último de X-Forwarded-For"},
     };
     return keys;
 }
@@ -111,6 +114,8 @@ ServerSettings readServerSettings(const std::string &home)
             s.certificate = value;
         } else if (key == "chave_privada") {
             s.key = value;
+        } else if (key == "proxy_confiavel") {
+            s.trustedProxy = value;
         } else if (key == "endereco_publico") {
             s.publicAddress = value;
             while (!s.publicAddress.empty() && s.publicAddress.back() == '/')

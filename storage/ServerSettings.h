@@ -25,6 +25,7 @@ struct ServerSettings
     int timeoutSeconds = 10;           // tempo_limite_segundos: reading or writing one request
     int connections = 4;               // conexoes_banco: database connections
     int threads = 32;                  // threads: requests served at once
+    std::string trustedProxy; // proxy_confiavel: a reverse proxy whose X-Forwarded-For is believed
 
     bool tls() const { return !certificate.empty() || !key.empty(); }
 };

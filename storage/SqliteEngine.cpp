@@ -698,13 +698,13 @@ void eachRow(sqlite3 *db, const std::string &sql,
         throw DataError(sqlite3_errmsg(db));
 }
 
-// Tables and indexes of a connection's schema, in the order they were made.
+// Tables, indexes and triggers of a connection's schema, in the order they were made.
 std::vector<SchemaObject> schemaObjects(sqlite3 *db)
 {
     std::vector<SchemaObject> out;
     eachRow(db,
             "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('table', "
-            "'index') AND sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+            "'index', 'trigger') AND sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
             "ORDER BY rowid",
             [&](const std::vector<std::string> &r, sqlite3_stmt *) {
                 out.push_back({r[0], r[1], r[2], r[3]});
@@ -810,6 +810,13 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
             }
             engine.exec(o.sql);
             report.created.push_back("índice " + o.name);
+        }
+        // The triggers before the steps, which may fill what they keep.
+        for (const auto &o : wanted) {
+            if (o.type != "trigger" || present(o))
+                continue;
+            engine.exec(o.sql);
+            report.created.push_back("gatilho " + o.name);
         }
         runPostUpgradeSteps(*database, steps);
         for (const auto &s : steps)

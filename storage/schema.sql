@@ -3,9 +3,11 @@
 -- Password columns hold argon2id hash strings, hence VARCHAR(128).
 -- MEMO is declared "MEMO TEXT" so SQLite gives it text affinity and never turns "007" into 7.
 -- The schema version below is the only place the number is kept: raise it by one whenever a
--- table, column or index is added (caldrin-admin upgrade brings older databases to it).
+-- table, column, index or trigger is added (caldrin-admin upgrade brings older databases to it).
+-- A trigger is written in the form both engines read: WHEN in parentheses, one statement a
+-- line ending in ';', then END; on a line of its own (the server makes a function of its body).
 
-PRAGMA user_version = 7;
+PRAGMA user_version = 8;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -394,3 +396,39 @@ CREATE TABLE "Tbl_ChaveBackup" (
   "Ops" INTEGER,
   "Mem" INTEGER
 );
+
+-- The consultations of tbl_Estatisticas03 counted per operator and day, kept by the triggers
+-- below in the log's own transaction, so that the day's count is one indexed row however long
+-- the log grows. A row without its operator or day is not counted (no count ever asks for it);
+-- a count that falls to zero leaves no row. The rows are the engine's to keep: nothing else
+-- writes them (the upgrade fills the table once from the log).
+CREATE TABLE "tbl_Estatisticas03_Dia" (
+  "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
+  "Usuario" VARCHAR(50),
+  "Data" DATETIME,
+  "Qtd" INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE UNIQUE INDEX "UX_tbl_Estatisticas03_Dia" ON "tbl_Estatisticas03_Dia" ("Usuario", "Data");
+
+CREATE TRIGGER "TR_tbl_Estatisticas03_Conta" AFTER INSERT ON "tbl_Estatisticas03" FOR EACH ROW
+WHEN (NEW."Usuario" IS NOT NULL AND NEW."Data" IS NOT NULL)
+BEGIN
+  INSERT INTO "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Qtd") VALUES (NEW."Usuario", NEW."Data", 1) ON CONFLICT ("Usuario", "Data") DO UPDATE SET "Qtd" = "tbl_Estatisticas03_Dia"."Qtd" + 1;
+END;
+
+CREATE TRIGGER "TR_tbl_Estatisticas03_Desconta" AFTER DELETE ON "tbl_Estatisticas03" FOR EACH ROW
+WHEN (OLD."Usuario" IS NOT NULL AND OLD."Data" IS NOT NULL)
+BEGIN
+  UPDATE "tbl_Estatisticas03_Dia" SET "Qtd" = "Qtd" - 1 WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data";
+  DELETE FROM "tbl_Estatisticas03_Dia" WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data" AND "Qtd" <= 0;
+END;
+
+-- A row moved to another operator or day leaves one count and joins the other.
+CREATE TRIGGER "TR_tbl_Estatisticas03_Muda" AFTER UPDATE OF "Usuario", "Data" ON "tbl_Estatisticas03" FOR EACH ROW
+WHEN (OLD."Usuario" IS DISTINCT FROM NEW."Usuario" OR OLD."Data" IS DISTINCT FROM NEW."Data")
+BEGIN
+  UPDATE "tbl_Estatisticas03_Dia" SET "Qtd" = "Qtd" - 1 WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data";
+  DELETE FROM "tbl_Estatisticas03_Dia" WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data" AND "Qtd" <= 0;
+  INSERT INTO "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Qtd") SELECT NEW."Usuario", NEW."Data", 1 WHERE NEW."Usuario" IS NOT NULL AND NEW."Data" IS NOT NULL ON CONFLICT ("Usuario", "Data") DO UPDATE SET "Qtd" = "tbl_Estatisticas03_Dia"."Qtd" + 1;
+END;

@@ -9,6 +9,7 @@
 #include "data/CellCodec.h"
 #include "data/Database.h"
 #include "data/Table.h"
+#include "rules/DailyCounts.h"
 #include "storage/PostgresEngine.h"
 #include "storage/PrivateFiles.h"
 #include "tools/Sqlite.h"
@@ -143,8 +144,10 @@ int seedServer(const std::string &conninfo,
     auto seeded = caldrin::openSqlite(file.string());
     std::int64_t total = 0;
     server.transaction([&] {
+        // The server's triggers count the log rows pushed; the seed's own counts stay behind.
         for (const auto &[table, after] : highest)
-            total += pushRows(seeded->engine(), server, table, after);
+            if (!caldrin::keptByTriggers(table))
+                total += pushRows(seeded->engine(), server, table, after);
     });
     std::cout << "Gravados no servidor " << server.server() << ": " << total << " registros.\n";
     return 0;
@@ -179,7 +182,8 @@ int runCopy(const std::vector<std::string> &args)
     const auto tables = tablesOf(file);
     std::vector<std::pair<std::string, std::int64_t>> counts;
     server->transaction([&] {
-        // The indexes after the rows: one sort each instead of an update per row.
+        // The indexes after the rows (one sort each instead of an update per row), and the
+        // triggers: the counts they keep are copied with the rows, never counted again.
         server->execute(
             caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::Tables));
         for (const auto &table : tables) {
@@ -190,7 +194,7 @@ int runCopy(const std::vector<std::string> &args)
             counts.emplace_back(table, copied);
         }
         server->execute(
-            caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::Indexes));
+            caldrin::postgresSchemaSql(caldrin::schemaSql(), caldrin::SchemaPart::AfterRows));
         if (server->schemaVersion() != caldrin::schemaVersion())
             throw Failure("A versão do esquema no servidor não confere.");
     });

@@ -1,6 +1,7 @@
 // caldrin-admin legal: shows and changes the desk's legal settings (for scripting a desk's
 // set-up); caldrin-admin legal-hidden: lists, by registry, the records that the five-year rule
 // keeps out of consultations today.
+#include "data/Filter.h"
 #include "tools/Admin.h"
 
 #include "data/Database.h"

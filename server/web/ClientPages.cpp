@@ -503,7 +503,8 @@ private:
     {
         const bool page = server::wantsPage(req);
         CheckOutcome outcome;
-        if (const server::RateDecision d = m_service.allowCheck(server::remoteAddress(req));
+        if (const server::RateDecision d =
+                m_service.allowCheck(server::remoteAddress(m_service, req));
             !d.allowed) {
             res.set_header("Retry-After", std::to_string(d.retryAfter));
             if (!page) {

@@ -1,7 +1,8 @@
 // The company settings screen: first run on an empty table, Save's test, Esc storing the pending
 // change, the logo stored as BMP bytes, and the e-mail and site buttons.
 #include "admin/UntSis.h"
-#include "controls/DataControls.h"
+#include "controls/Boxes.h"
+#include "controls/Edits.h"
 #include "shell/Screens.h"
 #include "support/gui/ScreenFixture.h"
 
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 

@@ -1,9 +1,11 @@
 // What the operator-account screen adds to the registration pattern: its own messages, the
 // password confirmation, the stored hashes (checked through the real login window) and the
 // refusal to delete the logged operator's own account.
+#include "data/Field.h"
 #include "support/gui/ScreenDriver.h"
 
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "data/Table.h"
 #include "platform/Platform.h"
 #include "shell/Identity.h"

@@ -5,7 +5,7 @@
 #include "support/gui/ScreenDriver.h"
 
 #include "consultation/UntConsBaseDados.h"
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 
 namespace caldrin::test {
 namespace {

@@ -1,12 +1,13 @@
 // The consultation screen driven as an operator: shortcuts, keys typed into the real fields,
 // Enter and clicks to move between them; checked against what the screen shows, the messages
 // it gives and the statistics rows the database holds afterwards.
+#include "support/data/LogCounts.h"
 #include "support/gui/PdfText.h"
 #include "support/gui/ScreenFixture.h"
 
 #include "consultation/ConsultaBase.h"
 #include "consultation/UntConsBaseDados.h"
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 #include "platform/ErrorLog.h"
 #include "platform/Platform.h"
 #include "rules/Authenticity.h"
@@ -754,9 +755,9 @@ TEST_P(ConsultationTest, ALogThatCannotBeStoredShowsNothingLeavesNoRowAndNeverRi
 
 TEST_P(ConsultationTest, AScreenWhoseOpeningFailsSaysSoAndClosesNeverHalfBuilt)
 {
-    // The log today's count is read from cannot be read (as a half-restored database leaves
-    // it): the screen must not open without its count.
-    home.exec("DROP TABLE \"tbl_Estatisticas03\"");
+    // The counter today's count is read from cannot be read (as a half-restored database
+    // leaves it): the screen must not open without its count.
+    home.exec("DROP TABLE \"tbl_Estatisticas03_Dia\"");
     QPointer<QWidget> s = shell::createScreen("ConsBaseDados");
     ASSERT_TRUE(s);
     qobject_cast<shell::Screen *>(s.data())->showModal();
@@ -1071,6 +1072,22 @@ TEST_P(ConsultationTest, TodaysCountIsThisOperatorsRecordsOfToday)
     identify(codeA, passwordA);
     consult("TxtCPFConsBaseDado", "12345678909", at(10, 0, 0), at(10, 0, 1));
     EXPECT_EQ(text("TxtContador"), "3");
+
+    // The next activation reads the engine's counter: the screen's own consultation is in it,
+    // so are two that another workstation logged meanwhile, and the row deleted from the log
+    // (as the statistics grid deletes one) is not.
+    home.exec("INSERT INTO \"tbl_Estatisticas03\" (\"Data\", \"Usuario\") VALUES "
+              "('2026-12-20 00:00:00', 'ADMIN'), ('2026-12-20 00:00:00', 'ADMIN')");
+    home.exec("DELETE FROM \"tbl_Estatisticas03\" WHERE \"ID\" = (SELECT min(\"ID\") FROM "
+              "\"tbl_Estatisticas03\")");
+    key(Qt::Key_F3);
+    QWidget *locator = topLevel("FrmCadRestricoesTeleBloq");
+    ASSERT_NE(locator, nullptr);
+    QTest::keyClick(locator, Qt::Key_Escape);
+    settleEvents();
+    activate();
+    EXPECT_EQ(text("TxtContador"), "4");
+    expectCountedAsLogged(home);
 }
 
 struct ClosingCase

@@ -4,7 +4,7 @@
 #include "support/gui/PdfText.h"
 #include "support/gui/ScreenFixture.h"
 
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
 #include "rules/Authenticity.h"
 #include "rules/LegalRules.h"
 #include "shell/Screens.h"

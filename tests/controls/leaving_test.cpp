@@ -1,7 +1,10 @@
 // When the edits and lists tell that the operator left them: focus moves as the operator makes
 // them (Tab, a click), and the ones that are not leaving (another window, the list's popup).
-#include "controls/DataControls.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "data/Database.h"
+#include "data/Table.h"
 #include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"

@@ -1,6 +1,12 @@
 // Lookup lists, check box, grid, picture box and navigators against real table objects.
-#include "controls/DataControls.h"
+#include "controls/Boxes.h"
+#include "controls/DBGrid.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
+#include "controls/Navigator.h"
 #include "data/Database.h"
+#include "data/Table.h"
 #include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"

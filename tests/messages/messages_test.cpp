@@ -3,6 +3,10 @@
 // Mouse input goes through the windows, as a user's does, so a window blocked by a modal one
 // does not get it.
 #define QTEST_QPA_MOUSE_HANDLING
+#include "controls/DBGrid.h"
+#include "controls/DataSource.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "support/gui/ScreenDriver.h"
 
 #include "data/UntModuloDados.h"
@@ -15,6 +19,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>

@@ -4,7 +4,7 @@
 
 #include <QFontMetrics>
 
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

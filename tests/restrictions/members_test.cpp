@@ -4,7 +4,6 @@
 // pending record that no other screen may store or drop.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "controls/DataControls.h"
 #include "shell/Screens.h"
 
 #include <QComboBox>

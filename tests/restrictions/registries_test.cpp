@@ -3,7 +3,6 @@
 // one suite run over the six members.
 #include "tests/restrictions/RestrictionDriver.h"
 
-#include "controls/DataControls.h"
 #include "rules/LegalRules.h"
 #include "support/gui/PdfText.h"
 

@@ -4,10 +4,11 @@
 // settings check, a stop under load, and the health check while the database fails. What the
 // database holds is read straight from it.
 #include "support/data/AdminRun.h"
+#include "support/data/LogCounts.h"
 #include "support/gui/PdfText.h"
 #include "support/server/ServerFixture.h"
 
-#include "controls/DataControls.h"
+#include "controls/DBGrid.h"
 #include "data/DocumentRules.h"
 #include "storage/Connect.h"
 
@@ -86,6 +87,8 @@ TEST_P(ServerTest, ARegisteredCpfIsAnsweredUnderTheScreensRulesAndLoggedAsTheScr
     EXPECT_EQ(api03.substr(0, api03.find('|')), api03.substr(api03.find('|') + 1));
     EXPECT_EQ(rows("tbl_Estatisticas02", {"Usuario"}), "SERVIDOR|ADMIN");
     EXPECT_EQ(rows("tbl_Estatisticas03", {"Usuario"}), "SERVIDOR|ADMIN");
+    // Both in the engine's per-day counts, each under its operator.
+    expectCountedAsLogged(home);
     EXPECT_NE(api02.find("/LOJA ALFA LTDA/" + nameP + "/CPF/" + cpfP), std::string::npos);
     EXPECT_NE(api03.find("/123456/LOJA ALFA LTDA"), std::string::npos);
 
@@ -319,6 +322,34 @@ TEST_P(ServerTest, TheRateOfOneAddressIsLimitedWithAPageForBrowsersAndJsonForThe
     ASSERT_TRUE(style);
     EXPECT_EQ(style->status, 200);
     EXPECT_EQ(style->get_header_value("Content-Type"), "text/css; charset=utf-8");
+}
+
+TEST_P(ServerTest, BehindTheTrustedProxyTheRateCountsTheAddressTheProxyForwards)
+{
+    // The statuses of three requests from each forwarded address in turn, the limit being two.
+    const auto statuses = [&](const std::vector<std::string> &forwarded) {
+        std::string out;
+        for (const std::string &f : forwarded)
+            for (int i = 0; i < 3; ++i) {
+                httplib::Headers h{{"Accept", json}};
+                if (!f.empty())
+                    h.emplace("X-Forwarded-For", f);
+                auto r = http->Get("/verificar/ABCD-EFGH-JKLM-NPQR-STUV", h);
+                out += r ? std::to_string(r->status) + (i < 2 ? " " : "|") : "none|";
+            }
+        return out;
+    };
+    const std::string limits = "pedidos_por_minuto = 2\nverificacoes_por_minuto = 100\n";
+    ASSERT_TRUE(start(limits + "proxy_confiavel = 127.0.0.1\n"));
+    // Each forwarded address has its own count; the entries before the last one are the
+    // client's to write and change nothing; without the header the proxy itself is counted.
+    EXPECT_EQ(statuses({"203.0.113.5", "198.51.100.7, 203.0.113.6", "198.51.100.8,203.0.113.6", "",
+                        "203.0.113.5"}),
+              "200 200 429|200 200 429|429 429 429|200 200 429|429 429 429|");
+    // Not named as trusted, the header is the client's word and counts for nothing.
+    ASSERT_EQ(server->stop(), 0);
+    ASSERT_TRUE(start(limits));
+    EXPECT_EQ(statuses({"203.0.113.5", "203.0.113.6"}), "200 200 429|429 429 429|");
 }
 
 TEST_P(ServerTest, ARepeatWithTheSameIdempotencyKeyAnswersTheSameConsultation)
@@ -566,6 +597,11 @@ TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)
     EXPECT_EQ(count("tbl_Estatisticas03"), answered);
     EXPECT_EQ(count("tbl_Consultas_Servidor"), answered);
     EXPECT_EQ(home.scalar("SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas\""), answered);
+    // Six sessions counting into the same day's row at once lose no count.
+    EXPECT_EQ(home.scalar("SELECT \"Qtd\" FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
+                          "'SERVIDOR'"),
+              answered);
+    expectCountedAsLogged(home);
     EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas02\" e WHERE NOT EXISTS "
                           "(SELECT 1 FROM \"tbl_Consultas_Servidor\" s WHERE s.\"Estatistica\" = "
                           "e.\"ID\")"),

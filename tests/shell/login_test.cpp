@@ -1,5 +1,6 @@
 // The login window: refusals, the Enter chain, a successful login, log-off and cancel.
-#include "controls/DataControls.h"
+#include "controls/Edits.h"
+#include "controls/Lists.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
 #include "shell/UntLogin.h"

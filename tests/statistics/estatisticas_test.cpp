@@ -2,6 +2,8 @@
 // offer, the operator, client, period and document-number filters over a small log spread over
 // several days, operators, clients and numbers, Limpar, Esc, the filter that outlives the screen,
 // the return to the by-operator screen and the grid's delete.
+#include "controls/DBGrid.h"
+#include "controls/Edits.h"
 #include "statistics/UntEstatisticas.h"
 
 #include "consultation/GravarEstatistica.h"

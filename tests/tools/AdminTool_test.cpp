@@ -1,5 +1,6 @@
 // caldrin-admin run as a process over temporary homes: init, seed, check and their refusals.
 #include "data/Database.h"
+#include "data/Field.h"
 #include "data/Secret.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
@@ -11,6 +12,7 @@
 #include "storage/HomeLock.h"
 #include "storage/PostgresEngine.h"
 #include "support/data/AdminRun.h"
+#include "support/data/LogCounts.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +297,7 @@ TEST(AdminSeed, FillsEveryTableWithConsistentDataAndCheckPasses)
     Sql db(tmp.path() / "BD" / "Caldrin.db");
     EXPECT_GT(db.count("tblBancos"), 5);
     EXPECT_EQ(db.count("Tbl_Clientes"), 3000);
+    expectCountedAsLogged(db);
     // Every record has its letter row, owed, as the record screens store it.
     EXPECT_EQ(db.count("tbl_Comunicados"), 6000);
     for (const char *t : {"tbl_CSF", "tbl_Cheques_Irregulares", "tbl_Falencia", "tbl_Protesto",
@@ -875,8 +878,11 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
                 "('JOSÉ', '123.456.789-09', '123456');"
                 "INSERT INTO tbl_CSF (CPF, Conta, Qtd, Descontinuar) VALUES "
                 "('123.456.789-09', '1-1', 2, 1), ('123.456.789-09', '2-2', 1, 0);"
-                "INSERT INTO tbl_Estatisticas03 (Data, Codigo, H_In) VALUES "
-                "('2026-12-20 00:00:00', '123456', '1899-12-30 10:00:00');"
+                "INSERT INTO tbl_Estatisticas03 (Data, Codigo, H_In, Usuario) VALUES "
+                "('2026-12-20 00:00:00', '123456', '1899-12-30 10:00:00', 'ADMIN'), "
+                "('2026-12-20 00:00:00', '123456', '1899-12-30 10:05:00', 'ADMIN'), "
+                "('2026-12-21 00:00:00', '123456', '1899-12-30 11:00:00', 'JOAO'), "
+                "('2026-12-21 00:00:00', '123456', '1899-12-30 11:00:00', NULL);"
                 "INSERT INTO Tb_MSG (DE, PARA, ASSUNTO, MSG, LIDA) VALUES "
                 "('ADMIN', 'JOAO', 'OI', 'texto', 1);"
                 "ALTER TABLE Tb_MSG DROP COLUMN LIDA;");
@@ -887,7 +893,7 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
                                                "tbl_Parametros_Legais", "tbl_Parametros_Legais_Log",
                                                "tbl_Comunicados",       "tbl_Consultas_Servidor",
                                                "Tbl_Auditoria",         "Tbl_Auditoria_Topo",
-                                               "Tbl_ChaveBackup"};
+                                               "Tbl_ChaveBackup",       "tbl_Estatisticas03_Dia"};
 
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 1);
@@ -901,8 +907,12 @@ TEST(AdminUpgrade, BringsADatabaseOfThePreviousSchemaToTheCurrentOneKeepingEvery
     EXPECT_NE(up.out.find("Versão do esquema: 0 -> " + version), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("índice IX_tbl_CSF_CPF"), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("coluna Tb_MSG.LIDA"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("gatilho TR_tbl_Estatisticas03_Conta"), std::string::npos) << up.out;
     {
         Sql db(file);
+        // The log counted per operator and day in the upgrade's transaction.
+        expectCountedAsLogged(db);
+        EXPECT_EQ(db.rows(kCountedPerDay).size(), 2u);
         // The tables the upgrade made: the document log, empty, and the desk key its step made;
         // the legal settings, their log and the letters, empty.
         EXPECT_EQ(dumpRows(db, upgradeMade), before);
@@ -1091,6 +1101,11 @@ TEST_F(AdminServer, CopyMovesASeededHomeRowForRowAndTheConsultationShowsTheSameR
                                         "\"tbl_CSF\" ORDER BY \"ID\"");
     EXPECT_EQ(serverRows, fileRows);
 
+    // The per-day counts came over with the log, and the triggers, made after the rows, did
+    // not count it a second time.
+    expectCountedAsLogged(server);
+    EXPECT_EQ(server.rows(kCountedPerDay).size(), sql.rows(kCountedPerDay).size());
+
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     // The indexes are made after the rows, all of them.
@@ -1142,11 +1157,17 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
     ServerDatabase server;
     TempDir tmp;
     ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
-    // A database of before: a column, an index and the version missing.
+    // A database of before: a column, an index, the version, the per-day counter and its
+    // triggers missing, and a log never counted.
     caldrin::PostgresEngine::connect(server.conninfo())
         ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"; DROP INDEX \"IX_tbl_CSF_CPF\"; "
                   "DROP TABLE \"caldrin_versao\"; INSERT INTO \"tblBancos\" (\"Banco\") VALUES "
-                  "('FICA')");
+                  "('FICA'); DROP TABLE \"tbl_Estatisticas03_Dia\"; DROP FUNCTION "
+                  "\"TR_tbl_Estatisticas03_Conta\"() CASCADE; DROP FUNCTION "
+                  "\"TR_tbl_Estatisticas03_Desconta\"() CASCADE; DROP FUNCTION "
+                  "\"TR_tbl_Estatisticas03_Muda\"() CASCADE; INSERT INTO "
+                  "\"tbl_Estatisticas03\" (\"Usuario\", \"Data\") VALUES ('ADMIN', "
+                  "'2026-12-20'), ('ADMIN', '2026-12-20'), ('JOAO', '2026-12-20')");
     std::string refused;
     try {
         caldrin::openHome(tmp.path().string());
@@ -1161,7 +1182,15 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
         << up.out;
     EXPECT_NE(up.out.find("coluna tbl_CSF.Qtd"), std::string::npos) << up.out;
     EXPECT_NE(up.out.find("índice IX_tbl_CSF_CPF"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("gatilho TR_tbl_Estatisticas03_Muda"), std::string::npos) << up.out;
     EXPECT_EQ(server.rows("SELECT \"Banco\" FROM \"tblBancos\"")[0][0], "FICA");
+    expectCountedAsLogged(server);
+    // The triggers count from then on.
+    server.exec("INSERT INTO \"tbl_Estatisticas03\" (\"Usuario\", \"Data\") VALUES ('JOAO', "
+                "'2026-12-20')");
+    EXPECT_EQ(server.rows("SELECT \"Qtd\" FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
+                          "'JOAO'")[0][0],
+              "2");
     Result check = admin({"check", "--home", tmp.path().string()});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
     Result again = admin({"upgrade", "--home", tmp.path().string()});
@@ -1195,6 +1224,8 @@ TEST_F(AdminServer, SeedFillsAServerAndASecondSeedAddsAfterTheFirst)
                               "\"Tbl_Clientes\" c WHERE c.\"Codigo_Cliente\" = "
                               "r.\"Codigo_Cliente\")")[0][0],
                   "0");
+        // The server's triggers counted the log pushed; the seed's own counts stayed behind.
+        expectCountedAsLogged(server);
         // Each seeded record has its letter row, owed, as the record screens store it.
         EXPECT_EQ(server.rows("SELECT count(*) FROM \"tbl_Comunicados\" WHERE "
                               "\"Data_Comunicado\" IS NULL")[0][0],
@@ -1510,7 +1541,9 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
                   .status,
               0);
     caldrin::PostgresEngine::connect(source.conninfo())
-        ->execute("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('BANCO DO SERVIDOR')");
+        ->execute("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('BANCO DO SERVIDOR'); "
+                  "INSERT INTO \"tbl_Estatisticas03\" (\"Usuario\", \"Data\") VALUES ('ADMIN', "
+                  "'2026-12-20'), ('ADMIN', '2026-12-20')");
     Result backup = admin({"backup", "--home", home.string(), "--keep", "1"});
     ASSERT_EQ(backup.status, 0) << backup.err;
     std::vector<fs::path> dumps;
@@ -1530,6 +1563,9 @@ TEST_F(AdminServer, BackupDumpsTheServerAndRestoreFillsOnlyAnEmptyDatabase)
     ASSERT_EQ(restore.status, 0) << restore.err;
     const std::string banks = "SELECT \"Codigo\", \"Banco\" FROM \"tblBancos\" ORDER BY 1";
     EXPECT_EQ(target.rows(banks), source.rows(banks));
+    // The counts restored with the log, not counted again as it was loaded.
+    expectCountedAsLogged(target);
+    EXPECT_EQ(target.rows(kCountedPerDay), source.rows(kCountedPerDay));
     EXPECT_EQ(admin({"check", "--home", other.string()}).status, 0);
 
     // Only into an empty database, and only a dump.

@@ -5,6 +5,7 @@
 #include "storage/Connect.h"
 #include "storage/HomeLock.h"
 #include "support/data/AdminRun.h"
+#include "support/data/LogCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -598,9 +599,15 @@ TEST(AdminRestore, ACopyOfAnOlderSchemaIsRestoredAndUpgradeBringsItUp)
     Sql(database(home)).exec("INSERT INTO tblBancos (Banco) VALUES ('BANCO ANTIGO')");
     Result backup = admin({"backup", "--home", home.string()});
     ASSERT_EQ(backup.status, 0) << backup.err;
-    // As a copy made before the schema had its version and one of its indexes.
+    // As a copy made before the schema had its version, one of its indexes and the per-day
+    // counter, with a log that was never counted.
     const fs::path old = reportedCopy(backup);
-    Sql(old).exec("PRAGMA user_version = 0; DROP INDEX IX_Tbl_Clientes_CPF");
+    Sql(old).exec(
+        "PRAGMA user_version = 0; DROP INDEX IX_Tbl_Clientes_CPF; "
+        "DROP TABLE tbl_Estatisticas03_Dia; DROP TRIGGER TR_tbl_Estatisticas03_Conta; "
+        "DROP TRIGGER TR_tbl_Estatisticas03_Desconta; "
+        "DROP TRIGGER TR_tbl_Estatisticas03_Muda; INSERT INTO tbl_Estatisticas03 (Usuario, "
+        "Data) VALUES ('ADMIN', '2026-12-20 00:00:00'), ('ADMIN', '2026-12-20 00:00:00')");
 
     Result restore = admin({"restore", old.string(), "--home", home.string()});
     ASSERT_EQ(restore.status, 0) << restore.err;
@@ -610,4 +617,5 @@ TEST(AdminRestore, ACopyOfAnOlderSchemaIsRestoredAndUpgradeBringsItUp)
     Result check = admin({"check", "--home", home.string()});
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(Sql(database(home)).count("tblBancos WHERE Banco = 'BANCO ANTIGO'"), 1);
+    expectCountedAsLogged(Sql(database(home)));
 }

@@ -4,6 +4,7 @@
 // Chromium, and checks what the database holds afterwards: one statistics row per registered
 // consultation (none for the unregistered, the invalid and the forged ones) and one logged
 // report per download.
+#include "data/Field.h"
 #include "support/data/TempDatabase.h"
 #include "support/server/ServerProcess.h"
 
