@@ -103,21 +103,27 @@ void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef
                            const std::vector<RowMatch> &where, std::size_t limit,
                            const CellSink &sink)
 {
-    std::vector<std::size_t> at;
+    std::vector<std::size_t> at, pairAt;
     for (const auto &m : where) {
-        std::size_t i = 0;
-        while (i < cols.size() && cols[i].name != m.column)
-            ++i;
-        if (i == cols.size())
-            throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
-        at.push_back(i);
+        at.push_back(columnAt(table, cols, m.column));
+        pairAt.push_back(m.pairColumn.empty() ? 0 : columnAt(table, cols, m.pairColumn));
     }
+    // One of the pairs: each value compared as an equality with it compares.
+    const auto pairMatches = [](const Cell &a, const Cell &b, const RowMatch &m) {
+        return std::any_of(m.pairs.begin(), m.pairs.end(), [&](const auto &pair) {
+            return cellMatches(a, RowMatch{m.column, pair.first}) &&
+                   cellMatches(b, RowMatch{m.pairColumn, pair.second});
+        });
+    };
     std::size_t given = 0;
     scanRows(table, cols, [&](const Cell *cells) {
         if (limit && given >= limit)
             return;
         for (std::size_t k = 0; k < where.size(); ++k) {
-            if (!cellMatches(cells[at[k]], where[k]))
+            const bool holds = where[k].pairColumn.empty()
+                                   ? cellMatches(cells[at[k]], where[k])
+                                   : pairMatches(cells[at[k]], cells[pairAt[k]], where[k]);
+            if (!holds)
                 return;
         }
         ++given;
@@ -318,10 +324,6 @@ namespace {
 // Does a stored cell satisfy one condition? The in-memory form of scanRowsWhere.
 bool cellMatches(const Cell &c, const RowMatch &m)
 {
-    if (!m.oneOf.empty())
-        return std::any_of(m.oneOf.begin(), m.oneOf.end(), [&](const Value &one) {
-            return cellMatches(c, RowMatch{m.column, one});
-        });
     const Value &v = m.value;
     if (m.op != RowMatch::Op::Equal) {
         std::string digits;

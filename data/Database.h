@@ -47,10 +47,11 @@ using CellSink = std::function<void(const Cell *cells)>;
 ///   a stored null counting as the empty text; a date-time value compares the stored ISO-8601
 ///   text (the form every date the program stores has), and a stored null is in no range. As
 ///   for equality, the column's index answers it.
-/// - `oneOf` not empty: the column's value equals one of its values, each compared as an
-///   equality with it as `value` compares (`value`, `prefix` and `op` are not looked at). Its
-///   values are neither null nor the empty text. One search then answers many keys at once
-///   (the letters of every record a consultation shows).
+/// - `pairColumn` set: the row's values of `column` and `pairColumn` (both among the columns
+///   read) are one of `pairs`, each value compared as an equality compares it (`value`,
+///   `prefix` and `op` are not looked at); no value is null or the empty text. One search then
+///   answers many keys at once, each from its own entry of the two columns' index (the letters
+///   of every record a consultation shows).
 struct RowMatch
 {
     enum class Op { Equal, Less, AtMost, Greater, AtLeast };
@@ -59,18 +60,21 @@ struct RowMatch
         : column(std::move(c)), value(std::move(v)), prefix(p), op(o)
     {
     }
-    /// The column's value equals one of `values`.
-    static RowMatch anyOf(std::string c, std::vector<Value> values)
+    /// The row's (c, c2) equals one of `pairs`.
+    static RowMatch anyPair(std::string c, std::string c2,
+                            std::vector<std::pair<Value, Value>> pairs)
     {
         RowMatch m(std::move(c), Value());
-        m.oneOf = std::move(values);
+        m.pairColumn = std::move(c2);
+        m.pairs = std::move(pairs);
         return m;
     }
     std::string column;
     Value value;
     bool prefix = false;
     Op op = Op::Equal;
-    std::vector<Value> oneOf;
+    std::string pairColumn;
+    std::vector<std::pair<Value, Value>> pairs;
 };
 
 /// Whether `order` (stored value against the condition's value) satisfies `op`.

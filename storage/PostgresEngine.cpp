@@ -851,27 +851,6 @@ namespace {
 
 // The conditions of a row search as SQL text of quoted names and numbered parameters; the
 // values go to `p`, in the order of the numbers.
-// Values as the text of a server array: each element in double quotes, its quotes and
-// backslashes escaped, so that no value can end the array or another element.
-std::string arrayLiteral(const std::vector<Value> &values, FieldKind kind)
-{
-    std::string out = "{";
-    for (const Value &v : values) {
-        if (out.size() > 1)
-            out += ',';
-        Params one(1);
-        one.add(v, kind);
-        out += '"';
-        for (char c : one.key().front().substr(1)) {
-            if (c == '"' || c == '\\')
-                out += '\\';
-            out += c;
-        }
-        out += '"';
-    }
-    return out + "}";
-}
-
 std::string whereClause(const std::string &table, const std::vector<ColumnDef> &cols,
                         const std::vector<RowMatch> &where, Params &p)
 {
@@ -888,10 +867,22 @@ std::string whereClause(const std::string &table, const std::vector<ColumnDef> &
         if (def == cols.end())
             throw DataError("Coluna '" + m.column + "' fora das colunas lidas de '" + table + "'");
         const bool textColumn = def->kind == FieldKind::Text || def->kind == FieldKind::Memo;
-        if (!m.oneOf.empty()) {
-            // One array parameter, so that any number of values is one prepared statement.
-            p.addText(arrayLiteral(m.oneOf, def->kind));
-            add(quoteId(m.column) + " = ANY(" + param() + ")");
+        if (!m.pairColumn.empty()) {
+            // Each pair its own entry of the two columns' index.
+            auto second = std::find_if(cols.begin(), cols.end(),
+                                       [&](const ColumnDef &c) { return c.name == m.pairColumn; });
+            if (second == cols.end())
+                throw DataError("Coluna '" + m.pairColumn + "' fora das colunas lidas de '" +
+                                table + "'");
+            std::string any;
+            for (const auto &[a, b] : m.pairs) {
+                p.add(a, def->kind);
+                std::string both = "(" + quoteId(m.column) + " = " + param();
+                p.add(b, second->kind);
+                both += " AND " + quoteId(m.pairColumn) + " = " + param() + ")";
+                any += any.empty() ? both : " OR " + both;
+            }
+            add("(" + any + ")");
             continue;
         }
         if (m.op != RowMatch::Op::Equal) {

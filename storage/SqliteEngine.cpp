@@ -220,13 +220,16 @@ public:
         };
         for (const auto &m : where) {
             const std::string col = quoteId(m.column);
-            if (!m.oneOf.empty()) {
-                std::string marks;
-                for (const Value &one : m.oneOf) {
-                    marks += marks.empty() ? "?" : ", ?";
-                    params.push_back(one);
+            if (!m.pairColumn.empty()) {
+                // Each pair its own entry of the two columns' index.
+                const std::string both = "(" + col + " = ? AND " + quoteId(m.pairColumn) + " = ?)";
+                std::string any;
+                for (const auto &[first, second] : m.pairs) {
+                    any += any.empty() ? both : " OR " + both;
+                    params.push_back(first);
+                    params.push_back(second);
                 }
-                add(col + " IN (" + marks + ")");
+                add("(" + any + ")");
             } else if (m.op != RowMatch::Op::Equal) {
                 // A range over the column's own order (text in byte order, dates as their ISO
                 // text): its index answers it. A null text is the empty text, so it is in the
