@@ -1,6 +1,7 @@
 // The data module: the connection CALDRIN and its seventeen table objects, in creation order.
 #include "data/UntModuloDados.h"
 
+#include "data/Database.h"
 #include "data/Registries.h"
 
 namespace caldrin {

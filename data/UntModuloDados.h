@@ -2,13 +2,14 @@
 // screen for the whole run.
 #pragma once
 
-#include "data/Database.h"
 #include "data/Table.h"
 
 #include <memory>
 #include <string>
 
 namespace caldrin {
+
+class Database;
 
 class TModuloDados
 {

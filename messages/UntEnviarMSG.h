@@ -2,7 +2,6 @@
 // main window or an answer prepared by the reading screen.
 #pragma once
 
-#include "data/Table.h"
 #include "shell/Screen.h"
 
 #include <QString>
@@ -11,6 +10,10 @@
 
 class QLabel;
 class QPushButton;
+
+namespace caldrin {
+class Table;
+} // namespace caldrin
 
 namespace caldrin::controls {
 class DataSource;

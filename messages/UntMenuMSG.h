@@ -2,7 +2,6 @@
 // table object of the screen's own on Tb_MSG; a double-click or Enter opens the reading screen.
 #pragma once
 
-#include "data/Table.h"
 #include "shell/Screen.h"
 
 #include <QString>
@@ -11,6 +10,11 @@
 
 class QTabWidget;
 class QTimer;
+
+namespace caldrin {
+class Filter;
+class Table;
+} // namespace caldrin
 
 namespace caldrin::controls {
 class DataSource;

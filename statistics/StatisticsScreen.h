@@ -19,6 +19,10 @@
 
 class QPushButton;
 
+namespace caldrin {
+struct DateTime;
+} // namespace caldrin
+
 namespace caldrin::controls {
 class DataSource;
 class MaskEdit;

@@ -5,8 +5,6 @@
 // times exactly what the screens run.
 #pragma once
 
-#include "data/Table.h"
-
 #include <QDate>
 #include <QString>
 
@@ -15,6 +13,11 @@
 #include <vector>
 
 class QIODevice;
+
+namespace caldrin {
+class Filter;
+class Table;
+} // namespace caldrin
 
 namespace caldrin::statistics {
 

@@ -3,6 +3,7 @@
 #include "admin/UntSis.h"
 #include "controls/Boxes.h"
 #include "controls/Edits.h"
+#include "data/Value.h"
 #include "shell/Screens.h"
 #include "support/gui/ScreenFixture.h"
 

@@ -1,7 +1,9 @@
 // Several connections and processes over one database, on both engines: optimistic concurrency
 // between two workstations and two processes, two processes appending at once, and a writer
 // killed in the middle of its posts.
+#include "data/Database.h"
 #include "data/UntModuloDados.h"
+#include "data/Value.h"
 #include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"
 

@@ -1,5 +1,6 @@
 // What the client screen adds to the registration pattern: the person/company layout and the
 // stored mask forms, the code and password generator, the e-mail and home-page hand-overs.
+#include "data/Database.h"
 #include "data/Field.h"
 #include "support/gui/ScreenDriver.h"
 

@@ -1,7 +1,9 @@
 // Writers killed with SIGKILL at random points of their posts, again and again on one database
 // (the SQLite file, and a server's database, whose client dies mid-statement): after every kill
 // the integrity check passes and every post that returned is there.
+#include "data/Database.h"
 #include "data/UntModuloDados.h"
+#include "data/Value.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>

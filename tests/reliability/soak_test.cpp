@@ -3,7 +3,9 @@
 // given twice, and every counter holds exactly the increments that returned (a change that
 // lost a race is refused, never silently overwritten, and the refusal is the Portuguese
 // message of its kind).
+#include "data/Database.h"
 #include "data/UntModuloDados.h"
+#include "data/Value.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // drivers that type, click and use the record screens' popup menu as an operator does.
 #pragma once
 
+#include "data/Database.h"
 #include "restrictions/RestrictionLocator.h"
 #include "restrictions/RestrictionRecordScreen.h"
 #include "shell/UntPrincipal.h"

@@ -1,6 +1,7 @@
 // The per-day counter of the consultation log on both engines: every write to the log (through
 // the table object, as the screens and the server write it, or straight in SQL) keeps it equal
 // to the log's own count, and the upgrade's fill makes it from a log that was never counted.
+#include "data/Database.h"
 #include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "rules/DailyCounts.h"

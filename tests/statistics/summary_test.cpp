@@ -1,6 +1,7 @@
 // The chart's counts and the export asked of the engine give exactly what counting and writing
 // the rows held by the table object give, on both engines, for the three statistics layouts
 // and every filter the screens set; and the engine's way reads no row into the table object.
+#include "data/Database.h"
 #include "statistics/StatisticsScreen.h"
 #include "statistics/StatisticsSummary.h"
 

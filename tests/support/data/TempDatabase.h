@@ -3,14 +3,13 @@
 // CALDRIN_TEST_PG) with the home's connection setting pointing at it.
 #pragma once
 
-#include "data/Database.h"
-
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace caldrin {
+class Database;
 class PostgresEngine;
 }
 

@@ -2,7 +2,9 @@
 #include "support/gui/ScreenFixture.h"
 
 #include "app/AllScreens.h"
+#include "data/Database.h"
 #include "data/Table.h"
+#include "data/Value.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
 #include "support/data/Environment.h"
