@@ -1,5 +1,6 @@
 // Program start-up.
 #include "shell/Startup.h"
+#include "data/Database.h"
 #include "storage/Connect.h"
 
 #include "platform/ErrorLog.h"

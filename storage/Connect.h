@@ -3,12 +3,13 @@
 // the audit trail; the home folder's settings say which engine the desk uses.
 #pragma once
 
-#include "data/Database.h"
-
 #include <memory>
 #include <string>
 
 namespace caldrin {
+
+class Database;
+class Engine;
 
 /// Opens an existing SQLite file (WAL, busy timeout, synchronous=FULL). Never creates one:
 /// a missing file is DataError, and so is a schema version other than the program's

@@ -1,5 +1,6 @@
 // Faults a tester found: numbers beyond 64 bits in filters and currency columns, and the
 // engine's failures (busy, damaged, read-only, not a CALDRIN file) as the operator reads them.
+#include "data/Database.h"
 #include "data/Filter.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"

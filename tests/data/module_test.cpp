@@ -1,5 +1,6 @@
 // The data module and the connection: table objects and their columns, what opens at start,
 // and the failures when the database file or a table opened at start is missing.
+#include "data/Database.h"
 #include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"

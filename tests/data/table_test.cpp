@@ -1,5 +1,6 @@
 // The table object's record operations: effects, failures and their texts, the pending change
 // and its settling, widths, dates, secrets, filters and locate, all over a real database file.
+#include "data/Database.h"
 #include "data/Field.h"
 #include "data/Filter.h"
 #include "data/Secret.h"

@@ -1,4 +1,5 @@
 // Start-up: what it creates, in which order, and that a failure leaves no window behind.
+#include "data/Database.h"
 #include "data/Table.h"
 #include "shell/Screens.h"
 #include "shell/Startup.h"

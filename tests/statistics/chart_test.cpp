@@ -1,6 +1,7 @@
 // The statistics screens' chart and export, driven as a desk manager would: the chart's bars
 // hold the counts of the rows the grid shows and follow a filter; an empty period shows its
 // text; Exportar writes a CSV a Brazilian spreadsheet reads and offers the chart as PNG.
+#include "data/Database.h"
 #include "data/Filter.h"
 #include "statistics/StatisticsChart.h"
 #include "statistics/UntEstatisticas.h"
