@@ -9,18 +9,6 @@ namespace caldrin::consultation {
 
 namespace {
 
-// Time of day with its fractions, on the zero date.
-DateTime timeOf(const QDateTime &t)
-{
-    const QTime tm = t.time();
-    DateTime r;
-    r.hour = tm.hour();
-    r.minute = tm.minute();
-    r.second = tm.second();
-    r.msec = tm.msec();
-    return r;
-}
-
 std::string login()
 {
     return shell::identity().login.toStdString();
@@ -30,7 +18,7 @@ std::string login()
 
 DateTime wholeSecond(const QDateTime &t)
 {
-    DateTime r = timeOf(t);
+    DateTime r = platform::toDateTime(t.time());
     r.msec = 0;
     return r;
 }
@@ -54,7 +42,7 @@ DateTime GravarEstatisticaConsulta(const QString &codigo, const QString &empresa
     log.numero = numero.toStdString();
     log.login = login();
     log.data = platform::toDateTime(now.date());
-    log.hora = timeOf(now);
+    log.hora = platform::toDateTime(now.time());
     log.horaIni = horaIni;
     log.horaFim = currentTimeWholeSecond();
     const std::int64_t id = recordConsultation(*ModuloDados(), log);

@@ -4,6 +4,7 @@
 
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "storage/DeskHome.h"
 #include "storage/PrivateFiles.h"
 
 #include <QDateTime>
@@ -136,7 +137,8 @@ QString logPath()
 {
     const QString home =
         settings().home.isEmpty() ? QString::fromStdString(homeFolder()) : settings().home;
-    return QDir(home).filePath(QStringLiteral("Logs/") + settings().name);
+    const std::string file = std::string(homePlace::logs) + "/" + settings().name.toStdString();
+    return QString::fromStdString(homeFile(home.toStdString(), file));
 }
 
 void logFailure(const std::exception &e)

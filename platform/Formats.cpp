@@ -71,6 +71,16 @@ DateTime toDateTime(const QDateTime &t)
     return DateTime{d.year(), d.month(), d.day(), tm.hour(), tm.minute(), tm.second()};
 }
 
+DateTime toDateTime(const QTime &time)
+{
+    DateTime t;
+    t.hour = time.hour();
+    t.minute = time.minute();
+    t.second = time.second();
+    t.msec = time.msec();
+    return t;
+}
+
 QString formatMoney(std::int64_t tenThousandths)
 {
     const bool negative = tenThousandths < 0;

@@ -27,6 +27,8 @@ QDate readFullDate(const QString &text);
 DateTime toDateTime(const QDate &date);
 /// A Qt date and time as the data layer holds it (milliseconds dropped).
 DateTime toDateTime(const QDateTime &t);
+/// A Qt time of day as a time column holds it: on the zero date, milliseconds kept.
+DateTime toDateTime(const QTime &time);
 /// "R$ 1.234,56" from ten-thousandths of a real (the currency columns), rounded to cents half
 /// away from zero; negative amounts as "-R$ 1.234,56".
 QString formatMoney(std::int64_t tenThousandths);

@@ -1,10 +1,10 @@
 #include "reports/Delivery.h"
 
 #include "data/Database.h"
+#include "platform/FileOpening.h"
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/ReportDocument.h"
-#include "shell/Screens.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,9 +26,9 @@ bool refuseWithoutDeskHeader(const DeskHeader &header)
     return true;
 }
 
-QString reportPath(const QString &baseName)
+QString reportPath(const QString &baseName, std::string_view place)
 {
-    const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
+    const QString folder = QString::fromStdString(homeFile(place));
     QString path = folder + QLatin1Char('/') + baseName + QStringLiteral(".pdf");
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QStringLiteral("%1/%2_%3.pdf").arg(folder, baseName).arg(n);
@@ -44,7 +44,7 @@ void offer(const ReportDocument &doc, const QString &path)
         QStringLiteral("Documento gravado em:\r%1").arg(path), Icon::Information,
         {QStringLiteral("Abrir"), QStringLiteral("Imprimir…"), QStringLiteral("Fechar")});
     if (choice == 0) {
-        shell::openMadeDocument(path);
+        platform::openMadeDocument(path);
     } else if (choice == 1) {
         try {
             const bool printed = platform::services().printing->print(
@@ -65,9 +65,9 @@ void offer(const ReportDocument &doc, const QString &path)
 
 } // namespace
 
-QString deliver(const ReportDocument &doc, const QString &baseName)
+QString deliver(const ReportDocument &doc, const QString &baseName, std::string_view place)
 {
-    const QString path = reportPath(baseName);
+    const QString path = reportPath(baseName, place);
     try {
         saveFile(doc.toPdf(), path);
     } catch (const ReportError &e) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rules/Authenticity.h"
+#include "storage/DeskHome.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,13 +24,16 @@ struct DeskHeader;
 /// say nothing of who issued it: the operator is told to fill the settings, and true comes back.
 bool refuseWithoutDeskHeader(const DeskHeader &header);
 
-/// <home>/Relatorios/<baseName>.pdf; "_2", "_3", ... before ".pdf" when the name is taken.
-QString reportPath(const QString &baseName);
+/// <home>/<place>/<baseName>.pdf, the place one of the home's report folders (Relatorios/ and
+/// those under it); "_2", "_3", ... before ".pdf" when the name is taken.
+QString reportPath(const QString &baseName, std::string_view place = homePlace::reports);
 
 /// Saves the document's PDF and offers it: "Abrir" opens it (a refusal of the shell is told),
 /// "Imprimir…" shows the print dialog, "Fechar" leaves it saved. Returns the saved file, or
-/// empty when it could not be saved (the message names the folder or the file).
-QString deliver(const ReportDocument &doc, const QString &baseName);
+/// empty when it could not be saved (the message names the folder or the file). The file is
+/// reportPath(baseName, place).
+QString deliver(const ReportDocument &doc, const QString &baseName,
+                std::string_view place = homePlace::reports);
 
 /// Runs `work` in one transaction of `db`; `work` logs documents' codes (authenticate) and
 /// saves their files, adding each saved file to `saved`. The codes are committed only with

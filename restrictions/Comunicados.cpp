@@ -95,7 +95,7 @@ void addRecordSection(reports::ReportDocument &doc, const RecordLetterData &reco
 
 QString letterBaseName(const RecordLetterData &record)
 {
-    return QString("Comunicados/Comunicado-%1-%2")
+    return QString("Comunicado-%1-%2")
         .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
         .arg(record.id);
 }
@@ -280,7 +280,7 @@ QString makeLetter(TModuloDados &dm, const RecordLetterData &record, const QDate
     QString path;
     reports::logWithFiles(dm.CALDRIN(), [&](QStringList &saved) {
         const auto doc = letterDocument(dm, record, now, login);
-        path = reports::reportPath(letterBaseName(record));
+        path = reports::reportPath(letterBaseName(record), homePlace::letters);
         reports::saveFile(doc->toPdf(), path);
         saved << path;
         stampLetter(dm, record, now, login);
@@ -292,7 +292,7 @@ QString deliverLetter(TModuloDados &dm, const RecordLetterData &record, const QD
                       const QString &login)
 {
     const auto doc = letterDocument(dm, record, now, login);
-    const QString path = reports::deliver(*doc, letterBaseName(record));
+    const QString path = reports::deliver(*doc, letterBaseName(record), homePlace::letters);
     if (!path.isEmpty())
         stampLetter(dm, record, now, login);
     return path;
@@ -379,10 +379,11 @@ QStringList makeCorrections(TModuloDados &dm, const RecordLetterData &record,
                       address.isEmpty() ? QString::fromUtf8("não informado") : address, now,
                       login));
             const QString path = reports::reportPath(
-                QString("Correcoes/Correcao-%1-%2-%3")
+                QString("Correcao-%1-%2-%3")
                     .arg(QString::fromUtf8(record.registry ? record.registry->table : "registro"))
                     .arg(record.id)
-                    .arg(safeName(c.client)));
+                    .arg(safeName(c.client)),
+                homePlace::corrections);
             reports::saveFile(doc.toPdf(), path);
             saved << path;
         }

@@ -7,12 +7,14 @@
 #include "controls/Navigator.h"
 #include "data/Field.h"
 #include "data/TextRules.h"
+#include "platform/FileOpening.h"
 #include "platform/Formats.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "restrictions/Comunicados.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
+#include "storage/DeskHome.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -535,7 +537,7 @@ void RestrictionRecordScreen::offerCorrections()
                 makeCorrections(dm, record, clients, platform::now(), shell::identity().login);
             platform::msg(QString::fromUtf8(msgCorrecoesGeradas).arg(paths.size()),
                           platform::Icon::Information);
-            shell::openMadeDocument(shell::homeFile("Relatorios/Correcoes"));
+            platform::openMadeDocument(QString::fromStdString(homeFile(homePlace::corrections)));
         } catch (const reports::ReportError &e) {
             platform::errorBox(QString::fromUtf8(e.what()));
         }

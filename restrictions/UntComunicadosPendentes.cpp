@@ -1,9 +1,11 @@
 #include "restrictions/UntComunicadosPendentes.h"
 
+#include "platform/FileOpening.h"
 #include "platform/Platform.h"
 #include "reports/ReportDocument.h"
 #include "shell/Identity.h"
 #include "shell/Screens.h"
+#include "storage/DeskHome.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,7 +116,7 @@ void TFrmComunicadosPendentes::BdcGerarClick()
     reload();
     if (made > 0) {
         platform::msg(QString::fromUtf8(msgGerados).arg(made), platform::Icon::Information);
-        shell::openMadeDocument(shell::homeFile("Relatorios/Comunicados"));
+        platform::openMadeDocument(QString::fromStdString(homeFile(homePlace::letters)));
     }
 }
 

@@ -378,8 +378,7 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     log.numero = d.number;
     log.login = serviceLogin;
     log.data = today;
-    log.hora = timeOnly(platform::toDateTime(now));
-    log.hora.msec = now.time().msec();
+    log.hora = platform::toDateTime(now.time());
     log.horaIni = horaIni;
     log.horaFim = consultation::currentTimeWholeSecond();
     // The statistics rows and the server's own row go in together or not at all.

@@ -1,8 +1,10 @@
 // F1 and the operator's manual (see OperatorManual.h).
 #include "shell/OperatorManual.h"
 
+#include "platform/FileOpening.h"
 #include "platform/Platform.h"
 #include "shell/Screens.h"
+#include "storage/DeskHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,9 +26,9 @@ QString manualFolder()
 
 void openHelp(const QString &screen)
 {
-    const QString document = homeFile(QStringLiteral("Ajuda.ppsm"));
+    const QString document = QString::fromStdString(homeFile(homePlace::helpDocument));
     if (QFileInfo::exists(document)) {
-        AbrirArquivo(document);
+        platform::AbrirArquivo(document);
         return;
     }
     const QString folder = manualFolder();

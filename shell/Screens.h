@@ -30,23 +30,10 @@ void openAuditFor(const QString &table, qint64 record);
 /// Log-off: hides the main window and shows a fresh login window.
 void logoff();
 
-/// Opens a file with its default handler and reports a refusal (result table of the shell).
-int AbrirArquivo(const QString &path);
-/// Opens a document or folder the program made (a report, the letters' folder) with the
-/// desktop's program for it; when there is none (no PDF viewer, no file manager) tells the
-/// operator in Portuguese where it is, so it can be reached another way. Other refusals as
-/// AbrirArquivo.
-int openMadeDocument(const QString &path);
-/// The text shown for a refused shell-open result; empty for results not in the table.
-QString shellErrorText(int result);
-
 /// Ends the program: ends the event loop without closing any window first.
 void endProgram();
 /// Replaces what endProgram does (tests); an empty function puts back the default.
 void setEndProgram(std::function<void()> f);
-
-/// A path under the home folder, e.g. homeFile("Medias/Click.wav").
-QString homeFile(const QString &relative);
 
 /// The installed copy of the program's media: <program's folder>/../share/caldrin/media.
 QString installedMediaFolder();

@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
+#include "platform/FileOpening.h"
 #include "platform/Formats.h"
 #include "shell/Identity.h"
 #include "shell/IdentityListener.h"
@@ -13,6 +14,7 @@
 #include "shell/UntAbout.h"
 #include "storage/Backup.h"
 #include "storage/BackupCipher.h"
+#include "storage/DeskHome.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -331,7 +333,7 @@ void TFrmPrincipal::ConfSisExecute()
 
 void TFrmPrincipal::BackUpExecute()
 {
-    const QString program = homeFile("BD/TORVA.mde");
+    const QString program = QString::fromStdString(homeFile(homePlace::backupProgram));
     if (QFileInfo::exists(program)) {
         // The external backup program needs the file to itself: the program ends for it.
         if (platform::msg("Para que seu backup seja realizado com segurança, o sistema será "
@@ -339,7 +341,7 @@ void TFrmPrincipal::BackUpExecute()
                           "aplicativo\r\r D E S E J A   P R O S S E G U I R ? ? ?",
                           Icon::Question, platform::Yes | platform::No) != platform::Yes)
             return;
-        AbrirArquivo(program);
+        platform::AbrirArquivo(program);
         endProgram();
         return;
     }

@@ -7,6 +7,7 @@
 #include "shell/Screen.h"
 #include "shell/Screens.h"
 #include "statistics/StatisticsScreen.h" // StatisticsLayout
+#include "storage/DeskHome.h"
 #include "storage/PrivateFiles.h"
 
 #include <QBarCategoryAxis>
@@ -102,7 +103,7 @@ int labelEvery(int count, int labelSpace, int plotWidth)
 
 QString reportsFolder()
 {
-    const QString folder = shell::homeFile(QStringLiteral("Relatorios"));
+    const QString folder = QString::fromStdString(homeFile(homePlace::reports));
     try {
         createPrivateFolder(std::filesystem::path(folder.toStdU16String()));
     } catch (const std::filesystem::filesystem_error &) {

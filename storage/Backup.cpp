@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Table.h"
 #include "storage/DatabaseCheck.h"
+#include "storage/DeskHome.h"
 #include "storage/PrivateFiles.h"
 #include "storage/SchemaUpgrade.h"
 
@@ -304,7 +305,7 @@ void copyDatabase(const std::string &source, const std::string &destination,
 
 std::string backupFolder(const std::string &home)
 {
-    return (fs::path(home) / "Backup").string();
+    return homeFile(home, homePlace::backups);
 }
 
 std::string datedPath(const std::string &folder, const std::string &prefix, std::time_t when,

@@ -106,11 +106,7 @@ std::unique_ptr<Database> openHome(const std::string &home)
 
 std::string connectionSettingPath(const std::string &home)
 {
-#ifdef _WIN32
-    return home + "\\BD\\conexao.conf";
-#else
-    return home + "/BD/conexao.conf";
-#endif
+    return homeFile(home, std::string(homePlace::database) + "/conexao.conf");
 }
 
 std::string readConnectionSetting(const std::string &path)
@@ -150,11 +146,7 @@ std::string homeFolder()
 
 std::string databasePath(const std::string &home)
 {
-#ifdef _WIN32
-    return home + "\\BD\\Caldrin.db";
-#else
-    return home + "/BD/Caldrin.db";
-#endif
+    return homeFile(home, std::string(homePlace::database) + "/Caldrin.db");
 }
 
 const std::string &schemaSql()

@@ -129,6 +129,16 @@ std::string machineSettingPath()
 #endif
 }
 
+std::string homeFile(const std::string &home, std::string_view relative)
+{
+    return (fs::path(home) / fs::path(relative)).make_preferred().string();
+}
+
+std::string homeFile(std::string_view relative)
+{
+    return homeFile(homeSetting().folder, relative);
+}
+
 HomeSetting homeSetting()
 {
     if (const char *h = std::getenv("CALDRIN_HOME"); h && *h)
@@ -179,7 +189,7 @@ HomeDiagnosis diagnoseHome(const std::string &home, bool shared, bool write)
         return {HomeState::NotAFolder, "A pasta do CALDRIN " + home + " não é uma pasta."};
     if (access(home.c_str(), R_OK | X_OK) != 0)
         return noAccess(home, home);
-    const fs::path bd = folder / "BD";
+    const fs::path bd = homeFile(home, homePlace::database);
     if (stat(bd.c_str(), &st) != 0)
         return errno == EACCES ? noAccess(home, bd.string()) : noDatabase(home, shared);
     if (access(bd.c_str(), R_OK | X_OK) != 0)

@@ -5,8 +5,27 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace caldrin {
+
+/// The home's own folders and files, relative to the home folder. Only these name them.
+namespace homePlace {
+inline constexpr std::string_view database = "BD"; // Caldrin.db, conexao.conf, TORVA.mde
+inline constexpr std::string_view backupProgram = "BD/TORVA.mde";
+inline constexpr std::string_view media = "Medias";
+inline constexpr std::string_view helpDocument = "Ajuda.ppsm";
+inline constexpr std::string_view reports = "Relatorios";
+inline constexpr std::string_view letters = "Relatorios/Comunicados";
+inline constexpr std::string_view corrections = "Relatorios/Correcoes";
+inline constexpr std::string_view backups = "Backup";
+inline constexpr std::string_view logs = "Logs";
+} // namespace homePlace
+
+/// `relative` (a place above, or a name inside one: "Medias/Click.wav") under `home`.
+std::string homeFile(const std::string &home, std::string_view relative);
+/// The same under the home folder the setting names (homeSetting()).
+std::string homeFile(std::string_view relative);
 
 /// Where the home folder setting came from.
 enum class HomeSource { Environment, MachineSetting, AccountDefault };

@@ -5,6 +5,7 @@
 #include "tools/Admin.h"
 
 #include "data/Database.h"
+#include "storage/DeskHome.h"
 #include "storage/PostgresEngine.h"
 #include "storage/PrivateFiles.h"
 
@@ -89,7 +90,8 @@ void NewHome::makeFolders()
     // Only what is made here gets the private modes: a folder given with --home that already
     // exists keeps its own.
     createPrivateFolder(m_home);
-    for (const char *sub : {"BD", "Medias", "Backup", "Logs"})
+    using namespace caldrin::homePlace;
+    for (const std::string_view sub : {database, media, backups, logs})
         if (createPrivateFolder(m_home / sub))
             m_made.push_back(m_home / sub);
 }
@@ -98,7 +100,7 @@ void NewHome::copyMedia(const fs::path &media)
 {
     std::error_code ec;
     for (const char *f : mediaFiles) {
-        const fs::path to = m_home / "Medias" / f;
+        const fs::path to = m_home / caldrin::homePlace::media / f;
         if (fs::exists(to, ec))
             continue;
         fs::copy_file(media / f, to);

@@ -3,6 +3,7 @@
 // password columns are stored as argon2id hashes. What it creates is private to the desk's
 // group (folders 0770, files 0660).
 #include "storage/Connect.h"
+#include "storage/DeskHome.h"
 #include "tools/Admin.h"
 #include "tools/Help.h"
 #include "tools/Home.h"
@@ -247,7 +248,7 @@ int runInit(const std::vector<std::string> &args)
                   << "Configuração de conexão: " << shown(setting) << "\n";
     else
         std::cout << "Banco de dados criado: " << shown(db) << "\n";
-    std::cout << "Mídias em: " << shown(home / "Medias") << "\n"
+    std::cout << "Mídias em: " << shown(home / caldrin::homePlace::media) << "\n"
               << "Operador " << login << " (" << name << ", " << department
               << ") gravado com acesso AVANÇADO.\n";
     return 0;

@@ -2,6 +2,7 @@
 // server. The server is looked at first (a CALDRIN database of this program's schema version);
 // only then the home folder is made, with its media and BD/conexao.conf.
 #include "storage/Connect.h"
+#include "storage/DeskHome.h"
 #include "tools/Admin.h"
 #include "tools/Home.h"
 
@@ -66,7 +67,7 @@ int runJoin(const std::vector<std::string> &args)
               << "Servidor: " << probe.server << " (banco do CALDRIN na versão " << probe.version
               << ")\n"
               << "Configuração de conexão gravada: " << shown(setting) << "\n"
-              << "Mídias em: " << shown(home / "Medias") << "\n"
+              << "Mídias em: " << shown(home / caldrin::homePlace::media) << "\n"
               << "Esta estação está pronta: cada operador entra no programa com o seu login.\n";
     return 0;
 }

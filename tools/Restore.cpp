@@ -4,6 +4,7 @@
 // replaces is kept in BD/ under a dated name, with its WAL files. An encrypted copy needs the
 // desk's backup passphrase; one made before the desk had a key restores as it is.
 #include "storage/Connect.h"
+#include "storage/DeskHome.h"
 #include "tools/Admin.h"
 
 #include "tools/Postgres.h"
@@ -69,7 +70,7 @@ public:
         if (!caldrin::isEncryptedBackup(file))
             return;
         const std::string passphrase = readPassphrase(opts, false);
-        const fs::path folder = home / "BD";
+        const fs::path folder = home / caldrin::homePlace::database;
         caldrin::createPrivateFolder(folder);
         m_plain = folder / ".copia-aberta";
         std::error_code ec;

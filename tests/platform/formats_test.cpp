@@ -62,4 +62,5 @@ TEST(Formats, FullDatesAndQtDatesAsTheDataLayerHoldsThem)
         EXPECT_FALSE(readFullDate(bad).isValid()) << bad;
     const QDateTime late(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
     EXPECT_EQ(toDateTime(late).toIso(), "2026-12-31 23:59:59");
+    EXPECT_EQ(toDateTime(late.time()).toIso(), "1899-12-30 23:59:59.999");
 }

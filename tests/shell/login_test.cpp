@@ -5,6 +5,7 @@
 #include "shell/Screens.h"
 #include "shell/UntLogin.h"
 #include "shell/UntPrincipal.h"
+#include "storage/DeskHome.h"
 #include "support/gui/ScreenFixture.h"
 
 #include <QAbstractItemView>
@@ -177,7 +178,8 @@ TEST_F(LoginTest, EnterChainLogsInAndFillsPanelsOneThreeAndFive)
     EXPECT_EQ(shell::FrmPrincipal->panelText(3), "CONSULTAS");
     EXPECT_EQ(shell::FrmPrincipal->panelText(5), "MÉDIO");
     EXPECT_EQ(shell::identity().login, "MARIA");
-    EXPECT_TRUE(fake.sounds.contains(shell::homeFile("Medias/Click.wav")));
+    EXPECT_TRUE(
+        fake.sounds.contains(QString::fromStdString(caldrin::homeFile("Medias/Click.wav"))));
     EXPECT_FALSE(dm->TbUsu.active()); // closed with the window
 }
 
@@ -237,7 +239,8 @@ TEST_F(LoginTest, CancelEndsTheProgramEvenAfterALogoff)
     TFrmLogin *w = open();
     QTest::mouseClick(get<QPushButton>(w, "BdcCancelar"), Qt::LeftButton);
     EXPECT_EQ(programEndRequests, 1);
-    EXPECT_EQ(fake.sounds, QStringList{shell::homeFile("Medias/Click.wav")});
+    EXPECT_EQ(fake.sounds,
+              QStringList{QString::fromStdString(caldrin::homeFile("Medias/Click.wav"))});
 
     shell::logoff();
     ASSERT_TRUE(shell::FrmLogin);

@@ -2,6 +2,7 @@
 // default error box.
 #include "app/AllScreens.h"
 #include "data/UntModuloDados.h"
+#include "platform/FileOpening.h"
 #include "shell/Identity.h"
 #include "shell/OperatorManual.h"
 #include "shell/Screens.h"
@@ -10,6 +11,7 @@
 #include "shell/UntPrincipal.h"
 #include "storage/Backup.h"
 #include "storage/BackupCipher.h"
+#include "storage/DeskHome.h"
 #include "support/gui/ScreenFixture.h"
 
 #include <QAction>
@@ -257,7 +259,8 @@ TEST_F(MainWindowTest, BackupHandsOverToTheExternalProgramWhereItExistsAndEndsAn
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[0].text, kBackupQuestion);
     EXPECT_EQ(fake.messages[0].icon, Icon::Question);
-    EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("BD/TORVA.mde")});
+    EXPECT_EQ(fake.openedFiles,
+              QStringList{QString::fromStdString(caldrin::homeFile("BD/TORVA.mde"))});
     EXPECT_EQ(fake.messages[1].text,
               "There is no application associated with the given filename extension.");
     EXPECT_EQ(fake.messages[1].caption, kTitle);
@@ -286,7 +289,8 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
               "continua aberto e as outras estações continuam trabalhando.\r\r D E S E J A   "
               "P R O S S E G U I R ? ? ?");
     EXPECT_EQ(fake.messages[0].icon, Icon::Question);
-    const QString prefix = "Cópia de segurança gravada em " + shell::homeFile("Backup") + "/";
+    const QString prefix = "Cópia de segurança gravada em " +
+                           QString::fromStdString(caldrin::homeFile("Backup")) + "/";
     EXPECT_TRUE(fake.messages[1].text.startsWith(prefix)) << fake.messages[1].text.toStdString();
     EXPECT_EQ(fake.messages[1].caption, "Lumetra");
     EXPECT_EQ(fake.messages[1].icon, Icon::Information);
@@ -307,8 +311,12 @@ TEST_F(MainWindowTest, BackupWithoutTheExternalProgramWritesACheckedCopyShowsWhe
         << copy;
     EXPECT_TRUE(caldrin::checkDatabaseCopy(copy).ok());
     // Apart from the copies that caldrin-admin backup --keep counts and removes.
-    EXPECT_TRUE(caldrin::backupCopies(shell::homeFile("Backup").toStdString()).empty());
-    EXPECT_TRUE(caldrin::pruneBackups(shell::homeFile("Backup").toStdString(), 1).empty());
+    EXPECT_TRUE(
+        caldrin::backupCopies(QString::fromStdString(caldrin::homeFile("Backup")).toStdString())
+            .empty());
+    EXPECT_TRUE(
+        caldrin::pruneBackups(QString::fromStdString(caldrin::homeFile("Backup")).toStdString(), 1)
+            .empty());
     EXPECT_TRUE(std::filesystem::is_regular_file(copy));
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -375,7 +383,8 @@ TEST_F(MainWindowTest, TheDesksOwnHelpDocumentWithoutAHandlerShowsResult31AndGoe
     ASSERT_TRUE(QTest::qWaitForWindowActive(m));
     fake.shellResults = {31};
     QTest::keyClick(m, Qt::Key_F1);
-    EXPECT_EQ(fake.openedFiles, QStringList{shell::homeFile("Ajuda.ppsm")});
+    EXPECT_EQ(fake.openedFiles,
+              QStringList{QString::fromStdString(caldrin::homeFile("Ajuda.ppsm"))});
     ASSERT_EQ(fake.messages.size(), 1u);
     EXPECT_EQ(fake.messages[0].text,
               "There is no application associated with the given filename extension.");
@@ -453,9 +462,9 @@ TEST(ShellOpen, ADocumentWithNothingToOpenItSaysWhereItIs)
     const QString file = dir.filePath("Consulta.pdf");
     QFile(file).open(QIODevice::WriteOnly);
     fake.shellResults = {31, 31, 42};
-    EXPECT_EQ(shell::openMadeDocument(file), 31);
-    EXPECT_EQ(shell::openMadeDocument(dir.path()), 31);
-    EXPECT_EQ(shell::openMadeDocument(file), 42);
+    EXPECT_EQ(platform::openMadeDocument(file), 31);
+    EXPECT_EQ(platform::openMadeDocument(dir.path()), 31);
+    EXPECT_EQ(platform::openMadeDocument(file), 42);
     ASSERT_EQ(fake.messages.size(), 2u);
     EXPECT_EQ(fake.messages[0].text, QString::fromUtf8("Não há neste computador um programa para "
                                                        "abrir o documento. Ele está em:\r") +
@@ -471,12 +480,12 @@ TEST(ShellOpen, ResultsMapToTheirTexts)
 {
     FakePlatform fake;
     fake.shellResults = {33, 3, 5, 32, 1, 12};
-    EXPECT_EQ(shell::AbrirArquivo("a"), 33);
-    EXPECT_EQ(shell::AbrirArquivo("b"), 3);
-    EXPECT_EQ(shell::AbrirArquivo("c"), 5);
-    EXPECT_EQ(shell::AbrirArquivo("d"), 32);
-    EXPECT_EQ(shell::AbrirArquivo("e"), 1); // not in the table: nothing shown
-    EXPECT_EQ(shell::AbrirArquivo("f"), 12);
+    EXPECT_EQ(platform::AbrirArquivo("a"), 33);
+    EXPECT_EQ(platform::AbrirArquivo("b"), 3);
+    EXPECT_EQ(platform::AbrirArquivo("c"), 5);
+    EXPECT_EQ(platform::AbrirArquivo("d"), 32);
+    EXPECT_EQ(platform::AbrirArquivo("e"), 1); // not in the table: nothing shown
+    EXPECT_EQ(platform::AbrirArquivo("f"), 12);
     EXPECT_EQ(fake.texts(),
               (QStringList{"The specified path was not found.",
                            "Windows 95 only: The operating system denied access to the specified "
@@ -529,7 +538,8 @@ TEST_F(MainWindowTest, AboutShowsTheSameInstanceAndItsTimerHidesIt)
     EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(get<QTimer>(about, "Timer")->isActive());
     EXPECT_EQ(get<QTimer>(about, "Timer")->interval(), 25000);
-    EXPECT_TRUE(fake.videosOpened.contains(shell::homeFile("Medias/Creditos.wmv")));
+    EXPECT_TRUE(fake.videosOpened.contains(
+        QString::fromStdString(caldrin::homeFile("Medias/Creditos.wmv"))));
 
     QTest::keyClick(about, Qt::Key_Escape); // no key handling of its own
     EXPECT_TRUE(about->isVisible());

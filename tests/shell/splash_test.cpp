@@ -2,6 +2,7 @@
 #include "shell/Screens.h"
 #include "shell/UntCALDRIN.h"
 #include "shell/UntLogin.h"
+#include "storage/DeskHome.h"
 #include "support/gui/ScreenFixture.h"
 
 #include <QApplication>
@@ -40,7 +41,8 @@ protected:
 TEST_F(SplashTest, ShowPlaysTheVideoAndTheIntroSound)
 {
     auto *s = new TFrmInicial;
-    EXPECT_EQ(fake.videosOpened, QStringList{shell::homeFile("Medias/CALDRIN.wmv")});
+    EXPECT_EQ(fake.videosOpened,
+              QStringList{QString::fromStdString(caldrin::homeFile("Medias/CALDRIN.wmv"))});
     EXPECT_EQ(s->windowTitle(), ".:: CALDRIN - Norvessa Ltda/ME ::.");
     EXPECT_TRUE(s->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(s->cursor().shape(), Qt::WaitCursor);
@@ -49,7 +51,8 @@ TEST_F(SplashTest, ShowPlaysTheVideoAndTheIntroSound)
     EXPECT_FALSE(get<QProgressBar>(s, "Flash")->isVisible());
     s->show();
     EXPECT_EQ(fake.videoPlays, 1);
-    EXPECT_EQ(fake.sounds, QStringList{shell::homeFile("Medias/Intro.wav")});
+    EXPECT_EQ(fake.sounds,
+              QStringList{QString::fromStdString(caldrin::homeFile("Medias/Intro.wav"))});
 }
 
 TEST_F(SplashTest, CounterColoursAndOneHandOver)
