@@ -361,7 +361,10 @@ const HelpPage &serverHelp()
             "só aceita escutar num endereço local (loopback), atrás de um proxy reverso.\n\n"
             "Quando está pronto escreve na saída \"caldrin-server escutando em\" e o endereço. "
             "SIGTERM ou SIGINT o param sem perda: não aceita conexões novas, responde os pedidos "
-            "em andamento, grava o fechamento das estatísticas e sai com 0. O pacote instala a "
+            "em andamento, grava o fechamento das estatísticas e sai com 0. Enquanto atende segura "
+            "a trava da "
+            "pasta (BD/Caldrin.db.lock) como as estações: caldrin-admin restore, upgrade e copy "
+            "esperam que ele pare. O pacote instala a "
             "unidade caldrin-server.service do systemd, desabilitada.";
         p.options = {
             {"--home PASTA", "a pasta do CALDRIN, no lugar de CALDRIN_HOME."},
@@ -393,7 +396,8 @@ const HelpPage &serverHelp()
                                               (*k.defaultText ? k.defaultText : "nenhum") + ")."});
         p.exitStatus = {
             {"0", "parado por SIGTERM ou SIGINT, ou --check sem problemas."},
-            {"1", "configurações inválidas, banco de dados inacessível ou endereço em que não "
+            {"1", "configurações inválidas, banco de dados inacessível, a pasta com um "
+                  "caldrin-admin restore, upgrade ou copy em andamento, ou endereço em que não "
                   "foi possível escutar; a mensagem diz o motivo."},
             {"2", "opção desconhecida."},
         };

@@ -4,7 +4,8 @@
 //
 //   caldrin-server [--home DIR] [--listen ADDRESS:PORT] [--check]
 //
-// SIGTERM or SIGINT stops it gracefully: no new connection is taken, the requests in flight are
+// While it serves it holds the home's lock shared, as the program does. SIGTERM or SIGINT stops
+// it gracefully: no new connection is taken, the requests in flight are
 // answered, the closing statistics record is written, and it exits 0.
 #include "data/DataError.h"
 #include "data/Database.h"
@@ -13,6 +14,7 @@
 #include "server/Service.h"
 #include "server/web/ClientPages.h"
 #include "storage/Connect.h"
+#include "storage/HomeLock.h"
 #include "storage/ServerSettings.h"
 #include "tools/Help.h"
 
@@ -114,6 +116,21 @@ int main(int argc, char **argv)
         std::cout << "Configuração válida: " << (settings.tls() ? "https" : "http") << "://"
                   << settings.address << ":" << settings.port << ", banco de dados acessível.\n";
         return 0;
+    }
+
+    // Held shared, as every workstation holds it: caldrin-admin restore, upgrade and copy wait
+    // for the server to stop instead of changing the database under it.
+    HomeLock homeLock;
+    switch (homeLock.tryLock(databasePath(home), HomeLock::Mode::Shared)) {
+    case HomeLock::Result::Taken:
+        break;
+    case HomeLock::Result::Busy:
+        return fail("o banco de dados está sendo restaurado ou atualizado pelo caldrin-admin "
+                    "(restore, upgrade ou copy); inicie o servidor quando o comando terminar");
+    case HomeLock::Result::Failed:
+        // A file system that cannot lock costs only the restore's safeguard, as for the program.
+        std::cerr << "caldrin-server: sem a trava da pasta: " << homeLock.error() << "\n";
+        break;
     }
 
     // Every thread made from here on leaves SIGTERM and SIGINT to the one that waits for them.

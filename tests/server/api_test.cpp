@@ -11,6 +11,7 @@
 #include "controls/DBGrid.h"
 #include "data/DocumentRules.h"
 #include "storage/Connect.h"
+#include "storage/HomeLock.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -761,6 +762,46 @@ TEST_P(HealthTest, TheHealthCheckSaysWhenTheDatabaseStopsAnsweringAndWhenItIsBac
     ASSERT_TRUE(after);
     EXPECT_EQ(after->status, 401) << after->body;
     EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(ServerHomeLock, TheServerHoldsTheHomeAsAWorkstationDoesSoARestoreWaitsForItsStop)
+{
+    TempHome home(TestEngine::Sqlite);
+    TempDir tmp;
+    const std::string copy = (tmp.path() / "copia.db").string();
+    const Result backup =
+        admin({"backup", "--home", home.home(), "--to", copy, "--sem-criptografia"});
+    ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+    home.exec("INSERT INTO \"tblBancos\" (\"Banco\") VALUES ('DEPOIS DA COPIA')");
+    const auto banks = [&] { return home.scalar("SELECT count(*) FROM \"tblBancos\""); };
+    const std::string before = banks();
+    {
+        ServerProcess server(home.home());
+        ASSERT_TRUE(server.running()) << server.errors();
+        const Result refused = admin({"restore", copy, "--home", home.home()});
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.err.find("Feche o programa em todas as estações antes de restaurar"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(banks(), before);
+        auto saude = server.client()->Get("/saude");
+        ASSERT_TRUE(saude);
+        EXPECT_EQ(saude->status, 200);
+        EXPECT_EQ(server.stop(), 0);
+    }
+    const Result restored = admin({"restore", copy, "--home", home.home()});
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(banks(), before);
+
+    // While a restore holds the home alone, the server does not start over it.
+    HomeLock restoring;
+    ASSERT_EQ(restoring.tryLock(databasePath(home.home()), HomeLock::Mode::Exclusive),
+              HomeLock::Result::Taken);
+    const ServerRun run = runServer({"--home", home.home(), "--listen", "127.0.0.1:0"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("sendo restaurado ou atualizado pelo caldrin-admin"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("escutando"), std::string::npos) << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, HealthTest, ::testing::ValuesIn(bothEngines()),
