@@ -282,10 +282,18 @@ void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &r
     }
     if (asked.empty())
         return;
+    // A party with a great many records is asked in batches: SQLite refuses a condition of
+    // more than about a thousand terms.
+    constexpr std::size_t kBatch = 256;
     std::unordered_map<std::uint64_t, Notice> found;
-    m_db.engine().scanRowsWhere(kNoticeTable, columns(),
-                                {RowMatch::anyPair("Registro", "Numero", std::move(pairs))}, 0,
-                                [&](const Cell *cells) { keep(found, cells); });
+    for (std::size_t from = 0; from < pairs.size(); from += kBatch) {
+        std::vector<std::pair<Value, Value>> batch(
+            pairs.begin() + static_cast<std::ptrdiff_t>(from),
+            pairs.begin() + static_cast<std::ptrdiff_t>(std::min(pairs.size(), from + kBatch)));
+        m_db.engine().scanRowsWhere(kNoticeTable, columns(),
+                                    {RowMatch::anyPair("Registro", "Numero", std::move(batch))}, 0,
+                                    [&](const Cell *cells) { keep(found, cells); });
+    }
     for (const std::uint64_t key : asked) {
         const auto f = found.find(key);
         m_notices.emplace(key, f == found.end() ? std::nullopt : std::optional<Notice>(f->second));
