@@ -226,13 +226,8 @@ std::string DateTime::toBrazilian() const
     if (isTimeOnly())
         return toTimeOfDay();
     char buf[40];
-    if (hasTime()) {
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d:%02d", day, month, year % 100,
-                      hour, minute, second);
-    } else {
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", day, month, year % 100);
-    }
-    return buf;
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", day, month, year % 100);
+    return hasTime() ? buf + (' ' + toTimeOfDay()) : std::string(buf);
 }
 
 std::string DateTime::toFullDate() const

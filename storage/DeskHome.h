@@ -1,7 +1,8 @@
 // The desk's home folder as this account finds it: where the setting puts it (CALDRIN_HOME, the
 // machine's /etc/caldrin/caldrin.conf, or the account's own folder) and, before anything opens
 // it, what stands in the way (no folder, no database, no right to read it), told in Portuguese
-// with what to run or whom to ask. The program and caldrin-admin say the same.
+// with what to run or whom to ask. The program and caldrin-admin say the same. And the places
+// inside it: its folders and files, each named once.
 #pragma once
 
 #include <string>
@@ -9,7 +10,8 @@
 
 namespace caldrin {
 
-/// The home's own folders and files, relative to the home folder. Only these name them.
+/// The home's own folders and files, relative to the home folder: the code names them here only
+/// (the manual page and the messages say them in words).
 namespace homePlace {
 inline constexpr std::string_view database = "BD"; // Caldrin.db, conexao.conf, TORVA.mde
 inline constexpr std::string_view backupProgram = "BD/TORVA.mde";
