@@ -132,6 +132,8 @@ std::vector<std::string> column(sqlite3 *db, const std::string &sql)
 }
 
 constexpr int kDistinct = 300;
+// Activation and its parts take microseconds: enough runs that the machine's noise averages out.
+constexpr int kActivationRuns = 500;
 
 // The parties the distinct lookups consult, spread over the clients' table; the unregistered
 // numbers are checked against it.
@@ -224,7 +226,8 @@ std::unique_ptr<Desk> serverDesk(Desk &d, const std::string &admin)
                "' > /dev/null");
     // The home stays the SQLite desk: the bench keeps the server's connection string itself.
     std::filesystem::remove(connectionSettingPath(d.home));
-    PostgresEngine::connect(conninfo)->execute("ANALYZE");
+    // Vacuumed too, so that no autovacuum of the rows just copied runs beneath the figures.
+    PostgresEngine::connect(conninfo)->execute("VACUUM ANALYZE");
     s->db = describeConnection(conninfo);
     s->dm = std::make_unique<TModuloDados>(openServer(conninfo));
     return s;
@@ -468,6 +471,11 @@ void distinctBench(benchmark::State &state, Desk *d, int kind)
     consultation::openConsultationTables(*d->dm);
     Desk::Distinct &out = d->distinct[kind];
     out = {};
+    if (parties.empty()) {
+        // A desk whose every client has records has no registered party without any.
+        state.SkipWithError("no party of this kind in the desk");
+        return;
+    }
     std::size_t next = 0;
     double ms = 0;
     for (auto _ : state) {
@@ -581,18 +589,18 @@ void registerDesk(Desk *d)
     if (d->copiedFrom) {
         // The baselines are the embedded file's; on the server the screen's work only.
         ms(benchmark::RegisterBenchmark((p + "Activation" + n).c_str(), activationBench, d, false),
-           20);
+           kActivationRuns);
         ms(benchmark::RegisterBenchmark((p + "Baseline_ActivationCountingTheLog" + n).c_str(),
                                         activationBench, d, true),
-           20);
+           kActivationRuns);
         ms(benchmark::RegisterBenchmark((p + "Part_OpenSevenTableObjects" + n).c_str(),
                                         openTablesBench, d),
-           20);
+           kActivationRuns);
         ms(benchmark::RegisterBenchmark((p + "Part_TodaysCount" + n).c_str(), todaysCountBench, d),
-           20);
+           kActivationRuns);
         ms(benchmark::RegisterBenchmark((p + "Baseline_CountInTheLog" + n).c_str(), logCountBench,
                                         d),
-           20);
+           kActivationRuns);
         ms(benchmark::RegisterBenchmark((p + "Baseline_SevenQueriesOneTripEach" + n).c_str(),
                                         serverQueriesBench, d, false),
            200);
@@ -619,14 +627,17 @@ void registerDesk(Desk *d)
     }
     ms(benchmark::RegisterBenchmark(("Baseline_BareScanSevenTables" + n).c_str(), bareScanBench, d),
        3);
-    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d, false), 20);
+    ms(benchmark::RegisterBenchmark(("Activation" + n).c_str(), activationBench, d, false),
+       kActivationRuns);
     ms(benchmark::RegisterBenchmark(("Baseline_ActivationCountingTheLog" + n).c_str(),
                                     activationBench, d, true),
-       20);
+       kActivationRuns);
     ms(benchmark::RegisterBenchmark(("Part_OpenSevenTableObjects" + n).c_str(), openTablesBench, d),
-       20);
-    ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d), 20);
-    ms(benchmark::RegisterBenchmark(("Baseline_CountInTheLog" + n).c_str(), logCountBench, d), 20);
+       kActivationRuns);
+    ms(benchmark::RegisterBenchmark(("Part_TodaysCount" + n).c_str(), todaysCountBench, d),
+       kActivationRuns);
+    ms(benchmark::RegisterBenchmark(("Baseline_CountInTheLog" + n).c_str(), logCountBench, d),
+       kActivationRuns);
     ms(benchmark::RegisterBenchmark(("Baseline_IndexedQueries_RegisteredCpf" + n).c_str(),
                                     indexedQueryBench, d),
        200);

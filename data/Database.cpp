@@ -4,9 +4,9 @@
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
-#include "data/PrefixRange.h"
 #include "data/RowStore.h"
 #include "data/TextRules.h"
+#include "data/WhereRules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,52 +78,19 @@ void Engine::scanRowsAfter(const std::string &table, const std::vector<ColumnDef
     }
 }
 
-namespace {
-bool cellMatches(const Cell &c, const RowMatch &m);
-} // namespace
-
-bool rowMatchHolds(RowMatch::Op op, int order)
-{
-    switch (op) {
-    case RowMatch::Op::Equal:
-        return order == 0;
-    case RowMatch::Op::Less:
-        return order < 0;
-    case RowMatch::Op::AtMost:
-        return order <= 0;
-    case RowMatch::Op::Greater:
-        return order > 0;
-    case RowMatch::Op::AtLeast:
-        return order >= 0;
-    }
-    return false;
-}
-
 void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                            const std::vector<RowMatch> &where, std::size_t limit,
                            const CellSink &sink)
 {
-    std::vector<std::size_t> at, pairAt;
-    for (const auto &m : where) {
+    std::vector<std::size_t> at;
+    for (const auto &m : where)
         at.push_back(columnAt(table, cols, m.column));
-        pairAt.push_back(m.pairColumn.empty() ? 0 : columnAt(table, cols, m.pairColumn));
-    }
-    // One of the pairs: each value compared as an equality with it compares.
-    const auto pairMatches = [](const Cell &a, const Cell &b, const RowMatch &m) {
-        return std::any_of(m.pairs.begin(), m.pairs.end(), [&](const auto &pair) {
-            return cellMatches(a, RowMatch{m.column, pair.first}) &&
-                   cellMatches(b, RowMatch{m.pairColumn, pair.second});
-        });
-    };
     std::size_t given = 0;
     scanRows(table, cols, [&](const Cell *cells) {
         if (limit && given >= limit)
             return;
         for (std::size_t k = 0; k < where.size(); ++k) {
-            const bool holds = where[k].pairColumn.empty()
-                                   ? cellMatches(cells[at[k]], where[k])
-                                   : pairMatches(cells[at[k]], cells[pairAt[k]], where[k]);
-            if (!holds)
+            if (!cellMatches(cells[at[k]], where[k]))
                 return;
         }
         ++given;
@@ -292,10 +259,11 @@ void Engine::scanRowsByPrefix(const std::string &table, const std::vector<Column
         const Cell &c = cells[at];
         if (c.type == Cell::Null)
             return;
-        std::string text = c.type == Cell::Integer ? std::to_string(c.i)
-                                                   : std::string(c.data ? c.data : "", c.size);
-        if (text.compare(0, prefix.size(), prefix) != 0)
+        std::string digits;
+        const std::string_view stored = storedText(c, digits);
+        if (stored.substr(0, prefix.size()) != prefix)
             return;
+        std::string text(stored);
         Kept k;
         k.text = std::move(text);
         k.key = key < cols.size() && cells[key].type == Cell::Integer ? cells[key].i : 0;
@@ -319,51 +287,6 @@ void Engine::scanRowsByPrefix(const std::string &table, const std::vector<Column
         sink(k.cells.data());
     }
 }
-namespace {
-
-// Does a stored cell satisfy one condition? The in-memory form of scanRowsWhere.
-bool cellMatches(const Cell &c, const RowMatch &m)
-{
-    const Value &v = m.value;
-    if (m.op != RowMatch::Op::Equal) {
-        std::string digits;
-        std::string_view stored;
-        if (v.isText()) {
-            if (c.type == Cell::Integer)
-                stored = digits = std::to_string(c.i);
-            else if (c.type != Cell::Null)
-                stored = std::string_view(c.data, c.size);
-            return rowMatchHolds(m.op, stored.compare(v.asText()));
-        }
-        if (v.isDateTime() && c.type == Cell::Text)
-            return rowMatchHolds(m.op,
-                                 std::string_view(c.data, c.size).compare(v.asDateTime().toIso()));
-        return false;
-    }
-    if (m.prefix || v.isText()) {
-        if (c.type == Cell::Integer) {
-            const std::string digits = std::to_string(c.i);
-            return m.prefix ? digits.rfind(v.asText(), 0) == 0 : digits == v.asText();
-        }
-        const std::string_view stored =
-            c.type == Cell::Null ? std::string_view() : std::string_view(c.data, c.size);
-        const std::string &want = v.asText();
-        return m.prefix ? stored.substr(0, want.size()) == want : stored == want;
-    }
-    if (v.isNull())
-        return c.type == Cell::Null;
-    if (v.isDateTime())
-        return c.type == Cell::Text && std::string_view(c.data, c.size) == v.asDateTime().toIso();
-    if (c.type != Cell::Integer)
-        return false;
-    if (v.isBoolean())
-        return (c.i != 0) == v.asBoolean();
-    if (v.isCurrency())
-        return c.i == v.asCurrency().tenThousandths;
-    return v.isInteger() && c.i == v.asInteger();
-}
-
-} // namespace
 
 Database::Database(std::unique_ptr<Engine> engine, std::string name)
     : m_engine(std::move(engine)), m_name(std::move(name))

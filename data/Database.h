@@ -34,7 +34,8 @@ struct Cell
 /// Receives one row: one Cell per requested column.
 using CellSink = std::function<void(const Cell *cells)>;
 
-/// One condition of an engine-side row search (Engine::scanRowsWhere).
+/// One condition of an engine-side row search (Engine::scanRowsWhere). Both engines' SQL and the
+/// in-memory evaluation of these rules are data/WhereRules, written once.
 /// - `prefix` false: the column's value equals `value`. A text value compares the stored text
 ///   byte for byte, a stored null counting as the empty text (as the filters read it); an
 ///   integer value compares integers (auto-number, integer, small integer); a yes/no value
@@ -47,11 +48,10 @@ using CellSink = std::function<void(const Cell *cells)>;
 ///   a stored null counting as the empty text; a date-time value compares the stored ISO-8601
 ///   text (the form every date the program stores has), and a stored null is in no range. As
 ///   for equality, the column's index answers it.
-/// - `pairColumn` set: the row's values of `column` and `pairColumn` (both among the columns
-///   read) are one of `pairs`, each value compared as an equality compares it (`value`,
-///   `prefix` and `op` are not looked at); no value is null or the empty text. One search then
-///   answers many keys at once, each from its own entry of the two columns' index (the letters
-///   of every record a consultation shows).
+/// - `oneOf` not empty: the column's value equals one of its values, each compared as an
+///   equality with it as `value` compares (`value`, `prefix` and `op` are not looked at). Its
+///   values are neither null nor the empty text. One search then answers many keys at once
+///   (the letters of every record a consultation shows).
 struct RowMatch
 {
     enum class Op { Equal, Less, AtMost, Greater, AtLeast };
@@ -60,25 +60,19 @@ struct RowMatch
         : column(std::move(c)), value(std::move(v)), prefix(p), op(o)
     {
     }
-    /// The row's (c, c2) equals one of `pairs`.
-    static RowMatch anyPair(std::string c, std::string c2,
-                            std::vector<std::pair<Value, Value>> pairs)
+    /// The column's value equals one of `values`.
+    static RowMatch anyOf(std::string c, std::vector<Value> values)
     {
         RowMatch m(std::move(c), Value());
-        m.pairColumn = std::move(c2);
-        m.pairs = std::move(pairs);
+        m.oneOf = std::move(values);
         return m;
     }
     std::string column;
     Value value;
     bool prefix = false;
     Op op = Op::Equal;
-    std::string pairColumn;
-    std::vector<std::pair<Value, Value>> pairs;
+    std::vector<Value> oneOf;
 };
-
-/// Whether `order` (stored value against the condition's value) satisfies `op`.
-bool rowMatchHolds(RowMatch::Op op, int order);
 
 /// One row search of Engine::scanRowsWhere as a value, asked ahead (Engine::prefetchRowsWhere).
 struct RowRead

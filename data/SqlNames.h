@@ -1,6 +1,5 @@
 // Table and column names as both engines' SQL writes them: standard double-quoted identifiers,
-// so a name can never end the identifier and change the statement; and the comparisons of
-// their range conditions.
+// so a name can never end the identifier and change the statement.
 #pragma once
 
 #include "data/Database.h"
@@ -32,24 +31,6 @@ inline std::string columnList(const std::vector<ColumnDef> &cols)
         s += quoteId(c.name);
     }
     return s;
-}
-
-/// The comparison of a range condition (RowMatch::op) as both engines' SQL writes it.
-inline const char *rangeOperator(RowMatch::Op op)
-{
-    switch (op) {
-    case RowMatch::Op::Less:
-        return " < ";
-    case RowMatch::Op::AtMost:
-        return " <= ";
-    case RowMatch::Op::Greater:
-        return " > ";
-    case RowMatch::Op::AtLeast:
-        return " >= ";
-    case RowMatch::Op::Equal:
-        break;
-    }
-    return " = ";
 }
 
 } // namespace caldrin

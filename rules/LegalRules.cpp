@@ -269,7 +269,7 @@ void NoticeBook::keep(std::unordered_map<std::uint64_t, Notice> &found, const Ce
 void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &records) const
 {
     std::vector<std::uint64_t> asked;
-    std::vector<std::pair<Value, Value>> pairs;
+    std::vector<std::pair<std::string, std::int64_t>> pending;
     for (const auto &[table, record] : records) {
         const int reg = registryIndex(table);
         if (reg < 0)
@@ -278,26 +278,34 @@ void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &r
         if (m_notices.count(key) || std::find(asked.begin(), asked.end(), key) != asked.end())
             continue;
         asked.push_back(key);
-        pairs.emplace_back(Value::text(table), Value::integer(record));
+        pending.emplace_back(table, record);
     }
     if (asked.empty())
         return;
-    // A party with a great many records is asked in batches: SQLite refuses a condition of
-    // more than about a thousand terms.
+    // Every pair of the tables and numbers asked comes: those not asked for are letters too. A
+    // party with a great many records is asked in batches, each search's lists kept short.
     constexpr std::size_t kBatch = 256;
     std::unordered_map<std::uint64_t, Notice> found;
-    for (std::size_t from = 0; from < pairs.size(); from += kBatch) {
-        std::vector<std::pair<Value, Value>> batch(
-            pairs.begin() + static_cast<std::ptrdiff_t>(from),
-            pairs.begin() + static_cast<std::ptrdiff_t>(std::min(pairs.size(), from + kBatch)));
+    for (std::size_t from = 0; from < pending.size(); from += kBatch) {
+        std::vector<Value> tables, numbers;
+        for (std::size_t i = from; i < std::min(pending.size(), from + kBatch); ++i) {
+            Value table = Value::text(pending[i].first);
+            if (std::find(tables.begin(), tables.end(), table) == tables.end())
+                tables.push_back(std::move(table));
+            numbers.push_back(Value::integer(pending[i].second));
+        }
         m_db.engine().scanRowsWhere(kNoticeTable, columns(),
-                                    {RowMatch::anyPair("Registro", "Numero", std::move(batch))}, 0,
-                                    [&](const Cell *cells) { keep(found, cells); });
+                                    {RowMatch::anyOf("Registro", std::move(tables)),
+                                     RowMatch::anyOf("Numero", std::move(numbers))},
+                                    0, [&](const Cell *cells) { keep(found, cells); });
     }
     for (const std::uint64_t key : asked) {
         const auto f = found.find(key);
         m_notices.emplace(key, f == found.end() ? std::nullopt : std::optional<Notice>(f->second));
     }
+    // The letters of pairs not asked for that came along are kept too.
+    for (auto &[key, notice] : found)
+        m_notices.emplace(key, notice);
 }
 
 const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const

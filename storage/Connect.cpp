@@ -8,6 +8,7 @@
 #include "rules/LegalRules.h"
 #include "storage/DeskHome.h"
 #include "storage/PostgresEngine.h"
+#include "storage/PostgresSchema.h"
 #include "storage/SqliteEngine.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
-#include "data/PrefixRange.h"
 #include "data/RowStore.h"
 #include "data/SqlNames.h"
 #include "data/TextRules.h"
+#include "data/WhereRules.h"
 #include "storage/Connect.h"
 #include "storage/SchemaUpgrade.h"
 #include "storage/SqliteFile.h"
@@ -87,18 +87,6 @@ void mapDeclaredType(const std::string &declared, bool pk, ColumnDef &def)
     }
 }
 
-struct DbCloser
-{
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtFinalizer
-{
-    void operator()(sqlite3_stmt *s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
 // Resets a cached statement when its use ends, so no read transaction stays open; counts the
 // uses in progress so the cache is never emptied under one.
 class StmtUse
@@ -144,6 +132,10 @@ Cell columnCell(sqlite3_stmt *st, int i)
     }
     return c;
 }
+
+// Plain markers; text columns and a column cast to text compare in the default BINARY collation,
+// which is byte order.
+const SqlDialect kDialect{.numberedMarkers = false, .byteCollation = "", .listAsArray = false};
 
 class SqliteEngine final : public Engine
 {
@@ -209,71 +201,20 @@ public:
         handRows(st.get(), cols.size(), sink);
     }
 
-    // The conditions of a row search as SQL text of quoted names and parameter markers; the
-    // values go to `params`, in the order of the markers.
-    static std::string whereClause(const std::vector<RowMatch> &where, std::vector<Value> &params)
+    // Binds the values of a statement's conditions to its markers, from the first.
+    void bindWhere(sqlite3_stmt *st, const SqlWhere &where)
     {
-        std::string conditions;
-        auto add = [&](const std::string &c) {
-            conditions += conditions.empty() ? " WHERE " : " AND ";
-            conditions += c;
-        };
-        for (const auto &m : where) {
-            const std::string col = quoteId(m.column);
-            if (!m.pairColumn.empty()) {
-                // Each pair its own entry of the two columns' index.
-                const std::string both = "(" + col + " = ? AND " + quoteId(m.pairColumn) + " = ?)";
-                std::string any;
-                for (const auto &[first, second] : m.pairs) {
-                    any += any.empty() ? both : " OR " + both;
-                    params.push_back(first);
-                    params.push_back(second);
-                }
-                add("(" + any + ")");
-            } else if (m.op != RowMatch::Op::Equal) {
-                // A range over the column's own order (text in byte order, dates as their ISO
-                // text): its index answers it. A null text is the empty text, so it is in the
-                // range exactly when the empty text is.
-                const std::string cond = col + rangeOperator(m.op) + "?";
-                const bool nullIn =
-                    m.value.isText() &&
-                    rowMatchHolds(m.op, std::string_view().compare(m.value.asText()));
-                add(nullIn ? "(" + col + " IS NULL OR " + cond + ")" : cond);
-                params.push_back(m.value);
-            } else if (m.prefix) {
-                const std::string &p = m.value.asText();
-                if (p.empty())
-                    continue; // every text begins with the empty text
-                const std::string end = prefixRangeEnd(p);
-                // A range over the column's own order, so its index answers it.
-                params.push_back(Value::text(p));
-                if (end.empty()) {
-                    add(col + " >= ?");
-                } else {
-                    add("(" + col + " >= ? AND " + col + " < ?)");
-                    params.push_back(Value::text(end));
-                }
-            } else if (m.value.isNull()) {
-                add(col + " IS NULL");
-            } else if (m.value.isText() && m.value.asText().empty()) {
-                add("(" + col + " IS NULL OR " + col + " = '')");
-            } else {
-                add(col + " = ?");
-                params.push_back(m.value);
-            }
-        }
-        return conditions;
+        for (std::size_t i = 0; i < where.values.size(); ++i)
+            bind(st, static_cast<int>(i + 1), where.values[i].value);
     }
 
-    std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &,
+    std::size_t countRowsWhere(const std::string &table, const std::vector<ColumnDef> &cols,
                                const std::vector<RowMatch> &where) override
     {
         // Counted in the index that answers the conditions, no row handed out.
-        std::vector<Value> params;
-        StmtUse st(prepare("SELECT count(*) FROM " + quoteId(table) + whereClause(where, params)),
-                   m_active);
-        for (std::size_t i = 0; i < params.size(); ++i)
-            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        const SqlWhere w = whereSql(kDialect, table, cols, where);
+        StmtUse st(prepare("SELECT count(*) FROM " + quoteId(table) + w.text), m_active);
+        bindWhere(st.get(), w);
         const int rc = sqlite3_step(st.get());
         if (rc != SQLITE_ROW)
             check(rc);
@@ -293,13 +234,11 @@ public:
             sumColumn.empty()
                 ? std::string("count(*)")
                 : "coalesce(sum(" + quoteId(cols[columnAt(table, cols, sumColumn)].name) + "), 0)";
-        std::vector<Value> params;
+        const SqlWhere w = whereSql(kDialect, table, cols, where);
         const std::string sql = "SELECT " + quoteId(key.name) + ", count(*), " + sum + " FROM " +
-                                quoteId(table) + whereClause(where, params) + " GROUP BY 1 " +
-                                "ORDER BY 1";
+                                quoteId(table) + w.text + " GROUP BY 1 ORDER BY 1";
         StmtUse st(prepare(sql), m_active);
-        for (std::size_t i = 0; i < params.size(); ++i)
-            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        bindWhere(st.get(), w);
         GroupCollector groups(key.kind, largest);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW)
@@ -315,9 +254,8 @@ public:
     {
         // The query text holds only quoted schema names and parameter markers; the values are
         // bound below, in the same order as the markers.
-        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table);
-        std::vector<Value> params;
-        sql += whereClause(where, params);
+        const SqlWhere w = whereSql(kDialect, table, cols, where);
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + w.text;
         for (const auto &c : cols) {
             if (c.autoNumber) {
                 sql += " ORDER BY " + quoteId(c.name);
@@ -327,8 +265,7 @@ public:
         if (limit)
             sql += " LIMIT " + std::to_string(limit);
         StmtUse st(prepare(sql), m_active);
-        for (std::size_t i = 0; i < params.size(); ++i)
-            bind(st.get(), static_cast<int>(i + 1), params[i]);
+        bindWhere(st.get(), w);
         handRows(st.get(), cols.size(), sink);
     }
 
@@ -359,13 +296,9 @@ public:
             throw DataError("Coluna '" + column + "' fora das colunas lidas de '" + table + "'");
         // A range of the column's index (BINARY, so byte order), read in the index's order:
         // rows of equal text follow the rowid the index keeps, which is the auto-number.
-        const std::string col = quoteId(column);
-        const std::string end = prefixRangeEnd(prefix);
-        std::string sql =
-            "SELECT " + columnList(cols) + " FROM " + quoteId(table) + " WHERE " + col + " >= ?1";
-        if (!end.empty())
-            sql += " AND " + col + " < ?2";
-        sql += " ORDER BY " + col;
+        const SqlWhere w = prefixRangeSql(kDialect, column, prefix);
+        std::string sql = "SELECT " + columnList(cols) + " FROM " + quoteId(table) + w.text +
+                          " ORDER BY " + quoteId(column);
         for (const auto &c : cols) {
             if (c.autoNumber) {
                 sql += ", " + quoteId(c.name);
@@ -375,9 +308,7 @@ public:
         if (limit)
             sql += " LIMIT " + std::to_string(limit);
         StmtUse st(prepare(sql), m_active);
-        bind(st.get(), 1, Value::text(prefix));
-        if (!end.empty())
-            bind(st.get(), 2, Value::text(end));
+        bindWhere(st.get(), w);
         handRows(st.get(), cols.size(), sink);
     }
 
@@ -666,167 +597,14 @@ void createPrivateFile(const std::string &path)
     ::close(fd);
 }
 #endif
-// ---- schema upgrade ----
-
-struct SchemaColumn
-{
-    std::string name, type, defaultValue;
-    bool notNull = false, hasDefault = false;
-};
-struct SchemaObject
-{
-    std::string type, name, table, sql;
-};
-
-// Runs a query on a raw connection and hands each row's texts to `row`.
-void eachRow(sqlite3 *db, const std::string &sql,
-             const std::function<void(const std::vector<std::string> &, sqlite3_stmt *)> &row)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        throw DataError(sqlite3_errmsg(db));
-    }
-    StmtHandle st(raw);
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        std::vector<std::string> texts;
-        for (int i = 0; i < sqlite3_column_count(raw); ++i) {
-            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(raw, i));
-            texts.emplace_back(t ? t : "");
-        }
-        row(texts, raw);
-    }
-    if (rc != SQLITE_DONE)
-        throw DataError(sqlite3_errmsg(db));
-}
-
-// Tables, indexes and triggers of a connection's schema, in the order they were made.
-std::vector<SchemaObject> schemaObjects(sqlite3 *db)
-{
-    std::vector<SchemaObject> out;
-    eachRow(db,
-            "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN ('table', "
-            "'index', 'trigger') AND sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-            "ORDER BY rowid",
-            [&](const std::vector<std::string> &r, sqlite3_stmt *) {
-                out.push_back({r[0], r[1], r[2], r[3]});
-            });
-    return out;
-}
-
-std::vector<SchemaColumn> schemaColumns(sqlite3 *db, const std::string &table)
-{
-    std::vector<SchemaColumn> out;
-    eachRow(
-        db,
-        "SELECT name, type, \"notnull\", dflt_value FROM pragma_table_info(" +
-            [&] {
-                std::string q = "'";
-                for (char c : table)
-                    q += c == '\'' ? std::string("''") : std::string(1, c);
-                return q + "'";
-            }() +
-            ")",
-        [&](const std::vector<std::string> &r, sqlite3_stmt *st) {
-            SchemaColumn c;
-            c.name = r[0];
-            c.type = r[1];
-            c.notNull = r[2] == "1";
-            c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL;
-            c.defaultValue = r[3];
-            out.push_back(std::move(c));
-        });
-    return out;
-}
-
 } // namespace
 
-UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgradeStep> &steps)
+sqlite3 *sqliteConnection(Engine &engine)
 {
-    UpgradeReport report;
-    report.toVersion = schemaVersion();
-
-    // The schema as the program declares it, made in memory to be read back.
-    sqlite3 *memRaw = nullptr;
-    sqlite3_open_v2(":memory:", &memRaw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
-    DbHandle mem(memRaw);
-    char *err = nullptr;
-    if (sqlite3_exec(memRaw, schemaSql().c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const std::string why = err ? err : "schema.sql";
-        sqlite3_free(err);
-        throw DataError("CALDRIN: schema.sql inválido: " + why);
-    }
-    const auto wanted = schemaObjects(memRaw);
-
-    auto database = openSqlite(path, false);
-    auto &engine = static_cast<SqliteEngine &>(database->engine());
-    engine.transaction([&] {
-        report.fromVersion = engine.schemaVersion();
-        if (report.fromVersion > report.toVersion)
-            throw DataError("CALDRIN: o esquema do banco de dados '" + path + "' está na versão " +
-                            std::to_string(report.fromVersion) + ", mais nova que a versão " +
-                            std::to_string(report.toVersion) +
-                            " deste programa; nada foi alterado");
-        sqlite3 *file = engine.handle();
-        std::vector<std::string> have;
-        for (const auto &o : schemaObjects(file))
-            have.push_back(lowerCase(o.type + ":" + o.name));
-        auto present = [&](const SchemaObject &o) {
-            return std::find(have.begin(), have.end(), lowerCase(o.type + ":" + o.name)) !=
-                   have.end();
-        };
-        // Tables first (with their columns), then the indexes over them.
-        for (const auto &o : wanted) {
-            if (o.type != "table")
-                continue;
-            if (!present(o)) {
-                engine.exec(o.sql);
-                report.created.push_back("tabela " + o.name);
-                continue;
-            }
-            const auto got = schemaColumns(file, o.name);
-            for (const auto &c : schemaColumns(memRaw, o.name)) {
-                const bool missing =
-                    std::none_of(got.begin(), got.end(), [&](const SchemaColumn &g) {
-                        return equalsNoCase(g.name, c.name);
-                    });
-                if (!missing)
-                    continue;
-                std::string def = quoteId(c.name) + " " + c.type;
-                if (c.notNull)
-                    def += " NOT NULL";
-                if (c.hasDefault)
-                    def += " DEFAULT " + c.defaultValue;
-                engine.exec("ALTER TABLE " + quoteId(o.name) + " ADD COLUMN " + def);
-                report.created.push_back("coluna " + o.name + "." + c.name);
-            }
-        }
-        for (const auto &o : wanted) {
-            if (o.type != "index" || present(o))
-                continue;
-            // A unique index over values that already repeat waits until they are resolved.
-            const auto repeated = repeatedUniqueValues(*database, o.sql);
-            if (!repeated.empty()) {
-                report.deferred.push_back(deferredIndexLine(o.name, o.sql, repeated));
-                continue;
-            }
-            engine.exec(o.sql);
-            report.created.push_back("índice " + o.name);
-        }
-        // The triggers before the steps, which may fill what they keep.
-        for (const auto &o : wanted) {
-            if (o.type != "trigger" || present(o))
-                continue;
-            engine.exec(o.sql);
-            report.created.push_back("gatilho " + o.name);
-        }
-        runPostUpgradeSteps(*database, steps);
-        for (const auto &s : steps)
-            report.steps.push_back(s.name);
-        engine.exec("PRAGMA user_version = " + std::to_string(report.toVersion));
-    });
-    return report;
+    auto *sqlite = dynamic_cast<SqliteEngine *>(&engine);
+    if (!sqlite)
+        throw DataError("CALDRIN: o banco de dados não é um arquivo SQLite");
+    return sqlite->handle();
 }
 
 std::unique_ptr<Engine> connectSqlite(const std::string &path)

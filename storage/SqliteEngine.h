@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct sqlite3;
+
 namespace caldrin {
 
 /// An existing file for reading and writing; DataError (with the connection's message) when it
@@ -16,5 +18,8 @@ std::unique_ptr<Engine> connectSqlite(const std::string &path);
 std::unique_ptr<Engine> connectSqliteForReading(const std::string &path);
 /// A new file made from the schema text, private to the desk's group; DataError when it exists.
 void createSqliteFile(const std::string &path, const std::string &schemaSql);
+/// The SQLite connection under an engine of connectSqlite, for the upgrade, which reads and
+/// changes the file's schema through it; DataError for another engine.
+sqlite3 *sqliteConnection(Engine &engine);
 
 } // namespace caldrin

@@ -8,6 +8,16 @@
 
 namespace caldrin {
 
+void SqliteCloser::operator()(sqlite3 *db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void SqliteCloser::operator()(sqlite3_stmt *st) const
+{
+    sqlite3_finalize(st);
+}
+
 FailureKind sqliteFailureKind(int rc, int systemErrno)
 {
     if (systemErrno == ENOSPC)

@@ -5,11 +5,22 @@
 
 #include "data/DataError.h"
 
+#include <memory>
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace caldrin {
+
+/// Closes a connection, finalizes a statement.
+struct SqliteCloser
+{
+    void operator()(sqlite3 *db) const;
+    void operator()(sqlite3_stmt *st) const;
+};
+using DbHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using StmtHandle = std::unique_ptr<sqlite3_stmt, SqliteCloser>;
 
 /// The kind of failure of an SQLite result code (primary or extended); `systemErrno` is the
 /// operating system's error of the failed call, 0 when unknown.

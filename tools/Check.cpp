@@ -163,6 +163,16 @@ int checkServer(const std::string &conninfo)
                                        ", esperado " + describe(c));
             }
         }
+        // The triggers that keep the per-day counts: without one the counts drift unseen.
+        auto *engine = static_cast<caldrin::PostgresEngine *>(&server->engine());
+        const auto made = engine->query("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal");
+        Stmt triggers(names, "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+        while (triggers.step()) {
+            const std::string trigger = triggers.columnText(0);
+            if (std::none_of(made.begin(), made.end(),
+                             [&](const auto &row) { return row[0] == trigger; }))
+                problems.push_back("falta o gatilho " + trigger);
+        }
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

@@ -11,6 +11,7 @@
 #include "data/Table.h"
 #include "rules/DailyCounts.h"
 #include "storage/PostgresEngine.h"
+#include "storage/PostgresSchema.h"
 #include "storage/PrivateFiles.h"
 #include "tools/Sqlite.h"
 

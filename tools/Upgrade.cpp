@@ -14,6 +14,7 @@
 #include "rules/DocumentRewrite.h"
 #include "storage/DatabaseCheck.h"
 #include "storage/PostgresEngine.h"
+#include "storage/PostgresSchema.h"
 #include "storage/SchemaUpgrade.h"
 #include "tools/Sqlite.h"
 

@@ -3,9 +3,9 @@
 // same as an evaluation over every row read by a plain table object.
 #include "data/DataError.h"
 #include "data/Database.h"
-#include "data/PrefixRange.h"
 #include "data/Table.h"
 #include "data/TableSearch.h"
+#include "data/WhereRules.h"
 #include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 

@@ -3,6 +3,7 @@
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"
 #include "storage/PostgresEngine.h"
+#include "storage/PostgresSchema.h"
 #include "support/data/Environment.h"
 #include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"

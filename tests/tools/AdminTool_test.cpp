@@ -415,6 +415,7 @@ TEST(AdminCheck, FailsOnDamagedStructureOrFile)
         {"CREATE TABLE t2 AS SELECT * FROM tblBancos; DROP TABLE tblBancos; "
          "CREATE TABLE tblBancos (Codigo INTEGER PRIMARY KEY AUTOINCREMENT, Banco TEXT)",
          "tblBancos.Banco"},
+        {"DROP TRIGGER TR_tbl_Estatisticas03_Conta", "falta o gatilho TR_tbl_Estatisticas03_Conta"},
     };
     for (const auto &c : cases) {
         TempDir tmp;
@@ -1057,10 +1058,13 @@ TEST_F(AdminServer, InitOnAnEmptyServerDatabaseWritesTheSettingAndCheckPasses)
 
     // A damaged structure fails the check; a second init is refused.
     caldrin::PostgresEngine::connect(server.conninfo())
-        ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"");
+        ->execute("ALTER TABLE \"tbl_CSF\" DROP COLUMN \"Qtd\"; DROP TRIGGER "
+                  "\"TR_tbl_Estatisticas03_Muda\" ON \"tbl_Estatisticas03\"");
     Result damaged = admin({"check", "--home", home.string()});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_NE(damaged.out.find("falta a coluna tbl_CSF.Qtd"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.out.find("falta o gatilho TR_tbl_Estatisticas03_Muda"), std::string::npos)
+        << damaged.out;
     fs::remove(home / "BD" / "conexao.conf");
     Result again = admin({"init", "--home", home.string(), "--login", "OUTRO", "--name", "N",
                           "--department", "TI", "--server", server.conninfo()},

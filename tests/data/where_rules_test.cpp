@@ -1,7 +1,10 @@
-// Range conditions (<, <=, >, >=) answered by the engine: on both engines, the rows an engine
-// gives for a range are those the in-memory comparison gives over every row, and a lookup table
-// object filtered by a period of the log shows the rows the filter gives over every row while
-// holding only the period's rows.
+// The conditions of a row search answered by the engine: on both engines, the rows an engine
+// gives for each kind of condition (null and empty text, begins-with at the top of a byte range,
+// each comparison, dates, currency, yes/no, an integer column's digits, one of a list) are those
+// the in-memory evaluation gives over every row, and those the rules say; a lookup table object
+// filtered by a period of the log shows the rows the filter gives over every row while holding
+// only the period's rows.
+#include "data/DataError.h"
 #include "data/Database.h"
 #include "data/Table.h"
 #include "support/data/TempDatabase.h"
@@ -194,7 +197,142 @@ TEST_P(RangeTest, APeriodOfALongLogHoldsOnlyThePeriodsRows)
     EXPECT_EQ(indexed.text("Usuario"), "NATAL");
 }
 
+// One row of each edge the rules speak of, in a registry table with a column of every kind a
+// condition compares.
+class ConditionTest : public ::testing::TestWithParam<test::TestEngine>
+{
+protected:
+    test::TempHome home{GetParam()};
+    std::unique_ptr<Database> db = home.available() ? home.connect() : spare();
+    std::vector<ColumnDef> cols;
+
+    void SetUp() override
+    {
+        if (!home.available())
+            GTEST_SKIP() << "no PostgreSQL test server (CALDRIN_TEST_PG)";
+        for (const char *name : {"ID", "Codigo_Cliente", "CPF", "Data", "Valor", "Descontinuar"}) {
+            for (const ColumnDef &c : db->engine().columns("tbl_Protesto"))
+                if (c.name == name)
+                    cols.push_back(c);
+        }
+        const Value none;
+        const auto at = [](int d, int ms = 0) {
+            DateTime t = day(2026, 11, d);
+            t.msec = ms;
+            return Value::dateTime(t);
+        };
+        // "ÿ" is C3 BF, its range ends at "Ā" (C4 80); "y" and the last code point (F4 8F BF BF)
+        // end at "z"; "{" comes right after "z".
+        const std::vector<std::vector<Value>> rows = {
+            {Value::integer(12), Value::text("z"), at(1), Value::currency(1234500),
+             Value::boolean(false)},
+            {Value::integer(120), Value::text("za"), at(1, 500), Value::currency(-5000),
+             Value::boolean(true)},
+            {Value::integer(7), Value::text("{"), at(30), Value::currency(0),
+             Value::boolean(false)},
+            {Value::integer(1), Value::text("ÿ"), none, none, Value::boolean(false)},
+            {none, Value::text("ÿa"), Value::dateTime(day(2026, 12, 1)), Value::currency(1234500),
+             Value::boolean(true)},
+            {Value::integer(2), Value::text("Ā"), none, none, Value::boolean(false)},
+            {Value::integer(3), Value::text("y\xF4\x8F\xBF\xBF"), none, none,
+             Value::boolean(false)},
+            {Value::integer(4), Value::text(""), none, none, Value::boolean(false)},
+            {Value::integer(5), none, none, none, Value::boolean(false)},
+            {Value::integer(6), Value::text("Z"), none, none, Value::boolean(false)},
+        };
+        for (const auto &r : rows) {
+            std::vector<Value> row{none};
+            row.insert(row.end(), r.begin(), r.end());
+            db->engine().insert("tbl_Protesto", cols, row);
+        }
+    }
+
+    std::vector<std::int64_t> ids(const std::vector<RowMatch> &where, bool inMemory)
+    {
+        std::vector<std::int64_t> out;
+        const CellSink sink = [&](const Cell *cells) { out.push_back(cells[0].i); };
+        if (inMemory)
+            db->engine().Engine::scanRowsWhere("tbl_Protesto", cols, where, 0, sink);
+        else
+            db->engine().scanRowsWhere("tbl_Protesto", cols, where, 0, sink);
+        return out;
+    }
+};
+
+TEST_P(ConditionTest, EachConditionGivesTheRowsOfTheRulesOnTheEngineAndInMemory)
+{
+    using Op = RowMatch::Op;
+    using Ids = std::vector<std::int64_t>;
+    const auto text = [](const char *t) { return Value::text(t); };
+    const Value nov1 = Value::dateTime(day(2026, 11, 1)), dec1 = Value::dateTime(day(2026, 12, 1));
+    DateTime halfSecond = day(2026, 11, 1);
+    halfSecond.msec = 500;
+    struct Case
+    {
+        const char *name;
+        std::vector<RowMatch> where;
+        Ids rows;
+    };
+    const Case cases[] = {
+        {"no condition", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"equal text", {{"CPF", text("z")}}, {1}},
+        {"the empty text is also null", {{"CPF", text("")}}, {8, 9}},
+        {"a null value is only null", {{"CPF", Value()}}, {9}},
+        {"begins with", {{"CPF", text("z"), true}}, {1, 2}},
+        {"begins with the empty text", {{"CPF", text(""), true}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"begins with a character ending in BF", {{"CPF", text("ÿ"), true}}, {4, 5}},
+        {"begins with the last code point", {{"CPF", text("y\xF4\x8F\xBF\xBF"), true}}, {7}},
+        {"text below", {{"CPF", text("z"), false, Op::Less}}, {7, 8, 9, 10}},
+        {"text up to", {{"CPF", text("z"), false, Op::AtMost}}, {1, 7, 8, 9, 10}},
+        {"text above", {{"CPF", text("za"), false, Op::Greater}}, {3, 4, 5, 6}},
+        {"text from", {{"CPF", text("ÿ"), false, Op::AtLeast}}, {4, 5, 6}},
+        {"text up to the empty text", {{"CPF", text(""), false, Op::AtMost}}, {8, 9}},
+        {"date equal, not its milliseconds", {{"Data", nov1}}, {1}},
+        {"date with milliseconds", {{"Data", Value::dateTime(halfSecond)}}, {2}},
+        {"date period",
+         {{"Data", nov1, false, Op::AtLeast}, {"Data", dec1, false, Op::Less}},
+         {1, 2, 3}},
+        {"date above, no null", {{"Data", nov1, false, Op::Greater}}, {2, 3, 5}},
+        {"date up to", {{"Data", Value::dateTime(halfSecond), false, Op::AtMost}}, {1, 2}},
+        {"null date", {{"Data", Value()}}, {4, 6, 7, 8, 9, 10}},
+        {"currency", {{"Valor", Value::currency(1234500)}}, {1, 5}},
+        {"negative currency", {{"Valor", Value::currency(-5000)}}, {2}},
+        {"zero currency, not null", {{"Valor", Value::currency(0)}}, {3}},
+        {"currency as its ten-thousandths", {{"Valor", Value::integer(1234500)}}, {1, 5}},
+        {"yes", {{"Descontinuar", Value::boolean(true)}}, {2, 5}},
+        {"no", {{"Descontinuar", Value::boolean(false)}}, {1, 3, 4, 6, 7, 8, 9, 10}},
+        {"integer", {{"Codigo_Cliente", Value::integer(12)}}, {1}},
+        {"an integer's digits", {{"Codigo_Cliente", text("12")}}, {1}},
+        {"an integer's digits begin with", {{"Codigo_Cliente", text("12"), true}}, {1, 2}},
+        {"an integer's digits below",
+         {{"Codigo_Cliente", text("2"), false, Op::Less}},
+         {1, 2, 4, 5}},
+        {"null integer", {{"Codigo_Cliente", Value()}}, {5}},
+        {"one of texts", {RowMatch::anyOf("CPF", {text("z"), text("ÿ"), text("nada")})}, {1, 4}},
+        {"one of integers",
+         {RowMatch::anyOf("Codigo_Cliente", {Value::integer(7), Value::integer(12)})},
+         {1, 3}},
+        {"one of amounts",
+         {RowMatch::anyOf("Valor", {Value::currency(-5000), Value::currency(0)})},
+         {2, 3}},
+        {"all of several",
+         {{"CPF", text("z"), true}, {"Descontinuar", Value::boolean(false)}},
+         {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ids(c.where, false), c.rows);
+        EXPECT_EQ(ids(c.where, true), c.rows);
+        EXPECT_EQ(db->engine().countRowsWhere("tbl_Protesto", cols, c.where), c.rows.size());
+    }
+    // A condition on a column that is not read is refused, on the engine as in memory.
+    const std::vector<RowMatch> unread{{"Cidade_uf", text("X")}};
+    EXPECT_THROW(ids(unread, false), DataError);
+    EXPECT_THROW(ids(unread, true), DataError);
+}
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, RangeTest, ::testing::ValuesIn(test::bothEngines()),
+                         [](const auto &info) { return test::engineName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Engines, ConditionTest, ::testing::ValuesIn(test::bothEngines()),
                          [](const auto &info) { return test::engineName(info.param); });
