@@ -121,6 +121,20 @@ SqlWhere prefixRangeSql(const SqlDialect &dialect, const std::string &column,
     return w.take();
 }
 
+std::string unchangedSql(const SqlDialect &dialect, const std::vector<ColumnDef> &cols,
+                         int firstMarker)
+{
+    std::string w;
+    int n = firstMarker;
+    for (const auto &c : cols) {
+        if (!w.empty())
+            w += " AND ";
+        w += quoteId(c.name) + (c.autoNumber ? " = " : dialect.nullSafeEquals) +
+             (dialect.numberedMarkers ? "$" + std::to_string(n++) : "?");
+    }
+    return w;
+}
+
 const char *comparisonSql(RowMatch::Op op)
 {
     switch (op) {

@@ -33,6 +33,8 @@ struct SqlDialect
     /// A list of values (RowMatch::oneOf) is one array parameter, "= ANY($n)", so that any
     /// number of values is one prepared statement; otherwise "IN (?, ?, ...)".
     bool listAsArray = false;
+    /// Equality that holds between two nulls: " IS " (SQLite), " IS NOT DISTINCT FROM ".
+    std::string nullSafeEquals = " IS ";
 };
 
 /// A value bound to a parameter marker, with the kind of the column it is compared with (a
@@ -63,6 +65,13 @@ SqlWhere whereSql(const SqlDialect &dialect, const std::string &table,
 /// even the empty one.
 SqlWhere prefixRangeSql(const SqlDialect &dialect, const std::string &column,
                         const std::string &prefix);
+
+/// The condition "every column still holds the value read" of an update or delete (the check
+/// that no other workstation changed the row): the auto-number with "=", so that the row is
+/// found by its key, every other column null-safe. One marker per column in the order of
+/// `cols`, numbered from `firstMarker`; the caller binds the values read.
+std::string unchangedSql(const SqlDialect &dialect, const std::vector<ColumnDef> &cols,
+                         int firstMarker = 1);
 
 /// The SQL operator of a condition's comparison, spaces around it.
 const char *comparisonSql(RowMatch::Op op);

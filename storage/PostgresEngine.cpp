@@ -131,10 +131,6 @@ bool PostgresEngine::scanRow(const std::string &table, const std::vector<ColumnD
 
 namespace {
 
-// Numbered markers; a column read as text needs the byte-order collation the schema gives the
-// text columns; a list is one array parameter.
-const SqlDialect kDialect{.numberedMarkers = true, .byteCollation = "C", .listAsArray = true};
-
 // Values as the text of a server array: each element in double quotes, its quotes and
 // backslashes escaped, so that no value can end the array or another element.
 std::string arrayLiteral(const std::vector<Value> &values, FieldKind kind)
@@ -457,8 +453,8 @@ bool PostgresEngine::updateWhereUnchanged(const std::string &table,
         return d->rowMatches(table, cols, expected);
     for (std::size_t i = 0; i < cols.size(); ++i)
         p.add(expected[i], cols[i].kind);
-    const std::string sql =
-        "UPDATE " + quoteId(table) + " SET " + set + " WHERE " + whereUnchanged(cols, n + 1);
+    const std::string sql = "UPDATE " + quoteId(table) + " SET " + set + " WHERE " +
+                            unchangedSql(kDialect, cols, n + 1);
     Impl::InDoubt doubt{Impl::InDoubt::Update, table, id, before, after};
     Result r = d->write(doubt, [&] { return d->run(sql, p); });
     return std::atoi(PQcmdTuples(r.get())) > 0;
@@ -485,7 +481,8 @@ bool PostgresEngine::deleteWhereUnchanged(const std::string &table,
         p.add(before[i], cols[i].kind);
     Impl::InDoubt doubt{Impl::InDoubt::Delete, table, id, before, {}};
     Result r = d->write(doubt, [&] {
-        return d->run("DELETE FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols, 1), p);
+        return d->run("DELETE FROM " + quoteId(table) + " WHERE " + unchangedSql(kDialect, cols, 1),
+                      p);
     });
     return std::atoi(PQcmdTuples(r.get())) > 0;
 }

@@ -155,20 +155,6 @@ Cell cellFromText(const char *s, std::size_t n, bool isNull, FieldKind kind, std
     return c;
 }
 
-std::string whereUnchanged(const std::vector<ColumnDef> &cols, int firstParam)
-{
-    // The auto-number with "=" so the row is found by its key; the rest NULL-safe.
-    std::string w;
-    int p = firstParam;
-    for (const auto &c : cols) {
-        if (!w.empty())
-            w += " AND ";
-        w += quoteId(c.name) + (c.autoNumber ? " = $" : " IS NOT DISTINCT FROM $") +
-             std::to_string(p++);
-    }
-    return w;
-}
-
 const ColumnDef *keyOf(const std::vector<ColumnDef> &cols)
 {
     for (const auto &c : cols) {
@@ -528,7 +514,8 @@ bool PostgresEngine::Impl::rowMatches(const std::string &table, const std::vecto
     Params p(cols.size());
     for (std::size_t i = 0; i < cols.size(); ++i)
         p.add(values[i], cols[i].kind);
-    Result r = run("SELECT 1 FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols, 1), p);
+    Result r =
+        run("SELECT 1 FROM " + quoteId(table) + " WHERE " + unchangedSql(kDialect, cols, 1), p);
     return PQntuples(r.get()) > 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/WhereRules.h"
 #include "storage/PostgresEngine.h"
 
 #include <libpq-fe.h>
@@ -19,6 +20,13 @@
 #include <vector>
 
 namespace caldrin::pg {
+
+/// Numbered markers; a column read as text needs the byte-order collation the schema gives the
+/// text columns; a list is one array parameter.
+inline const SqlDialect kDialect{.numberedMarkers = true,
+                                 .byteCollation = "C",
+                                 .listAsArray = true,
+                                 .nullSafeEquals = " IS NOT DISTINCT FROM "};
 
 struct ResultDeleter
 {
@@ -125,9 +133,6 @@ private:
     std::vector<char> m_isText;
 };
 
-/// The condition "every column still holds the value read" of an update or delete, its markers
-/// numbered from `firstParam`: the auto-number with "=", the rest null-safe.
-std::string whereUnchanged(const std::vector<ColumnDef> &cols, int firstParam);
 /// The auto-number among `cols`; null when there is none.
 const ColumnDef *keyOf(const std::vector<ColumnDef> &cols);
 /// The conditions of a row search as SQL text of quoted names and numbered parameters; the

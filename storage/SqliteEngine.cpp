@@ -135,7 +135,8 @@ Cell columnCell(sqlite3_stmt *st, int i)
 
 // Plain markers; text columns and a column cast to text compare in the default BINARY collation,
 // which is byte order.
-const SqlDialect kDialect{.numberedMarkers = false, .byteCollation = "", .listAsArray = false};
+const SqlDialect kDialect{
+    .numberedMarkers = false, .byteCollation = "", .listAsArray = false, .nullSafeEquals = " IS "};
 
 class SqliteEngine final : public Engine
 {
@@ -394,9 +395,9 @@ public:
         }
         if (set.empty())
             return rowExists(table, cols, before);
-        StmtUse st(
-            prepare("UPDATE " + quoteId(table) + " SET " + set + " WHERE " + whereUnchanged(cols)),
-            m_active);
+        StmtUse st(prepare("UPDATE " + quoteId(table) + " SET " + set + " WHERE " +
+                           unchangedSql(kDialect, cols)),
+                   m_active);
         int p = 1;
         for (std::size_t i = 0; i < cols.size(); ++i) {
             if (!cols[i].autoNumber)
@@ -413,8 +414,9 @@ public:
     bool deleteWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::vector<Value> &before) override
     {
-        StmtUse st(prepare("DELETE FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)),
-                   m_active);
+        StmtUse st(
+            prepare("DELETE FROM " + quoteId(table) + " WHERE " + unchangedSql(kDialect, cols)),
+            m_active);
         for (std::size_t i = 0; i < cols.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), before[i]);
         const int rc = sqlite3_step(st.get());
@@ -477,23 +479,12 @@ public:
     }
 
 private:
-    static std::string whereUnchanged(const std::vector<ColumnDef> &cols)
-    {
-        // The auto-number with "=" so the row is found by its key; the rest NULL-safe.
-        std::string w;
-        for (const auto &c : cols) {
-            if (!w.empty())
-                w += " AND ";
-            w += quoteId(c.name) + (c.autoNumber ? " = ?" : " IS ?");
-        }
-        return w;
-    }
-
     bool rowExists(const std::string &table, const std::vector<ColumnDef> &cols,
                    const std::vector<Value> &before)
     {
-        StmtUse st(prepare("SELECT 1 FROM " + quoteId(table) + " WHERE " + whereUnchanged(cols)),
-                   m_active);
+        StmtUse st(
+            prepare("SELECT 1 FROM " + quoteId(table) + " WHERE " + unchangedSql(kDialect, cols)),
+            m_active);
         for (std::size_t i = 0; i < cols.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), before[i]);
         const int rc = sqlite3_step(st.get());
