@@ -269,11 +269,7 @@ void NoticeBook::keep(std::unordered_map<std::uint64_t, Notice> &found, const Ce
 void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &records) const
 {
     std::vector<std::uint64_t> asked;
-    std::vector<Value> tables, numbers;
-    const auto addOnce = [](std::vector<Value> &to, Value v) {
-        if (std::find(to.begin(), to.end(), v) == to.end())
-            to.push_back(std::move(v));
-    };
+    std::vector<std::pair<std::string, std::int64_t>> pending;
     for (const auto &[table, record] : records) {
         const int reg = registryIndex(table);
         if (reg < 0)
@@ -282,26 +278,34 @@ void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &r
         if (m_notices.count(key) || std::find(asked.begin(), asked.end(), key) != asked.end())
             continue;
         asked.push_back(key);
-        addOnce(tables, Value::text(table));
-        addOnce(numbers, Value::integer(record));
+        pending.emplace_back(table, record);
     }
     if (asked.empty())
         return;
-    // Every pair of the tables and numbers asked comes: those not asked for are letters too.
+    // Every pair of the tables and numbers asked comes: those not asked for are letters too. A
+    // party with a great many records is asked in batches, each search's lists kept short.
+    constexpr std::size_t kBatch = 256;
     std::unordered_map<std::uint64_t, Notice> found;
-    m_db.engine().scanRowsWhere(kNoticeTable, columns(),
-                                {RowMatch::anyOf("Registro", std::move(tables)),
-                                 RowMatch::anyOf("Numero", std::move(numbers))},
-                                0, [&](const Cell *cells) { keep(found, cells); });
-    for (const std::uint64_t key : asked)
-        m_notices.emplace(key, std::nullopt);
-    for (auto &[key, notice] : found) {
-        auto it = m_notices.find(key);
-        if (it == m_notices.end())
-            m_notices.emplace(key, notice);
-        else if (!it->second && std::find(asked.begin(), asked.end(), key) != asked.end())
-            it->second = notice;
+    for (std::size_t from = 0; from < pending.size(); from += kBatch) {
+        std::vector<Value> tables, numbers;
+        for (std::size_t i = from; i < std::min(pending.size(), from + kBatch); ++i) {
+            Value table = Value::text(pending[i].first);
+            if (std::find(tables.begin(), tables.end(), table) == tables.end())
+                tables.push_back(std::move(table));
+            numbers.push_back(Value::integer(pending[i].second));
+        }
+        m_db.engine().scanRowsWhere(kNoticeTable, columns(),
+                                    {RowMatch::anyOf("Registro", std::move(tables)),
+                                     RowMatch::anyOf("Numero", std::move(numbers))},
+                                    0, [&](const Cell *cells) { keep(found, cells); });
     }
+    for (const std::uint64_t key : asked) {
+        const auto f = found.find(key);
+        m_notices.emplace(key, f == found.end() ? std::nullopt : std::optional<Notice>(f->second));
+    }
+    // The letters of pairs not asked for that came along are kept too.
+    for (auto &[key, notice] : found)
+        m_notices.emplace(key, notice);
 }
 
 const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const

@@ -17,12 +17,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
+#include <thread>
 #include <unordered_map>
 
 #ifndef _WIN32
@@ -34,6 +36,21 @@
 namespace caldrin {
 
 namespace {
+
+// Writers take turns on the file. One kept waiting tries again after a short sleep, so that it
+// goes on as soon as the writer before it commits (a log write takes well under a millisecond),
+// not after SQLite's own waits, which grow to 100 ms; it gives up after the same 5 s.
+int shortBusyWait(void *, int count)
+{
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    if (count == 0)
+        since = Clock::now();
+    if (Clock::now() - since >= std::chrono::seconds(5))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 50 : 500));
+    return 1;
+}
 
 // Declared type -> kind and width, as schema.sql writes them.
 void mapDeclaredType(const std::string &declared, bool pk, ColumnDef &def)
@@ -593,7 +610,7 @@ std::unique_ptr<Engine> connectSqlite(const std::string &path)
     if (rc != SQLITE_OK)
         throw connectionFailure(sqliteError(raw, rc, path), path);
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_busy_handler(raw, &shortBusyWait, nullptr);
     try {
         // Recognised before the first write: an empty or foreign file stays as it was.
         requireCaldrinTables(raw, path);

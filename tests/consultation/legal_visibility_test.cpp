@@ -265,6 +265,24 @@ TEST_F(LegalTest, LettersOfManyRecordsReadInOneSearch)
     before = engine.statements();
     book.load({{"tbl_CSF", c1}, {"tbl_Bloqueio", b1}});
     EXPECT_EQ(engine.statements(), before);
+
+    // A party with thousands of records: asked in a few searches, every letter found.
+    home.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+              "INSERT INTO tbl_Comunicados (Registro, Numero, Data_Gravacao, Prazo) SELECT "
+              "'tbl_Protesto', i, '2026-12-01 10:00:00', i % 7 FROM n");
+    std::vector<std::pair<std::string, std::int64_t>> many;
+    for (std::int64_t i = 1; i <= 3000; ++i)
+        many.emplace_back("tbl_Protesto", i);
+    const legal::NoticeBook fresh(dm->CALDRIN());
+    before = engine.statements();
+    fresh.load(many);
+    EXPECT_LE(engine.statements() - before, 13u);
+    before = engine.statements();
+    for (std::int64_t i : {1, 999, 1000, 1001, 2999, 3000}) {
+        ASSERT_TRUE(fresh.find("tbl_Protesto", i)) << i;
+        EXPECT_EQ(fresh.find("tbl_Protesto", i)->days, i % 7) << i;
+    }
+    EXPECT_EQ(engine.statements(), before);
 }
 
 TEST_F(LegalTest, ReasonsForTheStatement)

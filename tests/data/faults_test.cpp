@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,35 @@ TEST(EngineFailures, ABusyDatabaseSaysSoInPortugueseAndTheChangeStaysPending)
     EXPECT_EQ(t.state(), TableState::Insert);
     t.post();
     EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "ITAU");
+}
+
+// A writer kept waiting by another goes on once that one commits, well within the busy wait.
+TEST(EngineFailures, AWriterWaitsForAnotherToCommitThenWrites)
+{
+    test::TempHome home;
+    TModuloDados m(openSqlite(home.dbPath()));
+    Table &t = m.CadBanco;
+    t.open();
+    t.append();
+    t.setText("Banco", "ITAU");
+
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(home.dbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tblBancos (Banco) VALUES ('X')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    const auto e = failureOf([&] { t.post(); });
+    commit.join();
+    sqlite3_close(other);
+    EXPECT_FALSE(e) << e->what();
+    EXPECT_EQ(t.state(), TableState::Browse);
+    EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM (SELECT Banco FROM tblBancos ORDER BY "
+                          "Codigo)"),
+              "X,ITAU");
 }
 
 TEST(EngineFailures, ADamagedFileIsReportedAsDamagedWithWhatToDo)
