@@ -30,7 +30,7 @@ std::int64_t loggedConsultations(Database &db, const std::string &login, const D
         kCounts, countColumns(),
         {RowMatch{"Usuario", Value::text(login), false},
          RowMatch{"Data", Value::dateTime(DateTime{day.year, day.month, day.day}), false}},
-        1, [&](const Cell *cells) { count = cells[2].i; });
+        0, [&](const Cell *cells) { count += cells[2].i; });
     return count;
 }
 

@@ -1,6 +1,6 @@
 // The consultations of the log (tbl_Estatisticas03) counted per operator and day in
 // tbl_Estatisticas03_Dia, which the engine's triggers keep in the log's own transaction: the
-// day's count is one indexed row, whatever the log's length.
+// day's count is a few indexed rows (one per writing connection), whatever the log's length.
 #pragma once
 
 #include "data/Value.h"
@@ -13,7 +13,7 @@ namespace caldrin {
 class Database;
 
 /// The log rows of operator `login` whose Data is `day` (compared as the log stores it: the
-/// consultation writes the day at midnight), read from the day's counter row.
+/// consultation writes the day at midnight), the sum of the day's counter parts.
 std::int64_t loggedConsultations(Database &db, const std::string &login, const DateTime &day);
 
 /// Fills an empty counter from the log, every operator and day counted once; does nothing when

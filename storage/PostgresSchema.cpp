@@ -95,6 +95,9 @@ std::string createdName(const std::string &stmt, const std::string &keyword)
     return unquoted(stmt.substr(from, to - from));
 }
 
+const char *const kFilePart = "0 AS \"Parte\"";
+const char *const kServerPart = "pg_backend_pid() AS \"Parte\"";
+
 // `CREATE TRIGGER "N" <when and on what> BEGIN <statements> END` as a plpgsql function of
 // the same name running the statements (NEW and OLD read alike in both engines) and a trigger
 // calling it.
@@ -110,7 +113,11 @@ ServerObject serverTrigger(const std::string &stmt)
     if (nameEnd == 0 || begin == std::string::npos || end == std::string::npos || end < begin)
         throw DataError("schema.sql: gatilho ilegível: " + stmt);
     const std::string header(trimmed(std::string_view(stmt).substr(nameEnd, begin - nameEnd)));
-    const std::string body = stmt.substr(begin + 7, end - begin - 7);
+    std::string body = stmt.substr(begin + 7, end - begin - 7);
+    // A counter's part: the connection's own on a server, where connections write at once.
+    for (std::size_t at = 0; (at = body.find(kFilePart, at)) != std::string::npos;
+         at += std::strlen(kServerPart))
+        body.replace(at, std::strlen(kFilePart), kServerPart);
     const std::string name = quoteId(o.name);
     o.sql = "CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN" + body +
             "\n  RETURN NULL;\nEND\n$$;\nCREATE TRIGGER " + name + " " + header +

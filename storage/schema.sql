@@ -401,26 +401,30 @@ CREATE TABLE "Tbl_ChaveBackup" (
 -- below in the log's own transaction, so that the day's count is one indexed row however long
 -- the log grows. A row without its operator or day is not counted (no count ever asks for it);
 -- a count that falls to zero leaves no row. The rows are the engine's to keep: nothing else
--- writes them (the upgrade fills the table once from the log).
+-- writes them (the upgrade fills the table once from the log). A day's count is the sum of its
+-- parts: a file has one writer at a time and counts in part 0; on a server each connection
+-- counts in a part of its own (the translation gives `0 AS "Parte"` the connection's), so that
+-- connections logging at once never wait for each other's counter row.
 CREATE TABLE "tbl_Estatisticas03_Dia" (
   "ID" INTEGER PRIMARY KEY AUTOINCREMENT,
   "Usuario" VARCHAR(50),
   "Data" DATETIME,
+  "Parte" INTEGER NOT NULL DEFAULT 0,
   "Qtd" INTEGER NOT NULL DEFAULT 0
 );
 
-CREATE UNIQUE INDEX "UX_tbl_Estatisticas03_Dia" ON "tbl_Estatisticas03_Dia" ("Usuario", "Data");
+CREATE UNIQUE INDEX "UX_tbl_Estatisticas03_Dia" ON "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Parte");
 
 CREATE TRIGGER "TR_tbl_Estatisticas03_Conta" AFTER INSERT ON "tbl_Estatisticas03" FOR EACH ROW
 WHEN (NEW."Usuario" IS NOT NULL AND NEW."Data" IS NOT NULL)
 BEGIN
-  INSERT INTO "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Qtd") VALUES (NEW."Usuario", NEW."Data", 1) ON CONFLICT ("Usuario", "Data") DO UPDATE SET "Qtd" = "tbl_Estatisticas03_Dia"."Qtd" + 1;
+  INSERT INTO "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Parte", "Qtd") SELECT NEW."Usuario", NEW."Data", 0 AS "Parte", 1 WHERE true ON CONFLICT ("Usuario", "Data", "Parte") DO UPDATE SET "Qtd" = "tbl_Estatisticas03_Dia"."Qtd" + 1;
 END;
 
 CREATE TRIGGER "TR_tbl_Estatisticas03_Desconta" AFTER DELETE ON "tbl_Estatisticas03" FOR EACH ROW
 WHEN (OLD."Usuario" IS NOT NULL AND OLD."Data" IS NOT NULL)
 BEGIN
-  UPDATE "tbl_Estatisticas03_Dia" SET "Qtd" = "Qtd" - 1 WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data";
+  UPDATE "tbl_Estatisticas03_Dia" SET "Qtd" = "Qtd" - 1 WHERE "ID" = (SELECT "ID" FROM "tbl_Estatisticas03_Dia" WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data" AND "Qtd" > 0 ORDER BY "Parte" LIMIT 1);
   DELETE FROM "tbl_Estatisticas03_Dia" WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data" AND "Qtd" <= 0;
 END;
 
@@ -428,7 +432,7 @@ END;
 CREATE TRIGGER "TR_tbl_Estatisticas03_Muda" AFTER UPDATE OF "Usuario", "Data" ON "tbl_Estatisticas03" FOR EACH ROW
 WHEN (OLD."Usuario" IS DISTINCT FROM NEW."Usuario" OR OLD."Data" IS DISTINCT FROM NEW."Data")
 BEGIN
-  UPDATE "tbl_Estatisticas03_Dia" SET "Qtd" = "Qtd" - 1 WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data";
+  UPDATE "tbl_Estatisticas03_Dia" SET "Qtd" = "Qtd" - 1 WHERE "ID" = (SELECT "ID" FROM "tbl_Estatisticas03_Dia" WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data" AND "Qtd" > 0 ORDER BY "Parte" LIMIT 1);
   DELETE FROM "tbl_Estatisticas03_Dia" WHERE "Usuario" = OLD."Usuario" AND "Data" = OLD."Data" AND "Qtd" <= 0;
-  INSERT INTO "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Qtd") SELECT NEW."Usuario", NEW."Data", 1 WHERE NEW."Usuario" IS NOT NULL AND NEW."Data" IS NOT NULL ON CONFLICT ("Usuario", "Data") DO UPDATE SET "Qtd" = "tbl_Estatisticas03_Dia"."Qtd" + 1;
+  INSERT INTO "tbl_Estatisticas03_Dia" ("Usuario", "Data", "Parte", "Qtd") SELECT NEW."Usuario", NEW."Data", 0 AS "Parte", 1 WHERE NEW."Usuario" IS NOT NULL AND NEW."Data" IS NOT NULL ON CONFLICT ("Usuario", "Data", "Parte") DO UPDATE SET "Qtd" = "tbl_Estatisticas03_Dia"."Qtd" + 1;
 END;

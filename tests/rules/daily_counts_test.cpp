@@ -5,6 +5,7 @@
 #include "data/Field.h"
 #include "data/UntModuloDados.h"
 #include "rules/DailyCounts.h"
+#include "storage/PostgresEngine.h"
 #include "support/data/LogCounts.h"
 #include "support/data/TempDatabase.h"
 
@@ -114,6 +115,27 @@ TEST_P(DailyCountsTest, EveryWriteToTheLogKeepsTheCounterEqualToTheLog)
                           "'MARIA' OR \"Data\" <> (SELECT min(\"Data\") FROM "
                           "\"tbl_Estatisticas03\")"),
               "0");
+}
+
+TEST_P(DailyCountsTest, ConnectionsLoggingTheSameDayAtOnceDoNotWaitForEachOther)
+{
+    if (GetParam() == test::TestEngine::Sqlite)
+        GTEST_SKIP() << "a file has one writer at a time";
+    // Two of the server's connections log the same operator's day while the first one's
+    // transaction is still open: the second must not wait for the first's counter row.
+    TModuloDados other(home.connect());
+    static_cast<PostgresEngine &>(other.CALDRIN().engine()).execute("SET lock_timeout = '2s'");
+    dm->TbEstatistica03.open();
+    other.TbEstatistica03.open();
+    dm->CALDRIN().engine().transaction([&] {
+        log("SERVIDOR", kDay);
+        Table &t = other.TbEstatistica03;
+        t.append();
+        t.setText("Usuario", "SERVIDOR");
+        t.setValue("Data", Value::dateTime(kDay));
+        EXPECT_NO_THROW(t.post());
+    });
+    expectCounts({{"SERVIDOR", kDay, 2}});
 }
 
 TEST_P(DailyCountsTest, TheFillCountsALogThatWasNeverCountedOnceAndOnlyThen)

@@ -599,7 +599,7 @@ TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)
     EXPECT_EQ(count("tbl_Consultas_Servidor"), answered);
     EXPECT_EQ(home.scalar("SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas\""), answered);
     // Six sessions counting into the same day's row at once lose no count.
-    EXPECT_EQ(home.scalar("SELECT \"Qtd\" FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
+    EXPECT_EQ(home.scalar("SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
                           "'SERVIDOR'"),
               answered);
     expectCountedAsLogged(home);

@@ -1192,7 +1192,7 @@ TEST_F(AdminServer, UpgradeBringsAnOlderServerDatabaseToTheProgramsSchema)
     // The triggers count from then on.
     server.exec("INSERT INTO \"tbl_Estatisticas03\" (\"Usuario\", \"Data\") VALUES ('JOAO', "
                 "'2026-12-20')");
-    EXPECT_EQ(server.rows("SELECT \"Qtd\" FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
+    EXPECT_EQ(server.rows("SELECT sum(\"Qtd\") FROM \"tbl_Estatisticas03_Dia\" WHERE \"Usuario\" = "
                           "'JOAO'")[0][0],
               "2");
     Result check = admin({"check", "--home", tmp.path().string()});

@@ -9,8 +9,9 @@ namespace caldrin::test {
 inline const char *const kLoggedPerDay =
     "SELECT \"Usuario\", \"Data\", count(*) FROM \"tbl_Estatisticas03\" WHERE \"Usuario\" IS NOT "
     "NULL AND \"Data\" IS NOT NULL GROUP BY \"Usuario\", \"Data\" ORDER BY 1, 2";
-inline const char *const kCountedPerDay = "SELECT \"Usuario\", \"Data\", \"Qtd\" FROM "
-                                          "\"tbl_Estatisticas03_Dia\" ORDER BY 1, 2";
+inline const char *const kCountedPerDay =
+    "SELECT \"Usuario\", \"Data\", sum(\"Qtd\") FROM \"tbl_Estatisticas03_Dia\" GROUP BY "
+    "\"Usuario\", \"Data\" ORDER BY 1, 2";
 
 /// Expects the counter to hold exactly the log's counts, over a log that counts something.
 template <class Db> void expectCountedAsLogged(const Db &db)
