@@ -33,6 +33,7 @@
 #include "consultation/ConsultaBase.h"
 #include "data/Database.h"
 #include "data/Field.h"
+#include "data/RowMatch.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"
 #include "storage/PostgresEngine.h"

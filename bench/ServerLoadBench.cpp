@@ -14,6 +14,7 @@
 //   CALDRIN_BENCH_KEEP=DIR              keep and reuse the seeded home
 //   CALDRIN_BENCH_PG='host=… user=…'    also on a PostgreSQL server (database made and dropped)
 #include "bench/BenchSupport.h"
+#include "data/RowMatch.h"
 #include "storage/Connect.h"
 
 #include "data/DataError.h"

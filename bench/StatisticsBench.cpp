@@ -12,8 +12,10 @@
 // on the same engine. The resident memory each adds at its peak is printed beside it.
 #include "bench/BenchSupport.h"
 #include "data/Database.h"
+#include "data/RowMatch.h"
 #include "data/Table.h"
 #include "data/UntModuloDados.h"
+#include "data/Value.h"
 #include "statistics/StatisticsChart.h"
 #include "statistics/StatisticsScreen.h"
 #include "statistics/UntEstatisticas.h"

@@ -2,6 +2,7 @@
 
 #include "data/Field.h"
 #include "data/Filter.h"
+#include "data/RowMatch.h"
 #include "rules/DailyCounts.h"
 
 namespace caldrin::consultation {

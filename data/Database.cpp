@@ -4,6 +4,7 @@
 
 #include "data/CellCodec.h"
 #include "data/DataError.h"
+#include "data/RowMatch.h"
 #include "data/RowStore.h"
 #include "data/TextRules.h"
 #include "data/WhereRules.h"

@@ -3,14 +3,21 @@
 // LAN, chosen by the connection setting of the home folder.
 #pragma once
 
-#include "data/Value.h"
+#include "data/FieldKind.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace caldrin {
+
+class Value;
+struct DateTime;
+struct RowMatch;
+struct RowRead;
 
 struct ColumnDef
 {
@@ -33,55 +40,6 @@ struct Cell
 };
 /// Receives one row: one Cell per requested column.
 using CellSink = std::function<void(const Cell *cells)>;
-
-/// One condition of an engine-side row search (Engine::scanRowsWhere). Both engines' SQL and the
-/// in-memory evaluation of these rules are data/WhereRules, written once.
-/// - `prefix` false: the column's value equals `value`. A text value compares the stored text
-///   byte for byte, a stored null counting as the empty text (as the filters read it); an
-///   integer value compares integers (auto-number, integer, small integer); a yes/no value
-///   compares the stored 0/1; a date-time value compares its stored ISO-8601 text; a null value
-///   matches only null cells.
-/// - `prefix` true (text values only): the column's text begins with `value`, byte for byte; a
-///   stored null counts as the empty text, and an empty `value` matches every row.
-/// - `op` a range (Less ... AtLeast; `prefix` false; text and date-time values only): the
-///   column's value compared with `value`. A text value compares the stored text byte for byte,
-///   a stored null counting as the empty text; a date-time value compares the stored ISO-8601
-///   text (the form every date the program stores has), and a stored null is in no range. As
-///   for equality, the column's index answers it.
-/// - `oneOf` not empty: the column's value equals one of its values, each compared as an
-///   equality with it as `value` compares (`value`, `prefix` and `op` are not looked at). Its
-///   values are neither null nor the empty text. One search then answers many keys at once
-///   (the letters of every record a consultation shows).
-struct RowMatch
-{
-    enum class Op { Equal, Less, AtMost, Greater, AtLeast };
-    RowMatch() = default;
-    RowMatch(std::string c, Value v, bool p = false, Op o = Op::Equal)
-        : column(std::move(c)), value(std::move(v)), prefix(p), op(o)
-    {
-    }
-    /// The column's value equals one of `values`.
-    static RowMatch anyOf(std::string c, std::vector<Value> values)
-    {
-        RowMatch m(std::move(c), Value());
-        m.oneOf = std::move(values);
-        return m;
-    }
-    std::string column;
-    Value value;
-    bool prefix = false;
-    Op op = Op::Equal;
-    std::vector<Value> oneOf;
-};
-
-/// One row search of Engine::scanRowsWhere as a value, asked ahead (Engine::prefetchRowsWhere).
-struct RowRead
-{
-    std::string table;
-    std::vector<ColumnDef> cols;
-    std::vector<RowMatch> where;
-    std::size_t limit = 0;
-};
 
 /// One group of rows counted by the engine (Engine::countGroupsWhere).
 struct RowGroup

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "data/DocumentRules.h"
-#include "data/Value.h"
+#include "data/FieldKind.h"
 
 #include <optional>
 #include <string>

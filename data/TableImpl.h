@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "data/Field.h"
 #include "data/Filter.h"
+#include "data/RowMatch.h"
 #include "data/RowStore.h"
 #include "data/Table.h"
 

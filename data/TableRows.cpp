@@ -1,6 +1,7 @@
 // Which rows a table object holds: reading every row or the engine's answer to a lookup, the
 // filter evaluated on them, the deferred read, refresh, and locate. See Table.h for the rules.
 #include "data/CellCodec.h"
+#include "data/RowMatch.h"
 #include "data/TableImpl.h"
 #include "data/TextRules.h"
 

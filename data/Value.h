@@ -2,6 +2,8 @@
 // uses for date-time columns. No Qt here.
 #pragma once
 
+#include "data/FieldKind.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,9 +12,6 @@
 #include <vector>
 
 namespace caldrin {
-
-/// The kinds of column the database holds (declared types in schema.sql).
-enum class FieldKind { AutoNumber, Text, DateTime, Currency, SmallInt, Integer, Boolean, Memo, Bytes };
 
 /// The kind's name in the data layer's messages and reports: "inteiro curto", "data-hora"...
 const char *kindName(FieldKind kind);

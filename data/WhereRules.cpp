@@ -1,8 +1,10 @@
 #include "data/WhereRules.h"
 
 #include "data/DataError.h"
+#include "data/RowMatch.h"
 #include "data/SqlNames.h"
 #include "data/TextRules.h"
+#include "data/Value.h"
 
 #include <algorithm>
 

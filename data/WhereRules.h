@@ -15,6 +15,8 @@
 #pragma once
 
 #include "data/Database.h"
+#include "data/RowMatch.h"
+#include "data/Value.h"
 
 #include <string>
 #include <string_view>

@@ -4,6 +4,7 @@
 
 #include "data/Database.h"
 #include "data/Table.h"
+#include "data/Value.h"
 
 #include <algorithm>
 #include <map>

@@ -5,6 +5,7 @@
 #include "data/DataError.h"
 #include "data/Database.h"
 #include "data/Registries.h"
+#include "data/RowMatch.h"
 #include "rules/LegalRules.h"
 
 #include <sodium.h>

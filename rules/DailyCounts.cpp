@@ -2,6 +2,7 @@
 
 #include "data/CellCodec.h"
 #include "data/Database.h"
+#include "data/RowMatch.h"
 
 #include <map>
 #include <utility>

@@ -2,6 +2,7 @@
 
 #include "data/CellCodec.h"
 #include "data/Filter.h"
+#include "data/RowMatch.h"
 #include "data/Table.h"
 
 #include <algorithm>

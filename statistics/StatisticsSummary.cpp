@@ -3,6 +3,7 @@
 #include "data/CellCodec.h"
 #include "data/Field.h"
 #include "data/Filter.h"
+#include "data/RowMatch.h"
 #include "statistics/StatisticsScreen.h"
 
 #include <QIODevice>

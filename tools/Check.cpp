@@ -1,5 +1,6 @@
 // caldrin-admin check: SQLite's integrity check, the schema version, and the file's tables,
 // columns and indexes against the schema (storage/DatabaseCheck); on a server, its own checks.
+#include "data/Value.h"
 #include "storage/Connect.h"
 #include "tools/Admin.h"
 #include "tools/Sqlite.h"

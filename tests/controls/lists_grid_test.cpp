@@ -7,6 +7,7 @@
 #include "controls/Navigator.h"
 #include "data/Database.h"
 #include "data/Table.h"
+#include "data/Value.h"
 #include "storage/Connect.h"
 #include "support/data/TempDatabase.h"
 #include "support/gui/FakePlatform.h"

@@ -2,7 +2,9 @@
 // and the failures when the database file or a table opened at start is missing.
 #include "data/Database.h"
 #include "data/Field.h"
+#include "data/RowMatch.h"
 #include "data/UntModuloDados.h"
+#include "data/Value.h"
 #include "storage/Connect.h"
 #include "support/data/Errors.h"
 #include "support/data/TempDatabase.h"

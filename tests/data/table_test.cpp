@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Field.h"
 #include "data/Filter.h"
+#include "data/RowMatch.h"
 #include "data/Secret.h"
 #include "data/UntModuloDados.h"
 #include "storage/Connect.h"

@@ -6,7 +6,9 @@
 // only the period's rows.
 #include "data/DataError.h"
 #include "data/Database.h"
+#include "data/RowMatch.h"
 #include "data/Table.h"
+#include "data/Value.h"
 #include "support/data/TempDatabase.h"
 
 #include <gtest/gtest.h>

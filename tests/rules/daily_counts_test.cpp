@@ -3,6 +3,7 @@
 // to the log's own count, and the upgrade's fill makes it from a log that was never counted.
 #include "data/Database.h"
 #include "data/Field.h"
+#include "data/RowMatch.h"
 #include "data/UntModuloDados.h"
 #include "rules/DailyCounts.h"
 #include "storage/PostgresEngine.h"

@@ -2,6 +2,7 @@
 // the rows held by the table object give, on both engines, for the three statistics layouts
 // and every filter the screens set; and the engine's way reads no row into the table object.
 #include "data/Database.h"
+#include "data/RowMatch.h"
 #include "statistics/StatisticsScreen.h"
 #include "statistics/StatisticsSummary.h"
 

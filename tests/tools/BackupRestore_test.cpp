@@ -2,6 +2,7 @@
 // a backup killed half-way, restores refused while a program holds the home and for files that
 // are not sound copies, and --keep.
 #include "data/Database.h"
+#include "data/Value.h"
 #include "storage/Connect.h"
 #include "storage/HomeLock.h"
 #include "support/data/AdminRun.h"
