@@ -23,6 +23,17 @@ namespace {
 constexpr int defaultCheckpointPages = 1000;
 
 int walCommitted(void *share, sqlite3 *db, const char *name, int frames);
+
+// The checkpoint that starts the log over holds the process's writers meanwhile: it waits a few
+// milliseconds for the readers of older pages (a request's reads are that short), never for a
+// workstation's long read; it tries again at the next bound.
+int briefBusyWait(void *, int count)
+{
+    if (count >= 40)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return 1;
+}
 } // namespace
 
 class SqliteFileShare
@@ -56,12 +67,18 @@ struct SqliteServing::State
     std::atomic<std::uint64_t> checkpoints = 0;
     std::thread thread;
 
-    void committed(int frames)
+    // The log's pages at the last commit, and the count at which the next checkpoint is due.
+    int frames = 0, dueAt = 0;
+
+    void committed(int now)
     {
-        if (frames < pages)
-            return;
         {
             const std::lock_guard lock(mutex);
+            if (now < frames) // the log started over
+                dueAt = pages;
+            frames = now;
+            if (due || now < dueAt)
+                return;
             due = true;
         }
         wake.notify_one();
@@ -74,28 +91,30 @@ struct SqliteServing::State
             wake.wait(lock, [&] { return due || stop; });
             if (stop)
                 break;
-            due = false;
             lock.unlock();
-            checkpoint();
+            const int log = checkpoint();
             lock.lock();
+            due = false;
+            // Started over: due again at the bound. Not (a reader kept it): once it has grown by
+            // as much again, so that a long read is not waited for at every commit.
+            dueAt = frames < log ? pages : log + pages;
         }
         lock.unlock();
-        checkpoint();
+        sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
 
-    void checkpoint()
+    // The log's pages when it ran.
+    int checkpoint()
     {
         // A failure (a workstation checkpointing at the same moment, a full disk) leaves the
-        // frames in the log, where they are safe; the next commit over the bound tries again.
-        int log = 0, copied = 0;
-        const int rc =
-            sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        // frames in the log, where they are safe; the next bound tries again.
+        int log = 0;
+        sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, &log, nullptr);
         ++checkpoints;
-        if (rc != SQLITE_OK || copied >= log || log < 2 * pages)
-            return;
-        // Writers kept appending while it copied, or readers kept the log from starting over:
-        // the process's writers wait in their queue while the rest is copied and the readers
-        // of older pages finish, so that the next writer starts the log from its beginning.
+        // The bulk is copied and synced above, with the writers going on. A writer that starts
+        // while pages are still to be copied cannot start the log over, and the next one comes
+        // at once: so the process's writers wait in their queue while the last pages are copied
+        // and the readers of older pages finish, and the next writer starts the log over.
         try {
             const WriterTurn turn(share.get());
             sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_RESTART, nullptr,
@@ -103,6 +122,7 @@ struct SqliteServing::State
         } catch (const DataError &) {
             // The process's writers held on longer than their patience: next time.
         }
+        return log;
     }
 };
 
@@ -196,6 +216,7 @@ SqliteServing::SqliteServing(const std::string &path, int checkpointPages, int c
 {
     m->share = sqliteFileShare(path);
     m->pages = checkpointPages;
+    m->dueAt = checkpointPages;
     m->cacheKiB = cacheKiB;
     sqlite3 *raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -203,7 +224,7 @@ SqliteServing::SqliteServing(const std::string &path, int checkpointPages, int c
     if (rc != SQLITE_OK)
         throw sqliteError(raw, rc, path);
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, static_cast<int>(writerPatience.count() * 1000));
+    sqlite3_busy_handler(raw, &briefBusyWait, nullptr);
     // The checkpoint syncs the file before the log may start over.
     sqlite3_stmt *st = nullptr;
     int pageSize = 4096;
