@@ -135,6 +135,10 @@ struct Service::Connection
     std::unique_ptr<TModuloDados> dm;
     std::unique_ptr<Table> link; // tbl_Consultas_Servidor
 
+    Engine &engine() { return dm->CALDRIN().engine(); }
+    /// After a failed log write: the link row it left pending goes.
+    void dropPending() { link->close(); }
+
     /// The link rows that pass `filter`, opened afresh.
     Table &linkWhere(const Filter &filter)
     {
@@ -186,6 +190,8 @@ Service::Service(std::string home, ServerSettings settings)
     // Before the connections, so that they leave their checkpoints to it.
     if (sqlite)
         m_serving = std::make_unique<SqliteServing>(databasePath(m_home));
+    // SQLite's writers sync one after the other: their consultations are committed in groups.
+    m_commits = std::make_unique<CommitGroup<Connection>>(sqlite);
     for (int i = 0; i < m_settings.connections; ++i) {
         auto c = std::make_unique<Connection>();
         c->dm = std::make_unique<TModuloDados>(openHome(m_home));
@@ -356,7 +362,6 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
 
     Lease lease(*this);
     Connection &c = *lease;
-    TModuloDados &dm = *c.dm;
     const QDateTime now = platform::now();
     const DateTime today = platform::toDateTime(now.date());
 
@@ -382,12 +387,12 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     log.horaFim = consultation::currentTimeWholeSecond();
     // The statistics rows and the server's own row go in together or not at all.
     try {
-        dm.CALDRIN().engine().transaction([&] {
-            releaseKey(dm.CALDRIN(), expired, key);
-            const std::int64_t statistic = consultation::recordConsultation(dm, log);
+        m_commits->commit(c, [&](Connection &w) {
+            releaseKey(w.dm->CALDRIN(), expired, key);
+            const std::int64_t statistic = consultation::recordConsultation(*w.dm, log);
             // Opened on a key no request carries (control characters never pass the HTTP layer),
             // so that the append reads no rows first.
-            Table &link = c.linkWhere(Filter::of({Filter::equals("Chave", "\x01")}));
+            Table &link = w.linkWhere(Filter::of({Filter::equals("Chave", "\x01")}));
             link.append();
             link.setValue("Estatistica", Value::integer(statistic));
             link.setValue("Cliente", Value::integer(client.id));

@@ -24,6 +24,7 @@
 #include "consultation/ConsultaBase.h"
 #include "data/Value.h"
 #include "rules/Authenticity.h"
+#include "server/CommitGroup.h"
 #include "server/Limits.h"
 #include "storage/ServerSettings.h"
 
@@ -207,6 +208,7 @@ private:
     std::condition_variable m_poolFree;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::vector<Connection *> m_free;
+    std::unique_ptr<CommitGroup<Connection>> m_commits; // the consultations' log writes
 
     // Consultations since the last closing record, and their day.
     std::mutex m_countMutex;
