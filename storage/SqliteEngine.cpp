@@ -617,6 +617,7 @@ std::unique_ptr<Engine> connectSqlite(const std::string &path)
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         throw DataError(connectionError(path, "o arquivo não existe"));
+    auto share = sqliteFileShare(path);
     sqlite3 *raw = nullptr;
     // READWRITE without CREATE: the data layer never makes a database file.
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -634,7 +635,6 @@ std::unique_ptr<Engine> connectSqlite(const std::string &path)
     } catch (const DataError &e) {
         throw connectionFailure(e, path);
     }
-    auto share = sqliteFileShare(path);
     SqliteFileShare &joined = *share;
     auto engine = std::make_unique<SqliteEngine>(std::move(db), path, std::move(share));
     try {

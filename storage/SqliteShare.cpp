@@ -181,6 +181,11 @@ WriterTurn::~WriterTurn()
 
 std::shared_ptr<SqliteFileShare> sqliteFileShare(const std::string &path)
 {
+    // SQLite's count of the memory it holds takes one lock of the whole process at every
+    // allocation, which a server's threads all wait for; nothing here reads the count. Set before
+    // SQLite starts (the first connection of the process), else it has no effect.
+    static const int memoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)memoryCount;
     static std::mutex registryMutex;
     static std::map<std::string, std::weak_ptr<SqliteFileShare>> registry;
     std::error_code ec;

@@ -63,7 +63,7 @@ int joinSqliteShare(SqliteFileShare &share, sqlite3 *db);
 class SqliteServing
 {
 public:
-    explicit SqliteServing(const std::string &path, int checkpointPages = 1000, int cacheKiB = 256);
+    explicit SqliteServing(const std::string &path, int checkpointPages = 1000, int cacheKiB = 64);
     ~SqliteServing();
     SqliteServing(const SqliteServing &) = delete;
     SqliteServing &operator=(const SqliteServing &) = delete;

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -70,6 +71,10 @@ int fail(const std::string &message)
 
 int main(int argc, char **argv)
 {
+    // glibc gives each of the request threads a heap of its own, up to eight per core, and each
+    // keeps what it once held: the server's memory would grow for minutes under load. A few
+    // heaps serve its threads as fast (measured with caldrin-bench-server).
+    mallopt(M_ARENA_MAX, 8);
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
