@@ -132,6 +132,23 @@ struct Service::Connection
 {
     std::unique_ptr<TModuloDados> dm;
     std::unique_ptr<Table> link; // tbl_Consultas_Servidor
+    std::vector<ColumnDef> linkColumns;
+
+    /// A new link row, written straight through the connection: nothing of the table is read
+    /// for it (the connection's own transaction holds it with the statistics rows).
+    void appendLink(const std::vector<std::pair<const char *, Value>> &values)
+    {
+        std::vector<Value> row(linkColumns.size());
+        for (const auto &[name, value] : values) {
+            const auto at = std::find_if(linkColumns.begin(), linkColumns.end(),
+                                         [&](const ColumnDef &c) { return c.name == name; });
+            if (at == linkColumns.end())
+                throw DataError(std::string("A tabela tbl_Consultas_Servidor não tem a coluna ") +
+                                name + ".");
+            row[static_cast<std::size_t>(at - linkColumns.begin())] = value;
+        }
+        dm->CALDRIN().insertRow(linkTable, linkColumns, row);
+    }
 
     /// The link rows that pass `filter`, opened afresh.
     Table &linkWhere(const Filter &filter)
@@ -185,6 +202,7 @@ Service::Service(std::string home, ServerSettings settings)
         consultation::openConsultationTables(*c->dm);
         c->link = std::make_unique<Table>(c->dm->CALDRIN(), "TbConsultasServidor", linkTable);
         c->link->setIndexedColumns({"Estatistica", "Chave", "Codigo", "Data"});
+        c->linkColumns = c->dm->CALDRIN().engine().columns(linkTable);
         m_free.push_back(c.get());
         m_connections.push_back(std::move(c));
     }
@@ -398,21 +416,15 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     log.horaFim = consultation::currentTimeWholeSecond();
     // The statistics rows and the server's own row go in together or not at all.
     dm.CALDRIN().engine().transaction([&] {
-        const std::int64_t statistic = consultation::recordConsultation(dm, log);
-        // Opened on a key no request carries (control characters never pass the HTTP layer),
-        // so that the append reads no rows first.
-        Table &link = c.linkWhere(Filter::of({Filter::equals("Chave", "\x01")}));
-        link.append();
-        link.setValue("Estatistica", Value::integer(statistic));
-        link.setValue("Cliente", Value::integer(client.id));
-        link.setText("Codigo", client.code);
-        link.setText("Chave", key);
-        link.setValue("Data", Value::dateTime(joined(log.data, log.hora)));
-        link.setText("Doc", log.doc);
-        link.setText("Numero", d.number);
-        link.setText("Consultado", a.party);
-        link.post();
-        link.close();
+        const std::int64_t statistic = consultation::writeConsultationRows(dm, log);
+        c.appendLink({{"Estatistica", Value::integer(statistic)},
+                      {"Cliente", Value::integer(client.id)},
+                      {"Codigo", Value::text(client.code)},
+                      {"Chave", Value::text(key)},
+                      {"Data", Value::dateTime(joined(log.data, log.hora))},
+                      {"Doc", Value::text(log.doc)},
+                      {"Numero", Value::text(d.number)},
+                      {"Consultado", Value::text(a.party)}});
         a.consultation = statistic;
     });
     a.when = joined(log.data, log.hora);

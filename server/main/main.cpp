@@ -70,6 +70,11 @@ int fail(const std::string &message)
 
 int main(int argc, char **argv)
 {
+    // The time zone is read once: with TZ unset the C library looks at /etc/localtime again at
+    // every reading of the clock, a file system call per reading on every request thread. A
+    // change of the machine's zone then takes a restart of the server.
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 0);
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
