@@ -553,6 +553,14 @@ TEST_P(ServerTest, SettingsAreCheckedAndHttpsServesWithACertificate)
     plain.set_read_timeout(3);
     auto refused = plain.Get("/saude");
     EXPECT_TRUE(!refused || refused->status != 200);
+
+    // A second server on the same address is refused, not let in to share the port.
+    TempHome other(GetParam());
+    const ServerRun second = runServer(
+        {"--home", other.home(), "--listen", "127.0.0.1:" + std::to_string(server->port())});
+    EXPECT_EQ(second.status, 1) << second.out << second.err;
+    EXPECT_NE(second.err.find("porta em uso"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("escutando"), std::string::npos) << second.out;
 }
 
 TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)
