@@ -14,6 +14,7 @@
 #include "platform/Platform.h"
 #include "reports/Authenticate.h"
 #include "reports/ReportDocument.h"
+#include "rules/IdempotencyKeys.h"
 #include "rules/LegalRules.h"
 
 #include <algorithm>
@@ -372,33 +373,11 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     const QDateTime now = platform::now();
     const DateTime today = platform::toDateTime(now.date());
 
-    if (!key.empty()) {
-        const DateTime since = platform::toDateTime(now.addDays(-1));
-        Table &link = c.linkWhere(Filter::of({Filter::equals("Chave", key)}));
-        std::optional<int> earlier;
-        for (int row = 0; row < link.recordCount(); ++row)
-            if (link.rowValue(row, "Cliente").asInteger() == client.id &&
-                link.rowValue(row, "Data").asDateTime() >= since &&
-                (!earlier ||
-                 link.rowValue(row, "ID").asInteger() > link.rowValue(*earlier, "ID").asInteger()))
-                earlier = row;
-        if (earlier) {
-            const std::string number = link.rowValue(*earlier, "Numero").asText();
-            const DocKind kind = kindOf(link.rowValue(*earlier, "Doc").asText());
-            if (number != d.number || kind != d.kind)
-                throw KeyReused("A chave de idempotência já foi usada com outro documento.");
-            const DateTime when = link.rowValue(*earlier, "Data").asDateTime();
-            const std::int64_t statistic = link.rowValue(*earlier, "Estatistica").asInteger();
-            const std::string party = link.rowValue(*earlier, "Consultado").asText();
-            Answer a = lookUp(c, kind, number, legal::dayOf(when));
-            a.outcome = Answer::Outcome::Registered;
-            a.party = party;
-            a.consultation = statistic;
-            a.when = when;
-            a.repeated = true;
-            return a;
-        }
-    }
+    const DateTime since = platform::toDateTime(now.addDays(-1));
+    std::vector<std::int64_t> expired;
+    if (!key.empty())
+        if (auto repeat = repeatOf(c, client, key, d.kind, d.number, since, &expired))
+            return *repeat;
 
     Answer a = lookUp(c, d.kind, d.number, today);
     if (a.outcome != Answer::Outcome::Registered)
@@ -415,20 +394,66 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     log.horaIni = horaIni;
     log.horaFim = consultation::currentTimeWholeSecond();
     // The statistics rows and the server's own row go in together or not at all.
-    dm.CALDRIN().engine().transaction([&] {
-        const std::int64_t statistic = consultation::writeConsultationRows(dm, log);
-        c.appendLink({{"Estatistica", Value::integer(statistic)},
-                      {"Cliente", Value::integer(client.id)},
-                      {"Codigo", Value::text(client.code)},
-                      {"Chave", Value::text(key)},
-                      {"Data", Value::dateTime(joined(log.data, log.hora))},
-                      {"Doc", Value::text(log.doc)},
-                      {"Numero", Value::text(d.number)},
-                      {"Consultado", Value::text(a.party)}});
-        a.consultation = statistic;
-    });
+    try {
+        dm.CALDRIN().engine().transaction([&] {
+            releaseKey(dm.CALDRIN(), expired, key);
+            const std::int64_t statistic = consultation::writeConsultationRows(dm, log);
+            c.appendLink({{"Estatistica", Value::integer(statistic)},
+                          {"Cliente", Value::integer(client.id)},
+                          {"Codigo", Value::text(client.code)},
+                          {"Chave", Value::text(key)},
+                          {"Data", Value::dateTime(joined(log.data, log.hora))},
+                          {"Doc", Value::text(log.doc)},
+                          {"Numero", Value::text(d.number)},
+                          {"Consultado", Value::text(a.party)}});
+            a.consultation = statistic;
+        });
+    } catch (const DataError &e) {
+        // Another server on the database logged the key first: its consultation is the answer,
+        // and everything this one wrote went back with the transaction.
+        if (key.empty() || e.kind() != FailureKind::Duplicate)
+            throw;
+        c.link->close();
+        if (auto repeat = repeatOf(c, client, key, d.kind, d.number, since))
+            return *repeat;
+        throw;
+    }
     a.when = joined(log.data, log.hora);
     countConsultation(c, today);
+    return a;
+}
+
+std::optional<Answer> Service::repeatOf(Connection &c, const Client &client, const std::string &key,
+                                        DocKind kind, const std::string &number,
+                                        const DateTime &since, std::vector<std::int64_t> *expired)
+{
+    Table &link = c.linkWhere(Filter::of({Filter::equals("Chave", key)}));
+    std::optional<int> earlier;
+    for (int row = 0; row < link.recordCount(); ++row) {
+        if (link.rowValue(row, "Cliente").asInteger() != client.id)
+            continue;
+        if (link.rowValue(row, "Data").asDateTime() < since) {
+            if (expired)
+                expired->push_back(link.rowValue(row, "ID").asInteger());
+        } else if (!earlier || link.rowValue(row, "ID").asInteger() >
+                                   link.rowValue(*earlier, "ID").asInteger()) {
+            earlier = row;
+        }
+    }
+    if (!earlier)
+        return std::nullopt;
+    if (link.rowValue(*earlier, "Numero").asText() != number ||
+        kindOf(link.rowValue(*earlier, "Doc").asText()) != kind)
+        throw KeyReused("A chave de idempotência já foi usada com outro documento.");
+    const DateTime when = link.rowValue(*earlier, "Data").asDateTime();
+    const std::int64_t statistic = link.rowValue(*earlier, "Estatistica").asInteger();
+    const std::string party = link.rowValue(*earlier, "Consultado").asText();
+    Answer a = lookUp(c, kind, number, legal::dayOf(when));
+    a.outcome = Answer::Outcome::Registered;
+    a.party = party;
+    a.consultation = statistic;
+    a.when = when;
+    a.repeated = true;
     return a;
 }
 

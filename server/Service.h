@@ -157,7 +157,8 @@ public:
     /// for `client` under the legal rules of the day, and logs a registered one in the
     /// statistics as the screen does (operator serviceLogin). With a non-empty `key`, a repeat
     /// within 24 hours answers the same consultation without logging again (KeyReused when the
-    /// key came with another document).
+    /// key came with another document), also when it reached another server on the same
+    /// database at the same time; after 24 hours the key names a new consultation.
     Answer consult(const Client &client, const std::string &typed, const std::string &key = {});
     /// The PDF of consultation `consultation` (the same report as the screen's Ctrl+P, with its
     /// own code, logged in Tbl_Relatorios); none unless `client` made it.
@@ -179,6 +180,13 @@ private:
     class Lease;
     Answer lookUp(Connection &c, consultation::DocKind kind, const std::string &number,
                   const DateTime &today);
+    /// The client's consultation that `key` names, logged since `since`, answered again (none
+    /// when there is none; KeyReused when it was of another document). The client's older rows
+    /// with the key go to `expired` when given.
+    std::optional<Answer> repeatOf(Connection &c, const Client &client, const std::string &key,
+                                   consultation::DocKind kind, const std::string &number,
+                                   const DateTime &since,
+                                   std::vector<std::int64_t> *expired = nullptr);
     void countConsultation(Connection &c, const DateTime &day);
     void writeClosing(Connection &c);
 

@@ -261,6 +261,7 @@ UpgradeReport upgradeServer(const std::string &conninfo, const std::vector<PostU
                 }
             }
         }
+        runBeforeIndexes(*database, report);
         for (const auto &o : wanted) {
             if (o.kind != ServerObject::Index || exists(o.name))
                 continue;

@@ -7,6 +7,7 @@
 #include "data/Table.h"
 #include "rules/Authenticity.h"
 #include "rules/DailyCounts.h"
+#include "rules/IdempotencyKeys.h"
 
 #include <map>
 
@@ -23,6 +24,14 @@ const std::vector<PostUpgradeStep> &postUpgradeSteps()
     return steps;
 }
 
+const std::vector<PostUpgradeStep> &stepsBeforeIndexes()
+{
+    static const std::vector<PostUpgradeStep> steps = {
+        {"deixar cada chave de idempotência só na consulta mais nova do cliente", keepNewestKeys},
+    };
+    return steps;
+}
+
 void runPostUpgradeSteps(Database &db, const std::vector<PostUpgradeStep> &steps)
 {
     for (const auto &s : steps) {
@@ -34,11 +43,18 @@ void runPostUpgradeSteps(Database &db, const std::vector<PostUpgradeStep> &steps
     }
 }
 
+void runBeforeIndexes(Database &db, UpgradeReport &report)
+{
+    runPostUpgradeSteps(db, stepsBeforeIndexes());
+    for (const auto &s : stepsBeforeIndexes())
+        report.steps.push_back(s.name);
+}
+
 namespace {
 
-// The table and the one column of `CREATE UNIQUE INDEX "N" ON "T" ("C") ...`; empty names for
+// The table and the columns of `CREATE UNIQUE INDEX "N" ON "T" ("C", ...) ...`; empty names for
 // any other statement.
-std::pair<std::string, std::string> uniqueIndexTarget(const std::string &sql)
+std::pair<std::string, std::vector<std::string>> uniqueIndexTarget(const std::string &sql)
 {
     if (sql.find("UNIQUE") == std::string::npos)
         return {};
@@ -53,27 +69,47 @@ std::pair<std::string, std::string> uniqueIndexTarget(const std::string &sql)
     if (on == std::string::npos)
         return {};
     const auto [table, afterTable] = quoted(on);
-    if (afterTable == std::string::npos)
+    const std::size_t open =
+        afterTable == std::string::npos ? afterTable : sql.find('(', afterTable);
+    const std::size_t close = open == std::string::npos ? open : sql.find(')', open);
+    if (close == std::string::npos)
         return {};
-    const auto [column, afterColumn] = quoted(sql.find('(', afterTable));
-    if (afterColumn == std::string::npos)
-        return {};
-    return {table, column};
+    std::vector<std::string> columns;
+    for (std::size_t at = open;;) {
+        const auto [column, after] = quoted(at);
+        if (after == std::string::npos || after > close)
+            break;
+        columns.push_back(column);
+        at = after;
+    }
+    return {table, columns};
 }
 
 } // namespace
 
 std::vector<std::string> repeatedUniqueValues(Database &db, const std::string &createIndexSql)
 {
-    const auto [table, column] = uniqueIndexTarget(createIndexSql);
-    if (table.empty() || column.empty())
+    const auto [table, columns] = uniqueIndexTarget(createIndexSql);
+    if (table.empty() || columns.empty())
         return {};
+    // Each column read in its own kind; a row with a null or an empty text in any of them
+    // takes no part (the indexes of schema.sql leave the empty text out).
+    std::vector<ColumnDef> cols;
+    const auto defs = db.engine().columns(table);
+    for (const std::string &column : columns)
+        cols.push_back(defs[columnAt(table, defs, column)]);
     std::map<std::string, int> seen;
-    db.engine().scanRows(table, {ColumnDef{column, FieldKind::Text, 0, false}},
-                         [&](const Cell *cells) {
-                             if (cells[0].type == Cell::Text && cells[0].size > 0)
-                                 ++seen[std::string(cells[0].data, cells[0].size)];
-                         });
+    db.engine().scanRows(table, cols, [&](const Cell *cells) {
+        std::string key;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const Cell &c = cells[i];
+            if (c.type == Cell::Null || (c.type != Cell::Integer && c.size == 0))
+                return;
+            key += (i ? "/" : "") +
+                   (c.type == Cell::Integer ? std::to_string(c.i) : std::string(c.data, c.size));
+        }
+        ++seen[key];
+    });
     std::vector<std::string> repeated;
     for (const auto &[value, count] : seen) {
         if (count > 1)
@@ -117,7 +153,10 @@ std::vector<std::string> setAsideDeferredIndexes(Database &db, std::vector<std::
 std::string deferredIndexLine(const std::string &index, const std::string &createIndexSql,
                               const std::vector<std::string> &repeated)
 {
-    const auto [table, column] = uniqueIndexTarget(createIndexSql);
+    const auto [table, columns] = uniqueIndexTarget(createIndexSql);
+    std::string column;
+    for (const std::string &c : columns)
+        column += (column.empty() ? "" : "/") + c;
     std::string values;
     for (const std::string &v : repeated)
         values += (values.empty() ? "" : ", ") + v;

@@ -11,7 +11,9 @@
 //
 // How a feature adds a table, column, index or trigger: add it to schema.sql (new tables at
 // the end) and raise the version there by one; upgrade finds what the database lacks by itself
-// and makes the triggers after the indexes, before the steps.
+// and makes the triggers after the indexes, before the steps. A new unique index over rows the
+// program may already have repeated gets a step of the same form in the list of the steps
+// before the indexes, which settles the repetitions the program's own way.
 #pragma once
 
 #include <string>
@@ -29,6 +31,9 @@ struct PostUpgradeStep
 
 /// The program's steps, in the order they run.
 const std::vector<PostUpgradeStep> &postUpgradeSteps();
+/// The steps every upgrade runs after the tables and columns, before the indexes: they settle
+/// the rows a new unique index would refuse.
+const std::vector<PostUpgradeStep> &stepsBeforeIndexes();
 /// Runs `steps` in order on `db`; a failure is DataError naming the step.
 void runPostUpgradeSteps(Database &db,
                          const std::vector<PostUpgradeStep> &steps = postUpgradeSteps());
@@ -44,6 +49,9 @@ struct UpgradeReport
     /// naming the index and the repeated values; upgrade creates them once those are resolved.
     std::vector<std::string> deferred;
 };
+
+/// Runs stepsBeforeIndexes() on `db` and names them in `report`.
+void runBeforeIndexes(Database &db, UpgradeReport &report);
 
 /// For a schema statement creating a unique index: the repeated values (non-empty, in byte
 /// order) its column holds now, which would make the index fail; empty otherwise. Read through
@@ -65,9 +73,9 @@ std::string deferredIndexLine(const std::string &index, const std::string &creat
 
 /// Brings the SQLite file at `path` to the schema of schemaSql(), in one transaction: creates
 /// every table, index and trigger the file lacks, adds missing columns (ALTER TABLE ADD COLUMN),
-/// never drops or rewrites anything, runs `steps`, then sets PRAGMA user_version to the schema's
-/// version. Safe to run again. A database newer than the program is refused (DataError), and
-/// so is any failure, with nothing changed.
+/// runs stepsBeforeIndexes() before making the indexes, never drops anything, runs `steps`,
+/// then sets PRAGMA user_version to the schema's version. Safe to run again. A database newer
+/// than the program is refused (DataError), and so is any failure, with nothing changed.
 UpgradeReport upgradeSqlite(const std::string &path,
                             const std::vector<PostUpgradeStep> &steps = postUpgradeSteps());
 

@@ -159,6 +159,7 @@ UpgradeReport upgradeSqlite(const std::string &path, const std::vector<PostUpgra
                 report.created.push_back("coluna " + o.name + "." + c.name);
             }
         }
+        runBeforeIndexes(*database, report);
         for (const auto &o : wanted) {
             if (o.type != "index" || present(o))
                 continue;

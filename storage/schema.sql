@@ -7,7 +7,7 @@
 -- A trigger is written in the form both engines read: WHEN in parentheses, one statement a
 -- line ending in ';', then END; on a line of its own (the server makes a function of its body).
 
-PRAGMA user_version = 8;
+PRAGMA user_version = 9;
 
 CREATE TABLE "TbUsu" (
   "IdUsuario" INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -353,6 +353,10 @@ CREATE TABLE "tbl_Consultas_Servidor" (
 CREATE INDEX "IX_tbl_Consultas_Servidor_Estatistica" ON "tbl_Consultas_Servidor" ("Estatistica");
 CREATE INDEX "IX_tbl_Consultas_Servidor_Chave" ON "tbl_Consultas_Servidor" ("Chave");
 CREATE INDEX "IX_tbl_Consultas_Servidor_Codigo" ON "tbl_Consultas_Servidor" ("Codigo", "Data");
+-- One row per client holds a key: when two servers log the same request at once, the second
+-- meets this index and answers the first one's consultation. Rows without a key stay free.
+CREATE UNIQUE INDEX "UX_tbl_Consultas_Servidor_Chave" ON "tbl_Consultas_Servidor" ("Cliente", "Chave")
+  WHERE "Chave" <> '';
 
 -- The audit trail: every insert, change, discontinuation and deletion of the six registries,
 -- the clients, the operator accounts and the legal settings, written in the change's own

@@ -16,9 +16,12 @@
 #include <QJsonArray>
 #include <QPushButton>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
+#include <latch>
+#include <map>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
@@ -405,6 +408,115 @@ TEST_P(ServerTest, ARepeatWithTheSameIdempotencyKeyAnswersTheSameConsultation)
     EXPECT_EQ(count("tbl_Estatisticas02"), "3");
     EXPECT_EQ(count("tbl_Estatisticas03"), "3");
     EXPECT_EQ(count("tbl_Consultas_Servidor"), "3");
+}
+
+TEST_P(ServerTest, AKeyNamesItsConsultationForADayAndAfterThatANewOne)
+{
+    ASSERT_TRUE(start());
+    const auto answer = [&] {
+        auto r = consult(cpfP, codeA, passwordA, "pedido-antigo");
+        EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "sem resposta");
+        return std::pair{object(r)["consulta"].toInteger(), object(r)["repetida"].toBool()};
+    };
+    const auto [first, firstRepeated] = answer();
+    EXPECT_FALSE(firstRepeated);
+    // The first consultation made hours ago, as the database holds its time.
+    const auto madeHoursAgo = [&](int hours) {
+        home.exec("UPDATE \"tbl_Consultas_Servidor\" SET \"Data\" = '" +
+                  QDateTime::currentDateTime()
+                      .addSecs(-hours * 3600)
+                      .toString("yyyy-MM-dd HH:mm:ss")
+                      .toStdString() +
+                  "' WHERE \"Estatistica\" = " + std::to_string(first));
+    };
+    madeHoursAgo(23);
+    EXPECT_EQ(answer(), std::pair(first, true));
+    EXPECT_EQ(count("tbl_Estatisticas02"), "1");
+
+    madeHoursAgo(25);
+    const auto [second, secondRepeated] = answer();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(secondRepeated);
+    // The old row gave its key up to the new one, which the key names from now on.
+    EXPECT_EQ(rows("tbl_Consultas_Servidor", {"Estatistica", "Chave"}),
+              std::to_string(first) + "/|" + std::to_string(second) + "/pedido-antigo");
+    EXPECT_EQ(answer(), std::pair(second, true));
+    EXPECT_EQ(count("tbl_Estatisticas02"), "2");
+    EXPECT_EQ(count("tbl_Estatisticas03"), "2");
+}
+
+/// Two servers on one PostgreSQL database, as behind a proxy: the fixture's, and one over a home
+/// of its own whose connection setting names the same database.
+class TwoServersTest : public ServerTest
+{
+};
+
+TEST_P(TwoServersTest, OneKeySentToBothAtOnceIsLoggedOnceAndBothAnswerTheSameConsultation)
+{
+    ASSERT_TRUE(start());
+    TempDir otherHome;
+    fs::create_directories(otherHome.path() / "BD");
+    std::ofstream(connectionSettingPath(otherHome.path().string())) << home.conninfo() << "\n";
+    ServerProcess other(otherHome.path().string());
+    ASSERT_TRUE(other.running()) << other.errors();
+    const ServerProcess *servers[] = {server.get(), &other};
+    std::string tokens[2];
+    for (int s = 0; s < 2; ++s) {
+        auto session =
+            servers[s]->client()->Post("/api/v1/sessoes", basic(codeA, passwordA), "", json);
+        ASSERT_TRUE(session && session->status == 201) << (session ? session->body : "");
+        tokens[s] = object(session)["token"].toString().toStdString();
+    }
+    // A key that named a consultation two days ago: both servers take it off that row at once.
+    ASSERT_EQ(consult(cpfP, codeA, passwordA, "vencida")->status, 200);
+    home.exec("UPDATE \"tbl_Consultas_Servidor\" SET \"Data\" = '2026-01-01 10:00:00'");
+
+    std::vector<std::string> keys = {"vencida"};
+    for (int round = 1; round <= 8; ++round)
+        keys.push_back("corrida-" + std::to_string(round));
+    std::map<std::string, std::int64_t> answered;
+    for (const std::string &key : keys) {
+        SCOPED_TRACE(key);
+        constexpr int requests = 4; // two on each server
+        std::latch go(requests);
+        std::vector<std::pair<std::int64_t, bool>> answers(requests, {0, true});
+        std::vector<std::thread> clients;
+        for (int i = 0; i < requests; ++i)
+            clients.emplace_back([&, i] {
+                auto c = servers[i % 2]->client();
+                const httplib::Headers h = {{"Authorization", "Bearer " + tokens[i % 2]},
+                                            {"Idempotency-Key", key}};
+                go.arrive_and_wait();
+                auto r = c->Post("/api/v1/consultas", h, body(cpfP), json);
+                if (r && r->status == 200)
+                    answers[i] = {object(r)["consulta"].toInteger(),
+                                  object(r)["repetida"].toBool()};
+            });
+        for (std::thread &t : clients)
+            t.join();
+        EXPECT_NE(answers[0].first, 0);
+        for (const auto &a : answers)
+            EXPECT_EQ(a.first, answers[0].first);
+        EXPECT_EQ(
+            std::count_if(answers.begin(), answers.end(), [](const auto &a) { return !a.second; }),
+            1);
+        answered[key] = answers[0].first;
+    }
+    // One log row each, and the key on the row of the consultation both servers answered.
+    EXPECT_EQ(count("tbl_Estatisticas02"), std::to_string(keys.size() + 1));
+    EXPECT_EQ(count("tbl_Estatisticas03"), std::to_string(keys.size() + 1));
+    EXPECT_EQ(count("tbl_Consultas_Servidor"), std::to_string(keys.size() + 1));
+    for (const std::string &key : keys)
+        EXPECT_EQ(home.list("SELECT \"Estatistica\" FROM \"tbl_Consultas_Servidor\" WHERE "
+                            "\"Chave\" = '" +
+                            key + "'"),
+                  std::to_string(answered[key]))
+            << key;
+    EXPECT_EQ(
+        home.scalar("SELECT count(*) FROM \"tbl_Estatisticas02\" e WHERE NOT EXISTS (SELECT "
+                    "1 FROM \"tbl_Consultas_Servidor\" s WHERE s.\"Estatistica\" = e.\"ID\")"),
+        "0");
+    EXPECT_EQ(other.stop(), 0);
 }
 
 TEST_P(ServerTest, TheReportIsTheClientsAndItsCodeChecksOnThePublicPage)
@@ -826,6 +938,10 @@ INSTANTIATE_TEST_SUITE_P(Server, HealthTest, ::testing::ValuesIn(bothEngines()),
                          [](const auto &info) { return engineName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerTest, ::testing::ValuesIn(bothEngines()),
+                         [](const auto &info) { return engineName(info.param); });
+
+// Two servers cannot share an SQLite home: the server holds its lock.
+INSTANTIATE_TEST_SUITE_P(Server, TwoServersTest, ::testing::Values(TestEngine::Postgres),
                          [](const auto &info) { return engineName(info.param); });
 
 } // namespace

@@ -76,7 +76,12 @@ TEST(SchemaUpgrade, StepsRunInsideTheTransactionAndAFailingOneLeavesTheDatabaseA
         EXPECT_EQ(r.fromVersion, run == 0 ? 0 : schemaVersion());
         EXPECT_EQ(r.created, run == 0 ? std::vector<std::string>{"índice IX_Tbl_Clientes_User"}
                                       : std::vector<std::string>{});
-        EXPECT_EQ(r.steps, std::vector<std::string>{"banco padrão"});
+        // The steps before the indexes are the program's own; then the ones asked for.
+        std::vector<std::string> steps;
+        for (const auto &step : stepsBeforeIndexes())
+            steps.push_back(step.name);
+        steps.push_back("banco padrão");
+        EXPECT_EQ(r.steps, steps);
     }
     EXPECT_EQ(home.scalar("SELECT group_concat(Banco) FROM tblBancos"), "PADRAO");
     EXPECT_EQ(home.scalar("PRAGMA user_version"), std::to_string(schemaVersion()));

@@ -1,9 +1,13 @@
 // upgrade makes its way back first: a verified copy before anything is written (refused,
 // changing nothing, when the copy cannot be made), then the upgrade, then the check. On a
-// server the copy needs PostgreSQL's own programs, of the server's version or newer.
+// server the copy needs PostgreSQL's own programs, of the server's version or newer. The keys
+// of the server's consultations that repeat from before their unique index are settled by it.
 #include "data/Database.h"
+#include "data/Table.h"
+#include "data/Value.h"
 #include "storage/Backup.h"
 #include "storage/Connect.h"
+#include "storage/PostgresEngine.h"
 #include "support/data/AdminRun.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +146,97 @@ TEST_F(AdminServer, BackupAndUpgradeNeedTheServersClientProgramsAndSaySoWhenThey
     EXPECT_EQ(copies[0].extension(), ".dump");
     EXPECT_EQ(server.rows("SELECT versao FROM caldrin_versao")[0][0],
               std::to_string(caldrin::schemaVersion()));
+}
+
+namespace {
+
+// The server's consultations as a version-8 database may hold them: client 1's key "k1" on two
+// rows (the race of two requests before the unique index), "k2" on three (a key used again
+// after a day), client 2's "k1" once, and the rows without a key, empty and null, repeated.
+// `exec` runs SQL on the desk's database, `version8` marks it as of that version.
+void keysRepeatedBeforeTheirIndex(const std::function<void(const std::string &)> &exec,
+                                  const std::string &version8)
+{
+    exec("DROP INDEX \"UX_tbl_Consultas_Servidor_Chave\"");
+    exec(version8);
+    exec("INSERT INTO \"tbl_Consultas_Servidor\" (\"Estatistica\", \"Cliente\", \"Chave\") "
+         "VALUES (1, 1, 'k1'), (2, 1, 'k1'), (3, 2, 'k1'), (4, 1, ''), (5, 1, ''), (6, 1, NULL), "
+         "(7, 1, NULL), (8, 1, 'k2'), (9, 1, 'k2'), (10, 1, 'k2')");
+}
+
+// The newest row of each client's key keeps it, the older ones lose it, the rows without a key
+// stay as they were; then the index holds on the engine: a second row of a client's key is
+// refused as a repetition, rows without a key are not.
+void expectNewestKeptThenIndexed(const fs::path &home,
+                                 const std::function<std::string(const std::string &)> &keys)
+{
+    const Result up = admin({"upgrade", "--home", home.string()});
+    ASSERT_EQ(up.status, 0) << up.out << up.err;
+    EXPECT_NE(up.out.find("índice UX_tbl_Consultas_Servidor_Chave"), std::string::npos) << up.out;
+    EXPECT_NE(up.out.find("Passo: deixar cada chave de idempotência só na consulta mais nova"),
+              std::string::npos)
+        << up.out;
+    EXPECT_EQ(up.out.find("Pendente"), std::string::npos) << up.out;
+    EXPECT_EQ(keys("SELECT \"Estatistica\", \"Cliente\", COALESCE(\"Chave\", 'nulo') FROM "
+                   "\"tbl_Consultas_Servidor\" ORDER BY \"ID\""),
+              "1/1/|2/1/k1|3/2/k1|4/1/|5/1/|6/1/nulo|7/1/nulo|8/1/|9/1/|10/1/k2");
+
+    auto db = caldrin::openHome(home.string());
+    caldrin::Table t(*db, "TbConsultasServidor", "tbl_Consultas_Servidor");
+    t.open();
+    const auto add = [&](std::int64_t client, const std::string &key) {
+        t.append();
+        t.setValue("Cliente", caldrin::Value::integer(client));
+        t.setText("Chave", key);
+        t.post();
+    };
+    for (const auto &[client, key] : {std::pair{1, "k1"}, {1, "k2"}, {2, "k1"}}) {
+        try {
+            add(client, key);
+            ADD_FAILURE() << "a second row of client " << client << "'s key " << key;
+        } catch (const caldrin::DataError &e) {
+            EXPECT_EQ(e.kind(), caldrin::FailureKind::Duplicate) << e.what();
+            t.cancel();
+        }
+    }
+    add(1, "");
+    add(1, "");
+    add(2, "k2");
+    EXPECT_EQ(keys("SELECT count(*) FROM \"tbl_Consultas_Servidor\""), "13");
+}
+
+std::string joined(const std::vector<std::vector<std::string>> &rows)
+{
+    std::string out;
+    for (const auto &row : rows) {
+        if (!out.empty())
+            out += '|';
+        for (std::size_t i = 0; i < row.size(); ++i)
+            out += (i ? "/" : "") + row[i];
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(AdminUpgrade, KeysOfTheServersConsultationsRepeatedBeforeTheirIndexStayOnTheNewestRow)
+{
+    TempDir tmp;
+    ASSERT_EQ(initHome(tmp.path()).status, 0);
+    const fs::path file = tmp.path() / "BD" / "Caldrin.db";
+    keysRepeatedBeforeTheirIndex([&](const std::string &sql) { Sql(file).exec(sql); },
+                                 "PRAGMA user_version = 8");
+    expectNewestKeptThenIndexed(
+        tmp.path(), [&](const std::string &sql) { return joined(Sql(file).rows(sql)); });
+}
+
+TEST_F(AdminServer, KeysOfTheServersConsultationsRepeatedBeforeTheirIndexStayOnTheNewestRow)
+{
+    ServerDatabase server;
+    TempDir tmp;
+    ASSERT_EQ(initServerHome(tmp.path(), server).status, 0);
+    keysRepeatedBeforeTheirIndex([&](const std::string &sql) { server.exec(sql); },
+                                 "UPDATE \"caldrin_versao\" SET \"versao\" = 8");
+    expectNewestKeptThenIndexed(tmp.path(),
+                                [&](const std::string &sql) { return joined(server.rows(sql)); });
 }
