@@ -401,7 +401,6 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
         // and everything this one wrote went back with the transaction.
         if (key.empty() || e.kind() != FailureKind::Duplicate)
             throw;
-        c.link->close();
         if (auto repeat = repeatOf(c, client, key, d.kind, d.number, since))
             return *repeat;
         throw;
