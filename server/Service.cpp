@@ -1,5 +1,6 @@
 #include "server/Service.h"
 #include "storage/Connect.h"
+#include "storage/SqliteShare.h"
 
 #include "consultation/ConsultationReport.h"
 #include "consultation/GravarEstatistica.h"
@@ -197,6 +198,11 @@ Service::Service(std::string home, ServerSettings settings)
       m_lock(m_settings.failuresToLock, std::chrono::minutes(m_settings.lockMinutes)),
       m_sessions(std::chrono::minutes(m_settings.sessionMinutes))
 {
+    std::error_code ec;
+    const bool sqlite = !std::filesystem::exists(connectionSettingPath(m_home), ec);
+    // Before the connections, so that they leave their checkpoints to it.
+    if (sqlite)
+        m_serving = std::make_unique<SqliteServing>(databasePath(m_home));
     for (int i = 0; i < m_settings.connections; ++i) {
         auto c = std::make_unique<Connection>();
         c->dm = std::make_unique<TModuloDados>(openHome(m_home));
@@ -207,8 +213,7 @@ Service::Service(std::string home, ServerSettings settings)
         m_free.push_back(c.get());
         m_connections.push_back(std::move(c));
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(connectionSettingPath(m_home), ec))
+    if (sqlite)
         m_databaseFile = fileIdentity(databasePath(m_home));
 }
 
@@ -413,7 +418,6 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
         // and everything this one wrote went back with the transaction.
         if (key.empty() || e.kind() != FailureKind::Duplicate)
             throw;
-        c.link->close();
         if (auto repeat = repeatOf(c, client, key, d.kind, d.number, since))
             return *repeat;
         throw;

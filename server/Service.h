@@ -39,6 +39,7 @@
 #include <vector>
 
 namespace caldrin {
+class SqliteServing;
 class TModuloDados;
 class Table;
 } // namespace caldrin
@@ -200,6 +201,8 @@ private:
     Sessions m_sessions;
     std::function<void(const std::function<void()> &)> m_painter;
 
+    // On SQLite, the file served: declared before the connections, so that it outlives them.
+    std::unique_ptr<SqliteServing> m_serving;
     std::mutex m_poolMutex;
     std::condition_variable m_poolFree;
     std::vector<std::unique_ptr<Connection>> m_connections;

@@ -11,6 +11,7 @@
 #include "storage/Connect.h"
 #include "storage/SchemaUpgrade.h"
 #include "storage/SqliteFile.h"
+#include "storage/SqliteShare.h"
 
 #include <sqlite3.h>
 
@@ -37,9 +38,11 @@ namespace caldrin {
 
 namespace {
 
-// Writers take turns on the file. One kept waiting tries again after a short sleep, so that it
-// goes on as soon as the writer before it commits (a log write takes well under a millisecond),
-// not after SQLite's own waits, which grow to 100 ms; it gives up after the same 5 s.
+// Writers take turns on the file: those of this process in its queue (SqliteShare), those of
+// other processes (the workstations sharing the file) here. One kept waiting tries again after a
+// short sleep, so that it goes on as soon as the writer before it commits (a log write takes well
+// under a millisecond), not after SQLite's own waits, which grow to 100 ms; it gives up after
+// the same 5 s.
 int shortBusyWait(void *, int count)
 {
     using Clock = std::chrono::steady_clock;
@@ -141,7 +144,9 @@ const SqlDialect kDialect{
 class SqliteEngine final : public Engine
 {
 public:
-    SqliteEngine(DbHandle db, std::string path) : m_db(std::move(db)), m_path(std::move(path))
+    /// `share`: the process's writers on the file, null for a connection that only reads.
+    SqliteEngine(DbHandle db, std::string path, std::shared_ptr<SqliteFileShare> share = {})
+        : m_share(std::move(share)), m_db(std::move(db)), m_path(std::move(path))
     {
         sqlite3_trace_v2(m_db.get(), SQLITE_TRACE_STMT, &SqliteEngine::started, this);
     }
@@ -372,6 +377,7 @@ public:
         const std::string sql = bound.empty() ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
                                               : "INSERT INTO " + quoteId(table) + " (" + names +
                                                     ") VALUES (" + params + ")";
+        const WriterTurn turn(ownTurn());
         StmtUse st(prepare(sql), m_active);
         for (std::size_t i = 0; i < bound.size(); ++i)
             bind(st.get(), static_cast<int>(i + 1), *bound[i]);
@@ -395,6 +401,7 @@ public:
         }
         if (set.empty())
             return rowExists(table, cols, before);
+        const WriterTurn turn(ownTurn());
         StmtUse st(prepare("UPDATE " + quoteId(table) + " SET " + set + " WHERE " +
                            unchangedSql(kDialect, cols)),
                    m_active);
@@ -414,6 +421,7 @@ public:
     bool deleteWhereUnchanged(const std::string &table, const std::vector<ColumnDef> &cols,
                               const std::vector<Value> &before) override
     {
+        const WriterTurn turn(ownTurn());
         StmtUse st(
             prepare("DELETE FROM " + quoteId(table) + " WHERE " + unchangedSql(kDialect, cols)),
             m_active);
@@ -429,6 +437,7 @@ public:
     {
         // Nested calls become savepoints of the outer transaction.
         const bool outer = m_depth == 0;
+        const WriterTurn turn(ownTurn());
         exec(outer ? "BEGIN IMMEDIATE" : "SAVEPOINT nested");
         ++m_depth;
         try {
@@ -479,6 +488,10 @@ public:
     }
 
 private:
+    // A write outside a transaction, or a transaction's start, waits for its turn among the
+    // process's writers; inside a transaction the turn is held already.
+    SqliteFileShare *ownTurn() const { return m_depth == 0 ? m_share.get() : nullptr; }
+
     bool rowExists(const std::string &table, const std::vector<ColumnDef> &cols,
                    const std::vector<Value> &before)
     {
@@ -556,6 +569,7 @@ private:
         }
     }
 
+    std::shared_ptr<SqliteFileShare> m_share; // outlives the connection, which points to it
     DbHandle m_db;
     std::string m_path;
     std::uint64_t m_statements = 0;
@@ -620,12 +634,16 @@ std::unique_ptr<Engine> connectSqlite(const std::string &path)
     } catch (const DataError &e) {
         throw connectionFailure(e, path);
     }
-    auto engine = std::make_unique<SqliteEngine>(std::move(db), path);
+    auto share = sqliteFileShare(path);
+    SqliteFileShare &joined = *share;
+    auto engine = std::make_unique<SqliteEngine>(std::move(db), path, std::move(share));
     try {
         // Several instances share the file: WAL, and a post that returned survives a crash.
         engine->exec("PRAGMA journal_mode=WAL");
         engine->exec("PRAGMA synchronous=FULL");
         engine->exec("PRAGMA foreign_keys=OFF");
+        if (const int joinRc = joinSqliteShare(joined, engine->handle()); joinRc != SQLITE_OK)
+            throw sqliteError(engine->handle(), joinRc, path);
     } catch (const DataError &e) {
         throw connectionFailure(e, path);
     }

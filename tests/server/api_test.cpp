@@ -506,6 +506,8 @@ TEST_P(TwoServersTest, OneKeySentToBothAtOnceIsLoggedOnceAndBothAnswerTheSameCon
     EXPECT_EQ(count("tbl_Estatisticas02"), std::to_string(keys.size() + 1));
     EXPECT_EQ(count("tbl_Estatisticas03"), std::to_string(keys.size() + 1));
     EXPECT_EQ(count("tbl_Consultas_Servidor"), std::to_string(keys.size() + 1));
+    // The losers' counts of the day went back with their logs.
+    expectCountedAsLogged(home);
     for (const std::string &key : keys)
         EXPECT_EQ(home.list("SELECT \"Estatistica\" FROM \"tbl_Consultas_Servidor\" WHERE "
                             "\"Chave\" = '" +
