@@ -4,8 +4,9 @@
 // when CALDRIN_BENCH_PG names a server) and each connection count it prints consultations per
 // second, p50 and p99 latency, errors, the log rows written against the registered consultations
 // answered, and the server's resident memory after warm-up and at the end. In the same run, the
-// floor: the same lookups (the party, then the six registries by the number) and log inserts
-// (the two statistics rows in one transaction) made directly through the engine at the same
+// floor: the same lookups (the party, the six registries by the number and the legal settings,
+// then the letters of the records found) and log inserts (the two statistics rows and the
+// server's own row in one transaction) made directly through the engine at the same
 // concurrency, and GET /saude for the HTTP cost alone. Then the ratios against the goals.
 //
 //   CALDRIN_BENCH_RECORDS=1000000       records of the seeded desk (clients: a tenth)
@@ -301,64 +302,106 @@ Figures healthRun(const Desk &d, int connections, double seconds)
     });
 }
 
-// The floor: what a consultation costs the engine alone, one connection per thread: the party
-// by its number, the six registries by the number and Descontinuar, and for a registered one
-// the two statistics rows in one transaction.
+// The floor: what a consultation asks of the engine, made directly through it, one connection
+// per thread, the same statements the server sends: the party, the six registries by the number
+// and the legal settings asked together (the engine's pipeline, where it has one); when records
+// were found, their letters, as exact pairs; for a registered party the two statistics rows and
+// the server's own row in one transaction.
 Figures floorRun(const Desk &d, int connections, double seconds)
 {
     std::vector<std::unique_ptr<Database>> dbs;
     for (int t = 0; t < connections; ++t)
         dbs.push_back(d.conninfo.empty() ? openSqlite(databasePath(d.home))
                                          : openServer(d.conninfo));
-    const std::vector<ColumnDef> party = {{"Codigo_Cliente", FieldKind::AutoNumber, 0, true},
-                                          {"CPF", FieldKind::Text, 14},
-                                          {"CGC", FieldKind::Text, 18},
-                                          {"Razao_Social", FieldKind::Text, 120}};
-    const char *registries[] = {
+    Engine &first = dbs.front()->engine();
+    const std::vector<ColumnDef> party = first.columns("Tbl_Clientes");
+    const std::vector<std::string> registries = {
         "tbl_Cheques_Irregulares", "tbl_CSF",     "tbl_Falencia", "tbl_Protesto",
         "tbl_Restricoes",          "tbl_Bloqueio"};
-    const std::vector<ColumnDef> log02 = {{"ID", FieldKind::AutoNumber, 0, true},
-                                          {"Data", FieldKind::DateTime},
-                                          {"Hora", FieldKind::DateTime},
-                                          {"Usuario", FieldKind::Text, 80},
-                                          {"Empresa", FieldKind::Text, 120},
-                                          {"Consultado", FieldKind::Text, 120},
-                                          {"Doc", FieldKind::Text, 4},
-                                          {"Numero", FieldKind::Text, 25}};
-    const std::vector<ColumnDef> log03 = {
-        {"ID", FieldKind::AutoNumber, 0, true}, {"Data", FieldKind::DateTime},
-        {"Codigo", FieldKind::Text, 30},        {"Empresa", FieldKind::Text, 120},
-        {"Usuario", FieldKind::Text, 80},       {"H_In", FieldKind::DateTime},
-        {"H_Fim", FieldKind::DateTime},         {"Duracao", FieldKind::DateTime}};
+    std::vector<std::vector<ColumnDef>> registryColumns;
+    for (const std::string &table : registries)
+        registryColumns.push_back(first.columns(table));
+    const std::vector<ColumnDef> settings = {{"ID", FieldKind::AutoNumber, 0, true},
+                                             {"Ocultar_5_Anos", FieldKind::Boolean},
+                                             {"Prazo_Comunicacao", FieldKind::SmallInt}};
+    const std::vector<ColumnDef> letters = first.columns("tbl_Comunicados");
+    const auto at = [](const std::vector<ColumnDef> &cols, const char *name) {
+        return static_cast<std::size_t>(
+            std::find_if(cols.begin(), cols.end(),
+                         [&](const ColumnDef &c) { return c.name == name; }) -
+            cols.begin());
+    };
+    const std::size_t nameAt = at(party, "Razao_Social");
+    const std::vector<ColumnDef> log02 = first.columns("tbl_Estatisticas02");
+    const std::vector<ColumnDef> log03 = first.columns("tbl_Estatisticas03");
+    const std::vector<ColumnDef> link = first.columns("tbl_Consultas_Servidor");
+    // A row of `cols` with the given values by name, the rest null.
+    const auto rowOf = [&](const std::vector<ColumnDef> &cols,
+                           const std::vector<std::pair<const char *, Value>> &values) {
+        std::vector<Value> row(cols.size());
+        for (const auto &[name, value] : values)
+            row[at(cols, name)] = value;
+        return row;
+    };
     return load(connections, seconds, [&](int t, long long i) {
         Engine &e = dbs[static_cast<std::size_t>(t)]->engine();
         const std::string &doc = d.documents[static_cast<std::size_t>(
             (static_cast<long long>(t) * 7919 + i * connections) %
             static_cast<long long>(d.documents.size()))];
         const char *column = doc.size() == 14 ? "CPF" : "CGC";
+        std::vector<RowRead> reads;
+        reads.push_back({"Tbl_Clientes", party, {RowMatch{column, Value::text(doc)}}, 1});
+        for (std::size_t r = 0; r < registries.size(); ++r)
+            reads.push_back(
+                {registries[r], registryColumns[r], {RowMatch{column, Value::text(doc)}}, 0});
+        reads.push_back({"tbl_Parametros_Legais", settings, {}, 1});
+        e.prefetchRowsWhere(reads);
         std::string name;
-        e.scanRowsWhere("Tbl_Clientes", party, {RowMatch{column, Value::text(doc)}}, 1,
-                        [&](const Cell *c) { name.assign(c[3].data ? c[3].data : "", c[3].size); });
-        for (const char *table : registries) {
-            const std::vector<ColumnDef> cols = {{"ID", FieldKind::AutoNumber, 0, true},
-                                                 {column, FieldKind::Text, 18},
-                                                 {"Descontinuar", FieldKind::Boolean}};
-            e.scanRowsWhere(table, cols,
-                            {RowMatch{column, Value::text(doc)},
-                             RowMatch{"Descontinuar", Value::boolean(false)}},
-                            0, [](const Cell *) {});
+        e.scanRowsWhere(reads[0].table, reads[0].cols, reads[0].where, 1, [&](const Cell *c) {
+            name.assign(c[nameAt].data ? c[nameAt].data : "", c[nameAt].size);
+        });
+        std::vector<Value> tables, numbers;
+        for (std::size_t r = 1; r <= registries.size(); ++r)
+            e.scanRowsWhere(reads[r].table, reads[r].cols, reads[r].where, 0, [&](const Cell *c) {
+                tables.push_back(Value::text(reads[r].table));
+                numbers.push_back(Value::integer(c[0].i));
+            });
+        if (!tables.empty()) {
+            e.scanRowsWhere(reads.back().table, reads.back().cols, {}, 1, [](const Cell *) {});
+            e.scanRowsWhere(
+                "tbl_Comunicados", letters,
+                {RowMatch::anyPair("Registro", std::move(tables), "Numero", std::move(numbers))}, 0,
+                [](const Cell *) {});
         }
+        e.dropPrefetched();
         if (!name.empty()) {
             const DateTime now = DateTime::localNow();
             e.transaction([&] {
-                e.insert("tbl_Estatisticas02", log02,
-                         {Value(), Value::dateTime(now), Value::dateTime(now), Value::text("FLOOR"),
-                          Value::text("CLIENTE"), Value::text(name), Value::text("CPF"),
-                          Value::text(doc)});
+                const std::int64_t id = e.insert("tbl_Estatisticas02", log02,
+                                                 rowOf(log02, {{"Data", Value::dateTime(now)},
+                                                               {"Hora", Value::dateTime(now)},
+                                                               {"Usuario", Value::text("FLOOR")},
+                                                               {"Empresa", Value::text("CLIENTE")},
+                                                               {"Consultado", Value::text(name)},
+                                                               {"Doc", Value::text("CPF")},
+                                                               {"Numero", Value::text(doc)}}));
                 e.insert("tbl_Estatisticas03", log03,
-                         {Value(), Value::dateTime(now), Value::text("BENCH1"),
-                          Value::text("CLIENTE"), Value::text("FLOOR"), Value::dateTime(now),
-                          Value::dateTime(now), Value::dateTime(now)});
+                         rowOf(log03, {{"Data", Value::dateTime(now)},
+                                       {"Codigo", Value::text("BENCH1")},
+                                       {"Empresa", Value::text("CLIENTE")},
+                                       {"Usuario", Value::text("FLOOR")},
+                                       {"H_In", Value::dateTime(now)},
+                                       {"H_Fim", Value::dateTime(now)},
+                                       {"Duracao", Value::dateTime(now)}}));
+                e.insert("tbl_Consultas_Servidor", link,
+                         rowOf(link, {{"Estatistica", Value::integer(id)},
+                                      {"Cliente", Value::integer(1)},
+                                      {"Codigo", Value::text("BENCH1")},
+                                      {"Chave", Value::text("")},
+                                      {"Data", Value::dateTime(now)},
+                                      {"Doc", Value::text("CPF")},
+                                      {"Numero", Value::text(doc)},
+                                      {"Consultado", Value::text(name)}}));
             });
         }
         return true;

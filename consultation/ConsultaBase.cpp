@@ -200,45 +200,50 @@ DateTime duracao(const DateTime &hIn, const DateTime &hFim)
     return r;
 }
 
-std::int64_t recordConsultation(TModuloDados &dm, const ConsultationLog &log)
+std::int64_t writeConsultationRows(TModuloDados &dm, const ConsultationLog &log)
 {
     Table &t02 = dm.TbEstatistica02;
     Table &t03 = dm.TbEstatistica03;
     std::int64_t id = 0;
     try {
-        dm.CALDRIN().engine().transaction([&] {
-            t02.open();
-            t02.append();
-            t02.setValue("Data", Value::dateTime(log.data));
-            t02.setValue("Hora", Value::dateTime(log.hora));
-            t02.setText("Usuario", log.login);
-            t02.setText("Empresa", log.empresa);
-            t02.setText("Consultado", log.consultado);
-            t02.setText("Doc", log.doc);
-            t02.setText("Numero", log.numero);
-            t02.post();
-            id = t02.value("ID").asInteger();
-            t02.close();
+        t02.open();
+        t02.append();
+        t02.setValue("Data", Value::dateTime(log.data));
+        t02.setValue("Hora", Value::dateTime(log.hora));
+        t02.setText("Usuario", log.login);
+        t02.setText("Empresa", log.empresa);
+        t02.setText("Consultado", log.consultado);
+        t02.setText("Doc", log.doc);
+        t02.setText("Numero", log.numero);
+        t02.post();
+        id = t02.value("ID").asInteger();
+        t02.close();
 
-            t03.open();
-            t03.append();
-            t03.setValue("Data", Value::dateTime(log.data));
-            t03.setText("Codigo", log.codigo);
-            t03.setText("Empresa", log.empresa);
-            t03.setText("Usuario", log.login);
-            t03.setValue("H_In", Value::dateTime(log.horaIni));
-            t03.setValue("H_Fim", Value::dateTime(log.horaFim));
-            t03.setValue("Duracao", Value::dateTime(duracao(t03.value("H_In").asDateTime(),
-                                                            t03.value("H_Fim").asDateTime())));
-            t03.post();
-            t03.close();
-        });
+        t03.open();
+        t03.append();
+        t03.setValue("Data", Value::dateTime(log.data));
+        t03.setText("Codigo", log.codigo);
+        t03.setText("Empresa", log.empresa);
+        t03.setText("Usuario", log.login);
+        t03.setValue("H_In", Value::dateTime(log.horaIni));
+        t03.setValue("H_Fim", Value::dateTime(log.horaFim));
+        t03.setValue("Duracao", Value::dateTime(duracao(t03.value("H_In").asDateTime(),
+                                                        t03.value("H_Fim").asDateTime())));
+        t03.post();
+        t03.close();
     } catch (...) {
         // Closing drops a record left pending by the failed post.
         t02.close();
         t03.close();
         throw;
     }
+    return id;
+}
+
+std::int64_t recordConsultation(TModuloDados &dm, const ConsultationLog &log)
+{
+    std::int64_t id = 0;
+    dm.CALDRIN().engine().transaction([&] { id = writeConsultationRows(dm, log); });
     return id;
 }
 

@@ -93,6 +93,9 @@ struct ConsultationLog
 /// log never rides along with the next one; the DataError goes on to the caller. Returns the
 /// consultation record's ID.
 std::int64_t recordConsultation(TModuloDados &dm, const ConsultationLog &log);
+/// The same two rows for a caller that holds its own transaction around them (and whatever it
+/// writes with them), so that no nested transaction is opened.
+std::int64_t writeConsultationRows(TModuloDados &dm, const ConsultationLog &log);
 
 /// The closing record: one row of tbl_Estatisticas through TbEstatistica (opened, appended,
 /// written, posted, closed) with the operator's login, the day and the count.

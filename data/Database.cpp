@@ -83,15 +83,17 @@ void Engine::scanRowsWhere(const std::string &table, const std::vector<ColumnDef
                            const std::vector<RowMatch> &where, std::size_t limit,
                            const CellSink &sink)
 {
-    std::vector<std::size_t> at;
-    for (const auto &m : where)
+    std::vector<std::size_t> at, pairAt;
+    for (const auto &m : where) {
         at.push_back(columnAt(table, cols, m.column));
+        pairAt.push_back(m.pairColumn.empty() ? 0 : columnAt(table, cols, m.pairColumn));
+    }
     std::size_t given = 0;
     scanRows(table, cols, [&](const Cell *cells) {
         if (limit && given >= limit)
             return;
         for (std::size_t k = 0; k < where.size(); ++k) {
-            if (!cellMatches(cells[at[k]], where[k]))
+            if (!cellMatches(cells[at[k]], where[k], &cells[pairAt[k]]))
                 return;
         }
         ++given;

@@ -29,6 +29,10 @@ namespace caldrin {
 ///   equality with it as `value` compares (`value`, `prefix` and `op` are not looked at). Its
 ///   values are neither null nor the empty text. One search then answers many keys at once
 ///   (the letters of every record a consultation shows).
+/// - `pairColumn` set as well: the row's values of `column` and `pairColumn` are one of the
+///   pairs (oneOf[i], pairOf[i]), each compared as an equality compares it; the two lists are
+///   as long as each other. Each pair is its own entry of the two columns' index, where two
+///   lists of one column each would seek every combination of them.
 struct RowMatch
 {
     enum class Op { Equal, Less, AtMost, Greater, AtLeast };
@@ -44,11 +48,22 @@ struct RowMatch
         m.oneOf = std::move(values);
         return m;
     }
+    /// The row's (c, c2) equals one of the pairs (firsts[i], seconds[i]).
+    static RowMatch anyPair(std::string c, std::vector<Value> firsts, std::string c2,
+                            std::vector<Value> seconds)
+    {
+        RowMatch m = anyOf(std::move(c), std::move(firsts));
+        m.pairColumn = std::move(c2);
+        m.pairOf = std::move(seconds);
+        return m;
+    }
     std::string column;
     Value value;
     bool prefix = false;
     Op op = Op::Equal;
     std::vector<Value> oneOf;
+    std::string pairColumn;
+    std::vector<Value> pairOf;
 };
 
 /// One row search of Engine::scanRowsWhere as a value, asked ahead (Engine::prefetchRowsWhere).

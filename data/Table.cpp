@@ -176,7 +176,12 @@ void Table::Impl::postPending()
             vals[static_cast<std::size_t>(keyIndex)] = Value::integer(key);
         if (!rowsRead)
             holdPostedAlone(key);
-        const RowStore::Ref ref = reread(key, vals);
+        // A row given a value in every column is stored as written (no default of the schema
+        // applies, and its triggers write other tables): it is not read back.
+        bool complete = true;
+        for (std::size_t i = 0; i < vals.size(); ++i)
+            complete = complete && !vals[i].isNull();
+        const RowStore::Ref ref = complete ? packValues(vals) : reread(key, vals);
         rows.push_back(ref);
         if (filterActive)
             visible.push_back(static_cast<std::uint32_t>(rows.size() - 1));

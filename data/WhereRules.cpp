@@ -45,6 +45,50 @@ public:
             marks += (marks.empty() ? "" : ", ") + marker(v, def.kind);
         add(quoteId(def.name) + " IN (" + marks + ")");
     }
+    // The columns' values are one of the pairs (firsts[i], seconds[i]).
+    void onePair(const ColumnDef &a, const std::vector<Value> &firsts, const ColumnDef &b,
+                 const std::vector<Value> &seconds)
+    {
+        if (firsts.size() != seconds.size())
+            throw DataError("Condição de pares com listas de tamanhos diferentes em '" + a.name +
+                            "' e '" + b.name + "'");
+        if (m_dialect.listAsArray) {
+            // Each pair one seek of the two columns' index (a nested loop over the arrays).
+            add("(" + quoteId(a.name) + ", " + quoteId(b.name) + ") IN (SELECT * FROM unnest(" +
+                marker(Value(), a.kind, firsts) + "::" + arrayType(a.kind) + ", " +
+                marker(Value(), b.kind, seconds) + "::" + arrayType(b.kind) + "))");
+            return;
+        }
+        std::string any;
+        for (std::size_t i = 0; i < firsts.size(); ++i) {
+            const std::string first = marker(firsts[i], a.kind);
+            any += (any.empty() ? "(" : " OR (") + quoteId(a.name) + " = " + first + " AND " +
+                   quoteId(b.name) + " = " + marker(seconds[i], b.kind) + ")";
+        }
+        add("(" + any + ")");
+    }
+    // The server's array type of a column's values.
+    static const char *arrayType(FieldKind kind)
+    {
+        switch (kind) {
+        case FieldKind::AutoNumber:
+        case FieldKind::SmallInt:
+        case FieldKind::Integer:
+            return "bigint[]";
+        case FieldKind::DateTime:
+            return "timestamp[]";
+        case FieldKind::Currency:
+            return "numeric[]";
+        case FieldKind::Boolean:
+            return "boolean[]";
+        case FieldKind::Bytes:
+            return "bytea[]";
+        case FieldKind::Text:
+        case FieldKind::Memo:
+            break;
+        }
+        return "text[]";
+    }
     // A column as the text a text value compares with: its own for a text column, else its
     // text in byte order (an integer column's digits).
     std::string asText(const ColumnDef &def) const
@@ -83,7 +127,9 @@ SqlWhere whereSql(const SqlDialect &dialect, const std::string &table,
     for (const auto &m : where) {
         const ColumnDef &def = cols[columnAt(table, cols, m.column)];
         const Value &v = m.value;
-        if (!m.oneOf.empty()) {
+        if (!m.pairColumn.empty()) {
+            w.onePair(def, m.oneOf, cols[columnAt(table, cols, m.pairColumn)], m.pairOf);
+        } else if (!m.oneOf.empty()) {
             w.oneOf(def, m.oneOf);
         } else if (m.op != RowMatch::Op::Equal) {
             // A range over the column's own order (text in byte order, date-times as their
@@ -180,8 +226,17 @@ std::string_view storedText(const Cell &c, std::string &digits)
     return {c.data, c.size};
 }
 
-bool cellMatches(const Cell &c, const RowMatch &m)
+bool cellMatches(const Cell &c, const RowMatch &m, const Cell *pairCell)
 {
+    if (!m.pairColumn.empty()) {
+        if (!pairCell || m.oneOf.size() != m.pairOf.size())
+            return false;
+        for (std::size_t i = 0; i < m.oneOf.size(); ++i)
+            if (cellMatches(c, RowMatch{m.column, m.oneOf[i]}) &&
+                cellMatches(*pairCell, RowMatch{m.pairColumn, m.pairOf[i]}))
+                return true;
+        return false;
+    }
     if (!m.oneOf.empty())
         return std::any_of(m.oneOf.begin(), m.oneOf.end(), [&](const Value &one) {
             return cellMatches(c, RowMatch{m.column, one});

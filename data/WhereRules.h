@@ -10,7 +10,8 @@
 // - date-times bind as ISO-8601 text, currency as integer ten-thousandths (or the server's
 //   decimal text of them), yes/no as 0/1 (or the server's true/false);
 // - a null value matches only stored nulls;
-// - one of a list of values: an equality with each (never null, never the empty text).
+// - one of a list of values: an equality with each (never null, never the empty text); one of a
+//   list of pairs of two columns: both equalities of one pair.
 // What truly differs between the engines is a SqlDialect.
 #pragma once
 
@@ -33,7 +34,9 @@ struct SqlDialect
     /// empty when the engine's default collation already does.
     std::string byteCollation;
     /// A list of values (RowMatch::oneOf) is one array parameter, "= ANY($n)", so that any
-    /// number of values is one prepared statement; otherwise "IN (?, ?, ...)".
+    /// number of values is one prepared statement; otherwise "IN (?, ?, ...)". A list of pairs
+    /// is then two array parameters read side by side (unnest), otherwise "(a = ? AND b = ?)
+    /// OR ...".
     bool listAsArray = false;
     /// Equality that holds between two nulls: " IS " (SQLite), " IS NOT DISTINCT FROM ".
     std::string nullSafeEquals = " IS ";
@@ -86,7 +89,8 @@ bool rowMatchHolds(RowMatch::Op op, int order);
 std::string_view storedText(const Cell &c, std::string &digits);
 
 /// Does a stored cell of the condition's column satisfy it? The in-memory form of whereSql.
-bool cellMatches(const Cell &c, const RowMatch &m);
+/// A condition of pairs (RowMatch::pairColumn) needs the row's cell of its second column too.
+bool cellMatches(const Cell &c, const RowMatch &m, const Cell *pairCell = nullptr);
 
 /// The smallest text greater than every text that begins with `prefix` in byte order; empty when
 /// there is none. For UTF-8 text the end is UTF-8 too (its last character is the next code

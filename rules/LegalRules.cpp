@@ -283,30 +283,25 @@ void NoticeBook::load(const std::vector<std::pair<std::string, std::int64_t>> &r
     }
     if (asked.empty())
         return;
-    // Every pair of the tables and numbers asked comes: those not asked for are letters too. A
-    // party with a great many records is asked in batches, each search's lists kept short.
+    // A party with a great many records is asked in batches: SQLite parses a long chain of
+    // alternatives as deep as it is long, and refuses one of more than about a thousand.
     constexpr std::size_t kBatch = 256;
     std::unordered_map<std::uint64_t, Notice> found;
     for (std::size_t from = 0; from < pending.size(); from += kBatch) {
         std::vector<Value> tables, numbers;
         for (std::size_t i = from; i < std::min(pending.size(), from + kBatch); ++i) {
-            Value table = Value::text(pending[i].first);
-            if (std::find(tables.begin(), tables.end(), table) == tables.end())
-                tables.push_back(std::move(table));
+            tables.push_back(Value::text(pending[i].first));
             numbers.push_back(Value::integer(pending[i].second));
         }
-        m_db.engine().scanRowsWhere(kNoticeTable, columns(),
-                                    {RowMatch::anyOf("Registro", std::move(tables)),
-                                     RowMatch::anyOf("Numero", std::move(numbers))},
-                                    0, [&](const Cell *cells) { keep(found, cells); });
+        m_db.engine().scanRowsWhere(
+            kNoticeTable, columns(),
+            {RowMatch::anyPair("Registro", std::move(tables), "Numero", std::move(numbers))}, 0,
+            [&](const Cell *cells) { keep(found, cells); });
     }
     for (const std::uint64_t key : asked) {
         const auto f = found.find(key);
         m_notices.emplace(key, f == found.end() ? std::nullopt : std::optional<Notice>(f->second));
     }
-    // The letters of pairs not asked for that came along are kept too.
-    for (auto &[key, notice] : found)
-        m_notices.emplace(key, notice);
 }
 
 const Notice *NoticeBook::find(const std::string &table, std::int64_t record) const

@@ -333,6 +333,13 @@ HttpServer::HttpServer(Service &service) : m_service(service)
         m_http = std::make_unique<httplib::Server>();
     }
     httplib::Server &http = *m_http;
+    // Address reuse, so that a restart binds at once; not port sharing (the library's default),
+    // which would let a second server start on the same address and take its share of the
+    // connections unseen.
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const std::size_t threads = static_cast<std::size_t>(s.threads);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_payload_max_length(maxBodyBytes);

@@ -134,9 +134,26 @@ struct Service::Connection
 {
     std::unique_ptr<TModuloDados> dm;
     std::unique_ptr<Table> link; // tbl_Consultas_Servidor
+    std::vector<ColumnDef> linkColumns;
+
+    /// A new link row, written straight through the connection: nothing of the table is read
+    /// for it (the connection's own transaction holds it with the statistics rows).
+    void appendLink(const std::vector<std::pair<const char *, Value>> &values)
+    {
+        std::vector<Value> row(linkColumns.size());
+        for (const auto &[name, value] : values) {
+            const auto at = std::find_if(linkColumns.begin(), linkColumns.end(),
+                                         [&](const ColumnDef &c) { return c.name == name; });
+            if (at == linkColumns.end())
+                throw DataError(std::string("A tabela tbl_Consultas_Servidor não tem a coluna ") +
+                                name + ".");
+            row[static_cast<std::size_t>(at - linkColumns.begin())] = value;
+        }
+        dm->CALDRIN().insertRow(linkTable, linkColumns, row);
+    }
 
     Engine &engine() { return dm->CALDRIN().engine(); }
-    /// After a failed log write: the link row it left pending goes.
+    /// After a failed log write: nothing of it stays pending in the link's table object.
     void dropPending() { link->close(); }
 
     /// The link rows that pass `filter`, opened afresh.
@@ -198,6 +215,7 @@ Service::Service(std::string home, ServerSettings settings)
         consultation::openConsultationTables(*c->dm);
         c->link = std::make_unique<Table>(c->dm->CALDRIN(), "TbConsultasServidor", linkTable);
         c->link->setIndexedColumns({"Estatistica", "Chave", "Codigo", "Data"});
+        c->linkColumns = c->dm->CALDRIN().engine().columns(linkTable);
         m_free.push_back(c.get());
         m_connections.push_back(std::move(c));
     }
@@ -389,21 +407,15 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
     try {
         m_commits->commit(c, [&](Connection &w) {
             releaseKey(w.dm->CALDRIN(), expired, key);
-            const std::int64_t statistic = consultation::recordConsultation(*w.dm, log);
-            // Opened on a key no request carries (control characters never pass the HTTP layer),
-            // so that the append reads no rows first.
-            Table &link = w.linkWhere(Filter::of({Filter::equals("Chave", "\x01")}));
-            link.append();
-            link.setValue("Estatistica", Value::integer(statistic));
-            link.setValue("Cliente", Value::integer(client.id));
-            link.setText("Codigo", client.code);
-            link.setText("Chave", key);
-            link.setValue("Data", Value::dateTime(joined(log.data, log.hora)));
-            link.setText("Doc", log.doc);
-            link.setText("Numero", d.number);
-            link.setText("Consultado", a.party);
-            link.post();
-            link.close();
+            const std::int64_t statistic = consultation::writeConsultationRows(*w.dm, log);
+            w.appendLink({{"Estatistica", Value::integer(statistic)},
+                          {"Cliente", Value::integer(client.id)},
+                          {"Codigo", Value::text(client.code)},
+                          {"Chave", Value::text(key)},
+                          {"Data", Value::dateTime(joined(log.data, log.hora))},
+                          {"Doc", Value::text(log.doc)},
+                          {"Numero", Value::text(d.number)},
+                          {"Consultado", Value::text(a.party)}});
             a.consultation = statistic;
         });
     } catch (const DataError &e) {
@@ -411,7 +423,6 @@ Answer Service::consult(const Client &client, const std::string &typed, const st
         // and everything this one wrote went back with the transaction.
         if (key.empty() || e.kind() != FailureKind::Duplicate)
             throw;
-        c.link->close();
         if (auto repeat = repeatOf(c, client, key, d.kind, d.number, since))
             return *repeat;
         throw;

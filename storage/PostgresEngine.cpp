@@ -387,20 +387,23 @@ std::int64_t PostgresEngine::insert(const std::string &table, const std::vector<
                 d->inDoubt = {};
                 return id;
             }
-        } else {
+        } else if (d->depth == 0) {
             Params p(1);
             p.addText(d->sequenceOf(table, key->name));
             Result r = d->run("SELECT nextval($1::regclass)", p);
             id = std::atoll(PQgetvalue(r.get(), 0, 0));
         }
     }
+    // Inside a transaction a lost answer takes the insert with it (nothing is in doubt), so
+    // the number comes back with the insert itself.
+    const bool numberReturned = key && id == 0 && d->depth > 0;
     // Null columns are left out so the schema's defaults (yes/no false) apply.
     std::string names, params;
     Params p(cols.size());
     int n = 0;
     for (std::size_t i = 0; i < cols.size(); ++i) {
         const bool isKey = &cols[i] == key;
-        if (!isKey && row[i].isNull())
+        if ((!isKey && row[i].isNull()) || (isKey && numberReturned))
             continue;
         if (n) {
             names += ',';
@@ -413,11 +416,15 @@ std::int64_t PostgresEngine::insert(const std::string &table, const std::vector<
         else
             p.add(row[i], cols[i].kind);
     }
-    const std::string sql =
+    std::string sql =
         n == 0 ? "INSERT INTO " + quoteId(table) + " DEFAULT VALUES"
                : "INSERT INTO " + quoteId(table) + " (" + names + ") VALUES (" + params + ")";
+    if (numberReturned)
+        sql += " RETURNING " + quoteId(key->name);
     Impl::InDoubt doubt{Impl::InDoubt::Insert, table, id, {}, {}};
-    d->write(key ? doubt : Impl::InDoubt{}, [&] { return d->run(sql, p); });
+    Result r = d->write(key ? doubt : Impl::InDoubt{}, [&] { return d->run(sql, p); });
+    if (numberReturned)
+        id = std::atoll(PQgetvalue(r.get(), 0, 0));
     return id;
 }
 

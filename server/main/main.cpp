@@ -75,6 +75,11 @@ int main(int argc, char **argv)
     // keeps what it once held: the server's memory would grow for minutes under load. A few
     // heaps serve its threads as fast (measured with caldrin-bench-server).
     mallopt(M_ARENA_MAX, 8);
+    // The time zone is read once: with TZ unset the C library looks at /etc/localtime again at
+    // every reading of the clock, a file system call per reading on every request thread. A
+    // change of the machine's zone then takes a restart of the server.
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 0);
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -506,6 +506,8 @@ TEST_P(TwoServersTest, OneKeySentToBothAtOnceIsLoggedOnceAndBothAnswerTheSameCon
     EXPECT_EQ(count("tbl_Estatisticas02"), std::to_string(keys.size() + 1));
     EXPECT_EQ(count("tbl_Estatisticas03"), std::to_string(keys.size() + 1));
     EXPECT_EQ(count("tbl_Consultas_Servidor"), std::to_string(keys.size() + 1));
+    // The losers' counts of the day went back with their logs.
+    expectCountedAsLogged(home);
     for (const std::string &key : keys)
         EXPECT_EQ(home.list("SELECT \"Estatistica\" FROM \"tbl_Consultas_Servidor\" WHERE "
                             "\"Chave\" = '" +
@@ -665,6 +667,14 @@ TEST_P(ServerTest, SettingsAreCheckedAndHttpsServesWithACertificate)
     plain.set_read_timeout(3);
     auto refused = plain.Get("/saude");
     EXPECT_TRUE(!refused || refused->status != 200);
+
+    // A second server on the same address is refused, not let in to share the port.
+    TempHome other(GetParam());
+    const ServerRun second = runServer(
+        {"--home", other.home(), "--listen", "127.0.0.1:" + std::to_string(server->port())});
+    EXPECT_EQ(second.status, 1) << second.out << second.err;
+    EXPECT_NE(second.err.find("porta em uso"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out.find("escutando"), std::string::npos) << second.out;
 }
 
 TEST_P(ServerTest, SigtermUnderLoadAnswersWhatItTookAndLeavesNoHalfWrittenLog)

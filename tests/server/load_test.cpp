@@ -75,8 +75,9 @@ TEST_P(ServerTest, ManyClientsConsultingAtOnceAreAllAnsweredAndLoggedOnceAndTheL
     // Its checkpoint thread stops with it: the stop is graceful, not a kill after the wait.
     EXPECT_EQ(server->stop(), 0) << server->errors();
     EXPECT_EQ(count("tbl_Estatisticas02"), answered);
-    if (GetParam() == TestEngine::Sqlite)
+    if (GetParam() == TestEngine::Sqlite) {
         EXPECT_EQ(home.scalar("PRAGMA integrity_check"), "ok");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerTest, ::testing::ValuesIn(bothEngines()),
