@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include "data/DataError.h"
+#include "data/Registries.h"
 #include "platform/ErrorLog.h"
 
 #include <QJsonArray>
@@ -137,6 +138,47 @@ QString docName(consultation::DocKind kind)
     return kind == consultation::DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
 }
 
+// A registry's "colunas" and its records' keys: the same for every answer, made once.
+struct RegistryJson
+{
+    std::string table;
+    QJsonArray columns;
+    std::vector<QString> keys;
+};
+
+RegistryJson registryJson(const RegistryAnswer &r)
+{
+    RegistryJson j{r.table, {}, {}};
+    for (std::size_t i = 0; i < r.columns.size(); ++i) {
+        j.keys.push_back(QString::fromStdString(r.columns[i]));
+        j.columns.append(
+            QJsonObject{{"nome", j.keys.back()}, {"titulo", QString::fromStdString(r.titles[i])}});
+    }
+    return j;
+}
+
+// The catalogue's shape of the answer's registry; null when it has another.
+const RegistryJson *catalogueJson(const RegistryAnswer &r)
+{
+    static const std::vector<RegistryJson> catalogue = [] {
+        std::vector<RegistryJson> all;
+        for (const RegistryEntry &g : registries()) {
+            RegistryAnswer shape;
+            shape.table = g.table;
+            for (const GridColumn &c : g.grid) {
+                shape.columns.emplace_back(c.column);
+                shape.titles.emplace_back(c.shownTitle());
+            }
+            all.push_back(registryJson(shape));
+        }
+        return all;
+    }();
+    for (const RegistryJson &j : catalogue)
+        if (j.table == r.table && j.keys.size() == r.columns.size())
+            return &j;
+    return nullptr;
+}
+
 QJsonObject answerJson(const Answer &a)
 {
     QJsonObject o;
@@ -155,20 +197,19 @@ QJsonObject answerJson(const Answer &a)
     o["relatorio"] = QStringLiteral("/api/v1/consultas/%1/relatorio").arg(a.consultation);
     QJsonArray registries;
     for (const RegistryAnswer &r : a.registries) {
-        QJsonArray columns;
-        for (std::size_t i = 0; i < r.columns.size(); ++i)
-            columns.append(QJsonObject{{"nome", QString::fromStdString(r.columns[i])},
-                                       {"titulo", QString::fromStdString(r.titles[i])}});
+        const RegistryJson *known = catalogueJson(r);
+        const RegistryJson made = known ? RegistryJson{} : registryJson(r);
+        const RegistryJson &shape = known ? *known : made;
         QJsonArray records;
         for (const Record &rec : r.records) {
             QJsonObject row;
-            for (std::size_t i = 0; i < r.columns.size(); ++i)
-                row[QString::fromStdString(r.columns[i])] = jsonValue(rec[i]);
+            for (std::size_t i = 0; i < shape.keys.size(); ++i)
+                row.insert(shape.keys[i], jsonValue(rec[i]));
             records.append(row);
         }
         registries.append(QJsonObject{{"cadastro", QString::fromStdString(r.label)},
                                       {"tabela", QString::fromStdString(r.table)},
-                                      {"colunas", columns},
+                                      {"colunas", shape.columns},
                                       {"registros", records}});
     }
     o["cadastros"] = registries;
