@@ -377,9 +377,10 @@ HttpServer::HttpServer(Service &service) : m_service(service)
     // Address reuse, so that a restart binds at once; not port sharing (the library's default),
     // which would let a second server start on the same address and take its share of the
     // connections unseen.
-    http.set_socket_options([](socket_t sock) {
+    http.set_socket_options([this](socket_t sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listening = sock;
     });
     const std::size_t threads = static_cast<std::size_t>(s.threads);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -457,16 +458,20 @@ void HttpServer::refuse(const httplib::Request &req, httplib::Response &res,
 int HttpServer::bind(const std::string &address, int port)
 {
     const std::string where = address + ":" + std::to_string(port);
+    int bound = port;
     if (port == 0) {
-        const int bound = m_http->bind_to_any_port(address);
+        bound = m_http->bind_to_any_port(address);
         if (bound <= 0)
             throw std::runtime_error("não foi possível escutar em " + where);
-        return bound;
-    }
-    if (!m_http->bind_to_port(address, port))
+    } else if (!m_http->bind_to_port(address, port)) {
         throw std::runtime_error("não foi possível escutar em " + where +
                                  " (endereço inválido ou porta em uso)");
-    return port;
+    }
+    // The library listens with a queue of five connections not yet accepted: clients that
+    // connect at once beyond it are dropped and reset. A listening socket takes a new length.
+    if (m_listening >= 0)
+        ::listen(m_listening, SOMAXCONN);
+    return bound;
 }
 
 void HttpServer::run()

@@ -39,9 +39,11 @@ TEST_P(ServerTest, ManyClientsConsultingAtOnceAreAllAnsweredAndLoggedOnceAndTheL
                 const bool party = (i + t) % 4 != 0;
                 auto r = c->Post("/api/v1/consultas", {{"Authorization", "Bearer " + token}},
                                  body(party ? cpfP : cpfFree), json);
-                if (!r || r->status != 200)
+                if (!r || r->status != 200) {
                     ++failed;
-                else if (object(r)["cadastrado"].toBool())
+                    ADD_FAILURE() << (r ? std::to_string(r->status) + " " + r->body
+                                        : httplib::to_string(r.error()));
+                } else if (object(r)["cadastrado"].toBool())
                     ++registered;
                 else
                     ++unregistered;
