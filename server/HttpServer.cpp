@@ -1,6 +1,7 @@
 #include "server/HttpServer.h"
 
 #include "data/DataError.h"
+#include "data/Registries.h"
 #include "platform/ErrorLog.h"
 
 #include <QJsonArray>
@@ -137,6 +138,47 @@ QString docName(consultation::DocKind kind)
     return kind == consultation::DocKind::CPF ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
 }
 
+// A registry's "colunas" and its records' keys: the same for every answer, made once.
+struct RegistryJson
+{
+    std::string table;
+    QJsonArray columns;
+    std::vector<QString> keys;
+};
+
+RegistryJson registryJson(const RegistryAnswer &r)
+{
+    RegistryJson j{r.table, {}, {}};
+    for (std::size_t i = 0; i < r.columns.size(); ++i) {
+        j.keys.push_back(QString::fromStdString(r.columns[i]));
+        j.columns.append(
+            QJsonObject{{"nome", j.keys.back()}, {"titulo", QString::fromStdString(r.titles[i])}});
+    }
+    return j;
+}
+
+// The catalogue's shape of the answer's registry; null when it has another.
+const RegistryJson *catalogueJson(const RegistryAnswer &r)
+{
+    static const std::vector<RegistryJson> catalogue = [] {
+        std::vector<RegistryJson> all;
+        for (const RegistryEntry &g : registries()) {
+            RegistryAnswer shape;
+            shape.table = g.table;
+            for (const GridColumn &c : g.grid) {
+                shape.columns.emplace_back(c.column);
+                shape.titles.emplace_back(c.shownTitle());
+            }
+            all.push_back(registryJson(shape));
+        }
+        return all;
+    }();
+    for (const RegistryJson &j : catalogue)
+        if (j.table == r.table && j.keys.size() == r.columns.size())
+            return &j;
+    return nullptr;
+}
+
 QJsonObject answerJson(const Answer &a)
 {
     QJsonObject o;
@@ -155,20 +197,19 @@ QJsonObject answerJson(const Answer &a)
     o["relatorio"] = QStringLiteral("/api/v1/consultas/%1/relatorio").arg(a.consultation);
     QJsonArray registries;
     for (const RegistryAnswer &r : a.registries) {
-        QJsonArray columns;
-        for (std::size_t i = 0; i < r.columns.size(); ++i)
-            columns.append(QJsonObject{{"nome", QString::fromStdString(r.columns[i])},
-                                       {"titulo", QString::fromStdString(r.titles[i])}});
+        const RegistryJson *known = catalogueJson(r);
+        const RegistryJson made = known ? RegistryJson{} : registryJson(r);
+        const RegistryJson &shape = known ? *known : made;
         QJsonArray records;
         for (const Record &rec : r.records) {
             QJsonObject row;
-            for (std::size_t i = 0; i < r.columns.size(); ++i)
-                row[QString::fromStdString(r.columns[i])] = jsonValue(rec[i]);
+            for (std::size_t i = 0; i < shape.keys.size(); ++i)
+                row.insert(shape.keys[i], jsonValue(rec[i]));
             records.append(row);
         }
         registries.append(QJsonObject{{"cadastro", QString::fromStdString(r.label)},
                                       {"tabela", QString::fromStdString(r.table)},
-                                      {"colunas", columns},
+                                      {"colunas", shape.columns},
                                       {"registros", records}});
     }
     o["cadastros"] = registries;
@@ -336,9 +377,10 @@ HttpServer::HttpServer(Service &service) : m_service(service)
     // Address reuse, so that a restart binds at once; not port sharing (the library's default),
     // which would let a second server start on the same address and take its share of the
     // connections unseen.
-    http.set_socket_options([](socket_t sock) {
+    http.set_socket_options([this](socket_t sock) {
         const int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listening = sock;
     });
     const std::size_t threads = static_cast<std::size_t>(s.threads);
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -416,16 +458,20 @@ void HttpServer::refuse(const httplib::Request &req, httplib::Response &res,
 int HttpServer::bind(const std::string &address, int port)
 {
     const std::string where = address + ":" + std::to_string(port);
+    int bound = port;
     if (port == 0) {
-        const int bound = m_http->bind_to_any_port(address);
+        bound = m_http->bind_to_any_port(address);
         if (bound <= 0)
             throw std::runtime_error("não foi possível escutar em " + where);
-        return bound;
-    }
-    if (!m_http->bind_to_port(address, port))
+    } else if (!m_http->bind_to_port(address, port)) {
         throw std::runtime_error("não foi possível escutar em " + where +
                                  " (endereço inválido ou porta em uso)");
-    return port;
+    }
+    // The library listens with a queue of five connections not yet accepted: clients that
+    // connect at once beyond it are dropped and reset. A listening socket takes a new length.
+    if (m_listening >= 0)
+        ::listen(m_listening, SOMAXCONN);
+    return bound;
 }
 
 void HttpServer::run()

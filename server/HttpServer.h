@@ -73,6 +73,7 @@ private:
     Service &m_service;
     std::unique_ptr<httplib::Server> m_http;
     bool m_tls = false;
+    int m_listening = -1; // the socket bound, while it is being bound
     PageMaker m_pageMaker;
     std::vector<std::string> m_unlimited;
 };

@@ -1,6 +1,5 @@
 // caldrin-server with many clients consulting at once through real HTTP, on both engines: every
-// consultation is answered (a lost answer asked again with its idempotency key, as a client's
-// system does), every registered one is logged whole and once, and on SQLite the
+// answer is a success, every registered consultation is logged whole and once, and on SQLite the
 // server's log of the file (the WAL) stays bounded while it serves and its checkpoint thread
 // stops with it on SIGTERM.
 #include "support/data/LogCounts.h"
@@ -38,26 +37,16 @@ TEST_P(ServerTest, ManyClientsConsultingAtOnceAreAllAnsweredAndLoggedOnceAndTheL
             auto c = server->client();
             for (int i = 0; i < each; ++i) {
                 const bool party = (i + t) % 4 != 0;
-                // A client's system asks again after a lost answer, with the same key, as the
-                // API tells it to: a consultation logged meanwhile is answered from its row.
-                const std::string key = "carga-" + std::to_string(t) + "-" + std::to_string(i);
-                const auto ask = [&] {
-                    return c->Post("/api/v1/consultas",
-                                   {{"Authorization", "Bearer " + token}, {"Idempotency-Key", key}},
-                                   body(party ? cpfP : cpfFree), json);
-                };
-                httplib::Result r = ask();
-                for (int again = 0; again < 2 && !r; ++again)
-                    r = ask();
+                auto r = c->Post("/api/v1/consultas", {{"Authorization", "Bearer " + token}},
+                                 body(party ? cpfP : cpfFree), json);
                 if (!r || r->status != 200) {
-                    if (++failed == 1)
-                        ADD_FAILURE() << (r ? std::to_string(r->status) + " " + r->body
-                                            : "no answer: " + httplib::to_string(r.error()));
-                } else if (object(r)["cadastrado"].toBool()) {
+                    ++failed;
+                    ADD_FAILURE() << (r ? std::to_string(r->status) + " " + r->body
+                                        : httplib::to_string(r.error()));
+                } else if (object(r)["cadastrado"].toBool())
                     ++registered;
-                } else {
+                else
                     ++unregistered;
-                }
                 largestWal = std::max(largestWal.load(), walSize(home.home()));
             }
         });
@@ -72,8 +61,6 @@ TEST_P(ServerTest, ManyClientsConsultingAtOnceAreAllAnsweredAndLoggedOnceAndTheL
     EXPECT_EQ(count("tbl_Estatisticas03"), answered);
     EXPECT_EQ(count("tbl_Consultas_Servidor"), answered);
     EXPECT_EQ(home.scalar("SELECT count(DISTINCT \"Estatistica\") FROM \"tbl_Consultas_Servidor\""),
-              answered);
-    EXPECT_EQ(home.scalar("SELECT count(DISTINCT \"Chave\") FROM \"tbl_Consultas_Servidor\""),
               answered);
     EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tbl_Estatisticas02\" e WHERE NOT EXISTS "
                           "(SELECT 1 FROM \"tbl_Consultas_Servidor\" s WHERE s.\"Estatistica\" = "
