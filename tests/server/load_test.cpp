@@ -1,10 +1,13 @@
 // caldrin-server with many clients consulting at once through real HTTP, on both engines: every
 // answer is a success, every registered consultation is logged whole and once, and on SQLite the
 // server's log of the file (the WAL) stays bounded while it serves and its checkpoint thread
-// stops with it on SIGTERM.
+// stops with it on SIGTERM; a workstation posting meanwhile is let in each time.
 #include "support/data/LogCounts.h"
 #include "support/server/ServerFixture.h"
 
+#include "data/DataError.h"
+#include "data/Database.h"
+#include "data/Value.h"
 #include "storage/Connect.h"
 
 #include <atomic>
@@ -50,8 +53,36 @@ TEST_P(ServerTest, ManyClientsConsultingAtOnceAreAllAnsweredAndLoggedOnceAndTheL
                 largestWal = std::max(largestWal.load(), walSize(home.home()));
             }
         });
+    // A workstation posting meanwhile (another process to the server: SQLite's busy wait
+    // between them) is let in each time.
+    std::atomic<bool> loading = true;
+    int posted = 0, refused = 0;
+    std::thread workstation([&] {
+        auto db = home.connect();
+        Engine &e = db->engine();
+        const std::vector<ColumnDef> bank = {{"Codigo", FieldKind::AutoNumber, 0, true},
+                                             {"Banco", FieldKind::Text, 50}};
+        while (loading) {
+            try {
+                e.transaction([&] {
+                    e.insert("tblBancos", bank, {Value(), Value::text("ESTACAO")});
+                });
+                ++posted;
+            } catch (const DataError &error) {
+                ++refused;
+                ADD_FAILURE() << error.what();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     for (std::thread &t : load)
         t.join();
+    loading = false;
+    workstation.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_GT(posted, 0);
+    EXPECT_EQ(home.scalar("SELECT count(*) FROM \"tblBancos\" WHERE \"Banco\" = 'ESTACAO'"),
+              std::to_string(posted));
 
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(registered.load(), clients * each * 3 / 4);
