@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -71,10 +70,6 @@ int fail(const std::string &message)
 
 int main(int argc, char **argv)
 {
-    // glibc gives each of the request threads a heap of its own, up to eight per core, and each
-    // keeps what it once held: the server's memory would grow for minutes under load. A few
-    // heaps serve its threads as fast (measured with caldrin-bench-server).
-    mallopt(M_ARENA_MAX, 8);
     // The time zone is read once: with TZ unset the C library looks at /etc/localtime again at
     // every reading of the clock, a file system call per reading on every request thread. A
     // change of the machine's zone then takes a restart of the server.
