@@ -1,9 +1,13 @@
 // caldrin-bench-server: caldrin-server under load on loopback, by a bounded generator of its own
-// (one thread and one keep-alive connection per simulated client system), each request a
-// different document, registered and unregistered mixed. For each engine (SQLite; PostgreSQL
-// when CALDRIN_BENCH_PG names a server) and each connection count it prints consultations per
-// second, p50 and p99 latency, errors, the log rows written against the registered consultations
-// answered, and the server's resident memory after warm-up and at the end. In the same run, the
+// (one thread and one keep-alive connection per simulated client system). Every other request
+// is a registered party's number, every party in turn, the others a number drawn at random (not
+// registered, never asked twice); a desk has fewer parties than a run asks for, so the figures
+// come also apart: parties asked for the first time in the engine's runs ("new"), asked before
+// ("again": their pages may sit in the engine's and the system's caches), and unregistered
+// numbers. For each engine (SQLite; PostgreSQL when CALDRIN_BENCH_PG names a server) and each
+// connection count it prints consultations per second, p50 and p99 latency, errors, the log rows
+// written against the registered consultations answered, and the server's resident memory after
+// warm-up and at the end. In the same run, the
 // floor: the same lookups (the party, the six registries by the number and the legal settings,
 // then the letters of the records found) and log inserts (the two statistics rows and the
 // server's own row in one transaction) made directly through the engine at the same
@@ -28,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -44,12 +49,53 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+std::string randomCpf(std::mt19937_64 &random);
+
 struct Desk
 {
     std::string home;     // the SQLite home (seeded)
     std::string conninfo; // the server's database, empty for SQLite
     std::string code, password;
-    std::vector<std::string> documents; // registered and unregistered, mixed
+    std::vector<std::string> registered; // the parties' numbers, shuffled
+};
+
+// What a request asked for: a registered number asked for the first time in this engine's runs,
+// one asked before (its pages may be in the engine's and the system's caches), or a number
+// drawn at random (not registered, never asked twice).
+enum Asked { FirstAsk, AskedBefore, Unregistered, AskedKinds };
+const char *const askedNames[AskedKinds] = {"new", "again", "unreg"};
+
+// The numbers of one engine's runs: every other request a registered party's, in the shuffled
+// order, carried on from run to run; the others drawn at random.
+class DocumentStream
+{
+public:
+    explicit DocumentStream(const std::vector<std::string> &registered)
+        : m_registered(registered), m_seen(registered.size())
+    {
+    }
+    std::string next(std::mt19937_64 &random, Asked &asked)
+    {
+        const long long n = m_count++;
+        if (n % 2) {
+            asked = Unregistered;
+            return randomCpf(random);
+        }
+        const auto at = static_cast<std::size_t>(n / 2 % static_cast<long long>(m_seen.size()));
+        asked = m_seen[at].exchange(true) ? AskedBefore : FirstAsk;
+        return m_registered[at];
+    }
+
+private:
+    const std::vector<std::string> &m_registered;
+    std::vector<std::atomic<bool>> m_seen;
+    std::atomic<long long> m_count = 0;
+};
+
+struct Latency
+{
+    long long count = 0;
+    double p50 = 0, p99 = 0; // ms
 };
 
 struct Figures
@@ -58,6 +104,7 @@ struct Figures
     long long answered = 0, registered = 0, errors = 0;
     long long rows02 = 0, rows03 = 0;
     double rssWarm = 0, rssEnd = 0;
+    Latency by[AskedKinds];
 };
 
 std::vector<std::string> registeredDocuments(const std::string &db, std::size_t limit)
@@ -179,14 +226,17 @@ double percentile(std::vector<double> &v, double p)
     return v[at];
 }
 
-/// `connections` threads each running `request(thread, i)` (true: answered as expected) for
-/// `seconds` after a warm-up; latencies in ms.
+/// `connections` threads each running `request(thread, i, asked)` (true: answered as expected;
+/// `asked` what it asked for) for `seconds` after a warm-up; latencies in ms, in all and by what
+/// was asked.
 template <class Request>
 Figures load(int connections, double seconds, const Request &request,
              const std::function<void()> &afterWarmUp = {})
 {
     std::atomic<int> phase = 0; // 0 warm-up, 1 measured, 2 done
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(connections));
+    std::vector<std::array<std::vector<double>, AskedKinds>> byAsked(
+        static_cast<std::size_t>(connections));
     std::atomic<long long> answered = 0, errors = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t)
@@ -195,10 +245,11 @@ Figures load(int connections, double seconds, const Request &request,
             while (phase != 2) {
                 const auto start = SteadyClock::now();
                 bool ok = false;
+                Asked asked = Unregistered;
                 // A refusal of the engine (SQLite's busy wait running out) is an error of the
                 // run, not its end.
                 try {
-                    ok = request(t, i++);
+                    ok = request(t, i++, asked);
                 } catch (const DataError &) {
                     ok = false;
                 }
@@ -206,6 +257,7 @@ Figures load(int connections, double seconds, const Request &request,
                     std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
                 if (phase == 1) {
                     latencies[static_cast<std::size_t>(t)].push_back(ms);
+                    byAsked[static_cast<std::size_t>(t)][asked].push_back(ms);
                     (ok ? answered : errors)++;
                 }
             }
@@ -229,6 +281,13 @@ Figures load(int connections, double seconds, const Request &request,
     f.perSecond = double(answered) / took;
     f.p50 = percentile(all, 0.50);
     f.p99 = percentile(all, 0.99);
+    for (int k = 0; k < AskedKinds; ++k) {
+        std::vector<double> some;
+        for (auto &l : byAsked)
+            some.insert(some.end(), l[k].begin(), l[k].end());
+        f.by[k] = {static_cast<long long>(some.size()), percentile(some, 0.50),
+                   percentile(some, 0.99)};
+    }
     return f;
 }
 
@@ -237,7 +296,16 @@ std::string jsonBody(const std::string &document)
     return "{\"documento\": \"" + document + "\"}";
 }
 
-Figures apiRun(const Desk &d, int connections, double seconds)
+// One generator of random numbers per load thread.
+std::vector<std::mt19937_64> randoms(int connections)
+{
+    std::vector<std::mt19937_64> r;
+    for (int t = 0; t < connections; ++t)
+        r.emplace_back(static_cast<std::uint64_t>(t) * 7919 + 1);
+    return r;
+}
+
+Figures apiRun(const Desk &d, DocumentStream &documents, int connections, double seconds)
 {
     Server server(d, connections);
     const long long before02 = countRows(d, "tbl_Estatisticas02");
@@ -262,12 +330,11 @@ Figures apiRun(const Desk &d, int connections, double seconds)
     // Registered answers of the whole run, warm-up included, against the log rows it wrote.
     std::atomic<long long> registered = 0;
     double rssWarm = 0;
+    std::vector<std::mt19937_64> random = randoms(connections);
     Figures f = load(
         connections, seconds,
-        [&](int t, long long i) {
-            const std::string &doc = d.documents[static_cast<std::size_t>(
-                (static_cast<long long>(t) * 7919 + i * connections) %
-                static_cast<long long>(d.documents.size()))];
+        [&](int t, long long, Asked &asked) {
+            const std::string doc = documents.next(random[static_cast<std::size_t>(t)], asked);
             auto r = clients[static_cast<std::size_t>(t)]->Post(
                 "/api/v1/consultas",
                 {{"Authorization", "Bearer " + tokens[static_cast<std::size_t>(t)]}}, jsonBody(doc),
@@ -296,7 +363,7 @@ Figures healthRun(const Desk &d, int connections, double seconds)
         clients.back()->set_keep_alive(true);
         clients.back()->set_tcp_nodelay(true);
     }
-    return load(connections, seconds, [&](int t, long long) {
+    return load(connections, seconds, [&](int t, long long, Asked &) {
         auto r = clients[static_cast<std::size_t>(t)]->Get("/saude");
         return r && r->status == 200;
     });
@@ -307,7 +374,7 @@ Figures healthRun(const Desk &d, int connections, double seconds)
 // and the legal settings asked together (the engine's pipeline, where it has one); when records
 // were found, their letters, as exact pairs; for a registered party the two statistics rows and
 // the server's own row in one transaction.
-Figures floorRun(const Desk &d, int connections, double seconds)
+Figures floorRun(const Desk &d, DocumentStream &documents, int connections, double seconds)
 {
     std::vector<std::unique_ptr<Database>> dbs;
     for (int t = 0; t < connections; ++t)
@@ -343,11 +410,10 @@ Figures floorRun(const Desk &d, int connections, double seconds)
             row[at(cols, name)] = value;
         return row;
     };
-    return load(connections, seconds, [&](int t, long long i) {
+    std::vector<std::mt19937_64> random = randoms(connections);
+    return load(connections, seconds, [&](int t, long long, Asked &asked) {
         Engine &e = dbs[static_cast<std::size_t>(t)]->engine();
-        const std::string &doc = d.documents[static_cast<std::size_t>(
-            (static_cast<long long>(t) * 7919 + i * connections) %
-            static_cast<long long>(d.documents.size()))];
+        const std::string doc = documents.next(random[static_cast<std::size_t>(t)], asked);
         const char *column = doc.size() == 14 ? "CPF" : "CGC";
         std::vector<RowRead> reads;
         reads.push_back({"Tbl_Clientes", party, {RowMatch{column, Value::text(doc)}}, 1});
@@ -416,6 +482,13 @@ void print(const char *what, int connections, const Figures &f)
         std::printf("  registered %lld  rows02 %lld  rows03 %lld  RSS %.1f -> %.1f MB",
                     f.registered, f.rows02, f.rows03, f.rssWarm, f.rssEnd);
     std::printf("\n");
+    if (f.by[FirstAsk].count + f.by[AskedBefore].count + f.by[Unregistered].count > 0) {
+        std::printf("%-10s          ", "");
+        for (int k = 0; k < AskedKinds; ++k)
+            std::printf("  %s: %lld, p50 %.2f p99 %.2f ms", askedNames[k], f.by[k].count,
+                        f.by[k].p50, f.by[k].p99);
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
@@ -433,15 +506,7 @@ int main()
     Desk lite;
     lite.home = bench::seededHome(CALDRIN_ADMIN_EXE, records, "caldrin-bench-server-", madeFolder);
     addBenchClient(lite);
-    {
-        std::mt19937_64 random(42);
-        std::vector<std::string> docs = registeredDocuments(databasePath(lite.home), 20000);
-        const std::size_t registeredCount = docs.size();
-        for (std::size_t i = 0; i < registeredCount; ++i)
-            docs.push_back(randomCpf(random));
-        std::shuffle(docs.begin(), docs.end(), random);
-        lite.documents = std::move(docs);
-    }
+    lite.registered = registeredDocuments(databasePath(lite.home), 1000000);
     std::vector<Desk> desks = {lite};
     std::string serverAdmin, serverDb;
     if (const char *pg = std::getenv("CALDRIN_BENCH_PG"); pg && *pg) {
@@ -462,9 +527,10 @@ int main()
         desks.push_back(s);
     }
 
-    std::printf("caldrin-server under load: %lld records, %zu documents (half registered), "
-                "%.0f s a run\n",
-                records, lite.documents.size(), seconds);
+    std::printf("caldrin-server under load: %lld records, %zu registered parties asked for in "
+                "turn, every other request an unregistered number drawn at random; %.0f s a "
+                "run\n",
+                records, lite.registered.size(), seconds);
     struct Row
     {
         std::string engine;
@@ -475,9 +541,11 @@ int main()
     for (const Desk &d : desks) {
         const std::string engine = d.conninfo.empty() ? "SQLite" : "PostgreSQL";
         std::printf("\n%s\n", engine.c_str());
+        // A party is new to the engine the first time any run of it asks for the party.
+        DocumentStream documents(d.registered);
         for (const long long n : counts) {
             const int c = static_cast<int>(n);
-            Row r{engine, c, apiRun(d, c, seconds), floorRun(d, c, seconds),
+            Row r{engine, c, apiRun(d, documents, c, seconds), floorRun(d, documents, c, seconds),
                   healthRun(d, c, seconds)};
             print("api", c, r.api);
             print("floor", c, r.floor);
