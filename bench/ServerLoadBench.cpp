@@ -482,7 +482,7 @@ void print(const char *what, int connections, const Figures &f)
         std::printf("  registered %lld  rows02 %lld  rows03 %lld  RSS %.1f -> %.1f MB",
                     f.registered, f.rows02, f.rows03, f.rssWarm, f.rssEnd);
     std::printf("\n");
-    if (f.by[FirstAsk].count + f.by[AskedBefore].count + f.by[Unregistered].count > 0) {
+    if (f.by[FirstAsk].count + f.by[AskedBefore].count > 0) {
         std::printf("%-10s          ", "");
         for (int k = 0; k < AskedKinds; ++k)
             std::printf("  %s: %lld, p50 %.2f p99 %.2f ms", askedNames[k], f.by[k].count,
