@@ -21,6 +21,8 @@ namespace caldrin {
 namespace {
 // SQLite's own bound for the log when nobody serves the file.
 constexpr int defaultCheckpointPages = 1000;
+// A savepoint's journal stays in memory up to this size (SQLite's default: 64 KiB).
+constexpr int savepointJournalBytes = 256 * 1024;
 
 int walCommitted(void *share, sqlite3 *db, const char *name, int frames);
 
@@ -181,11 +183,17 @@ WriterTurn::~WriterTurn()
 
 std::shared_ptr<SqliteFileShare> sqliteFileShare(const std::string &path)
 {
+    // Set before SQLite starts (the first connection of the process), else they have no effect.
     // SQLite's count of the memory it holds takes one lock of the whole process at every
-    // allocation, which a server's threads all wait for; nothing here reads the count. Set before
-    // SQLite starts (the first connection of the process), else it has no effect.
-    static const int memoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    (void)memoryCount;
+    // allocation, which a server's threads all wait for; nothing here reads the count.
+    // A savepoint keeps the pages it changes first in a journal of its own, which goes to a
+    // temporary file past 64 KiB: one consultation's log rows in their savepoint of a group
+    // commit pass that, and their writes to the file took a fifth of the writer's time.
+    static const int configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, savepointJournalBytes);
+    }();
+    (void)configured;
     static std::mutex registryMutex;
     static std::map<std::string, std::weak_ptr<SqliteFileShare>> registry;
     std::error_code ec;

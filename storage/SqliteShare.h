@@ -57,13 +57,14 @@ int joinSqliteShare(SqliteFileShare &share, sqlite3 *db);
 ///     cannot start the log over under, keeps it growing meanwhile).
 ///   - keep a page cache of `cacheKiB` each instead of SQLite's 2 MB: the operating system
 ///     already caches the file, and a server's dozens of connections would each hold a copy of
-///     the same pages.
+///     the same pages. Enough for the upper pages of the indexes a consultation's log rows go
+///     into: with less, a group commit reads them again from the file at every row.
 /// Its destructor stops the thread after a last checkpoint. DataError when the file cannot be
 /// opened or is served already.
 class SqliteServing
 {
 public:
-    explicit SqliteServing(const std::string &path, int checkpointPages = 1000, int cacheKiB = 64);
+    explicit SqliteServing(const std::string &path, int checkpointPages = 1000, int cacheKiB = 256);
     ~SqliteServing();
     SqliteServing(const SqliteServing &) = delete;
     SqliteServing &operator=(const SqliteServing &) = delete;
