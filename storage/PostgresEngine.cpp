@@ -497,28 +497,42 @@ bool PostgresEngine::deleteWhereUnchanged(const std::string &table,
 void PostgresEngine::transaction(const std::function<void()> &work)
 {
     d->prefetched.clear();
-    // Nested calls become savepoints of the outer transaction.
+    // Nested calls become savepoints of the outer transaction. The outer BEGIN waits for the
+    // first statement and goes in its round trip: over a network every trip counts.
     const bool outer = d->depth == 0;
-    d->simple(outer ? "BEGIN" : "SAVEPOINT nested");
+    if (outer)
+        d->beginPending = true;
+    else
+        d->simple("SAVEPOINT nested");
     ++d->depth;
     try {
         work();
     } catch (...) {
         --d->depth;
+        if (outer && d->beginPending) {
+            d->beginPending = false; // nothing was sent
+            throw;
+        }
         if (!d->lost()) {
             const char *undo =
                 outer ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT nested; RELEASE SAVEPOINT nested";
             d->sent(undo);
+            ++d->roundTrips;
             PQclear(PQexec(d->conn.get(), undo));
         }
         throw;
     }
     --d->depth;
+    if (outer && d->beginPending) {
+        d->beginPending = false; // nothing was sent: nothing to commit
+        return;
+    }
     try {
         d->simple(outer ? "COMMIT" : "RELEASE SAVEPOINT nested");
     } catch (...) {
         if (outer && !d->lost()) {
             ++d->statements;
+            ++d->roundTrips;
             PQclear(PQexec(d->conn.get(), "ROLLBACK"));
         }
         throw;

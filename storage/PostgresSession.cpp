@@ -355,22 +355,31 @@ void PostgresEngine::Impl::setUpSession()
         fail(std::string(trimmed(PQresultErrorMessage(r.get()))));
 }
 
-void PostgresEngine::Impl::ensureConnected()
+void PostgresEngine::Impl::ensureConnected(bool carriesBegin)
+{
+    connect();
+    if (beginPending && !carriesBegin) {
+        beginPending = false;
+        simple("BEGIN");
+    }
+}
+
+void PostgresEngine::Impl::connect()
 {
     // A session the server ended while this one was idle (a restart, a killed backend)
     // shows only once its last words and the closed socket are read: read them now, so
     // that the statement about to go is sent on a new connection, never into the closed
     // one. Reading what is there costs no round trip.
-    if (depth == 0) {
+    if (!inTransaction()) {
         for (int i = 0; i < 2 && PQstatus(conn.get()) == CONNECTION_OK; ++i) {
             if (!PQconsumeInput(conn.get()))
                 break;
             PQisBusy(conn.get()); // parses it: a notice, or the end of the session
         }
     }
-    if (PQstatus(conn.get()) == CONNECTION_OK && !(depth == 0 && endedByServer))
+    if (PQstatus(conn.get()) == CONNECTION_OK && !(!inTransaction() && endedByServer))
         return;
-    if (depth > 0)
+    if (inTransaction())
         failLost("connection lost inside a transaction: " + connectionError());
     PQreset(conn.get());
     prepared.clear();
@@ -415,7 +424,7 @@ Result PostgresEngine::Impl::run(const std::string &sql, Params &p)
 
 Result PostgresEngine::Impl::runOnce(const std::string &sql, Params &p)
 {
-    ensureConnected();
+    ensureConnected(true);
     auto it = prepared.find(sql);
     if (it == prepared.end()) {
         const std::string name = "s" + std::to_string(prepared.size() + 1);
@@ -423,18 +432,60 @@ Result PostgresEngine::Impl::runOnce(const std::string &sql, Params &p)
         check(PQprepare(conn.get(), name.c_str(), sql.c_str(), 0, nullptr));
         it = prepared.emplace(sql, name).first;
     }
+    if (beginPending)
+        return beginWith(it->second, p);
     ++roundTrips;
     ++statements;
     return check(PQexecPrepared(conn.get(), it->second.c_str(), p.count(), p.values(), p.lengths(),
                                 p.formats(), 0));
 }
 
+Result PostgresEngine::Impl::beginWith(const std::string &name, Params &p)
+{
+    PGconn *c = conn.get();
+    if (PQenterPipelineMode(c) != 1) {
+        ensureConnected(); // the BEGIN alone
+        ++roundTrips;
+        ++statements;
+        return check(
+            PQexecPrepared(c, name.c_str(), p.count(), p.values(), p.lengths(), p.formats(), 0));
+    }
+    // From here the server may hold the transaction: a failure below is rolled back.
+    beginPending = false;
+    bool ok = PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+              PQsendQueryPrepared(c, name.c_str(), p.count(), p.values(), p.lengths(), p.formats(),
+                                  0) == 1 &&
+              PQpipelineSync(c) == 1;
+    ++roundTrips;
+    statements += 2;
+    // Both results in order, up to the sync's; the nulls between them end each.
+    std::vector<Result> results;
+    for (int nulls = 0; ok;) {
+        PGresult *raw = PQgetResult(c);
+        if (!raw) {
+            if (PQstatus(c) != CONNECTION_OK || ++nulls > 6)
+                ok = false;
+            continue;
+        }
+        if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+            PQclear(raw);
+            break;
+        }
+        results.emplace_back(raw);
+    }
+    PQexitPipelineMode(c);
+    check(results.size() > 0 ? results[0].release() : nullptr, "BEGIN");
+    return check(results.size() > 1 ? results[1].release() : nullptr);
+}
+
 Result PostgresEngine::Impl::simple(const std::string &sql)
 {
-    ensureConnected();
+    ensureConnected(true);
+    const std::string text = beginPending ? "BEGIN; " + sql : sql;
+    beginPending = false;
     ++roundTrips;
-    sent(sql);
-    return check(PQexec(conn.get(), sql.c_str()));
+    sent(text);
+    return check(PQexec(conn.get(), text.c_str()));
 }
 
 void PostgresEngine::Impl::eachRow(const std::string &select, Params &p,

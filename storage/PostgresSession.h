@@ -178,7 +178,12 @@ struct PostgresEngine::Impl
     std::vector<Prefetched> prefetched;
     std::unordered_map<std::string, std::string> sequences; // table -> its auto-number sequence
     int depth = 0;
+    // The outer transaction's BEGIN, not sent yet: it goes in the same round trip as the
+    // transaction's first statement (a transaction that sends none costs none).
+    bool beginPending = false;
     bool endedByServer = false; // a FATAL notice came while idle: the session is over
+    // The server holds a transaction of this session open.
+    bool inTransaction() const { return depth > 0 && !beginPending; }
 
     // A write whose outcome the lost connection hid.
     struct InDoubt
@@ -199,8 +204,13 @@ struct PostgresEngine::Impl
     std::string connectionError() const;
     void setUpSession();
     // Before each call: a connection lost meanwhile is made again (not inside a transaction,
-    // whose work went with the connection).
-    void ensureConnected();
+    // whose work went with the connection); then a pending BEGIN goes alone, unless
+    // `carriesBegin`: the call sends it with its own statement (beginWith).
+    void ensureConnected(bool carriesBegin = false);
+    void connect();
+    // The pending BEGIN and the prepared statement `name` in one round trip; the statement's
+    // result.
+    pg::Result beginWith(const std::string &name, pg::Params &p);
     bool lost() const { return PQstatus(conn.get()) != CONNECTION_OK; }
     // The result of a call, or the data layer's error for the server's.
     pg::Result check(PGresult *raw, const std::string &what = {});

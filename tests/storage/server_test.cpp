@@ -1,6 +1,7 @@
 // What only a database server does: its schema made from schema.sql, the connection setting of
 // the home folder, refused connections, and a server that goes away under a running table object.
 #include "data/UntModuloDados.h"
+#include "data/Value.h"
 #include "storage/Connect.h"
 #include "storage/PostgresEngine.h"
 #include "storage/PostgresSchema.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 using namespace caldrin;
 
@@ -236,4 +238,69 @@ TEST_F(Server, AStoppedServerFailsThePostWhichGoesThroughOnceItIsBack)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "ANTES E DEPOIS");
     EXPECT_EQ(rows[1][0], "DURANTE");
+}
+
+TEST_F(Server, ATransactionsBeginGoesWithItsFirstStatementAndItsOutcomeIsUnchanged)
+{
+    test::TempHome server(test::TestEngine::Postgres);
+    server.exec("CREATE FUNCTION recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                "IF NEW.\"Banco\" = 'RECUSADO' THEN RAISE EXCEPTION 'recusado'; END IF; "
+                "RETURN NEW; END $$; CREATE TRIGGER recusa BEFORE INSERT ON \"tblBancos\" "
+                "FOR EACH ROW EXECUTE FUNCTION recusa()");
+    auto e = PostgresEngine::connect(server.conninfo());
+    const std::vector<ColumnDef> cols = e->columns("tblBancos");
+    const auto bank = [&](const char *name) {
+        std::vector<Value> row(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].name == "Banco")
+                row[i] = Value::text(name);
+        return row;
+    };
+    const auto fails = [](const std::function<void()> &f) {
+        try {
+            f();
+        } catch (const std::exception &) {
+            return true;
+        }
+        return false;
+    };
+    e->transaction([&] { e->insert("tblBancos", cols, bank("PRIMEIRO")); }); // prepares it
+    struct Case
+    {
+        const char *what;
+        std::function<void()> work;
+        bool fails;
+        std::uint64_t trips; // on the server
+    };
+    const Case cases[] = {
+        {"one insert: BEGIN with it, then COMMIT",
+         [&] { e->insert("tblBancos", cols, bank("UM")); }, false, 2},
+        {"nothing sent: nothing to commit", [] {}, false, 0},
+        {"the first statement refused: rolled back",
+         [&] { e->insert("tblBancos", cols, bank("RECUSADO")); }, true, 2},
+        {"refused after a first insert: both go back",
+         [&] {
+             e->insert("tblBancos", cols, bank("DESFEITO"));
+             e->insert("tblBancos", cols, bank("RECUSADO"));
+         },
+         true, 3},
+        {"a failure before any statement: nothing sent", [] { throw std::runtime_error("antes"); },
+         true, 0},
+        {"a nested transaction first: BEGIN with its savepoint",
+         [&] {
+             e->transaction([&] { e->insert("tblBancos", cols, bank("DENTRO")); });
+             e->insert("tblBancos", cols, bank("FORA"));
+         },
+         false, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = e->roundTrips();
+        EXPECT_EQ(fails([&] { e->transaction(c.work); }), c.fails);
+        EXPECT_EQ(e->roundTrips() - before, c.trips);
+    }
+    // What each outcome left, seen from another connection; the session is usable after each.
+    EXPECT_EQ(server.list("SELECT \"Banco\" FROM \"tblBancos\" ORDER BY \"Codigo\""),
+              "PRIMEIRO,UM,DENTRO,FORA");
+    EXPECT_EQ(e->query("SELECT count(*) FROM \"tblBancos\"")[0][0], "4");
 }
