@@ -19,6 +19,28 @@ PGresult *PostgresEngine::Impl::prefetchedFor(const std::string &sql, const Para
     return nullptr;
 }
 
+std::vector<Result> PostgresEngine::Impl::pipelineResults(std::size_t sent, bool &ok)
+{
+    PGconn *c = conn.get();
+    // Every statement's result in order, up to the sync's; the nulls between them end each.
+    std::vector<Result> results;
+    for (std::size_t nulls = 0; ok;) {
+        PGresult *raw = PQgetResult(c);
+        if (!raw) {
+            if (PQstatus(c) != CONNECTION_OK || ++nulls > 2 * sent + 2)
+                ok = false;
+            continue;
+        }
+        if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
+            PQclear(raw);
+            break;
+        }
+        results.emplace_back(raw);
+    }
+    PQexitPipelineMode(c);
+    return results;
+}
+
 void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
 {
     if (d->depth > 0)
@@ -69,22 +91,7 @@ void PostgresEngine::prefetchRowsWhere(const std::vector<RowRead> &reads)
     d->statements += asks.size();
     ok = ok && PQpipelineSync(c) == 1;
     ++d->roundTrips;
-    // Every statement's result in order, up to the sync's; the nulls between them end each.
-    std::vector<Result> results;
-    for (std::size_t nulls = 0; ok;) {
-        PGresult *raw = PQgetResult(c);
-        if (!raw) {
-            if (PQstatus(c) != CONNECTION_OK || ++nulls > 2 * asks.size() + 2)
-                ok = false;
-            continue;
-        }
-        if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
-            PQclear(raw);
-            break;
-        }
-        results.emplace_back(raw);
-    }
-    PQexitPipelineMode(c);
+    std::vector<Result> results = d->pipelineResults(asks.size(), ok);
     std::vector<Impl::Prefetched> answers;
     std::size_t at = 0;
     for (Ask &a : asks) {

@@ -458,22 +458,7 @@ Result PostgresEngine::Impl::beginWith(const std::string &name, Params &p)
               PQpipelineSync(c) == 1;
     ++roundTrips;
     statements += 2;
-    // Both results in order, up to the sync's; the nulls between them end each.
-    std::vector<Result> results;
-    for (int nulls = 0; ok;) {
-        PGresult *raw = PQgetResult(c);
-        if (!raw) {
-            if (PQstatus(c) != CONNECTION_OK || ++nulls > 6)
-                ok = false;
-            continue;
-        }
-        if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC) {
-            PQclear(raw);
-            break;
-        }
-        results.emplace_back(raw);
-    }
-    PQexitPipelineMode(c);
+    std::vector<Result> results = pipelineResults(2, ok);
     check(results.size() > 0 ? results[0].release() : nullptr, "BEGIN");
     return check(results.size() > 1 ? results[1].release() : nullptr);
 }

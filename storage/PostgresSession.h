@@ -211,6 +211,9 @@ struct PostgresEngine::Impl
     // The pending BEGIN and the prepared statement `name` in one round trip; the statement's
     // result.
     pg::Result beginWith(const std::string &name, pg::Params &p);
+    // After a pipeline of `sent` statements and its sync: their results in order, then out of
+    // pipeline mode; `ok` turns false when the connection failed meanwhile.
+    std::vector<pg::Result> pipelineResults(std::size_t sent, bool &ok);
     bool lost() const { return PQstatus(conn.get()) != CONNECTION_OK; }
     // The result of a call, or the data layer's error for the server's.
     pg::Result check(PGresult *raw, const std::string &what = {});
