@@ -377,7 +377,7 @@ void PostgresEngine::Impl::connect()
             PQisBusy(conn.get()); // parses it: a notice, or the end of the session
         }
     }
-    if (PQstatus(conn.get()) == CONNECTION_OK && !(!inTransaction() && endedByServer))
+    if (PQstatus(conn.get()) == CONNECTION_OK && (inTransaction() || !endedByServer))
         return;
     if (inTransaction())
         failLost("connection lost inside a transaction: " + connectionError());
